@@ -1,0 +1,39 @@
+# The two commands of the README: `make run` and `make test`.
+# Each one installs what it needs (tools/bootstrap) before it builds.
+
+BUILD    ?= build
+JOBS     ?= $(shell nproc)
+GENERATOR = -G Ninja
+WERROR    = $(if $(filter true,$(CI)),-DVL_WERROR=ON,)
+
+.PHONY: run test bench fuzz bootstrap release testbuild clean
+
+bootstrap:
+	@tools/bootstrap
+
+release: bootstrap
+	cmake -S . -B $(BUILD)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF $(WERROR)
+	cmake --build $(BUILD)/release -j $(JOBS)
+
+run: release
+	$(BUILD)/release/bin/vlqv
+
+testbuild: bootstrap
+	cmake -S . -B $(BUILD)/test $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVL_SANITIZE=ON $(WERROR)
+	cmake --build $(BUILD)/test -j $(JOBS)
+
+test: testbuild
+	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: bootstrap
+	cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF -DVL_BUILD_BENCH=ON $(WERROR)
+	cmake --build $(BUILD)/bench -j $(JOBS)
+	@set -e; for b in $(BUILD)/bench/bin/*_bench; do echo "== $$b"; $$b; done
+
+fuzz: bootstrap
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BUILD_TESTS=OFF -DVL_BUILD_FUZZ=ON
+	cmake --build $(BUILD)/fuzz -j $(JOBS)
+	@set -e; for f in $(BUILD)/fuzz/bin/*_fuzz; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-30} fuzz/corpus/$$(basename $$f _fuzz); done
+
+clean:
+	rm -rf $(BUILD)

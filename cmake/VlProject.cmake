@@ -1,0 +1,51 @@
+# Project-wide compiler settings: language level, visibility, warnings,
+# sanitizers and the compiler cache.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+# Every shared library and program lands in one folder, so programs find
+# their libraries and plug-ins next to them.
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(CMAKE_BUILD_RPATH "$ORIGIN")
+
+option(VL_BUILD_TESTS "Build the GoogleTest programs" ON)
+option(VL_BUILD_BENCH "Build the Google Benchmark programs" OFF)
+option(VL_BUILD_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+option(VL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VL_WERROR "Treat warnings as errors" OFF)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+  set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
+endif()
+
+find_program(VL_CCACHE ccache)
+if(VL_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER ${VL_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${VL_CCACHE})
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+if(VL_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(VL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Shared libraries must resolve all their symbols at link time, as a DLL does.
+if(NOT VL_SANITIZE)
+  add_link_options(LINKER:--no-undefined)
+endif()

@@ -1,0 +1,4 @@
+#include <Bedrock/OMWarn.h>
+#include <gtest/gtest.h>
+
+TEST(BedrockSmoke, WarnCallIsSafe) { OM_WARN(); }
