@@ -54,3 +54,32 @@ function(vl_tests lib)
     PROPERTIES LABELS ${A_LABEL} TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
+
+# vl_bench(<name> SOURCES <files> DEPS <libs>): a Google Benchmark program
+# <name>_bench (release configuration, `make bench`).
+function(vl_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name}_bench ${A_SOURCES})
+  target_link_libraries(${name}_bench PRIVATE ${A_DEPS} benchmark::benchmark)
+endfunction()
+
+# vl_fuzz(<name> SOURCES <files> DEPS <libs>): a libFuzzer target defining
+# LLVMFuzzerTestOneInput. With VL_BUILD_FUZZ it builds <name>_fuzz for
+# `make fuzz`; in test builds it builds <name>_fuzz_regress, which replays the
+# seed corpus fuzz/corpus/<name>/ as an ordinary test.
+function(vl_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  if(VL_BUILD_FUZZ)
+    add_executable(${name}_fuzz ${A_SOURCES})
+    target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name}_fuzz PRIVATE ${A_DEPS})
+  endif()
+  if(VL_BUILD_TESTS)
+    add_executable(${name}_fuzz_regress ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    target_link_libraries(${name}_fuzz_regress PRIVATE ${A_DEPS})
+    add_test(NAME fuzz_corpus.${name}
+             COMMAND ${name}_fuzz_regress ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+    set_tests_properties(fuzz_corpus.${name} PROPERTIES LABELS unit TIMEOUT 300)
+  endif()
+endfunction()
