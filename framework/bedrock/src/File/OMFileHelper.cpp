@@ -67,7 +67,10 @@ bool ReplaceFile(const std::filesystem::path& target, const char* data, size_t l
     if (target.empty() || !target.has_filename()) return false;
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = target.filename().string();
+    name.insert(name.begin(), '.');
+    name.append(".XXXXXX");
+    std::string temp = (folder / name).string();
     Fd fd(::mkstemp(temp.data()));
     if (fd.get() < 0) return false;
     struct stat old {};
