@@ -205,9 +205,21 @@ TEST(OMSystemInfo, UnavailableFactsGiveFailureValues) {
     EXPECT_FALSE(OM::GetMACAddress(nullptr, 0, true));
 
     EXPECT_FALSE(OM::CopyUnicodeTextToClipboard(u"text"));
-    EXPECT_FALSE(OM::RegisterWndClass(nullptr, u"VLClass", nullptr));
-    EXPECT_FALSE(OM::IsWndClassRegistered(nullptr, u"VLClass"));
     EXPECT_TRUE(OM::OpenConsole());
+}
+
+namespace {
+LRESULT TestWndProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+}  // namespace
+
+TEST(OMSystemWindows, ClassRegistration) {
+    EXPECT_FALSE(OM::IsWndClassRegistered(nullptr, u"BedrockTestClass"));
+    ASSERT_TRUE(OM::RegisterWndClass(nullptr, u"BedrockTestClass", &TestWndProc));
+    EXPECT_TRUE(OM::IsWndClassRegistered(nullptr, u"BedrockTestClass"));
+    EXPECT_TRUE(OM::RegisterWndClass(nullptr, u"BedrockTestClass", &TestWndProc));  // already there
+    EXPECT_FALSE(OM::RegisterWndClass(nullptr, u"BedrockOtherClass", nullptr));
+    EXPECT_FALSE(OM::RegisterWndClass(nullptr, nullptr, &TestWndProc));
+    EXPECT_FALSE(OM::IsWndClassRegistered(nullptr, u"BedrockOtherClass"));
 }
 
 TEST(OMSystemInfo, MacAddressTextsAgree) {

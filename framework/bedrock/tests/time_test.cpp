@@ -1,6 +1,7 @@
 #include <Bedrock/OMTime.h>
 
 #include <gtest/gtest.h>
+#include <testing/FakeClock.h>
 
 #include <cstring>
 #include <ctime>
@@ -183,5 +184,20 @@ TEST(OMTime, ServerTime) {
     const std::int64_t after = OM::GetMilliTimeStamp();
     EXPECT_GE(svrMillis, before - 3600 * 1000);
     EXPECT_LE(svrMillis, after - 3600 * 1000);
+    OM::SetSvrTimeMillisDiff(0);
+}
+
+// Every clock read follows the platform clock, so tests can set the time.
+TEST(OMTime, ClockReadsFollowThePlatformClock) {
+    vltest::FakeClock clock(1709170200123);  // 2024-02-29 01:30:00.123 UTC
+    EXPECT_EQ(OM::GetTimeStamp(), 1709170200);
+    EXPECT_EQ(OM::GetMilliTimeStamp(), 1709170200123);
+    EXPECT_EQ(OM::GetMicroTimeStamp(), 1709170200123000);
+    EXPECT_DOUBLE_EQ(OM::GetFloatTimeStamp(), 1709170200.123);
+    clock.Advance(1877);
+    EXPECT_EQ(OM::GetTimeStamp(), 1709170202);
+    EXPECT_EQ(OM::GetMilliTimeStamp(), 1709170202000);
+    OM::SetSvrTimeMillisDiff(2500);
+    EXPECT_EQ(OM::GetSvrTimeMillis(), 1709170204500);
     OM::SetSvrTimeMillisDiff(0);
 }

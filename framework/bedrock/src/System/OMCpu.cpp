@@ -1,5 +1,6 @@
 // Processor facts.
 #include <Bedrock/OMSystem.h>
+#include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
 
 #include <atomic>
@@ -85,7 +86,7 @@ char* GetCPUIDHex(char* out) {
     }
     std::memset(out, 0, OM_SYSINFO_CAPACITY);
     const std::uint64_t id = GetCPUID();
-    std::snprintf(out, OM_SYSINFO_CAPACITY, "%08X%08X", static_cast<unsigned>(id),
+    OM::om_sprintf(out, OM_SYSINFO_CAPACITY, "%08X%08X", static_cast<unsigned>(id),
                   static_cast<unsigned>(id >> 32));
     return out;
 }

@@ -1,9 +1,9 @@
 // Display, drive and network-adapter facts from this system's own sources:
 // the X display when there is one, sysfs for drives and adapters.
 #include <Bedrock/OMSystem.h>
+#include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
 
-#include "System/SysText.h"
 
 #include <algorithm>
 #include <atomic>
@@ -155,7 +155,7 @@ bool GetPhysicalDriveSerialNumberByIndex(int index, char* out) {
         OM_WARN();
         return false;
     }
-    bedrock_sys::CopyOut(out, serial, OM_SYSINFO_CAPACITY);
+    OM::StrCopy(out, serial.c_str(), OM_SYSINFO_CAPACITY);
     return true;
 }
 
@@ -203,7 +203,7 @@ bool GetMACAddress(char* out, int adapterPos, bool withDashes) {
             continue;
         }
         char text[OM_MAC_CAPACITY];
-        std::snprintf(text, sizeof text,
+        OM::om_sprintf(text, OM_MAC_CAPACITY,
                       withDashes ? "%02X-%02X-%02X-%02X-%02X-%02X" : "%02X%02X%02X%02X%02X%02X",
                       b[0], b[1], b[2], b[3], b[4], b[5]);
         adapters.emplace_back(std::atoi(ReadText(e.path() / "ifindex").c_str()), text);
@@ -213,7 +213,7 @@ bool GetMACAddress(char* out, int adapterPos, bool withDashes) {
         OM_WARN();
         return false;
     }
-    bedrock_sys::CopyOut(out, adapters[static_cast<size_t>(adapterPos)].second, OM_MAC_CAPACITY);
+    OM::StrCopy(out, adapters[static_cast<size_t>(adapterPos)].second.c_str(), OM_MAC_CAPACITY);
     return true;
 }
 
@@ -253,7 +253,7 @@ WCHAR* GetWindowsVerName(OMWindowsVer ver, WCHAR* out) {
     const auto index = static_cast<unsigned>(ver);
     const char16_t* name =
         index < std::size(kVersionNames) && kVersionNames[index] ? kVersionNames[index] : u"Unknown";
-    bedrock_sys::CopyOut(out, std::u16string(name), OM_WINVER_NAME_CAPACITY);
+    OM::StrCopy(out, name, OM_WINVER_NAME_CAPACITY);
     return out;
 }
 

@@ -1,9 +1,9 @@
 // Folders and path parts. Paths are UTF-16 with '\' or '/' separators.
 #include <Bedrock/OMSystem.h>
+#include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
 
 #include "File/FsPath.h"
-#include "System/SysText.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -111,7 +111,7 @@ bool GetFileFolder(const WCHAR* path, WCHAR* out) {
         OM_WARN();
         return false;
     }
-    bedrock_sys::CopyOut(out, text.substr(0, sep), OM_PATH_CAPACITY);
+    OM::StrCopy(out, text.substr(0, sep).c_str(), OM_PATH_CAPACITY);
     return true;
 }
 
@@ -126,7 +126,7 @@ bool GetFileName(const WCHAR* path, WCHAR* out) {
         OM_WARN();
         return false;
     }
-    bedrock_sys::CopyOut(out, text.substr(sep + 1), OM_PATH_CAPACITY);
+    OM::StrCopy(out, text.substr(sep + 1).c_str(), OM_PATH_CAPACITY);
     return true;
 }
 
@@ -141,7 +141,7 @@ bool GetFileType(const WCHAR* path, WCHAR* out) {
         out[0] = 0;
         return false;
     }
-    bedrock_sys::CopyOut(out, text.substr(dot), OM_PATH_CAPACITY);
+    OM::StrCopy(out, text.substr(dot).c_str(), OM_PATH_CAPACITY);
     return true;
 }
 
@@ -154,7 +154,7 @@ bool GetSystemFolderPath(int folderId, WCHAR* out, bool create) {
         OM_WARN();
         return false;
     }
-    bedrock_sys::CopyOut(out, wide, OM_PATH_CAPACITY);
+    OM::StrCopy(out, wide.c_str(), OM_PATH_CAPACITY);
     return true;
 }
 
@@ -172,7 +172,7 @@ bool GetBedrockDllFolderPath(WCHAR* out) {
         OM_WARN();
         return false;
     }
-    bedrock_sys::CopyOut(out, wide, OM_PATH_CAPACITY);
+    OM::StrCopy(out, wide.c_str(), OM_PATH_CAPACITY);
     return true;
 }
 

@@ -2,6 +2,9 @@
 #include <Bedrock/OMSystem.h>
 #include <Bedrock/OMWarn.h>
 
+#include <platform/kernel.h>
+#include <platform/user.h>
+
 #include <atomic>
 #include <cstdio>
 
@@ -22,13 +25,37 @@ bool CopyUnicodeTextToClipboard(const WCHAR* text) {
     return false;
 }
 
-// The platform has no window classes yet: nothing is registered, and a
-// registration fails.
-bool IsWndClassRegistered(HINSTANCE instance, const WCHAR* name) { return false; }
+bool IsWndClassRegistered(HINSTANCE instance, const WCHAR* name) {
+    if (!name || !*name) {
+        OM_WARN();
+        return false;
+    }
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof info;
+    return GetClassInfoExW(instance, name, &info) != FALSE;
+}
 
 bool RegisterWndClass(HINSTANCE instance, const WCHAR* name, OMWndProc proc) {
-    OM_WARN();
-    return false;
+    if (!name || !*name || !proc) {
+        OM_WARN();
+        return false;
+    }
+    if (IsWndClassRegistered(instance, name)) return true;
+    constexpr UINT kHorizontalRedraw = 0x0002, kVerticalRedraw = 0x0001;
+    constexpr INT_PTR kWindowColourBrush = 5 + 1;  // the system window colour, as a class brush
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = kHorizontalRedraw | kVerticalRedraw;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = instance;
+    wc.hCursor = nullptr;  // the arrow, which is what a class without a cursor shows
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(kWindowColourBrush);
+    wc.lpszClassName = name;
+    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        OM_WARN();
+        return false;
+    }
+    return true;
 }
 
 bool OpenConsole() {

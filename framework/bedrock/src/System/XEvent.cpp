@@ -1,80 +1,44 @@
-// Kernel events. Until the platform layer's own events are available they
-// are built here on a mutex and a condition variable, with the same rules.
+// Kernel events over the platform's events; waits follow the platform clock.
 #include <Bedrock/XEvent.h>
 
 #include <Bedrock/OMWarn.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <new>
-
-namespace {
-
-struct XEventObject {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool autoReset;
-    bool set;
-};
-
-XEventObject* Get(HANDLE h) { return static_cast<XEventObject*>(h); }
-
-}  // namespace
+#include <platform/kernel.h>
 
 HANDLE XEvent_Create(bool autoReset, bool initiallySet) {
-    auto* e = new (std::nothrow) XEventObject{{}, {}, autoReset, initiallySet};
+    HANDLE e = CreateEventW(nullptr, autoReset ? FALSE : TRUE, initiallySet ? TRUE : FALSE, nullptr);
     if (!e) OM_WARN();
     return e;
 }
 
 bool XEvent_Set(HANDLE event) {
-    XEventObject* e = Get(event);
-    if (!e) {
+    if (!event || !SetEvent(event)) {
         OM_WARN();
         return false;
     }
-    {
-        std::lock_guard<std::mutex> guard(e->lock);
-        e->set = true;
-    }
-    if (e->autoReset) e->changed.notify_one();
-    else e->changed.notify_all();
     return true;
 }
 
 bool XEvent_Reset(HANDLE event) {
-    XEventObject* e = Get(event);
-    if (!e) {
+    if (!event || !ResetEvent(event)) {
         OM_WARN();
         return false;
     }
-    std::lock_guard<std::mutex> guard(e->lock);
-    e->set = false;
     return true;
 }
 
 int XEvent_Wait(HANDLE event, unsigned ms) {
-    XEventObject* e = Get(event);
-    if (!e) {
+    if (!event) {
         OM_WARN();
         return -1;
     }
-    std::unique_lock<std::mutex> guard(e->lock);
-    const auto isSet = [e] { return e->set; };
-    if (ms == 0) {
-        e->changed.wait(guard, isSet);
-    } else if (!e->changed.wait_for(guard, std::chrono::milliseconds(ms), isSet)) {
-        return 0;
+    switch (WaitForSingleObject(event, ms == 0 ? INFINITE : ms)) {
+        case WAIT_OBJECT_0: return 1;
+        case WAIT_TIMEOUT: return 0;
+        default: OM_WARN(); return -1;
     }
-    if (e->autoReset) e->set = false;
-    return 1;
 }
 
 void XEvent_Delete(HANDLE event) {
-    if (!event) {
-        OM_WARN();
-        return;
-    }
-    delete Get(event);
+    if (!event || !CloseHandle(event)) OM_WARN();
 }

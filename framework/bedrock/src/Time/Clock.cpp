@@ -1,13 +1,14 @@
 #include "Time/Clock.h"
 
-#include <ctime>
+#include <platform/kernel.h>
 
 namespace bedrock_time {
 
 std::int64_t SystemTime100ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + kEpochDelta100ns;
+    FILETIME ft{};
+    GetSystemTimeAsFileTime(&ft);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) |
+                                     ft.dwLowDateTime);
 }
 
 }  // namespace bedrock_time

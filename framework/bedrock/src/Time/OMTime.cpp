@@ -2,15 +2,15 @@
 #include <Bedrock/OMTime.h>
 
 #include <Bedrock/OMCriticalSection.h>
+#include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
 
 #include "Time/Clock.h"
 
-#include <chrono>
-#include <cstdio>
+#include <platform/kernel.h>
+
 #include <cstring>
 #include <ctime>
-#include <thread>
 
 namespace {
 
@@ -93,15 +93,11 @@ std::int64_t g_svrMillisDiff = 0;
 std::int64_t g_svrStamp = 0;
 bool g_svrStampSet = false;
 
-// A fixed-width field of decimal digits.
+// A fixed-width number field. A sign is no digit: "-0" is no hour.
 bool Digits(const char* p, int width, int* out) {
-    int v = 0;
-    for (int i = 0; i < width; ++i) {
-        if (p[i] < '0' || p[i] > '9') return false;
-        v = v * 10 + (p[i] - '0');
-    }
-    *out = v;
-    return true;
+    char field[8] = {};
+    std::memcpy(field, p, static_cast<size_t>(width));
+    return field[0] >= '0' && field[0] <= '9' && OM::StrToInt32(field, out);
 }
 
 }  // namespace
@@ -130,7 +126,7 @@ void OMSleep(unsigned milliseconds) {
         OM_WARN();
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    Sleep(milliseconds);
 }
 
 void SetSvrTimeMillisDiff(std::int64_t diff) {
@@ -285,25 +281,25 @@ bool TimeStampToTimeStr(std::int64_t stamp, char* out, OMTimeFmtType type, const
     int n = -1;
     switch (type) {
         case OMTimeFmt_HMS:
-            n = std::snprintf(out, cap, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+            n = OM::om_sprintf(out, cap, "%02d:%02d:%02d", t.hour, t.minute, t.second);
             break;
         case OMTimeFmt_MD:
-            n = std::snprintf(out, cap, "%02d%s%02d", t.month + 1, separator, t.day + 1);
+            n = OM::om_sprintf(out, cap, "%02d%s%02d", t.month + 1, separator, t.day + 1);
             break;
         case OMTimeFmt_MD_HMS:
-            n = std::snprintf(out, cap, "%02d%s%02d %02d:%02d:%02d", t.month + 1, separator,
+            n = OM::om_sprintf(out, cap, "%02d%s%02d %02d:%02d:%02d", t.month + 1, separator,
                               t.day + 1, t.hour, t.minute, t.second);
             break;
         case OMTimeFmt_YMD:
-            n = std::snprintf(out, cap, "%04d%s%02d%s%02d", t.year, separator, t.month + 1,
+            n = OM::om_sprintf(out, cap, "%04d%s%02d%s%02d", t.year, separator, t.month + 1,
                               separator, t.day + 1);
             break;
         case OMTimeFmt_YMD_HMS:
-            n = std::snprintf(out, cap, "%04d%s%02d%s%02d %02d:%02d:%02d", t.year, separator,
+            n = OM::om_sprintf(out, cap, "%04d%s%02d%s%02d %02d:%02d:%02d", t.year, separator,
                               t.month + 1, separator, t.day + 1, t.hour, t.minute, t.second);
             break;
     }
-    if (n <= 0 || n >= cap) {
+    if (n <= 0) {
         // A cut text is no text.
         std::memset(out, 0, OM_TIME_STR_CAPACITY);
         return false;
