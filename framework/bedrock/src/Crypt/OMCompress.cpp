@@ -17,34 +17,31 @@ long long StoredFormBound(int n) {
     return bedrock_crypt::AesEncLen(4 + static_cast<long long>(compressBound(static_cast<uLong>(n))));
 }
 
-}  // namespace
-
-namespace OM {
-
-int DataProc_ZLib(const char* in, int inLen, char* out, int outCapacity) {
+// One-call compression or decompression; the output length, or 0.
+using ZlibCall = int (*)(Bytef*, uLongf*, const Bytef*, uLong);
+int RunZlib(ZlibCall call, const char* in, int inLen, char* out, int outCapacity) {
     if (!in || inLen <= 0 || !out || outCapacity <= 0) {
         OM_WARN();
         return 0;
     }
     uLongf outLen = static_cast<uLongf>(outCapacity);
-    if (compress(reinterpret_cast<Bytef*>(out), &outLen, reinterpret_cast<const Bytef*>(in),
-                 static_cast<uLong>(inLen)) != Z_OK) {
+    if (call(reinterpret_cast<Bytef*>(out), &outLen, reinterpret_cast<const Bytef*>(in),
+             static_cast<uLong>(inLen)) != Z_OK) {
         return 0;
     }
     return static_cast<int>(outLen);
 }
 
+}  // namespace
+
+namespace OM {
+
+int DataProc_ZLib(const char* in, int inLen, char* out, int outCapacity) {
+    return RunZlib(&compress, in, inLen, out, outCapacity);
+}
+
 int DataRevert_ZLib(const char* in, int inLen, char* out, int outCapacity) {
-    if (!in || inLen <= 0 || !out || outCapacity <= 0) {
-        OM_WARN();
-        return 0;
-    }
-    uLongf outLen = static_cast<uLongf>(outCapacity);
-    if (uncompress(reinterpret_cast<Bytef*>(out), &outLen, reinterpret_cast<const Bytef*>(in),
-                   static_cast<uLong>(inLen)) != Z_OK) {
-        return 0;
-    }
-    return static_cast<int>(outLen);
+    return RunZlib(&uncompress, in, inLen, out, outCapacity);
 }
 
 int DataProc_ZLib_AES_CalcBufLen(int n) {

@@ -39,27 +39,21 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, const char* p, size_t n) {
+// Moves all n bytes with read or write, across short transfers and signals.
+template <typename Io, typename Ptr>
+bool Transfer(Io io, int fd, Ptr p, size_t n) {
     while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
+        const ssize_t done = io(fd, p, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        p += done;
+        n -= static_cast<size_t>(done);
     }
     return true;
 }
 
-bool ReadAll(int fd, char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t r = ::read(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<size_t>(r);
-    }
-    return true;
-}
+bool WriteAll(int fd, const char* p, size_t n) { return Transfer(&::write, fd, p, n); }
+bool ReadAll(int fd, char* p, size_t n) { return Transfer(&::read, fd, p, n); }
 
 // Writes a temporary file beside the target, flushes it to disk and renames it
 // over the target, so the old file stays whole until the new one is complete.

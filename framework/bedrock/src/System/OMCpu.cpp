@@ -33,6 +33,16 @@ bool CpuId(unsigned leaf, Regs* r) {
 
 std::atomic<std::uint32_t> g_cachedMHz{0};
 
+// Clears a processor-text buffer; false (reported) for a null one.
+bool Cleared(char* out) {
+    if (!out) {
+        OM_WARN();
+        return false;
+    }
+    std::memset(out, 0, OM::OM_SYSINFO_CAPACITY);
+    return true;
+}
+
 }  // namespace
 
 namespace OM {
@@ -80,11 +90,7 @@ std::uint64_t GetCPUID() {
 }
 
 char* GetCPUIDHex(char* out) {
-    if (!out) {
-        OM_WARN();
-        return out;
-    }
-    std::memset(out, 0, OM_SYSINFO_CAPACITY);
+    if (!Cleared(out)) return out;
     const std::uint64_t id = GetCPUID();
     OM::om_sprintf(out, OM_SYSINFO_CAPACITY, "%08X%08X", static_cast<unsigned>(id),
                   static_cast<unsigned>(id >> 32));
@@ -92,11 +98,7 @@ char* GetCPUIDHex(char* out) {
 }
 
 char* GetCPUManufacturer(char* out) {
-    if (!out) {
-        OM_WARN();
-        return out;
-    }
-    std::memset(out, 0, OM_SYSINFO_CAPACITY);
+    if (!Cleared(out)) return out;
     Regs r;
     if (CpuId(0, &r)) {
         std::memcpy(out, &r.ebx, 4);
@@ -107,11 +109,7 @@ char* GetCPUManufacturer(char* out) {
 }
 
 char* GetCPUType(char* out) {
-    if (!out) {
-        OM_WARN();
-        return out;
-    }
-    std::memset(out, 0, OM_SYSINFO_CAPACITY);
+    if (!Cleared(out)) return out;
     Regs top;
     if (!CpuId(0x80000000u, &top) || top.eax < 0x80000004u) return out;
     for (unsigned i = 0; i < 3; ++i) {

@@ -19,10 +19,6 @@ namespace {
 
 bool IsEmpty(const WCHAR* p) { return !p || !*p; }
 
-std::u16string::size_type LastSeparator(const std::u16string& path) {
-    return path.find_last_of(u"\\/");
-}
-
 fs::path Home() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
@@ -53,6 +49,34 @@ fs::path SpecialFolder(int id) {
     }
 }
 
+// True when the path exists and is (or is not) a folder.
+bool PathKindIs(const WCHAR* path, bool folder) {
+    if (IsEmpty(path)) {
+        OM_WARN();
+        return false;
+    }
+    std::error_code ec;
+    const fs::path p = bedrock_fs::ToPath(path);
+    return !p.empty() && fs::exists(p, ec) && fs::is_directory(p, ec) == folder;
+}
+
+// The part of the path before its last separator (folder) or after it.
+bool PathPart(const WCHAR* path, WCHAR* out, bool folder) {
+    if (IsEmpty(path) || !out) {
+        OM_WARN();
+        return false;
+    }
+    const std::u16string text(path);
+    const auto sep = text.find_last_of(u"\\/");
+    if (sep == std::u16string::npos) {
+        OM_WARN();
+        return false;
+    }
+    OM::StrCopy(out, (folder ? text.substr(0, sep) : text.substr(sep + 1)).c_str(),
+                OM::OM_PATH_CAPACITY);
+    return true;
+}
+
 bool ToWide(const fs::path& p, std::u16string* out) {
     try {
         *out = p.u16string();
@@ -80,55 +104,13 @@ bool MakeSureFolderExists(const WCHAR* path) {
     return true;
 }
 
-bool IsFolderExist(const WCHAR* path) {
-    if (IsEmpty(path)) {
-        OM_WARN();
-        return false;
-    }
-    std::error_code ec;
-    const fs::path p = bedrock_fs::ToPath(path);
-    return !p.empty() && fs::is_directory(p, ec);
-}
+bool IsFolderExist(const WCHAR* path) { return PathKindIs(path, true); }
 
-bool IsFileExist(const WCHAR* path) {
-    if (IsEmpty(path)) {
-        OM_WARN();
-        return false;
-    }
-    std::error_code ec;
-    const fs::path p = bedrock_fs::ToPath(path);
-    return !p.empty() && fs::exists(p, ec) && !fs::is_directory(p, ec);
-}
+bool IsFileExist(const WCHAR* path) { return PathKindIs(path, false); }
 
-bool GetFileFolder(const WCHAR* path, WCHAR* out) {
-    if (IsEmpty(path) || !out) {
-        OM_WARN();
-        return false;
-    }
-    const std::u16string text(path);
-    const auto sep = LastSeparator(text);
-    if (sep == std::u16string::npos) {
-        OM_WARN();
-        return false;
-    }
-    OM::StrCopy(out, text.substr(0, sep).c_str(), OM_PATH_CAPACITY);
-    return true;
-}
+bool GetFileFolder(const WCHAR* path, WCHAR* out) { return PathPart(path, out, true); }
 
-bool GetFileName(const WCHAR* path, WCHAR* out) {
-    if (IsEmpty(path) || !out) {
-        OM_WARN();
-        return false;
-    }
-    const std::u16string text(path);
-    const auto sep = LastSeparator(text);
-    if (sep == std::u16string::npos) {
-        OM_WARN();
-        return false;
-    }
-    OM::StrCopy(out, text.substr(sep + 1).c_str(), OM_PATH_CAPACITY);
-    return true;
-}
+bool GetFileName(const WCHAR* path, WCHAR* out) { return PathPart(path, out, false); }
 
 bool GetFileType(const WCHAR* path, WCHAR* out) {
     if (IsEmpty(path) || !out) {

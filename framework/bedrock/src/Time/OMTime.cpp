@@ -85,6 +85,22 @@ bool SplitStamp(std::int64_t stamp, int tz, Split* out) {
     return true;
 }
 
+// Clears out and splits the stamp; false (reported) for a null out or a
+// stamp beyond the calendar's reach.
+template <typename Out>
+bool ClearAndSplit(Out* out, std::int64_t stamp, int tz, Split* s) {
+    if (!out) {
+        OM_WARN();
+        return false;
+    }
+    std::memset(out, 0, sizeof *out);
+    if (!SplitStamp(stamp, tz, s)) {
+        OM_WARN();
+        return false;
+    }
+    return true;
+}
+
 OMCriticalSection& SvrLock() {
     static OMCriticalSection lock;
     return lock;
@@ -156,16 +172,8 @@ std::int64_t TimeToTimeStamp(const tm& time, int tz) {
 }
 
 void TimeStampToTime(std::int64_t stamp, tm* out, int tz) {
-    if (!out) {
-        OM_WARN();
-        return;
-    }
-    std::memset(out, 0, sizeof *out);
     Split s{};
-    if (!SplitStamp(stamp, tz, &s)) {
-        OM_WARN();
-        return;
-    }
+    if (!ClearAndSplit(out, stamp, tz, &s)) return;
     out->tm_year = static_cast<int>(s.year - 1900);
     out->tm_mon = s.month;
     out->tm_mday = s.mday;
@@ -183,16 +191,8 @@ std::int64_t OMTimeToTimeStamp(const OMTime& time, int tz) {
 }
 
 void TimeStampToOMTime(std::int64_t stamp, OMTime* out, int tz) {
-    if (!out) {
-        OM_WARN();
-        return;
-    }
-    std::memset(out, 0, sizeof *out);
     Split s{};
-    if (!SplitStamp(stamp, tz, &s)) {
-        OM_WARN();
-        return;
-    }
+    if (!ClearAndSplit(out, stamp, tz, &s)) return;
     out->year = static_cast<std::int32_t>(s.year);
     out->month = s.month;
     out->day = s.mday - 1;
