@@ -128,8 +128,9 @@ int OMCrypt_AES_CalcEncBufLen(int n) {
     }
     const long long len = bedrock_crypt::AesEncLen(n);
     if (len > INT_MAX) {
-        // No int-sized buffer can hold it; callers compare capacities with
-        // this value, so answer with one no capacity reaches.
+        // No int-sized buffer can hold it. The largest int keeps callers that
+        // compare capacities with this value safe: the raw functions check the
+        // true length and refuse.
         OM_WARN();
         return INT_MAX;
     }

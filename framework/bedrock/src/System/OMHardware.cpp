@@ -77,8 +77,9 @@ std::string ReadText(const fs::path& p) {
 std::vector<std::string> PhysicalDrives() {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/sys/block", ec)) {
-        if (fs::exists(e.path() / "device", ec)) names.push_back(e.path().filename().string());
+    for (fs::directory_iterator it("/sys/block", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code exists;
+        if (fs::exists(it->path() / "device", exists)) names.push_back(it->path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -194,7 +195,8 @@ bool GetMACAddress(char* out, int adapterPos, bool withDashes) {
     // do not count.
     std::vector<std::pair<int, std::string>> adapters;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator("/sys/class/net", ec)) {
+    for (fs::directory_iterator it("/sys/class/net", ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::directory_entry& e = *it;
         unsigned b[6];
         const std::string addr = ReadText(e.path() / "address");
         if (std::sscanf(addr.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4],
