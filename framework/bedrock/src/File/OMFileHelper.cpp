@@ -1,0 +1,210 @@
+#include <Bedrock/OMFileHelper.h>
+
+#include <Bedrock/OMCompress.h>
+#include <Bedrock/OMCrypt.h>
+#include <Bedrock/OMWarn.h>
+
+#include "File/FsPath.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsEmpty(const WCHAR* path) { return !path || !*path; }
+
+class Fd {
+public:
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t r = ::read(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// Writes a temporary file beside the target, flushes it to disk and renames it
+// over the target, so the old file stays whole until the new one is complete.
+bool ReplaceFile(const std::filesystem::path& target, const char* data, size_t len) {
+    if (target.empty() || !target.has_filename()) return false;
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    Fd fd(::mkstemp(temp.data()));
+    if (fd.get() < 0) return false;
+    struct stat old {};
+    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
+    const bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), data, len) &&
+                    ::fsync(fd.get()) == 0 && fd.Close() &&
+                    ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable; the data is already safe either way.
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+    return true;
+}
+
+}  // namespace
+
+OMFileHelper::~OMFileHelper() { Clear(); }
+
+void OMFileHelper::Clear() {
+    delete[] m_pData;
+    m_pData = nullptr;
+    m_nLength = 0;
+}
+
+bool OMFileHelper::ReadDataFromFile(const WCHAR* path) {
+    if (IsEmpty(path)) {
+        OM_WARN();
+        return false;
+    }
+    Clear();
+    m_bOK = false;
+    const std::filesystem::path p = bedrock_fs::ToPath(path);
+    Fd fd(p.empty() ? -1 : ::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > INT_MAX) {
+        OM_WARN();
+        return false;
+    }
+    if (st.st_size > 0) {
+        const auto size = static_cast<size_t>(st.st_size);
+        std::unique_ptr<char[]> buf(new (std::nothrow) char[size]);
+        if (!buf || !ReadAll(fd.get(), buf.get(), size)) {
+            OM_WARN();
+            return false;
+        }
+        m_pData = buf.release();
+        m_nLength = static_cast<int>(size);
+    }
+    m_bOK = true;
+    return true;
+}
+
+bool OMFileHelper::ReadDataFromFile_DecryptUnCompress(const WCHAR* path, const char* key,
+                                                      int keyLen) {
+    if (IsEmpty(path)) {
+        OM_WARN();
+        return false;
+    }
+    m_bOK = ReadDataFromFile(path);
+    if (m_bOK && m_nLength > 0) {
+        m_bOK = false;
+        char* plain = nullptr;
+        const int n = OM::DataRevert_ZLib_AES(key, keyLen, m_pData, m_nLength, &plain);
+        Clear();
+        if (n > 0) {
+            m_pData = plain;
+            m_nLength = n;
+            m_bOK = true;
+        } else {
+            delete[] plain;
+        }
+    }
+    if (!m_bOK) OM_WARN();
+    return m_bOK;
+}
+
+bool OMFileHelper::ReadDataFromFile_DecryptUnCompress_Default(const WCHAR* path) {
+    return ReadDataFromFile_DecryptUnCompress(path, nullptr, OMCRYPT_DEFAULT_KEY_MARKER);
+}
+
+const char* OMFileHelper::GetReadData(int* outLength) const {
+    if (!outLength) {
+        OM_WARN();
+        return nullptr;
+    }
+    *outLength = m_nLength;
+    return m_pData;
+}
+
+bool OMFileHelper::SaveDataToFile(const WCHAR* path, const char* data, int len) {
+    if (IsEmpty(path) || len < 0 || (!data && len > 0)) {
+        OM_WARN();
+        return false;
+    }
+    if (!ReplaceFile(bedrock_fs::ToPath(path), data, static_cast<size_t>(len))) {
+        OM_WARN();
+        return false;
+    }
+    return true;
+}
+
+bool OMFileHelper::SaveDataToFile_CompressEncrypt(const WCHAR* path, const char* key, int keyLen,
+                                                  const char* data, int len) {
+    if (IsEmpty(path) || len < 0 || (!data && len > 0)) {
+        OM_WARN();
+        return false;
+    }
+    bool ok = false;
+    if (len == 0) {
+        ok = SaveDataToFile(path, nullptr, 0);
+    } else {
+        const int capacity = OM::DataProc_ZLib_AES_CalcBufLen(len);
+        std::unique_ptr<char[]> buf(capacity > 0 ? new (std::nothrow) char[static_cast<size_t>(capacity)]
+                                                 : nullptr);
+        const int n =
+            buf ? OM::DataProc_ZLib_AES(key, keyLen, data, len, buf.get(), capacity) : 0;
+        ok = n > 0 && SaveDataToFile(path, buf.get(), n);
+    }
+    if (!ok) OM_WARN();
+    return ok;
+}
+
+bool OMFileHelper::SaveDataToFile_CompressEncrypt_Default(const WCHAR* path, const char* data,
+                                                          int len) {
+    return SaveDataToFile_CompressEncrypt(path, nullptr, OMCRYPT_DEFAULT_KEY_MARKER, data, len);
+}
+
+bool OMFileHelper::IsFileOrFolderExist(const WCHAR* path) {
+    if (IsEmpty(path)) {
+        OM_WARN();
+        return false;
+    }
+    const std::filesystem::path p = bedrock_fs::ToPath(path);
+    struct stat st {};
+    return !p.empty() && ::stat(p.c_str(), &st) == 0;
+}
