@@ -1,24 +1,23 @@
 #include "Quote/Kline/KlineSupport.h"
 
+#include <Bedrock/OMTime.h>
 #include <Bedrock/OMWarn.h>
 
-#include <ctime>
 #include <functional>
 
 namespace qv_kline {
 
-// INTERIM: replaced by Bedrock's time, hash and copy functions once merged.
 std::string TimeText(std::uint64_t time, std::int32_t timeZone) {
-    const std::time_t t = static_cast<std::time_t>(static_cast<std::int64_t>(time) + timeZone * 3600LL);
-    std::tm parts{};
-    if (!gmtime_r(&t, &parts)) return std::string();
-    char text[128] = {};
-    std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &parts);
+    char text[OM::OM_TIME_STR_CAPACITY] = {};
+    if (!OM::TimeStampToTimeStr(static_cast<std::int64_t>(time), text, OM::OMTimeFmt_YMD_HMS, "-", timeZone)) {
+        return std::string();
+    }
     return text;
 }
 
-std::uint64_t ServerNow() { return static_cast<std::uint64_t>(std::time(nullptr)); }
+std::uint64_t ServerNow() { return static_cast<std::uint64_t>(OM::GetSvrTimeStamp()); }
 
+// INTERIM: replaced by Bedrock's hash and bounded copy once merged.
 std::uint64_t HashText(const char* text) { return text ? std::hash<std::string>{}(text) : 0; }
 
 void CopyText(char* out, const char* text, int capacity) {
