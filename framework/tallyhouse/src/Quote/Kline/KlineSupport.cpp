@@ -3,8 +3,6 @@
 #include <Bedrock/OMTime.h>
 #include <Bedrock/OMWarn.h>
 
-#include <functional>
-
 namespace qv_kline {
 
 std::string TimeText(std::uint64_t time, std::int32_t timeZone) {
@@ -17,16 +15,44 @@ std::string TimeText(std::uint64_t time, std::int32_t timeZone) {
 
 std::uint64_t ServerNow() { return static_cast<std::uint64_t>(OM::GetSvrTimeStamp()); }
 
-// INTERIM: replaced by Bedrock's hash and bounded copy once merged.
-std::uint64_t HashText(const char* text) { return text ? std::hash<std::string>{}(text) : 0; }
+namespace {
 
-void CopyText(char* out, const char* text, int capacity) {
-    int i = 0;
-    for (; i < capacity - 1 && text[i]; ++i) out[i] = text[i];
-    out[i] = 0;
-    if (text[i]) OM_WARN();
+const char* LevelName(QV_LogLevel level) {
+    switch (level) {
+        case QV_LogLevel_Debug: return "Debug";
+        case QV_LogLevel_Info: return "Info";
+        case QV_LogLevel_Warning: return "Warning";
+        case QV_LogLevel_Error: return "Error";
+        case QV_LogLevel_Fatal: return "Fatal";
+    }
+    OM_WARN();
+    return "";
 }
 
-void WriteLog(QV_LogLevel, const char*, const char*, int, const std::string&) {}
+}  // namespace
+
+std::string LogLine(QV_LogLevel level, const char* tag, const char* place, int line, const std::string& text) {
+    char stamp[OM::OM_TIME_STR_CAPACITY] = {};
+    if (!OM::TimeStampToTimeStr(OM::GetSvrTimeStamp(), stamp, OM::OMTimeFmt_MD_HMS, "-", 8)) stamp[0] = '\0';
+    std::string out = stamp;
+    out += " | K7R | ";
+    out += LevelName(level);
+    out += " | ";
+    out += tag ? tag : "";
+    out += " | ";
+    if (place) {
+        out += place;
+        out += ' ';
+        out += std::to_string(line);
+        out += " | ";
+    }
+    return out + text;
+}
+
+// The data center's log channels are not part of this library yet; lines are
+// built in full so that only their destination is left to connect.
+void WriteLog(QV_LogLevel level, const char* tag, const char* place, int line, const std::string& text) {
+    (void)LogLine(level, tag, place, line, text);
+}
 
 }  // namespace qv_kline

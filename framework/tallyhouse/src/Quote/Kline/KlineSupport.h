@@ -1,11 +1,11 @@
 // Text and log helpers shared by the K-line records, caches and store.
 #pragma once
 
+#include <Bedrock/OMString.h>
 #include <Tallyhouse/QVData_Quote_KlineDefine.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 namespace qv_kline {
@@ -15,12 +15,8 @@ namespace qv_kline {
 template <std::size_t N, typename... Args>
 std::string FormatFixed(const char* format, Args... args) {
     char buffer[N] = {};
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
-    const int written = std::snprintf(buffer, N, format, args...);
-#pragma GCC diagnostic pop
-    if (written < 0 || static_cast<std::size_t>(written) >= N) return std::string();
+    const int written = OM::om_sprintf(buffer, static_cast<int>(N), format, args...);
+    if (written < 0) return std::string();
     return std::string(buffer, static_cast<std::size_t>(written));
 }
 
@@ -28,11 +24,9 @@ std::string FormatFixed(const char* format, Args... args) {
 std::string TimeText(std::uint64_t time, std::int32_t timeZone);
 // Current server time in seconds.
 std::uint64_t ServerNow();
-// 64-bit hash of a text, the same in every process.
-std::uint64_t HashText(const char* text);
-// Bounded copy that cuts an overlong text (and reports the cut).
-void CopyText(char* out, const char* text, int capacity);
-
+// The text of one diagnostic line: server time, " | K7R | ", level, tag and,
+// when given, the writing place and line.
+std::string LogLine(QV_LogLevel level, const char* tag, const char* place, int line, const std::string& text);
 // One diagnostic line of the data center on log channel 2.
 void WriteLog(QV_LogLevel level, const char* tag, const char* place, int line, const std::string& text);
 

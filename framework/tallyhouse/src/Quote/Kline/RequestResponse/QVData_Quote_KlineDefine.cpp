@@ -1,3 +1,5 @@
+#include <Bedrock/OMHash.h>
+#include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
 #include <Tallyhouse/QVData_Quote_KlineDefine.h>
 #include <Tallyhouse/QVData_Quote_KlineItem.h>
@@ -112,11 +114,11 @@ Qdt_Quote_KlineDataIdentifier::Qdt_Quote_KlineDataIdentifier(std::uint64_t stock
     if (klineType == QV_Quote_KlineType_TimeShare && isSnapshot) OM_WARN();
     if (klineType == QV_Quote_KlineType_TimeShare && exRightType != QV_Quote_KlineExRightType_None) OM_WARN();
     if (klineType == QV_Quote_KlineType_Unknown) OM_WARN();
-    if (code) qv_kline::CopyText(szCode, code, 31);
+    if (code) OM::StrCopy(szCode, code, 31);
     char key[64] = {};
-    std::snprintf(key, sizeof(key), "%llu_%d_%d_%d", static_cast<unsigned long long>(stockID),
+    OM::om_sprintf(key, static_cast<int>(sizeof(key)), "%llu_%d_%d_%d", static_cast<unsigned long long>(stockID),
                   static_cast<int>(klineType), static_cast<int>(exRightType), isSnapshot ? 1 : 0);
-    nHash = qv_kline::HashText(key);
+    nHash = OM::HashStrToUInt64(key);
 }
 
 bool Qdt_Quote_KlineDataIdentifier::IsUsStockWithBeforeAfter() const {
@@ -147,7 +149,7 @@ std::string Qdt_Quote_KlineDataIdentifier::Description() const {
 void Qdt_Quote_KlineUpdateResult::Set(QV_Quote_KlineDataUpdateResult result, const char* text) {
     enResult = result;
     std::memset(szText, 0, sizeof(szText));
-    if (text) qv_kline::CopyText(szText, text, StrLen());
+    if (text) OM::StrCopy(szText, text, StrLen());
 }
 
 void Qdt_Quote_KlineUpdateResult::PrintLog(QV_LogLevel level) const { LogDescription(level, Description()); }
@@ -238,7 +240,7 @@ std::string Qdt_Quote_TimeShareReqPacket::Description() const {
 Qdt_Quote_KlineRspBasePacket::Qdt_Quote_KlineRspBasePacket(const Qdt_Quote_KlineDataIdentifier& id, bool isSuccess,
                                                            QV_Quote_KlineResponseResult result, const char* error)
     : stDataIdentifier(id), bIsSuccess(isSuccess), enResult(result) {
-    if (error) qv_kline::CopyText(szError, error, StrLen());
+    if (error) OM::StrCopy(szError, error, StrLen());
 }
 
 QV_Quote_KlineResponseResult Qdt_Quote_KlineRspBasePacket::ConvertProtoRetToResponseResult(std::int32_t protoRet) {
