@@ -4,8 +4,8 @@
 #include <Bedrock/OMEncode.h>
 #include <Bedrock/OMHash.h>
 #include <Bedrock/OMWarn.h>
+#include <platform/clock.h>
 
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -33,11 +33,8 @@ std::uint32_t Rand() {
     return (t_randState >> 16) & 0x7FFFu;
 }
 
-// Microseconds since 1970 UTC.
-std::uint64_t MicroTimeStamp() {
-    using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
-}
+// Microseconds since 1970 UTC, from the platform clock.
+std::uint64_t MicroTimeStamp() { return static_cast<std::uint64_t>(plat::clock::UnixMicros()); }
 
 bool Initialised() {
     OMCriticalSectionAutoEL guard(&State().lock);
