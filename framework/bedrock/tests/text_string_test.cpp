@@ -280,3 +280,33 @@ TEST(OMFormat, WideCutsLikeTheNarrowForm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OMMemoryDump, ConsoleHeaderAndSixteenBytesALine) {
+    char data[20];
+    for (int i = 0; i < 20; ++i) data[i] = static_cast<char>(0x41 + i);
+    data[1] = '\0';
+    data[2] = '\n';
+    ::testing::internal::CaptureStdout();
+    OM::MemoryDump(data, 20, -1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+
+    char header[64];
+    std::snprintf(header, sizeof header, "MemoryDump, Start %016llX, Length 20\n",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(data)));
+    const std::string line1 = "41 00 0A 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 \tA \nDEFGHIJKLMNOP\n";
+    const std::string line2 = "51 52 53 54 -- -- -- -- -- -- -- -- -- -- -- -- \tQRST            \n";
+    EXPECT_EQ(header + line1 + line2, out);
+}
+
+TEST(OMMemoryDump, NothingToDumpIsReported) {
+    WarnProbe probe;
+    ::testing::internal::CaptureStdout();
+    OM::MemoryDump(nullptr, 4, -1);
+    OM::MemoryDump("abc", 0, -1);
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(2, probe.Count());
+}
+
+}  // namespace

@@ -5,19 +5,27 @@
 namespace {
 
 // Shared shape of the character-set conversions: check, clear the
-// destination, ask for the size with its NUL, refuse what does not fit.
+// destination, convert the text with its NUL; a text that does not fit
+// leaves the destination empty. One pass: the converter itself refuses an
+// output that would pass the capacity.
+template <typename Convert>
+int Converted(int capacity, Convert convert, auto* dst) {
+    const int written = convert();
+    if (written <= 0 || written > capacity) {
+        dst[0] = 0;
+        OM_WARN();
+        return -1;
+    }
+    return written;
+}
+
 int ToWide(UINT codePage, const char* src, WCHAR* dst, int capacity) {
     if (!src || !dst || capacity <= 0) {
         OM_WARN();
         return -1;
     }
     dst[0] = u'\0';
-    const int needed = MultiByteToWideChar(codePage, 0, src, -1, nullptr, 0);
-    if (needed <= 0 || needed > capacity) {
-        OM_WARN();
-        return -1;
-    }
-    return MultiByteToWideChar(codePage, 0, src, -1, dst, capacity);
+    return Converted(capacity, [&] { return MultiByteToWideChar(codePage, 0, src, -1, dst, capacity); }, dst);
 }
 
 int ToNarrow(UINT codePage, const WCHAR* src, char* dst, int capacity) {
@@ -26,12 +34,9 @@ int ToNarrow(UINT codePage, const WCHAR* src, char* dst, int capacity) {
         return -1;
     }
     dst[0] = '\0';
-    const int needed = WideCharToMultiByte(codePage, 0, src, -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0 || needed > capacity) {
-        OM_WARN();
-        return -1;
-    }
-    return WideCharToMultiByte(codePage, 0, src, -1, dst, capacity, nullptr, nullptr);
+    return Converted(capacity, [&] {
+        return WideCharToMultiByte(codePage, 0, src, -1, dst, capacity, nullptr, nullptr);
+    }, dst);
 }
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
