@@ -2,6 +2,8 @@
 #include <Bedrock/OMWarn.h>
 #include <platform/text.h>
 
+#include <climits>
+
 namespace {
 
 // Shared shape of the character-set conversions: check, clear the
@@ -68,6 +70,10 @@ int HexDigit(unsigned char c) {
     return -1;
 }
 
+// Buffer sizes in 64 bits, so that a huge n cannot wrap the arithmetic.
+long long Base64EncodedSize(int n) { return 4LL * ((static_cast<long long>(n) + 2) / 3) + 1; }
+int ClampToInt(long long v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
+
 bool UrlUnreserved(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
            c == '_' || c == '~';
@@ -89,7 +95,7 @@ int Base64_CalcEncBufLen(int n) {
         OM_WARN();
         return 1;
     }
-    return 4 * ((n + 2) / 3) + 1;
+    return ClampToInt(Base64EncodedSize(n));
 }
 
 int Base64_Encode(const char* src, int n, char* out, int capacity) {
@@ -97,7 +103,7 @@ int Base64_Encode(const char* src, int n, char* out, int capacity) {
         OM_WARN();
         return 0;
     }
-    if (!src || n <= 0 || capacity < Base64_CalcEncBufLen(n)) {
+    if (!src || n <= 0 || capacity < Base64EncodedSize(n)) {
         OM_WARN();
         out[0] = '\0';
         return 0;
@@ -177,7 +183,7 @@ int Url_CalcEncBufLen(int n) {
         OM_WARN();
         return 1;
     }
-    return 3 * n + 1;
+    return ClampToInt(3LL * n + 1);
 }
 
 int Url_Encode(const char* src, int n, char* out, int capacity) {
