@@ -52,6 +52,24 @@ void PutBigEndian(char* out, std::uint64_t value, int bytes) {
 
 namespace OM {
 
+namespace {
+
+// Clears the 48-byte text, makes one identifier and lets `encode` write it.
+template <typename Encode>
+char* UniqueIDText(char* out, Encode encode) {
+    if (!out) {
+        OM_WARN();
+        return nullptr;
+    }
+    std::memset(out, 0, kUniqueIDTextBufLen);
+    char id[kUniqueIDLen] = {};
+    GetRand_UniqueID(id);
+    encode(id, out);
+    return out;
+}
+
+}  // namespace
+
 void OMRandomInit() {
     int anchor = 0;
     SeedRand(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&anchor)));
@@ -107,30 +125,18 @@ void GetRand_UniqueID(char* out) {
 }
 
 char* GetRand_UniqueIDHexStr(char* out) {
-    if (!out) {
-        OM_WARN();
-        return nullptr;
-    }
-    std::memset(out, 0, kUniqueIDTextBufLen);
-    char id[kUniqueIDLen] = {};
-    GetRand_UniqueID(id);
-    BinToHexStr(id, kUniqueIDLen, out, kUniqueIDTextBufLen);
-    return out;
+    return UniqueIDText(out, [](const char* id, char* text) {
+        BinToHexStr(id, kUniqueIDLen, text, kUniqueIDTextBufLen);
+    });
 }
 
 char* GetRand_UniqueIDBase64(char* out) {
-    if (!out) {
-        OM_WARN();
-        return nullptr;
-    }
-    std::memset(out, 0, kUniqueIDTextBufLen);
-    char id[kUniqueIDLen] = {};
-    GetRand_UniqueID(id);
-    if (Base64_Encode(id, kUniqueIDLen, out, kUniqueIDTextBufLen) <= 0) {
-        out[0] = '\0';
-        OM_WARN();
-    }
-    return out;
+    return UniqueIDText(out, [](const char* id, char* text) {
+        if (Base64_Encode(id, kUniqueIDLen, text, kUniqueIDTextBufLen) <= 0) {
+            text[0] = '\0';
+            OM_WARN();
+        }
+    });
 }
 
 }  // namespace OM
