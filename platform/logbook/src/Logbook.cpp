@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kMinLevel = 1;
 constexpr int kMaxLevel = 5;
-constexpr int kDefaultLevel = 3;
+constexpr int kDefaultLevel = 2;
 constexpr std::size_t kQueueSize = 8192;
 constexpr std::size_t kMaxFileBytes = 20u * 1024 * 1024;
 constexpr std::size_t kMaxFiles = 5;

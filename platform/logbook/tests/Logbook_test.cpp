@@ -68,7 +68,9 @@ TEST_F(LogbookTest, LevelFilterDropsRecordsBelowTheManagersLevel) {
     ASSERT_TRUE(CVLLogManager::Create());
     CVLLogManager* manager = CVLLogManager::GetInstance(false);
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->GetLogLevel(), 3);
+    EXPECT_EQ(manager->GetLogLevel(), 2);
+    EXPECT_FALSE(Logbook::IsLevelEnable(1));
+    EXPECT_TRUE(Logbook::IsLevelEnable(2));
     manager->SetLogLevel(4);
     struct Case {
         int level;
@@ -84,7 +86,7 @@ TEST_F(LogbookTest, LevelFilterDropsRecordsBelowTheManagersLevel) {
     EXPECT_EQ(text.find("level3"), std::string::npos);
     EXPECT_NE(text.find("ERROR QT F:4 Fn | level4"), std::string::npos) << text;
     EXPECT_NE(text.find("FATAL QT F:5 Fn | level5"), std::string::npos) << text;
-    manager->SetLogLevel(3);
+    manager->SetLogLevel(2);
 }
 
 TEST_F(LogbookTest, SyncFlushPutsEveryEarlierRecordInTheFileInOrder) {

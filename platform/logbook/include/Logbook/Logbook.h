@@ -6,7 +6,7 @@
 // A record is written when it is destroyed at the end of the statement, and
 // only when its level is enabled at that moment. Levels run from 1 (most
 // verbose) to 5 (fatal); a level is enabled when the log manager exists and
-// the level is at or above the manager's level (3 unless set).
+// the level is at or above the manager's level (2 unless set).
 #pragma once
 
 #include <Logbook/LogbookExport.h>
