@@ -1,6 +1,6 @@
 #include <Logbook/Logbook.h>
 
-#include "Utf16.h"
+#include <platform/text.h>
 
 #include <spdlog/async_logger.h>
 #include <spdlog/details/thread_pool.h>
@@ -115,6 +115,24 @@ std::shared_ptr<Writer> CurrentWriter() {
 
 std::u16string FromAscii(const std::string& text) { return {text.begin(), text.end()}; }
 
+void AppendUtf8(std::string& out, const char16_t* text, std::size_t count) {
+    if (count == 0) return;
+    const int n = static_cast<int>(count);
+    const int need = ::WideCharToMultiByte(CP_UTF8, 0, text, n, nullptr, 0, nullptr, nullptr);
+    if (need <= 0) return;
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(need));
+    const int got =
+        ::WideCharToMultiByte(CP_UTF8, 0, text, n, out.data() + at, need, nullptr, nullptr);
+    out.resize(at + static_cast<std::size_t>(std::max(got, 0)));
+}
+
+std::string ToUtf8(const std::u16string& text) {
+    std::string out;
+    AppendUtf8(out, text.data(), text.size());
+    return out;
+}
+
 std::u16string DefaultFolder() {
     if (const char* dir = std::getenv("VL_LOG_DIR"); dir && *dir) return FromAscii(dir);
     if (const char* dir = std::getenv("XDG_STATE_HOME"); dir && *dir)
@@ -211,13 +229,13 @@ Logbook& Logbook::operator<<(const char16_t* text) {
     if (text) {
         std::size_t n = 0;
         while (text[n]) ++n;
-        logbook::AppendUtf8(m_strLine, text, n);
+        AppendUtf8(m_strLine, text, n);
     }
     return *this;
 }
 
 Logbook& Logbook::operator<<(const std::u16string& text) {
-    logbook::AppendUtf8(m_strLine, text.data(), text.size());
+    AppendUtf8(m_strLine, text.data(), text.size());
     return *this;
 }
 
@@ -269,7 +287,7 @@ bool CVLLogManager::Create() {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().created = true;
     if (!S().writer) {
-        S().writer = OpenWriter(logbook::ToUtf8(LogFilePathLocked()));
+        S().writer = OpenWriter(ToUtf8(LogFilePathLocked()));
         S().open.store(S().writer != nullptr, std::memory_order_release);
     }
     return S().writer != nullptr;
