@@ -311,7 +311,9 @@ void OMLog_End(IOMLog* log) {
 // ---- the handle ----------------------------------------------------------
 
 IOMLog::IOMLog(unsigned int index) : m_pLog(new OMLog(static_cast<int>(index))) {
-    if (!OMMsgThread::CreateThread(m_pLog)) OM_WARN();
+    // A channel whose thread did not start still takes lines: they reach its
+    // callback, and its buffers come straight back.
+    OMMsgThread::CreateThread(m_pLog);
 }
 
 IOMLog::~IOMLog() {
