@@ -1,3 +1,4 @@
+#include <Bedrock/OMLog.h>
 #include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
 #include <platform/text.h>
@@ -50,8 +51,14 @@ void MemoryDump(const char* data, int length, int logIndex) {
         std::fflush(stdout);
         return;
     }
-    // Log channel records are written once the log channels exist.
-    OM_WARN();
+    constexpr int kLevel = 4;
+    const auto channel = static_cast<unsigned int>(logIndex);
+    OMLog_Begin(channel, kLevel) << "MemoryDump, Start " << static_cast<const void*>(data) << ", Length " << length
+                                 << OMLog_End;
+    for (int offset = 0; offset < length; offset += kBytesPerLine) {
+        BuildLine(bytes + offset, length - offset, line);
+        OMLog_Begin(channel, kLevel) << line << OMLog_End;
+    }
 }
 
 }  // namespace OM
