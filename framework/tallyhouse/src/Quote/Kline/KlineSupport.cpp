@@ -1,5 +1,6 @@
 #include "Quote/Kline/KlineSupport.h"
 
+#include <Bedrock/OMLog.h>
 #include <Bedrock/OMTime.h>
 #include <Bedrock/OMWarn.h>
 
@@ -16,6 +17,9 @@ std::string TimeText(std::uint64_t time, std::int32_t timeZone) {
 std::uint64_t ServerNow() { return static_cast<std::uint64_t>(OM::GetSvrTimeStamp()); }
 
 namespace {
+
+// The data center writes its K-line lines on the main program's third channel.
+constexpr unsigned int kLogChannel = 2;
 
 const char* LevelName(QV_LogLevel level) {
     switch (level) {
@@ -49,10 +53,8 @@ std::string LogLine(QV_LogLevel level, const char* tag, const char* place, int l
     return out + text;
 }
 
-// The data center's log channels are not part of this library yet; lines are
-// built in full so that only their destination is left to connect.
 void WriteLog(QV_LogLevel level, const char* tag, const char* place, int line, const std::string& text) {
-    (void)LogLine(level, tag, place, line, text);
+    OMLog_Begin(kLogChannel, level) << LogLine(level, tag, place, line, text) << OMLog_End;
 }
 
 }  // namespace qv_kline
