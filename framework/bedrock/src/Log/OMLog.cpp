@@ -1,15 +1,12 @@
 #include "Log/OMLogChannel.h"
 
-#include <Bedrock/OMWarn.h>
-
 #include <Bedrock/OMEncode.h>
 #include <Bedrock/OMString.h>
+#include <Bedrock/OMWarn.h>
 #include <platform/user.h>
 
 #include <algorithm>
-
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,22 +217,14 @@ OMLog* ConfigurableChannel(unsigned int index) {
 
 void OMLog_Init(unsigned int count) {
     ChannelTable& table = Table();
-    {
-        OMCriticalSectionAutoEL guard(&table.lock);
-        if (count == 0 || table.handles) {
-            OM_WARN();
-            return;
-        }
-    }
-    auto** handles = new IOMLog*[count];
-    for (unsigned int i = 0; i < count; ++i) handles[i] = new IOMLog(i);
     OMCriticalSectionAutoEL guard(&table.lock);
-    if (table.handles) {  // another thread won the race
+    if (count == 0 || table.handles) {
         OM_WARN();
-        for (unsigned int i = 0; i < count; ++i) delete handles[i];
-        delete[] handles;
         return;
     }
+    // A report while the channels start logs through the default channel.
+    auto** handles = new IOMLog*[count];
+    for (unsigned int i = 0; i < count; ++i) handles[i] = new IOMLog(i);
     table.handles = handles;
     table.count = count;
 }
@@ -347,33 +336,32 @@ IOMLog& IOMLog::operator<<(bool v) {
 }
 
 namespace {
-// The integer _Fast forms end their text at index 31.
-void AppendFast(OMLog* log, const char* buf, const char* text) {
-    if (text) log->Append(text, static_cast<std::size_t>(buf + 31 - text));
+// The integer _Fast forms end their text at index 31 of the buffer.
+template <typename T>
+void AppendNumber(OMLog* log, char* (*toText)(T, char*), T value) {
+    char buf[OM::kNumberTextBufLen];
+    if (const char* text = toText(value, buf))
+        log->Append(text, static_cast<std::size_t>(buf + OM::kNumberTextBufLen - 1 - text));
 }
 }  // namespace
 
 IOMLog& IOMLog::AppendInt32(std::int32_t v) {
-    char buf[OM::kNumberTextBufLen];
-    AppendFast(m_pLog, buf, OM::Int32ToStr_Fast(v, buf));
+    AppendNumber<std::int32_t>(m_pLog, OM::Int32ToStr_Fast, v);
     return *this;
 }
 
 IOMLog& IOMLog::AppendInt64(std::int64_t v) {
-    char buf[OM::kNumberTextBufLen];
-    AppendFast(m_pLog, buf, OM::Int64ToStr_Fast(v, buf));
+    AppendNumber<std::int64_t>(m_pLog, OM::Int64ToStr_Fast, v);
     return *this;
 }
 
 IOMLog& IOMLog::AppendUInt32(std::uint32_t v) {
-    char buf[OM::kNumberTextBufLen];
-    AppendFast(m_pLog, buf, OM::UInt32ToStr_Fast(v, buf));
+    AppendNumber<std::uint32_t>(m_pLog, OM::UInt32ToStr_Fast, v);
     return *this;
 }
 
 IOMLog& IOMLog::AppendUInt64(std::uint64_t v) {
-    char buf[OM::kNumberTextBufLen];
-    AppendFast(m_pLog, buf, OM::UInt64ToStr_Fast(v, buf));
+    AppendNumber<std::uint64_t>(m_pLog, OM::UInt64ToStr_Fast, v);
     return *this;
 }
 

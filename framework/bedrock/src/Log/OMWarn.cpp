@@ -1,13 +1,11 @@
 // The receiving end of every failed check in the client.
 #include <Bedrock/OMCriticalSection.h>
+#include <Bedrock/OMHash.h>
 #include <Bedrock/OMLog.h>
+#include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
 
-#include <Bedrock/OMHash.h>
-#include <Bedrock/OMString.h>
-
 #include <atomic>
-#include <cstring>
 #include <map>
 #include <string>
 
