@@ -23,6 +23,10 @@ class LogLineTest : public StoresTest {
 protected:
     void SetUp() override {
         StoresTest::SetUp();
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_lines.clear();
+        }
         OMLog_Init(3);
         for (unsigned i = 0; i < 3; ++i) OMLog_SetCallBack(i, &OnLine, true);
     }
