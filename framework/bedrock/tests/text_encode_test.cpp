@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -100,6 +103,133 @@ TEST(OMHex, RefusalsAreReported) {
     EXPECT_EQ('\x0A', out[0]) << "bytes already written stay";
     EXPECT_EQ(0, OM::HexStrToBin("x1", 2, out, 4));
     EXPECT_EQ(9, probe.Count());
+}
+
+}  // namespace
+
+namespace {
+
+std::string Encode64(const std::string& bytes) {
+    std::string out(static_cast<std::size_t>(OM::Base64_CalcEncBufLen(static_cast<int>(bytes.size()))), '#');
+    const int n = OM::Base64_Encode(bytes.data(), static_cast<int>(bytes.size()), out.data(),
+                                    static_cast<int>(out.size()));
+    EXPECT_EQ('\0', out[static_cast<std::size_t>(n)]);
+    return out.substr(0, static_cast<std::size_t>(n));
+}
+
+TEST(OMBase64, EncodesTheRfcVectors) {
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"a", "YQ=="},     {"ab", "YWI="},         {"abc", "YWJj"},
+        {"abcd", "YWJjZA=="}, {"foobar", "Zm9vYmFy"}, {std::string("\x00\xFF\xFE", 3), "AP/+"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, Encode64(c.bytes));
+        EXPECT_EQ(static_cast<int>(c.text.size()) + 1, OM::Base64_CalcEncBufLen(static_cast<int>(c.bytes.size())));
+        char out[16] = {};
+        const int n = OM::Base64_Decode(c.text.c_str(), static_cast<int>(c.text.size()), out, sizeof out);
+        EXPECT_EQ(c.bytes, std::string(out, static_cast<std::size_t>(n)));
+        EXPECT_EQ(static_cast<int>(c.bytes.size()),
+                  OM::Base64_CalcDecBufLen(c.text.c_str(), static_cast<int>(c.text.size())));
+    }
+}
+
+TEST(OMBase64, EncodeRefusals) {
+    WarnProbe probe;
+    char out[8] = "keep";
+    EXPECT_EQ(0, OM::Base64_Encode("abc", 3, out, 4)) << "needs 5 with the NUL";
+    EXPECT_EQ('\0', out[0]);
+    EXPECT_EQ(0, OM::Base64_Encode(nullptr, 3, out, 8));
+    EXPECT_EQ(0, OM::Base64_Encode("abc", 0, out, 8));
+    EXPECT_EQ(0, OM::Base64_Encode("abc", 3, nullptr, 8));
+    EXPECT_EQ(1, OM::Base64_CalcEncBufLen(0));
+    EXPECT_EQ(0, OM::Base64_CalcDecBufLen("YQ==", 0));
+    EXPECT_EQ(6, probe.Count());
+}
+
+TEST(OMBase64, DecodeEdgeCases) {
+    WarnProbe probe;
+    char out[16] = {};
+    // The terminator counted into n: a length report, three bytes, then the
+    // NUL opens the second group and fails the call.
+    EXPECT_EQ(0, OM::Base64_Decode("YWJj", 5, out, sizeof out));
+    EXPECT_EQ("abc", std::string(out, 3));
+    EXPECT_EQ(2, probe.Count());
+
+    // A group ended early by '=' restarts the next group at that '='.
+    EXPECT_EQ(1, OM::Base64_Decode("YQ==YWJj", 8, out, sizeof out));
+    EXPECT_EQ('a', out[0]);
+    // Characters outside the alphabet count as 0 without a report.
+    EXPECT_EQ(3, OM::Base64_Decode("Y*Jj", 4, out, sizeof out));
+    EXPECT_EQ(std::string("\x60\x02\x63", 3), std::string(out, 3));
+    EXPECT_EQ(0, OM::Base64_Decode("\x80QQQ", 4, out, sizeof out));
+    EXPECT_EQ(3, probe.Count());
+
+    EXPECT_EQ(0, OM::Base64_Decode("YWJj", 4, out, 2)) << "capacity below the decoded length";
+    EXPECT_EQ(0, OM::Base64_Decode("", 4, out, 8));
+    EXPECT_EQ(0, OM::Base64_Decode("YWJj", 4, nullptr, 8));
+    EXPECT_EQ(6, probe.Count());
+}
+
+TEST(OMBase64, DecodeNeverReadsPastTheGivenLength) {
+    // Only the first 6 characters are the caller's; a heap block of exactly
+    // that size lets the address sanitizer catch any read beyond it.
+    const std::string text = "YWJjYQ";
+    std::unique_ptr<char[]> exact(new char[text.size()]);
+    std::copy(text.begin(), text.end(), exact.get());
+    char out[8] = {};
+    WarnProbe probe;
+    EXPECT_EQ(4, OM::Base64_Decode(exact.get(), static_cast<int>(text.size()), out, sizeof out));
+    EXPECT_EQ("abca", std::string(out, 4));
+    EXPECT_EQ(1, probe.Count()) << "the length is not a multiple of 4";
+
+    // Without padding the cut group still yields what its characters hold,
+    // and the decoded length agrees with the capacity check.
+    EXPECT_EQ(4, OM::Base64_CalcDecBufLen(exact.get(), 6));
+    EXPECT_EQ(4, OM::Base64_Decode(exact.get(), 6, out, 4));
+}
+
+TEST(OMUrl, EncodesFormText) {
+    const struct {
+        std::string src, want;
+    } cases[] = {
+        {"a b&c", "a+b%26c"},
+        {"\xE4", "%E4"},
+        {"-._~AZaz09", "-._~AZaz09"},
+        {"/?=%+", "%2F%3F%3D%25%2B"},
+    };
+    for (const auto& c : cases) {
+        char out[32];
+        const int n = OM::Url_Encode(c.src.data(), static_cast<int>(c.src.size()), out,
+                                     OM::Url_CalcEncBufLen(static_cast<int>(c.src.size())));
+        EXPECT_EQ(c.want, std::string(out, static_cast<std::size_t>(n)));
+        EXPECT_EQ('\0', out[n]);
+    }
+}
+
+TEST(OMUrl, DecodesAndRefuses) {
+    WarnProbe probe;
+    char out[16];
+    EXPECT_EQ(3, OM::Url_Decode("%41+b", 5, out, 6));
+    EXPECT_STREQ("A b", out);
+    EXPECT_EQ(1, OM::Url_Decode("%zz", 3, out, 4));
+    EXPECT_EQ(static_cast<char>((35 * 16 + 35) % 256), out[0]);
+    EXPECT_EQ(0, probe.Count());
+    EXPECT_EQ(1, OM::Url_Decode("%4!", 3, out, 4)) << "a non-digit counts 0, with a report";
+    EXPECT_EQ('\x40', out[0]);
+    EXPECT_EQ(1, probe.Count());
+
+    std::strcpy(out, "old");
+    EXPECT_EQ(0, OM::Url_Decode("a%2", 3, out, 8));
+    EXPECT_STREQ("", out);
+    EXPECT_EQ(0, OM::Url_Decode("abc", 3, out, 3)) << "the NUL needs a fourth byte";
+    EXPECT_EQ(0, OM::Url_Encode("ab", 2, out, 6)) << "needs 3 x n + 1";
+    EXPECT_EQ(-1, OM::Url_Encode("ab", 2, nullptr, 8));
+    EXPECT_EQ(-1, OM::Url_Decode("ab", 2, out, 0));
+    EXPECT_EQ(0, OM::Url_Encode("", 1, out, 8));
+    EXPECT_EQ(1, OM::Url_CalcEncBufLen(-3));
+    EXPECT_EQ(8, probe.Count());
 }
 
 }  // namespace
