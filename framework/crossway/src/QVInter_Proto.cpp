@@ -132,6 +132,18 @@ bool IQVInter_ProtoBase<C, S, R>::DeliverToReceivers(Call&& call) {
 }
 
 template <typename C, typename S, typename R>
+bool IQVInter_ProtoBase<C, S, R>::DeliverReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo,
+                                               QV_ProtoRet nRet, const char* pData, int nLen,
+                                               int nExtra, bool* pNetStatus) {
+    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+    if (!IsReplayPackOK(nConnID, nSerialNo, true)) return false;
+    if (pNetStatus) *pNetStatus = (nRet != QV_ProtoRet_NetErr);
+    return DeliverToReceivers([&](R* pReceiver) {
+        return pReceiver->OnRecvReply(nCmd, nConnID, nSerialNo, nRet, pData, nLen, nExtra);
+    });
+}
+
+template <typename C, typename S, typename R>
 void IQVInter_ProtoBase<C, S, R>::DeliverClose(unsigned nConnID) {
     OMCriticalSectionAutoEL guard(&ms_safe_Receive);
     CloseEraseAllPack(nConnID);
@@ -160,12 +172,7 @@ bool IQVInter_TCPProto::Send(QV_TCPProtoCategory category, unsigned nCmd, unsign
 
 bool IQVInter_TCPProto::OnRecvReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo,
                                     QV_ProtoRet nRet, const char* pData, int nLen, int nExtra) {
-    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
-    if (!IsReplayPackOK(nConnID, nSerialNo, true)) return false;
-    ms_bNetStatus = (nRet != QV_ProtoRet_NetErr);
-    return DeliverToReceivers([&](QVInter_TCPProtoReceiver* pReceiver) {
-        return pReceiver->OnRecvReply(nCmd, nConnID, nSerialNo, nRet, pData, nLen, nExtra);
-    });
+    return DeliverReply(nCmd, nConnID, nSerialNo, nRet, pData, nLen, nExtra, &ms_bNetStatus);
 }
 
 bool IQVInter_TCPProto::OnRecvPush(unsigned nCmd, unsigned nConnID, const char* pData, int nLen) {
@@ -221,11 +228,8 @@ bool IQVInter_HTTPProto::PostStr(QV_HTTPProtoCategory category, unsigned nCmd, u
 
 bool IQVInter_HTTPProto::OnRecvReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo,
                                      QV_ProtoRet nRet, const char* pData, int nLen, int nExtra) {
-    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
-    if (!IsReplayPackOK(nConnID, nSerialNo, true)) return false;
-    return DeliverToReceivers([&](QVInter_HTTPProtoReceiver* pReceiver) {
-        return pReceiver->OnRecvReply(nCmd, nConnID, nSerialNo, nRet, pData, nLen, nExtra);
-    });
+    // The HTTP channel has no network flag.
+    return DeliverReply(nCmd, nConnID, nSerialNo, nRet, pData, nLen, nExtra, nullptr);
 }
 
 void IQVInter_HTTPProto::OnClose(unsigned nConnID) {

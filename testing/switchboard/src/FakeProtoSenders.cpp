@@ -4,16 +4,6 @@ namespace vltest {
 
 namespace {
 
-// Reaches the switchboard's packet record so that a sender can forget the
-// packets it sent that were never answered, and only those: another sender
-// may share the connection.
-template <typename Proto>
-struct PacketRecord : Proto {
-    static void Forget(unsigned nConnID, const std::vector<unsigned>& serials) {
-        for (unsigned nSerialNo : serials) Proto::IsReplayPackOK(nConnID, nSerialNo, true);
-    }
-};
-
 const char* DataOrNull(std::string_view body) {
     return body.empty() ? nullptr : body.data();
 }
@@ -45,8 +35,8 @@ FakeTCPSender::FakeTCPSender(QV_TCPProtoCategory category, std::shared_ptr<Seria
 
 FakeTCPSender::FakeTCPSender(QV_TCPProtoCategory category, unsigned nConnID,
                              std::shared_ptr<SerialSource> serials)
-    : m_category(category),
-      m_nConnID(nConnID),
+    : FakeSenderLog(nConnID),
+      m_category(category),
       m_serials(serials ? std::move(serials) : std::make_shared<SerialSource>()) {
     IQVInter_TCPProto::SetImpl_Sender(m_category, this);
 }
@@ -54,66 +44,25 @@ FakeTCPSender::FakeTCPSender(QV_TCPProtoCategory category, unsigned nConnID,
 FakeTCPSender::~FakeTCPSender() {
     // Unregister first, so that no send reaches a sender being destroyed.
     IQVInter_TCPProto::SetImpl_Sender(m_category, nullptr);
-    PacketRecord<IQVInter_TCPProto>::Forget(m_nConnID, m_vecIssued);
 }
 
 bool FakeTCPSender::Send(unsigned nCmd, unsigned* pConnID, unsigned* pSerialNo, const char* pBody,
                          int nBodyLen, const char* pExtra, int nExtraLen) {
-    std::lock_guard lock(m_mutex);
-    const bool bRefused = !pConnID || !pSerialNo || !pBody || nBodyLen <= 0 || nExtraLen > 10 ||
-                          (!pExtra && nExtraLen > 0) || !m_bOnline ||
-                          (!m_bAnyThread && std::this_thread::get_id() != m_owner);
-    if (bRefused) {
-        ++m_nRefusals;
-        return false;
-    }
+    const bool bArgsOK = pBody && nBodyLen > 0 && nExtraLen <= 10 && (pExtra || nExtraLen <= 0);
     SentPacket packet;
     packet.nCmd = nCmd;
-    packet.nConnID = m_nConnID;
-    packet.nSerialNo = m_serials->Next(m_nConnID);
-    packet.body.assign(pBody, static_cast<std::size_t>(nBodyLen));
-    if (nExtraLen > 0) packet.extra.assign(pExtra, static_cast<std::size_t>(nExtraLen));
-    *pConnID = packet.nConnID;
-    *pSerialNo = packet.nSerialNo;
-    m_vecIssued.push_back(packet.nSerialNo);
-    m_vecSent.push_back(std::move(packet));
-    return true;
-}
-
-void FakeTCPSender::SetOnline(bool bOnline) {
-    std::lock_guard lock(m_mutex);
-    m_bOnline = bOnline;
-}
-
-std::vector<SentPacket> FakeTCPSender::Sent() const {
-    std::lock_guard lock(m_mutex);
-    return m_vecSent;
+    if (bArgsOK) {
+        packet.body.assign(pBody, static_cast<std::size_t>(nBodyLen));
+        if (nExtraLen > 0) packet.extra.assign(pExtra, static_cast<std::size_t>(nExtraLen));
+    }
+    return Accept(bArgsOK, std::move(packet), pConnID, pSerialNo,
+                  [this] { return m_serials->Next(ConnID()); });
 }
 
 std::vector<SentPacket> FakeTCPSender::SentWithCmd(unsigned nCmd) const {
     std::vector<SentPacket> sent = Sent();
     std::erase_if(sent, [nCmd](const SentPacket& packet) { return packet.nCmd != nCmd; });
     return sent;
-}
-
-std::size_t FakeTCPSender::SentCount() const {
-    std::lock_guard lock(m_mutex);
-    return m_vecSent.size();
-}
-
-SentPacket FakeTCPSender::Last() const {
-    std::lock_guard lock(m_mutex);
-    return m_vecSent.empty() ? SentPacket{} : m_vecSent.back();
-}
-
-void FakeTCPSender::ClearSent() {
-    std::lock_guard lock(m_mutex);
-    m_vecSent.clear();
-}
-
-int FakeTCPSender::Refusals() const {
-    std::lock_guard lock(m_mutex);
-    return m_nRefusals;
 }
 
 bool FakeTCPSender::Reply(const SentPacket& packet, QV_ProtoRet nRet, std::string_view body) const {
@@ -126,105 +75,50 @@ bool FakeTCPSender::ReplyToLast(QV_ProtoRet nRet, std::string_view body) const {
 }
 
 bool FakeTCPSender::Push(unsigned nCmd, std::string_view body) const {
-    return IQVInter_TCPProto::OnRecvPush(nCmd, m_nConnID, DataOrNull(body),
+    return IQVInter_TCPProto::OnRecvPush(nCmd, ConnID(), DataOrNull(body),
                                          static_cast<int>(body.size()));
 }
 
 void FakeTCPSender::Close() const {
-    IQVInter_TCPProto::OnClose(m_nConnID);
+    IQVInter_TCPProto::OnClose(ConnID());
 }
 
 // ---- FakeHTTPSender ----
 
 FakeHTTPSender::FakeHTTPSender(unsigned nConnID, QV_HTTPProtoCategory category)
-    : m_category(category), m_nConnID(nConnID) {
+    : FakeSenderLog(nConnID), m_category(category) {
     IQVInter_HTTPProto::SetImpl_Sender(m_category, this);
 }
 
 FakeHTTPSender::~FakeHTTPSender() {
     IQVInter_HTTPProto::SetImpl_Sender(m_category, nullptr);
-    PacketRecord<IQVInter_HTTPProto>::Forget(m_nConnID, m_vecIssued);
-}
-
-bool FakeHTTPSender::Record(SentHTTPRequest request, unsigned* pConnID, unsigned* pSerialNo) {
-    // The caller holds m_mutex.
-    if (!pConnID || !pSerialNo || !m_bOnline ||
-        (!m_bAnyThread && std::this_thread::get_id() != m_owner)) {
-        ++m_nRefusals;
-        return false;
-    }
-    request.nConnID = m_nConnID;
-    request.nSerialNo = ++m_nLastSerial;
-    *pConnID = request.nConnID;
-    *pSerialNo = request.nSerialNo;
-    m_vecIssued.push_back(request.nSerialNo);
-    m_vecSent.push_back(std::move(request));
-    return true;
 }
 
 bool FakeHTTPSender::Get(unsigned nCmd, unsigned* pConnID, unsigned* pSerialNo,
                          const std::map<std::string, std::string>& mapHeaders, const char* pszUrl,
                          const char* pszExtra) {
-    std::lock_guard lock(m_mutex);
-    if (!pszUrl) {
-        ++m_nRefusals;
-        return false;
-    }
     SentHTTPRequest request;
     request.eMethod = SentHTTPRequest::Get;
     request.nCmd = nCmd;
     request.headers = mapHeaders;
-    request.url = pszUrl;
+    request.url = pszUrl ? pszUrl : "";
     request.extra = pszExtra ? pszExtra : "";
-    return Record(std::move(request), pConnID, pSerialNo);
+    return Accept(pszUrl != nullptr, std::move(request), pConnID, pSerialNo,
+                  [this] { return ++m_nLastSerial; });
 }
 
 bool FakeHTTPSender::PostStr(unsigned nCmd, unsigned* pConnID, unsigned* pSerialNo,
                              const std::map<std::string, std::string>& mapHeaders,
                              const char* pszUrl, const char* pszBody, const char* pszExtra) {
-    std::lock_guard lock(m_mutex);
-    if (!pszUrl || !pszBody) {
-        ++m_nRefusals;
-        return false;
-    }
     SentHTTPRequest request;
     request.eMethod = SentHTTPRequest::Post;
     request.nCmd = nCmd;
     request.headers = mapHeaders;
-    request.url = pszUrl;
-    request.body = pszBody;
+    request.url = pszUrl ? pszUrl : "";
+    request.body = pszBody ? pszBody : "";
     request.extra = pszExtra ? pszExtra : "";
-    return Record(std::move(request), pConnID, pSerialNo);
-}
-
-void FakeHTTPSender::SetOnline(bool bOnline) {
-    std::lock_guard lock(m_mutex);
-    m_bOnline = bOnline;
-}
-
-std::vector<SentHTTPRequest> FakeHTTPSender::Sent() const {
-    std::lock_guard lock(m_mutex);
-    return m_vecSent;
-}
-
-std::size_t FakeHTTPSender::SentCount() const {
-    std::lock_guard lock(m_mutex);
-    return m_vecSent.size();
-}
-
-SentHTTPRequest FakeHTTPSender::Last() const {
-    std::lock_guard lock(m_mutex);
-    return m_vecSent.empty() ? SentHTTPRequest{} : m_vecSent.back();
-}
-
-void FakeHTTPSender::ClearSent() {
-    std::lock_guard lock(m_mutex);
-    m_vecSent.clear();
-}
-
-int FakeHTTPSender::Refusals() const {
-    std::lock_guard lock(m_mutex);
-    return m_nRefusals;
+    return Accept(pszUrl && pszBody, std::move(request), pConnID, pSerialNo,
+                  [this] { return ++m_nLastSerial; });
 }
 
 bool FakeHTTPSender::Reply(const SentHTTPRequest& request, QV_ProtoRet nRet, std::string_view body,
@@ -238,7 +132,7 @@ bool FakeHTTPSender::ReplyToLast(QV_ProtoRet nRet, std::string_view body, int nE
 }
 
 void FakeHTTPSender::Close() const {
-    IQVInter_HTTPProto::OnClose(m_nConnID);
+    IQVInter_HTTPProto::OnClose(ConnID());
 }
 
 // ---- FakeConnectionLayer ----
@@ -265,28 +159,43 @@ FakeTCPSender& FakeConnectionLayer::Tcp(QV_TCPProtoCategory category) {
 
 // ---- recording receivers ----
 
-template <typename Receiver>
-void RecordingReceiverBase<Receiver>::SetTakes(bool bTakes) {
+template <typename Receiver, typename Proto>
+bool RecordingReceiverBase<Receiver, Proto>::Register() {
+    if (!Proto::AddImpl_Receiver(this)) return false;
+    m_bRegistered = true;
+    return true;
+}
+
+template <typename Receiver, typename Proto>
+bool RecordingReceiverBase<Receiver, Proto>::Unregister() {
+    // Quietly nothing when the test has removed it already.
+    if (!m_bRegistered) return false;
+    m_bRegistered = false;
+    return Proto::RemoveImpl_Receiver(this);
+}
+
+template <typename Receiver, typename Proto>
+void RecordingReceiverBase<Receiver, Proto>::SetTakes(bool bTakes) {
     std::lock_guard lock(m_mutex);
     m_bTakes = bTakes;
 }
 
-template <typename Receiver>
-std::vector<ReceivedReply> RecordingReceiverBase<Receiver>::Replies() const {
+template <typename Receiver, typename Proto>
+std::vector<ReceivedReply> RecordingReceiverBase<Receiver, Proto>::Replies() const {
     std::lock_guard lock(m_mutex);
     return m_vecReplies;
 }
 
-template <typename Receiver>
-std::vector<unsigned> RecordingReceiverBase<Receiver>::Closes() const {
+template <typename Receiver, typename Proto>
+std::vector<unsigned> RecordingReceiverBase<Receiver, Proto>::Closes() const {
     std::lock_guard lock(m_mutex);
     return m_vecCloses;
 }
 
-template <typename Receiver>
-bool RecordingReceiverBase<Receiver>::OnRecvReply(unsigned nCmd, unsigned nConnID,
-                                                  unsigned nSerialNo, QV_ProtoRet nRet,
-                                                  const char* pData, int nLen, int nExtra) {
+template <typename Receiver, typename Proto>
+bool RecordingReceiverBase<Receiver, Proto>::OnRecvReply(unsigned nCmd, unsigned nConnID,
+                                                         unsigned nSerialNo, QV_ProtoRet nRet,
+                                                         const char* pData, int nLen, int nExtra) {
     ReceivedReply reply;
     reply.nCmd = nCmd;
     reply.nConnID = nConnID;
@@ -305,8 +214,8 @@ bool RecordingReceiverBase<Receiver>::OnRecvReply(unsigned nCmd, unsigned nConnI
     return bTakes;
 }
 
-template <typename Receiver>
-void RecordingReceiverBase<Receiver>::OnClose(unsigned nConnID) {
+template <typename Receiver, typename Proto>
+void RecordingReceiverBase<Receiver, Proto>::OnClose(unsigned nConnID) {
     {
         std::lock_guard lock(m_mutex);
         m_vecCloses.push_back(nConnID);
@@ -314,27 +223,8 @@ void RecordingReceiverBase<Receiver>::OnClose(unsigned nConnID) {
     if (OnCloseHook) OnCloseHook(nConnID);
 }
 
-template class RecordingReceiverBase<QVInter_TCPProtoReceiver>;
-template class RecordingReceiverBase<QVInter_HTTPProtoReceiver>;
-
-RecordingTCPReceiver::RecordingTCPReceiver() {
-    Register();
-}
-RecordingTCPReceiver::~RecordingTCPReceiver() {
-    Unregister();
-}
-
-bool RecordingTCPReceiver::Register() {
-    if (!IQVInter_TCPProto::AddImpl_Receiver(this)) return false;
-    m_bRegistered = true;
-    return true;
-}
-
-bool RecordingTCPReceiver::Unregister() {
-    if (!m_bRegistered) return false;
-    m_bRegistered = false;
-    return IQVInter_TCPProto::RemoveImpl_Receiver(this);
-}
+template class RecordingReceiverBase<QVInter_TCPProtoReceiver, IQVInter_TCPProto>;
+template class RecordingReceiverBase<QVInter_HTTPProtoReceiver, IQVInter_HTTPProto>;
 
 std::vector<ReceivedPush> RecordingTCPReceiver::Pushes() const {
     std::lock_guard lock(m_mutex);
@@ -355,25 +245,6 @@ bool RecordingTCPReceiver::OnRecvPush(unsigned nCmd, unsigned nConnID, const cha
     }
     if (OnPush) OnPush(push);
     return bTakes;
-}
-
-RecordingHTTPReceiver::RecordingHTTPReceiver() {
-    Register();
-}
-RecordingHTTPReceiver::~RecordingHTTPReceiver() {
-    Unregister();
-}
-
-bool RecordingHTTPReceiver::Register() {
-    if (!IQVInter_HTTPProto::AddImpl_Receiver(this)) return false;
-    m_bRegistered = true;
-    return true;
-}
-
-bool RecordingHTTPReceiver::Unregister() {
-    if (!m_bRegistered) return false;
-    m_bRegistered = false;
-    return IQVInter_HTTPProto::RemoveImpl_Receiver(this);
 }
 
 }  // namespace vltest

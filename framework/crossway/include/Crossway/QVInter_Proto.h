@@ -112,6 +112,10 @@ protected:
     // registered, in registration order; true when at least one took it.
     template <typename Call>
     static bool DeliverToReceivers(Call&& call);
+    // A reply to a recorded packet forgets it, sets *pNetStatus (when given)
+    // and goes to every receiver; any other reply is dropped with false.
+    static bool DeliverReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo, QV_ProtoRet nRet,
+                             const char* pData, int nLen, int nExtra, bool* pNetStatus);
     // Forgets the connection's packets, then tells every receiver.
     static void DeliverClose(unsigned nConnID);
 

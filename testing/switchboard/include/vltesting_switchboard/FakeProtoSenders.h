@@ -48,11 +48,96 @@ struct SentPacket {
     std::uint64_t ReqKey() const { return (std::uint64_t{nConnID} << 32) | nSerialNo; }
 };
 
+// What the fake senders share: the log of accepted sends, the refusal count,
+// the online switch, the creating thread, and forgetting their unanswered
+// packets at the end. `Proto` is IQVInter_TCPProto or IQVInter_HTTPProto.
+template <typename Record, typename Proto>
+class FakeSenderLog {
+public:
+    unsigned ConnID() const { return m_nConnID; }
+    // Offline: every send is refused (the quote connection while not logged in).
+    void SetOnline(bool bOnline) {
+        std::lock_guard lock(m_mutex);
+        m_bOnline = bOnline;
+    }
+    // Accept sends from any thread (the real senders do not).
+    void AllowAnyThread() {
+        std::lock_guard lock(m_mutex);
+        m_bAnyThread = true;
+    }
+
+    std::vector<Record> Sent() const {
+        std::lock_guard lock(m_mutex);
+        return m_vecSent;
+    }
+    std::size_t SentCount() const {
+        std::lock_guard lock(m_mutex);
+        return m_vecSent.size();
+    }
+    // A default record when nothing was sent.
+    Record Last() const {
+        std::lock_guard lock(m_mutex);
+        return m_vecSent.empty() ? Record{} : m_vecSent.back();
+    }
+    void ClearSent() {
+        std::lock_guard lock(m_mutex);
+        m_vecSent.clear();
+    }
+    // Sends refused so far.
+    int Refusals() const {
+        std::lock_guard lock(m_mutex);
+        return m_nRefusals;
+    }
+
+protected:
+    explicit FakeSenderLog(unsigned nConnID) : m_nConnID(nConnID) {}
+    ~FakeSenderLog() {
+        // Only this sender's packets: another sender may share the connection.
+        struct PacketRecord : Proto {
+            using Proto::IsReplayPackOK;
+        };
+        for (unsigned nSerialNo : m_vecIssued)
+            PacketRecord::IsReplayPackOK(m_nConnID, nSerialNo, true);
+    }
+
+    // Refuses (and counts it) bad arguments, null out-pointers, a send while
+    // offline or from a foreign thread; otherwise numbers the record with
+    // nextSerial(), writes its ids out and keeps it.
+    template <typename NextSerial>
+    bool Accept(bool bArgsOK, Record record, unsigned* pConnID, unsigned* pSerialNo,
+                NextSerial&& nextSerial) {
+        std::lock_guard lock(m_mutex);
+        if (!bArgsOK || !pConnID || !pSerialNo || !m_bOnline ||
+            (!m_bAnyThread && std::this_thread::get_id() != m_owner)) {
+            ++m_nRefusals;
+            return false;
+        }
+        record.nConnID = m_nConnID;
+        record.nSerialNo = nextSerial();
+        *pConnID = record.nConnID;
+        *pSerialNo = record.nSerialNo;
+        m_vecIssued.push_back(record.nSerialNo);
+        m_vecSent.push_back(std::move(record));
+        return true;
+    }
+
+private:
+    const unsigned m_nConnID;
+    const std::thread::id m_owner = std::this_thread::get_id();
+    mutable std::mutex m_mutex;
+    bool m_bAnyThread = false;
+    bool m_bOnline = true;
+    int m_nRefusals = 0;
+    std::vector<Record> m_vecSent;
+    std::vector<unsigned> m_vecIssued;
+};
+
 // A TCP sender with the connection layer's refusals: null out-pointers, a null
 // body, a body length of 0 or less, more than 10 extra bytes (or a null extra
 // with a length), a call from another thread than the creating one, and any
 // send while SetOnline(false).
-class FakeTCPSender : public QVInter_TCPProtoSender {
+class FakeTCPSender : public QVInter_TCPProtoSender,
+                      public FakeSenderLog<SentPacket, IQVInter_TCPProto> {
 public:
     explicit FakeTCPSender(QV_TCPProtoCategory category,
                            std::shared_ptr<SerialSource> serials = nullptr);
@@ -66,19 +151,7 @@ public:
               int nBodyLen, const char* pExtra, int nExtraLen) override;
 
     QV_TCPProtoCategory Category() const { return m_category; }
-    unsigned ConnID() const { return m_nConnID; }
-
-    // Offline: every send is refused (the quote connection while not logged in).
-    void SetOnline(bool bOnline);
-    // Accept sends from any thread (the real sender does not).
-    void AllowAnyThread() { m_bAnyThread = true; }
-
-    std::vector<SentPacket> Sent() const;
     std::vector<SentPacket> SentWithCmd(unsigned nCmd) const;
-    std::size_t SentCount() const;
-    SentPacket Last() const;  // a default packet when nothing was sent
-    void ClearSent();
-    int Refusals() const;  // sends refused so far
 
     // Into the switchboard, as the connection layer does. Reply returns what
     // IQVInter_TCPProto::OnRecvReply returned. An empty body is passed as
@@ -90,15 +163,7 @@ public:
 
 private:
     QV_TCPProtoCategory m_category;
-    unsigned m_nConnID;
     std::shared_ptr<SerialSource> m_serials;
-    std::thread::id m_owner = std::this_thread::get_id();
-    bool m_bAnyThread = false;
-    mutable std::mutex m_mutex;
-    bool m_bOnline = true;
-    int m_nRefusals = 0;
-    std::vector<SentPacket> m_vecSent;
-    std::vector<unsigned> m_vecIssued;  // serials handed out, to forget at the end
 };
 
 struct SentHTTPRequest {
@@ -115,7 +180,8 @@ struct SentHTTPRequest {
 
 // An HTTP sender for HTTP category 1. Refuses null out-pointers, a null URL
 // and (PostStr) a null body; otherwise as FakeTCPSender.
-class FakeHTTPSender : public QVInter_HTTPProtoSender {
+class FakeHTTPSender : public QVInter_HTTPProtoSender,
+                       public FakeSenderLog<SentHTTPRequest, IQVInter_HTTPProto> {
 public:
     explicit FakeHTTPSender(unsigned nConnID = 1,
                             QV_HTTPProtoCategory category = QV_HTTPProtoCategory_CNTrade);
@@ -130,16 +196,6 @@ public:
                  const std::map<std::string, std::string>& mapHeaders, const char* pszUrl,
                  const char* pszBody, const char* pszExtra) override;
 
-    unsigned ConnID() const { return m_nConnID; }
-    void SetOnline(bool bOnline);
-    void AllowAnyThread() { m_bAnyThread = true; }
-
-    std::vector<SentHTTPRequest> Sent() const;
-    std::size_t SentCount() const;
-    SentHTTPRequest Last() const;
-    void ClearSent();
-    int Refusals() const;
-
     // nExtra is the value the connection layer passes as the reply's extra.
     bool Reply(const SentHTTPRequest& request, QV_ProtoRet nRet, std::string_view body = {},
                int nExtra = 0) const;
@@ -147,18 +203,8 @@ public:
     void Close() const;
 
 private:
-    bool Record(SentHTTPRequest request, unsigned* pConnID, unsigned* pSerialNo);
-
     QV_HTTPProtoCategory m_category;
-    unsigned m_nConnID;
-    std::thread::id m_owner = std::this_thread::get_id();
-    bool m_bAnyThread = false;
-    mutable std::mutex m_mutex;
-    bool m_bOnline = true;
-    int m_nRefusals = 0;
-    unsigned m_nLastSerial = 0;
-    std::vector<SentHTTPRequest> m_vecSent;
-    std::vector<unsigned> m_vecIssued;
+    unsigned m_nLastSerial = 0;  // guarded by the log's lock (only used inside Accept)
 };
 
 // The whole connection layer as the switchboard sees it: TCP senders for
@@ -200,11 +246,22 @@ struct ReceivedPush {
 };
 
 // Records everything the switchboard delivers and answers "taken" as set
-// (true by default). OnReply/OnPush/OnClose, when set, run inside the
-// delivery, after the record, so a test can send or (un)register from there.
-template <typename Receiver>
+// (true by default). Registers with `Proto` when constructed and unregisters
+// when destroyed. OnReply/OnPush/OnCloseHook, when set, run inside the
+// delivery after the record, so a test can send or (un)register from there.
+template <typename Receiver, typename Proto>
 class RecordingReceiverBase : public Receiver {
 public:
+    RecordingReceiverBase() { Register(); }
+    ~RecordingReceiverBase() override { Unregister(); }
+    RecordingReceiverBase(const RecordingReceiverBase&) = delete;
+    RecordingReceiverBase& operator=(const RecordingReceiverBase&) = delete;
+
+    // Unregister() is what the destructor does; Register() puts the receiver
+    // back, at the end of the list. Both answer the switchboard's result.
+    bool Register();
+    bool Unregister();
+
     void SetTakes(bool bTakes);
     std::vector<ReceivedReply> Replies() const;
     std::vector<unsigned> Closes() const;
@@ -224,19 +281,12 @@ protected:
     std::vector<unsigned> m_vecCloses;
 };
 
-class RecordingTCPReceiver : public RecordingReceiverBase<QVInter_TCPProtoReceiver> {
+extern template class RecordingReceiverBase<QVInter_TCPProtoReceiver, IQVInter_TCPProto>;
+extern template class RecordingReceiverBase<QVInter_HTTPProtoReceiver, IQVInter_HTTPProto>;
+
+class RecordingTCPReceiver
+    : public RecordingReceiverBase<QVInter_TCPProtoReceiver, IQVInter_TCPProto> {
 public:
-    RecordingTCPReceiver();  // registers with IQVInter_TCPProto
-    ~RecordingTCPReceiver() override;
-    RecordingTCPReceiver(const RecordingTCPReceiver&) = delete;
-    RecordingTCPReceiver& operator=(const RecordingTCPReceiver&) = delete;
-
-    // Unregister() is what the destructor does; Register() again to put the
-    // receiver back (at the end of the list). Both answer the switchboard's
-    // result.
-    bool Register();
-    bool Unregister();
-
     std::vector<ReceivedPush> Pushes() const;
     std::function<void(const ReceivedPush&)> OnPush;
 
@@ -246,18 +296,6 @@ private:
     std::vector<ReceivedPush> m_vecPushes;
 };
 
-class RecordingHTTPReceiver : public RecordingReceiverBase<QVInter_HTTPProtoReceiver> {
-public:
-    RecordingHTTPReceiver();  // registers with IQVInter_HTTPProto
-    ~RecordingHTTPReceiver() override;
-    RecordingHTTPReceiver(const RecordingHTTPReceiver&) = delete;
-    RecordingHTTPReceiver& operator=(const RecordingHTTPReceiver&) = delete;
-
-    // Unregister() is what the destructor does; Register() again to put the
-    // receiver back (at the end of the list). Both answer the switchboard's
-    // result.
-    bool Register();
-    bool Unregister();
-};
+using RecordingHTTPReceiver = RecordingReceiverBase<QVInter_HTTPProtoReceiver, IQVInter_HTTPProto>;
 
 }  // namespace vltest
