@@ -204,14 +204,7 @@ bool RecordingReceiverBase<Receiver, Proto>::OnRecvReply(unsigned nCmd, unsigned
     reply.bNullData = pData == nullptr;
     if (pData && nLen > 0) reply.data.assign(pData, static_cast<std::size_t>(nLen));
     reply.nExtra = nExtra;
-    bool bTakes;
-    {
-        std::lock_guard lock(m_mutex);
-        m_vecReplies.push_back(reply);
-        bTakes = m_bTakes;
-    }
-    if (OnReply) OnReply(reply);
-    return bTakes;
+    return Keep(m_vecReplies, reply, OnReply);
 }
 
 template <typename Receiver, typename Proto>
@@ -237,14 +230,7 @@ bool RecordingTCPReceiver::OnRecvPush(unsigned nCmd, unsigned nConnID, const cha
     push.nCmd = nCmd;
     push.nConnID = nConnID;
     if (pData && nLen > 0) push.data.assign(pData, static_cast<std::size_t>(nLen));
-    bool bTakes;
-    {
-        std::lock_guard lock(m_mutex);
-        m_vecPushes.push_back(push);
-        bTakes = m_bTakes;
-    }
-    if (OnPush) OnPush(push);
-    return bTakes;
+    return Keep(m_vecPushes, push, OnPush);
 }
 
 }  // namespace vltest

@@ -274,6 +274,20 @@ public:
     void OnClose(unsigned nConnID) override;
 
 protected:
+    // Records the item, runs the hook outside the lock and answers "taken".
+    template <typename Item>
+    bool Keep(std::vector<Item>& log, const Item& item,
+              const std::function<void(const Item&)>& hook) {
+        bool bTakes;
+        {
+            std::lock_guard lock(m_mutex);
+            log.push_back(item);
+            bTakes = m_bTakes;
+        }
+        if (hook) hook(item);
+        return bTakes;
+    }
+
     mutable std::mutex m_mutex;
     bool m_bRegistered = false;
     bool m_bTakes = true;
@@ -287,6 +301,9 @@ extern template class RecordingReceiverBase<QVInter_HTTPProtoReceiver, IQVInter_
 class RecordingTCPReceiver
     : public RecordingReceiverBase<QVInter_TCPProtoReceiver, IQVInter_TCPProto> {
 public:
+    // Leaves before its push log goes.
+    ~RecordingTCPReceiver() override { Unregister(); }
+
     std::vector<ReceivedPush> Pushes() const;
     std::function<void(const ReceivedPush&)> OnPush;
 
