@@ -1,6 +1,6 @@
 #include <platform/text.h>
 
-#include "text/last_error.h"
+#include <platform/kernel.h>
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,12 @@
 
 namespace {
 
-using plat::text::LastErrorCode;
 
 // Converts a whole byte string (explicit length) to UTF-16; "!" plus the
 // error number when the conversion fails.
 std::u16string ToWide(UINT cp, const std::string& bytes, DWORD flags = 0) {
     const int n = MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (n == 0) return u"!" + std::u16string(1, static_cast<char16_t>(LastErrorCode()));
+    if (n == 0) return u"!" + std::u16string(1, static_cast<char16_t>(GetLastError()));
     std::u16string out(static_cast<std::size_t>(n), u'\0');
     EXPECT_EQ(n, MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), n));
     return out;
@@ -24,7 +23,7 @@ std::u16string ToWide(UINT cp, const std::string& bytes, DWORD flags = 0) {
 std::string ToBytes(UINT cp, const std::u16string& text, DWORD flags = 0) {
     const int n = WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                       nullptr);
-    if (n == 0) return "!" + std::to_string(LastErrorCode());
+    if (n == 0) return "!" + std::to_string(GetLastError());
     std::string out(static_cast<std::size_t>(n), '\0');
     EXPECT_EQ(n, WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), out.data(), n,
                                      nullptr, nullptr));
@@ -122,11 +121,11 @@ TEST(TextCodePage, FailuresSetTheWindowsErrorNumbers) {
     // one at a time where the number matters.
     for (const auto& c : cases) EXPECT_EQ(0, c.result) << c.name;
     EXPECT_EQ(0, MultiByteToWideChar(CP_UTF8, 0, "abcd", -1, wide, 4));
-    EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), LastErrorCode());
+    EXPECT_EQ(DWORD(ERROR_INSUFFICIENT_BUFFER), GetLastError());
     EXPECT_EQ(0, MultiByteToWideChar(4242, 0, "a", -1, wide, 4));
-    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), LastErrorCode());
+    EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), GetLastError());
     EXPECT_EQ(0, MultiByteToWideChar(CP_UTF8, MB_PRECOMPOSED, "a", -1, wide, 4));
-    EXPECT_EQ(DWORD(ERROR_INVALID_FLAGS), LastErrorCode());
+    EXPECT_EQ(DWORD(ERROR_INVALID_FLAGS), GetLastError());
 }
 
 TEST(TextCodePage, Gbk936RoundTripsAndReplacesWhatItCannotMap) {
