@@ -15,7 +15,6 @@
 #include <Tallyhouse/IQVData_Trd_Statistics.h>
 
 #include <Bedrock/OMTime.h>
-#include <Eventide/OMLParam.h>
 
 #include <functional>
 

@@ -8,6 +8,7 @@
 #include <vltesting_tallyhouse/IPCRecorder.h>
 
 #include <Bedrock/OMHash.h>
+#include <Eventide/OMLParam.h>
 
 #include <gtest/gtest.h>
 
