@@ -184,6 +184,12 @@ TEST_F(TradeForwarding, ClearingAnAShareAccountEverywhereClearsItHere) {
     EXPECT_EQ(Snapshot(kOther), other);
 }
 
+TEST_F(TradeForwarding, ClearAllEmptiesEveryTradeStoreButTheLoginResults) {
+    ChangeEverything();
+    ITallyhouse::ClearAll();
+    EXPECT_EQ(Snapshot(kAcc), "|no fund||||no statistics||||tok-5005,user \"1\",branch\n7,fund-5005");
+}
+
 // Each setter forwards exactly one change of the documented form.
 TEST_F(TradeForwarding, ForwardedChangesHaveTheDocumentedForm) {
     struct Case {
