@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace trade_test {
@@ -34,15 +36,9 @@ protected:
     vltest::IPCRecorder recorder;
 };
 
-template <std::size_t N>
-void SetText(WCHAR (&dst)[N], const std::u16string& src) {
-    std::size_t i = 0;
-    for (; i + 1 < N && i < src.size(); ++i) dst[i] = src[i];
-    dst[i] = 0;
-}
-
-template <std::size_t N>
-void SetText(char (&dst)[N], const std::string& src) {
+// Copies a text into a record's field, cut to fit with its terminator.
+template <class Ch, std::size_t N>
+void SetText(Ch (&dst)[N], std::type_identity_t<std::basic_string_view<Ch>> src) {
     std::size_t i = 0;
     for (; i + 1 < N && i < src.size(); ++i) dst[i] = src[i];
     dst[i] = 0;

@@ -2,8 +2,6 @@
 
 #include "Trade/Comm/TrdStoreSupport.h"
 
-#include <vector>
-
 using namespace qv_trade;
 
 class QVData_Trd_Deal : public QVData_Trd_AccListDataBase<Qdt_Trd_Deal> {};
@@ -57,30 +55,22 @@ std::uint64_t IQVData_Trd_Deal::GetTotalTurnover(std::uint64_t account) {
 int IQVData_Trd_Deal::GetDealListByStockID(std::uint64_t stockId, std::uint64_t begin, std::uint64_t end,
                                            Qdt_DottingSimpleOrderFill** out) {
     QV_DATA_REQUIRE_IMPL(0);
-    if (!out || *out) {
-        OM_WARN();
-        return 0;
-    }
-    std::vector<Qdt_DottingSimpleOrderFill> fills;
-    ms_pImpl->ForEachAccount([&](std::uint64_t account, const std::list<Qdt_Trd_Deal>& deals) {
-        for (const Qdt_Trd_Deal& d : deals) {
-            const std::uint64_t found = LookupStockId(d.code, d.tradeMarket);
-            const std::uint64_t t = SecondsToMicros(d.time);
-            if (found != stockId || t < begin || t > end) continue;
-            Qdt_DottingSimpleOrderFill fill{};
-            fill.side = d.side;
-            fill.orderType2 = d.orderType2;
-            CopyText(fill.code, d.code);
-            CopyText(fill.orderIdText, d.orderIdText);
-            fill.dealId = d.dealId;
-            fill.quantity = d.quantity;
-            fill.price = d.price;
-            fill.time = t;
-            fill.accountId = account;
-            fills.push_back(fill);
-        }
+    return CollectMarkers(*ms_pImpl, out, [&](std::uint64_t account, const Qdt_Trd_Deal& d) {
+        std::optional<Qdt_DottingSimpleOrderFill> fill;
+        std::uint64_t t = 0;
+        if (!IsMarkerOf(d.code, d.tradeMarket, d.time, stockId, begin, end, &t)) return fill;
+        fill.emplace();
+        fill->side = d.side;
+        fill->orderType2 = d.orderType2;
+        CopyText(fill->code, d.code);
+        CopyText(fill->orderIdText, d.orderIdText);
+        fill->dealId = d.dealId;
+        fill->quantity = d.quantity;
+        fill->price = d.price;
+        fill->time = t;
+        fill->accountId = account;
+        return fill;
     });
-    return qv_data::HandOut(fills, out);
 }
 
 void IQVData_Trd_Deal::ClearAccData(std::uint64_t account) {

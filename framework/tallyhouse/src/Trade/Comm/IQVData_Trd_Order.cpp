@@ -6,8 +6,6 @@
 #include <Bedrock/OMString.h>
 #include <Bedrock/OMTime.h>
 
-#include <vector>
-
 using namespace qv_trade;
 
 namespace {
@@ -286,20 +284,13 @@ bool IQVData_Trd_Order::GetLastCanChangeOrder(std::uint64_t account, Qdt_Trd_Ord
 int IQVData_Trd_Order::GetOrderListByStockID(std::uint64_t stockId, std::uint64_t begin, std::uint64_t end,
                                              Qdt_DottingOrder** out) {
     QV_DATA_REQUIRE_IMPL(0);
-    if (!out || *out) {
-        OM_WARN();
-        return 0;
-    }
-    std::vector<Qdt_DottingOrder> markers;
-    ms_pImpl->ForEachAccount([&](std::uint64_t account, const std::list<Qdt_Trd_Order>& orders) {
-        for (const Qdt_Trd_Order& o : orders) {
-            const std::uint64_t found = LookupStockId(o.code, o.accMarket);
-            const std::uint64_t t = SecondsToMicros(o.createTime);
-            if (found == stockId && begin <= t && t <= end && BecomesMarker(o))
-                markers.push_back(MakeMarker(o, account, t));
-        }
+    return CollectMarkers(*ms_pImpl, out, [&](std::uint64_t account, const Qdt_Trd_Order& o) {
+        std::uint64_t t = 0;
+        std::optional<Qdt_DottingOrder> marker;
+        if (IsMarkerOf(o.code, o.accMarket, o.createTime, stockId, begin, end, &t) && BecomesMarker(o))
+            marker = MakeMarker(o, account, t);
+        return marker;
     });
-    return qv_data::HandOut(markers, out);
 }
 
 bool IQVData_Trd_Order::GetCondOrder(std::uint64_t account, std::uint64_t orderIdHash, Qdt_Trd_Order* out) {

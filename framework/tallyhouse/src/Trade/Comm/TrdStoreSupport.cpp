@@ -38,6 +38,13 @@ std::uint64_t LookupStockId(const WCHAR* code, std::int32_t accMarket) {
     }
 }
 
+bool IsMarkerOf(const WCHAR* code, std::int32_t accMarket, double seconds, std::uint64_t stockId,
+                std::uint64_t begin, std::uint64_t end, std::uint64_t* micros) {
+    const std::uint64_t found = LookupStockId(code, accMarket);
+    *micros = SecondsToMicros(seconds);
+    return found == stockId && begin <= *micros && *micros <= end;
+}
+
 std::int64_t ToFixedPoint(double value) {
     // Out of range, a cast would be undefined: clamp (NaN gives 0).
     const double scaled = (value >= 0 ? value + 0.00000005 : value - 0.00000005) * 100000.0;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <list>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -64,6 +65,29 @@ std::list<T> ReadRecords(const OMLParam& param) {
 // 3 and then 4, markets 1 and 2 in themselves, any other in -1 (which the
 // stock-info hook refuses).
 std::uint64_t LookupStockId(const WCHAR* code, std::int32_t accMarket);
+
+// Whether a record of security `code` (traded in account market accMarket)
+// at `seconds` belongs to security stockId and lies in [begin, end]
+// microseconds; *micros gets its time in microseconds.
+bool IsMarkerOf(const WCHAR* code, std::int32_t accMarket, double seconds, std::uint64_t stockId,
+                std::uint64_t begin, std::uint64_t end, std::uint64_t* micros);
+
+// Chart markers made from every account's records (ascending account id,
+// list order): make(account, record) gives a marker or nothing. A null out,
+// or one that already points at an array, is refused.
+template <class Marker, class T, class Make>
+int CollectMarkers(QVData_Trd_AccListDataBase<T>& store, Marker** out, Make make) {
+    if (!out || *out) {
+        OM_WARN();
+        return 0;
+    }
+    std::vector<Marker> markers;
+    store.ForEachAccount([&](std::uint64_t account, const std::list<T>& records) {
+        for (const T& record : records)
+            if (const std::optional<Marker> marker = make(account, record)) markers.push_back(*marker);
+    });
+    return qv_data::HandOut(markers, out);
+}
 
 // Seconds to microseconds, truncated; negative or NaN times give 0 and
 // times beyond the 64-bit range the largest value.
