@@ -105,10 +105,7 @@ int IQVData_Trd_Acc::GetPositionList(std::uint64_t account, Qdt_Trd_AccPosition*
 
 void IQVData_Trd_Acc::SetPosition(std::uint64_t account, const Qdt_Trd_AccPosition& position, bool* isNew) {
     // Refused before forwarding, so no process applies what this one cannot.
-    if (!isNew) {
-        OM_WARN();
-        return;
-    }
+    QV_DATA_REQUIRE_OUT(isNew, );
     ForwardRecords(QV_IPCSetDataModule_TrdAcc, account, QV_IPCSetDataOperation_SetOne, 0, &position, 1);
     QV_DATA_REQUIRE_IMPL();
     ms_pImpl->SetItem(account, position, isNew);
@@ -126,10 +123,8 @@ void IQVData_Trd_Acc::SetAccFund(std::uint64_t account, const Qdt_Trd_AccFund& f
 }
 
 bool IQVData_Trd_Acc::GetAccFund(std::uint64_t account, Qdt_Trd_AccFund* out) {
-    if (!ms_pImpl || !out) {
-        OM_WARN();
-        return false;
-    }
+    QV_DATA_REQUIRE_IMPL(false);
+    QV_DATA_REQUIRE_OUT(out, false);
     return ms_pImpl->GetFund(account, out);
 }
 
