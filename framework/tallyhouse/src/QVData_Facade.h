@@ -6,6 +6,9 @@
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMWarn.h>
 
+#include <cstddef>
+#include <new>
+
 // Defines ms_pImpl, Init, UnInit and IsInited of facade F over class I.
 #define QV_DATA_FACADE_LIFECYCLE(F, I)        \
     I* F::ms_pImpl = nullptr;                 \
@@ -39,12 +42,17 @@
 namespace qv_data {
 
 // Copies `items` into a new array for the caller (freed with
-// ITallyhouse::DeleteArr); nothing is allocated for none.
+// ITallyhouse::DeleteArr); nothing is allocated for none. -1, with a failed
+// check, when the array cannot be allocated.
 template <typename T, typename Range>
 int HandOut(const Range& items, T** out) {
     const int n = static_cast<int>(items.size());
     if (n == 0) return 0;
-    T* array = new T[static_cast<std::size_t>(n)];
+    T* array = new (std::nothrow) T[static_cast<std::size_t>(n)];
+    if (!array) {
+        OM_WARN();
+        return -1;
+    }
     int i = 0;
     for (const auto& item : items) array[i++] = item;
     *out = array;

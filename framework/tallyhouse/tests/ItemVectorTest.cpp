@@ -1,3 +1,4 @@
+#include "KlineDiagnostics.h"
 #include "KlineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,10 @@ TEST_P(MergeSteadily, MergesInOrderOrRefusesWithoutWriting) {
     auto target = Points::Of(kTarget);
     auto source = Points::Of(c.source);
     Qdt_Quote_KlineTimeRange range{1, 1};
+    TakeFailedChecks();
     EXPECT_EQ(MergeItemVectorSteadily(&target->v, &source->v, &range), c.ok);
+    // A refusal is reported as a failed check; a merge is not.
+    EXPECT_EQ(TakeFailedChecks().size(), c.ok ? 0u : 1u);
     std::vector<std::pair<std::uint64_t, double>> got;
     for (const auto* p : target->v) got.emplace_back(p->GetTime(), p->fClose);
     EXPECT_EQ(got, c.expected);

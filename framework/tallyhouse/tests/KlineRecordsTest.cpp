@@ -1,6 +1,8 @@
+#include "KlineDiagnostics.h"
 #include "KlineTestSupport.h"
 
 #include <Bedrock/OMHash.h>
+#include <Bedrock/OMTime.h>
 
 #include <gtest/gtest.h>
 
@@ -53,11 +55,38 @@ TEST(KlineIdentifier, IdentityIgnoresCodeMarketAndSecurityType) {
     EXPECT_TRUE(MakeId(1, QV_Quote_KlineType_1Min).IsKline());
 }
 
+TEST(KlineIdentifier, DoubtfulIdentifiersAreReportedAndKept) {
+    struct Case {
+        std::uint64_t stock;
+        QV_Quote_KlineType type;
+        QV_Quote_KlineExRightType exRight;
+        bool snapshot;
+        std::size_t reports;
+    };
+    const Case cases[] = {
+        {7, QV_Quote_KlineType_Day, QV_Quote_KlineExRightType_Forward, true, 0},
+        {7, QV_Quote_KlineType_TimeShare, QV_Quote_KlineExRightType_None, true, 1},
+        {7, QV_Quote_KlineType_TimeShare, QV_Quote_KlineExRightType_Forward, false, 1},
+        {7, QV_Quote_KlineType_Unknown, QV_Quote_KlineExRightType_None, false, 1},
+        {0, QV_Quote_KlineType_TimeShare, QV_Quote_KlineExRightType_Backword, true, 3},
+    };
+    for (const Case& c : cases) {
+        TakeFailedChecks();
+        const Qdt_Quote_KlineDataIdentifier id(c.stock, c.type, c.exRight, c.snapshot, QV_QuoteMktID(1), "X",
+                                               QV_QuoteSecurityType(3));
+        EXPECT_EQ(TakeFailedChecks().size(), c.reports) << c.stock << " " << c.type;
+        EXPECT_EQ(id.nStockID, c.stock);
+        EXPECT_EQ(id.bIsSnapshot, c.snapshot);
+    }
+}
+
 TEST(KlineIdentifier, CodeIsCutToThirtyCharacters) {
     const std::string code31(31, 'A');
+    TakeFailedChecks();
     const Qdt_Quote_KlineDataIdentifier id(7, QV_Quote_KlineType_Day, QV_Quote_KlineExRightType_None, false,
                                            QV_QuoteMktID(1), code31.c_str(), QV_QuoteSecurityType(3));
     EXPECT_EQ(std::string(id.szCode), std::string(30, 'A'));
+    EXPECT_EQ(TakeFailedChecks().size(), 1u);  // the cut
     const Qdt_Quote_KlineDataIdentifier none(7, QV_Quote_KlineType_Day, QV_Quote_KlineExRightType_None, false,
                                              QV_QuoteMktID(1), nullptr, QV_QuoteSecurityType(3));
     EXPECT_STREQ(none.szCode, "");
@@ -202,6 +231,18 @@ TEST(KlineDescriptions, TextsAsLogged) {
     Qdt_Quote_KlineRspPacket tooLong(id, false, QV_Quote_KlineResponseResult_Other, longError.c_str(),
                                      Qdt_Quote_KlineReqPacket(id, Qdt_Quote_KlineReqRange(100, 3u)), false, nullptr);
     EXPECT_EQ(tooLong.Description(), "");
+}
+
+TEST(KlineDescriptions, PrintLogWritesOneChannelLineWithTheDataCenterPrefix) {
+    OM::SetSvrTimeStamp(0);
+    TakeLogLines();
+    const auto id = MakeId(700);
+    id.PrintLog(QV_LogLevel_Info);
+    Qdt_Quote_KlineTimeRange(1, 2).PrintLog(QV_LogLevel_Error);
+    const auto lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "01-01 08:00:00 | K7R | Info | Kline | " + id.Description());
+    EXPECT_EQ(lines[1], "01-01 08:00:00 | K7R | Error | Kline | " + Qdt_Quote_KlineTimeRange(1, 2).Description());
 }
 
 TEST(KlineUpdateResult, TextIsBoundedAndRangeStartsZero) {

@@ -1,3 +1,4 @@
+#include "KlineDiagnostics.h"
 #include "KlineTestSupport.h"
 
 #include <Bedrock/OMTime.h>
@@ -60,6 +61,27 @@ TEST_F(KlineStore, CleaningDropsTheLongestInactiveSeries) {
         const std::int32_t removed = c.keep + 1 - c.remain;
         for (std::int32_t i = 0; i <= c.keep; ++i) EXPECT_EQ(Holds(MakeId(1000 + i)), i >= removed) << i;
     }
+}
+
+TEST_F(KlineStore, CleaningIsLoggedWithEveryRemovedSeries) {
+    for (std::int32_t i = 0; i < 20; ++i) UseOnce(MakeId(1000 + i), kNow + i);
+    TakeLogLines();
+    UseOnce(MakeId(1020), kNow + 20);
+    const auto lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    const std::string& line = lines[0];
+    const std::string prefix = "01-15 16:00:20 | K7R | Warning | KlineDL__ | QVData_Quote_Kline_Imp::CleanCacheIfNeeded ";
+    EXPECT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+    EXPECT_NE(line.find(" | CleanInactive:(11) RemainInactive:(10) Active:(0)\n    <KlineDataIdentifier ID:1000 "),
+              std::string::npos);
+    std::size_t listed = 0;
+    for (std::size_t at = line.find("\n    <KlineDataIdentifier"); at != std::string::npos;
+         at = line.find("\n    <KlineDataIdentifier", at + 1)) {
+        ++listed;
+    }
+    EXPECT_EQ(listed, 11u);
+    EXPECT_NE(line.find("ID:1010 "), std::string::npos);
+    EXPECT_EQ(line.find("ID:1011 "), std::string::npos);
 }
 
 TEST_F(KlineStore, CleaningWaitsForItsInterval) {
@@ -175,6 +197,7 @@ TEST_F(KlineStore, RemovalsKeepCopiesValidAndCountsRight) {
 
 TEST(KlineStoreLifecycle, EveryOperationRefusesBeforeInit) {
     ASSERT_FALSE(IQVData_Quote_Kline::IsInited());
+    TakeFailedChecks();
     const auto id = MakeId(1);
     EXPECT_EQ(IQVData_Quote_Kline::CopyData(id), nullptr);
     Qdt_Quote_KlineReqPacket request(id, Qdt_Quote_KlineReqRange(100, 3u));
@@ -186,6 +209,7 @@ TEST(KlineStoreLifecycle, EveryOperationRefusesBeforeInit) {
     EXPECT_EQ(IQVData_Quote_Kline::GetSeriesCount(), -1);
     IQVData_Quote_Kline::Clear();
     IQVData_Quote_Kline::RemoveAllData();
+    EXPECT_EQ(TakeFailedChecks().size(), 6u);
     IQVData_Quote_Kline::UnInit();
     IQVData_Quote_Kline::Init();
     IQVData_Quote_Kline::Init();

@@ -3,7 +3,9 @@
 
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -288,4 +290,42 @@ TEST_F(StoresTest, LevelTwoListsAreCopiedPerKindAndAnUnflaggedSideIsEmpty) {
     EXPECT_TRUE(IQVData_Qot_SecQot::GetUSLV2OrderList(20, 3, &got));
     IQVData_Qot_SecQot::SetUSLV2OrderList(20, -1, nullptr);
     EXPECT_FALSE(IQVData_Qot_SecQot::GetUSLV2OrderList(20, 3, &got));
+}
+
+// Readers on other threads always see one whole book: every array handed out
+// is a snapshot that later pushes never touch.
+TEST_F(StoresTest, ReadersSeeWholeBooksWhilePushesLand) {
+    constexpr std::int64_t kPushes = 3000;
+    std::atomic<bool> done{false};
+    std::thread pusher([&] {
+        for (std::int64_t tick = 1; tick <= kPushes; ++tick) {
+            auto book = Book(Items(10, {tick, tick, 1, 0}), Items(10, {tick, tick, 1, 0}));
+            IQVData_Qot_SecQot::SetOrderBook(42, &book);
+        }
+        done = true;
+    });
+    std::int64_t last = 0;
+    int torn = 0;
+    int backwards = 0;
+    std::vector<Qdt_Qot_SecQot_OrderBook> held;
+    while (!done.load()) {
+        Qdt_Qot_SecQot_OrderBook got;
+        if (!IQVData_Qot_SecQot::GetOrderBook(42, &got)) continue;
+        const std::int64_t tick = (*got.spBidList)[0].nPrice;
+        for (const auto& list : {got.spBidList, got.spAskList})
+            for (const auto& item : *list) torn += item.nPrice != tick || item.nVolume != tick;
+        backwards += tick < last;
+        last = tick;
+        if (held.size() < 50) held.push_back(got);
+    }
+    pusher.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(backwards, 0);
+    for (const auto& book : held) {
+        const std::int64_t tick = (*book.spBidList)[0].nPrice;
+        for (const auto& item : *book.spAskList) EXPECT_EQ(item.nPrice, tick);
+    }
+    Qdt_Qot_SecQot_OrderBook final;
+    ASSERT_TRUE(IQVData_Qot_SecQot::GetOrderBook(42, &final));
+    EXPECT_EQ((*final.spAskList)[9].nPrice, kPushes);
 }

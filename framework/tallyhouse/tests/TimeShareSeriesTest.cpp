@@ -1,5 +1,6 @@
 #include "KlineTestSupport.h"
 
+#include <Bedrock/OMTime.h>
 #include <Tallyhouse/QVData_Quote_TimeShare.h>
 
 #include <gtest/gtest.h>
@@ -255,6 +256,26 @@ TEST(TimeSharePush, ChangesTheDayAndTheViewShowingIt) {
     EXPECT_EQ(series->GetCacheDataValueSequence(), cacheValue + 1);
     std::unique_ptr<Qdt_Quote_TimeSharePoint> nowhere(NewMinute(D(5), 13));
     EXPECT_EQ(series->UpdateWithPushItem(*nowhere, out), QV_Quote_KlineDataUpdate_TimeNotFound);
+}
+
+TEST(TimeShareIncremental, RefreshesTheNewestDayOnlyWhileItMayRun) {
+    OM::SetSvrTimeStamp(static_cast<std::int64_t>(Regular(4)) + 240 + 60);
+    auto series = Series(0, 5);  // periods stored a minute after day 4's newest minute
+    Qdt_Quote_TimeShareReqPacket request(Id(), {D(3), -2, 1, 0}, QV_TS_Normal);
+    // The end offset leads to day 4, whose period was stored too recently to have moved on.
+    EXPECT_TRUE(series->GetIncrementalRequestForLatestTradeDay(D(3), request));
+    EXPECT_EQ(request.stReqRange, Qdt_Quote_TimeShareReqRange(D(4), 0, 0, 0));
+
+    Qdt_Quote_TimeShareReqPacket unknown(Id(), {D(9), 0, 0, 0}, QV_TS_Normal);
+    EXPECT_FALSE(series->GetIncrementalRequestForLatestTradeDay(D(9), unknown));
+    Qdt_Quote_KlineReqPacket kline(Id(), Qdt_Quote_KlineReqRange(D(0), 1u));
+    EXPECT_FALSE(series->GetIncrementalRequestForLatestTradeDay(D(0), kline));
+
+    // Day 0's periods were stored long after its minutes, and only 30 s ago.
+    OM::SetSvrTimeStamp(static_cast<std::int64_t>(Regular(4)) + 240 + 60 + 30);
+    Qdt_Quote_TimeShareReqPacket old(Id(), {D(0), 0, 0, 0}, QV_TS_Normal);
+    EXPECT_FALSE(series->GetIncrementalRequestForLatestTradeDay(D(0), old));
+    EXPECT_EQ(old.stReqRange, Qdt_Quote_TimeShareReqRange(D(0), 0, 0, 0));
 }
 
 TEST(TimeShareDays, NextTradeDayAndSectionTypes) {

@@ -59,6 +59,7 @@ public:
     static void DeleteArr(T* array) {
         delete[] array;
     }
+    // For arrays of plain records that reach here as void* only.
     static void DeleteArr(void* array);
 
     static bool RegisterCallBack_IPCSetData(QV_IPCSetDataFunc callback);

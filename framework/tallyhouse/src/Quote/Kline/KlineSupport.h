@@ -20,6 +20,9 @@ std::string FormatFixed(const char* format, Args... args) {
     return std::string(buffer, static_cast<std::size_t>(written));
 }
 
+// A request time that means "none": both 32-bit halves all ones.
+inline bool IsAllOnesTime(std::uint64_t time) { return time == QV_KLINE_TIME_ALL_ONES; }
+
 // Date and time text (year to second) of a stamp in the given zone.
 std::string TimeText(std::uint64_t time, std::int32_t timeZone);
 // Current server time in seconds.
@@ -29,6 +32,11 @@ std::uint64_t ServerNow();
 std::string LogLine(QV_LogLevel level, const char* tag, const char* place, int line, const std::string& text);
 // One diagnostic line of the data center on log channel 2.
 void WriteLog(QV_LogLevel level, const char* tag, const char* place, int line, const std::string& text);
+
+// A record's description on log channel 2 with the tag "Kline".
+inline void LogRecord(QV_LogLevel level, const std::string& description) {
+    WriteLog(level, "Kline", nullptr, 0, description);
+}
 
 }  // namespace qv_kline
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool IsAllOnes(std::uint64_t time) { return time == QV_KLINE_TIME_ALL_ONES; }
-
 bool IsMinuteType(QV_Quote_KlineType type) {
     return type >= QV_Quote_KlineType_1Min && type <= QV_Quote_KlineType_240Min;
 }
@@ -208,7 +206,7 @@ bool QVData_Quote_Kline::HasEnoughForRequest(Qdt_Quote_KlineReqBasePacket& base)
     std::size_t i = 0;
     switch (range.enRangeType) {
         case QV_Quote_KlineReqRangeType_BeginCount: {
-            if (IsAllOnes(range.nBeginTime)) return false;
+            if (qv_kline::IsAllOnesTime(range.nBeginTime)) return false;
             if (!m_bRemoteHasOlder && range.nBeginTime < m_nRemoteOldestTime) range.nBeginTime = m_nRemoteOldestTime;
             if (!FindItemIndexByTime(&m_vectPoints, range.nBeginTime, &i)) return false;
             const std::int64_t last = static_cast<std::int64_t>(i) + range.nCount - 1;
@@ -226,7 +224,7 @@ bool QVData_Quote_Kline::HasEnoughForRequest(Qdt_Quote_KlineReqBasePacket& base)
             return false;
         }
         case QV_Quote_KlineReqRangeType_EndCount: {
-            if (IsAllOnes(range.nEndTime)) return false;
+            if (qv_kline::IsAllOnesTime(range.nEndTime)) return false;
             if (!FindItemIndexByTime(&m_vectPoints, range.nEndTime, &i)) return false;
             if (i + 1 >= range.nCount) return true;
             range.nEndTime = m_vectPoints.front()->GetTime();
@@ -234,7 +232,7 @@ bool QVData_Quote_Kline::HasEnoughForRequest(Qdt_Quote_KlineReqBasePacket& base)
             return !m_bRemoteHasOlder && range.nEndTime == m_nRemoteOldestTime;
         }
         case QV_Quote_KlineReqRangeType_BeginEnd: {
-            if (IsAllOnes(range.nEndTime) || IsAllOnes(range.nBeginTime)) return false;
+            if (qv_kline::IsAllOnesTime(range.nEndTime) || qv_kline::IsAllOnesTime(range.nBeginTime)) return false;
             if (!m_bRemoteHasOlder) {
                 if (range.nEndTime < m_nRemoteOldestTime) return false;
                 if (range.nBeginTime < m_nRemoteOldestTime) range.nBeginTime = m_nRemoteOldestTime;

@@ -45,7 +45,7 @@ void Qdt_Quote_KlinePoint::GetContent(bool* blank, double* open, double* high, d
 }
 
 void Qdt_Quote_KlinePoint::PrintLog(QV_LogLevel level) const {
-    qv_kline::WriteLog(level, "Kline", nullptr, 0, Description());
+    qv_kline::LogRecord(level, Description());
 }
 
 std::string Qdt_Quote_KlinePoint::Description() const {
@@ -77,7 +77,7 @@ void Qdt_Quote_TimeSharePoint::GetContent(bool* blank, double* price, double* op
 }
 
 void Qdt_Quote_TimeSharePoint::PrintLog(QV_LogLevel level) const {
-    qv_kline::WriteLog(level, "Kline", nullptr, 0, Description());
+    qv_kline::LogRecord(level, Description());
 }
 
 std::string Qdt_Quote_TimeSharePoint::Description() const {
@@ -114,7 +114,7 @@ std::string QV_Quote_TimeShareSectionTypeText(std::int32_t type) {
 }
 
 void Qdt_Quote_TimeShareSection::PrintLog(QV_LogLevel level) const {
-    qv_kline::WriteLog(level, "Kline", nullptr, 0, Description());
+    qv_kline::LogRecord(level, Description());
 }
 
 std::string Qdt_Quote_TimeShareSection::Description() const {

@@ -366,7 +366,7 @@ QV_Quote_KlineDataUpdateResult Qdt_Quote_TimeShareDay::UpdateWithPushPoint(const
 }
 
 void Qdt_Quote_TimeShareDay::PrintLog(QV_LogLevel level) const {
-    qv_kline::WriteLog(level, "Kline", nullptr, 0, Description());
+    qv_kline::LogRecord(level, Description());
 }
 
 std::string Qdt_Quote_TimeShareDay::Description() const {

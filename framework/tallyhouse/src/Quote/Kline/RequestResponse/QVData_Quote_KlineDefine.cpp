@@ -18,14 +18,6 @@ namespace {
 
 constexpr std::int32_t kLogTimeZone = 8;
 
-bool IsAllOnes(std::uint64_t time) {
-    return (time & 0xFFFFFFFFull) == 0xFFFFFFFFull && (time >> 32) == 0xFFFFFFFFull;
-}
-
-void LogDescription(QV_LogLevel level, const std::string& text) {
-    qv_kline::WriteLog(level, "Kline", nullptr, 0, text);
-}
-
 template <typename T>
 std::string PointsText(const std::vector<T*>* points) {
     if (!points) return "(nullptr)";
@@ -89,7 +81,7 @@ std::int32_t QV_QuoteMarketTypeFromMarketID(QV_QuoteMktID marketID) {
 
 // ---- time range -------------------------------------------------------------
 
-void Qdt_Quote_KlineTimeRange::PrintLog(QV_LogLevel level) const { LogDescription(level, Description()); }
+void Qdt_Quote_KlineTimeRange::PrintLog(QV_LogLevel level) const { qv_kline::LogRecord(level, Description()); }
 
 std::string Qdt_Quote_KlineTimeRange::Description() const {
     return FormatFixed<256>("<Qdt_Quote_KlineTimeRange:[%llu ~ %llu] %s %s>",
@@ -133,7 +125,7 @@ bool Qdt_Quote_KlineDataIdentifier::UseClosePriceForTimeShareAverageCalculation(
     return !((type >= 1 && type <= 5) || type == 8);
 }
 
-void Qdt_Quote_KlineDataIdentifier::PrintLog(QV_LogLevel level) const { LogDescription(level, Description()); }
+void Qdt_Quote_KlineDataIdentifier::PrintLog(QV_LogLevel level) const { qv_kline::LogRecord(level, Description()); }
 
 std::string Qdt_Quote_KlineDataIdentifier::Description() const {
     return FormatFixed<256>(
@@ -152,7 +144,7 @@ void Qdt_Quote_KlineUpdateResult::Set(QV_Quote_KlineDataUpdateResult result, con
     if (text) OM::StrCopy(szText, text, StrLen());
 }
 
-void Qdt_Quote_KlineUpdateResult::PrintLog(QV_LogLevel level) const { LogDescription(level, Description()); }
+void Qdt_Quote_KlineUpdateResult::PrintLog(QV_LogLevel level) const { qv_kline::LogRecord(level, Description()); }
 
 std::string Qdt_Quote_KlineUpdateResult::Description() const {
     return FormatFixed<256>("<Qdt_Quote_KlineUpdateResult: %d %s \"%s\">", static_cast<int>(enResult),
@@ -177,13 +169,13 @@ Qdt_Quote_KlineReqRange::Qdt_Quote_KlineReqRange(QV_Quote_KlineReqRangeType type
 bool Qdt_Quote_KlineReqRange::IsValid() const {
     switch (enRangeType) {
         case QV_Quote_KlineReqRangeType_BeginEnd: return nBeginTime <= nEndTime && nCount == 0;
-        case QV_Quote_KlineReqRangeType_BeginCount: return !IsAllOnes(nBeginTime) && nCount > 0 && nEndTime == 0;
+        case QV_Quote_KlineReqRangeType_BeginCount: return !qv_kline::IsAllOnesTime(nBeginTime) && nCount > 0 && nEndTime == 0;
         case QV_Quote_KlineReqRangeType_EndCount: return nEndTime != 0 && nCount > 0 && nBeginTime == 0;
     }
     return false;
 }
 
-void Qdt_Quote_KlineReqRange::PrintLog(QV_LogLevel level) const { LogDescription(level, Description()); }
+void Qdt_Quote_KlineReqRange::PrintLog(QV_LogLevel level) const { qv_kline::LogRecord(level, Description()); }
 
 std::string Qdt_Quote_KlineReqRange::Description() const {
     std::string body;
@@ -208,7 +200,7 @@ std::string Qdt_Quote_KlineReqRange::Description() const {
     return "<KlineReqRange: " + body;
 }
 
-void Qdt_Quote_KlineReqPacket::PrintLog(QV_LogLevel level) const { LogDescription(level, Description()); }
+void Qdt_Quote_KlineReqPacket::PrintLog(QV_LogLevel level) const { qv_kline::LogRecord(level, Description()); }
 
 std::string Qdt_Quote_KlineReqPacket::Description() const {
     return FormatFixed<512>("\n<KlineReqPacket: %s \n  %s\n>", stReqRange.Description().c_str(),
@@ -220,14 +212,14 @@ bool Qdt_Quote_TimeShareReqRange::IsValid() const {
     return static_cast<std::int64_t>(nEndOffset) - nBeginOffset + 1 <= 10;
 }
 
-void Qdt_Quote_TimeShareReqRange::PrintLog(QV_LogLevel level) const { LogDescription(level, Description()); }
+void Qdt_Quote_TimeShareReqRange::PrintLog(QV_LogLevel level) const { qv_kline::LogRecord(level, Description()); }
 
 std::string Qdt_Quote_TimeShareReqRange::Description() const {
     return FormatFixed<128>("<TimeShareReqRange %llu %s [%d ~ %d]>", static_cast<unsigned long long>(nBaseTime),
                             TimeText(nBaseTime, kLogTimeZone).c_str(), nBeginOffset, nEndOffset);
 }
 
-void Qdt_Quote_TimeShareReqPacket::PrintLog(QV_LogLevel level) const { LogDescription(level, Description()); }
+void Qdt_Quote_TimeShareReqPacket::PrintLog(QV_LogLevel level) const { qv_kline::LogRecord(level, Description()); }
 
 std::string Qdt_Quote_TimeShareReqPacket::Description() const {
     return FormatFixed<256>("\n<TimeShareReqPacket: %s %s \n  %s\n>",
@@ -288,7 +280,7 @@ void Qdt_Quote_KlineRspPacket::SetVectorPoints(Qdt_Quote_KlinePointVector* point
     pVectPoints = points;
 }
 
-void Qdt_Quote_KlineRspPacket::PrintLog(QV_LogLevel level) const { LogDescription(level, Description()); }
+void Qdt_Quote_KlineRspPacket::PrintLog(QV_LogLevel level) const { qv_kline::LogRecord(level, Description()); }
 
 std::string Qdt_Quote_KlineRspPacket::Description() const {
     return FormatFixed<1024>("\n<KlineRspPacket: isSuccess:%d result:%d error:%s hasOlderItem:%d  %s \nKlinePointVector%s\n>",
@@ -324,7 +316,7 @@ Qdt_Quote_TimeShareRspPacket::~Qdt_Quote_TimeShareRspPacket() {
     delete pVectDays;
 }
 
-void Qdt_Quote_TimeShareRspPacket::PrintLog(QV_LogLevel level) const { LogDescription(level, Description()); }
+void Qdt_Quote_TimeShareRspPacket::PrintLog(QV_LogLevel level) const { qv_kline::LogRecord(level, Description()); }
 
 std::string Qdt_Quote_TimeShareRspPacket::Description() const {
     std::string days;
