@@ -7,6 +7,15 @@
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
 #include <Tallyhouse/IQVData_Qot_TickerStatistics.h>
 #include <Tallyhouse/IQVData_Quote_Kline.h>
+#include <Tallyhouse/IQVData_Trd_Acc.h>
+#include <Tallyhouse/IQVData_Trd_AccList.h>
+#include <Tallyhouse/IQVData_Trd_CN_BankTrans.h>
+#include <Tallyhouse/IQVData_Trd_CN_SecuAcc.h>
+#include <Tallyhouse/IQVData_Trd_Deal.h>
+#include <Tallyhouse/IQVData_Trd_DottingOrder.h>
+#include <Tallyhouse/IQVData_Trd_DottingOrderFill.h>
+#include <Tallyhouse/IQVData_Trd_Order.h>
+#include <Tallyhouse/IQVData_Trd_Statistics.h>
 #include <Tallyhouse/IQVData_UserProfile.h>
 #include <Tallyhouse/ITallyhouse.h>
 #include <Tallyhouse/QVData_Registry.h>
@@ -36,11 +45,15 @@ const StoreEntry kStores[] = {
     QV_STORE(IQVData_ErrDesc),
     QV_STORE(IQVData_LoginUser),
     QV_STORE(IQVData_UserProfile),
-    // TRADE STORES (positions 5 to 13) register here, in this order, once
-    // their facades are merged: IQVData_Trd_AccList, IQVData_Trd_CN_SecuAcc,
-    // IQVData_Trd_CN_BankTrans, IQVData_Trd_Deal, IQVData_Trd_Order,
-    // IQVData_Trd_Statistics, IQVData_Trd_Acc, IQVData_Trd_DottingOrder,
-    // IQVData_Trd_DottingOrderFill.
+    QV_STORE(IQVData_Trd_AccList),
+    QV_STORE(IQVData_Trd_CN_SecuAcc),
+    QV_STORE(IQVData_Trd_CN_BankTrans),
+    QV_STORE(IQVData_Trd_Deal),
+    QV_STORE(IQVData_Trd_Order),
+    QV_STORE(IQVData_Trd_Statistics),
+    QV_STORE(IQVData_Trd_Acc),
+    QV_STORE(IQVData_Trd_DottingOrder),
+    QV_STORE(IQVData_Trd_DottingOrderFill),
     QV_STORE(IQVData_Quote_Kline),
     QV_STORE(IQVData_Qot_Permission),
     QV_STORE(IQVData_Qot_Bulletin),
@@ -51,23 +64,27 @@ const StoreEntry kStores[] = {
 
 #undef QV_STORE
 
+// Clears one account in this process only, as a received clear (operation 5)
+// does: a store that is not initialised reports a failed check.
+template <bool (*Apply)(const OMLParam&)>
+void ClearAccLocally(std::uint64_t nAccID) {
+    Apply(OMLParam(static_cast<std::int64_t>(nAccID), QV_IPCSetDataOperation_ClearAcc, 0, 0, 0));
+}
+
 // A-share trade stores cleared per account, in this order, with their module
-// numbers. clearAcc is null while the store's facade is not merged yet.
+// numbers.
 struct AccStoreEntry {
     QV_IPCSetDataModule module;
     void (*clearAcc)(std::uint64_t nAccID);
 };
 
 const AccStoreEntry kCNTradeAccStores[] = {
-    // TRADE STORES: IQVData_Trd_Acc, _Order, _Statistics, _Deal,
-    // _CN_BankTrans and _CN_SecuAcc put their ClearAccData here (skipping
-    // it with a failed check while they are not initialised).
-    {QV_IPCSetDataModule_TrdAcc, nullptr},
-    {QV_IPCSetDataModule_TrdOrder, nullptr},
-    {QV_IPCSetDataModule_TrdStatistics, nullptr},
-    {QV_IPCSetDataModule_TrdDeal, nullptr},
-    {QV_IPCSetDataModule_TrdCNBankTrans, nullptr},
-    {QV_IPCSetDataModule_TrdCNSecuAcc, nullptr},
+    {QV_IPCSetDataModule_TrdAcc, &ClearAccLocally<&IQVData_Trd_Acc::OnIPCSetData>},
+    {QV_IPCSetDataModule_TrdOrder, &ClearAccLocally<&IQVData_Trd_Order::OnIPCSetData>},
+    {QV_IPCSetDataModule_TrdStatistics, &ClearAccLocally<&IQVData_Trd_Statistics::OnIPCSetData>},
+    {QV_IPCSetDataModule_TrdDeal, &ClearAccLocally<&IQVData_Trd_Deal::OnIPCSetData>},
+    {QV_IPCSetDataModule_TrdCNBankTrans, &ClearAccLocally<&IQVData_Trd_CN_BankTrans::OnIPCSetData>},
+    {QV_IPCSetDataModule_TrdCNSecuAcc, &ClearAccLocally<&IQVData_Trd_CN_SecuAcc::OnIPCSetData>},
 };
 
 std::vector<StoreEntry> g_registered;
@@ -123,9 +140,15 @@ bool ITallyhouse::IPCSetData(const QV_IPCSetDataModule& module, const OMLParam& 
 
 bool ITallyhouse::OnIPCSetData(const QV_IPCSetDataModule& module, const OMLParam& param) {
     switch (module) {
-        // TRADE STORES: modules 1 to 9 dispatch to the trade stores'
-        // OnIPCSetData (module 9: IQVData_Trd_AccList::
-        // OnIPCSetData_SetLoginRetInfoPingAn) once their facades are merged.
+        case QV_IPCSetDataModule_TrdAcc: return IQVData_Trd_Acc::OnIPCSetData(param);
+        case QV_IPCSetDataModule_TrdDeal: return IQVData_Trd_Deal::OnIPCSetData(param);
+        case QV_IPCSetDataModule_TrdOrder: return IQVData_Trd_Order::OnIPCSetData(param);
+        case QV_IPCSetDataModule_TrdStatistics: return IQVData_Trd_Statistics::OnIPCSetData(param);
+        case QV_IPCSetDataModule_TrdDottingOrder: return IQVData_Trd_DottingOrder::OnIPCSetData(param);
+        case QV_IPCSetDataModule_TrdDottingOrderFill: return IQVData_Trd_DottingOrderFill::OnIPCSetData(param);
+        case QV_IPCSetDataModule_TrdCNBankTrans: return IQVData_Trd_CN_BankTrans::OnIPCSetData(param);
+        case QV_IPCSetDataModule_TrdCNSecuAcc: return IQVData_Trd_CN_SecuAcc::OnIPCSetData(param);
+        case QV_IPCSetDataModule_TrdAccList: return IQVData_Trd_AccList::OnIPCSetData_SetLoginRetInfoPingAn(param);
         case QV_IPCSetDataModule_ErrDesc: return IQVData_ErrDesc::OnIPCSetData_AddErrDesc(param);
         case QV_IPCSetDataModule_QotSecQot: return IQVData_Qot_SecQot::OnIPCSetData(param);
         default: return false;
@@ -136,10 +159,6 @@ void ITallyhouse::ClearCNTradeAccAllData(std::uint64_t nAccID) {
     for (const auto& store : kCNTradeAccStores) {
         const OMLParam param(static_cast<std::int64_t>(nAccID), QV_IPCSetDataOperation_ClearAcc, 0, 0, 0);
         IPCSetData(store.module, param, 0);
-        if (!store.clearAcc) {
-            OM_WARN();
-            continue;
-        }
         store.clearAcc(nAccID);
     }
 }

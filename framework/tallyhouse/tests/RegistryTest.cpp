@@ -31,10 +31,11 @@ std::vector<std::string> Registered() {
 
 TEST(Registry, RegistersEveryStoreInTheFixedOrderAndForgetsThemAtUnInit) {
     ITallyhouse::InitAll();
-    // The trade stores (5 to 13) join between the user profiles and the
-    // K-line store when they are merged.
     EXPECT_EQ(Registered(), (std::vector<std::string>{
                                 "IQVData_AppInfo", "IQVData_ErrDesc", "IQVData_LoginUser", "IQVData_UserProfile",
+                                "IQVData_Trd_AccList", "IQVData_Trd_CN_SecuAcc", "IQVData_Trd_CN_BankTrans",
+                                "IQVData_Trd_Deal", "IQVData_Trd_Order", "IQVData_Trd_Statistics", "IQVData_Trd_Acc",
+                                "IQVData_Trd_DottingOrder", "IQVData_Trd_DottingOrderFill",
                                 "IQVData_Quote_Kline", "IQVData_Qot_Permission", "IQVData_Qot_Bulletin",
                                 "IQVData_Qot_EventNotice", "IQVData_Qot_SecQot", "IQVData_Qot_TickerStatistics"}));
     EXPECT_TRUE(IQVData_AppInfo::IsInited() && IQVData_ErrDesc::IsInited() && IQVData_LoginUser::IsInited() &&
