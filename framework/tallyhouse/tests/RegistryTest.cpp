@@ -12,6 +12,7 @@
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
 #include <Tallyhouse/IQVData_Qot_TickerStatistics.h>
 #include <Tallyhouse/IQVData_Quote_Kline.h>
+#include <Tallyhouse/IQVData_Trd_AccList.h>
 #include <Tallyhouse/IQVData_UserProfile.h>
 #include <Tallyhouse/QVData_Registry.h>
 
@@ -127,6 +128,8 @@ TEST_F(StoresTest, ClearAllKeepsStartUpDataAndTheStaticIndicatorsAndEmptiesTheRe
     Qdt_Qot_Bulletin bulletin;
     IQVData_Qot_Bulletin::AddItemList(9, QV_BulletinType_1, &bulletin, 1);
     const std::int64_t errId = IQVData_ErrDesc::AddErrDesc("busy");
+    IQVData_Trd_AccList::SetAccTrdLockState(31, false);
+    IQVData_Trd_AccList::SetLoginRetInfoPingAn(31, {"token", "user", "branch", "fund"});
     checks.Take();
 
     ITallyhouse::ClearAll();
@@ -154,6 +157,9 @@ TEST_F(StoresTest, ClearAllKeepsStartUpDataAndTheStaticIndicatorsAndEmptiesTheRe
     EXPECT_FALSE(IQVData_Qot_Bulletin::GetItemNewest(9, QV_BulletinType_1, &bulletin));
     WCHAR text[IQVData_ErrDesc::kTextCapacity];
     EXPECT_FALSE(IQVData_ErrDesc::GetErrDesc(errId, text));
+    EXPECT_TRUE(IQVData_Trd_AccList::GetAccTrdLockState(31));  // locked again
+    Qdt_Trd_LoginRetInfo_PingAn login;
+    EXPECT_FALSE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(31, &login));
 }
 
 namespace {

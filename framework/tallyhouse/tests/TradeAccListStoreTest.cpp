@@ -116,20 +116,22 @@ TEST_F(TradeAccListStore, ACipherLongerThanTheBufferIsNotReturned) {
     EXPECT_EQ(checks.Count(), 2);
 }
 
-TEST_F(TradeAccListStore, ClearKeepsLockStatesLoginResultsAndFundAccounts) {
+// Logout leaves the next user nothing of the last one: no unlocked account
+// and no partner login token. Fund-account lists, kept per user, survive.
+TEST_F(TradeAccListStore, ClearForgetsLockStatesAndLoginResultsAndKeepsFundAccounts) {
     IQVData_Trd_AccList::SetAccTrdLockState(1, false);
     IQVData_Trd_AccList::SetAccCipher(1, "abc", 3);
     IQVData_Trd_AccList::SetLoginRetInfoPingAn(1, {"t", "u", "b", "m"});
     IQVData_Trd_AccList::SetFundAccList(kUser, {FundAcc(100, QV_AccMarket_CN)});
     IQVData_Trd_AccList::Clear();
 
-    EXPECT_FALSE(IQVData_Trd_AccList::GetAccTrdLockState(1));
+    EXPECT_TRUE(IQVData_Trd_AccList::GetAccTrdLockState(1));
     EXPECT_TRUE(AccountsOf(kUser, {QV_AccMarket_None}).empty());
     char buf[IQVData_Trd_AccList::kCipherBufLen];
     EXPECT_EQ(IQVData_Trd_AccList::GetAccCipher(1, buf), 0);
     Qdt_Trd_LoginRetInfo_PingAn login;
-    ASSERT_TRUE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(1, &login));
-    EXPECT_EQ(login.mainFundId, "m");
+    EXPECT_FALSE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(1, &login));
+    EXPECT_TRUE(login.loginToken.empty());
     Qdt_Trd_FundAccItem fund;
     EXPECT_TRUE(IQVData_Trd_AccList::GetFundAccItem(100, &fund));
 }

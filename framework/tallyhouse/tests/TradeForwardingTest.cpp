@@ -184,10 +184,11 @@ TEST_F(TradeForwarding, ClearingAnAShareAccountEverywhereClearsItHere) {
     EXPECT_EQ(Snapshot(kOther), other);
 }
 
-TEST_F(TradeForwarding, ClearAllEmptiesEveryTradeStoreButTheLoginResults) {
+// Logout leaves the next user no partner login token either.
+TEST_F(TradeForwarding, ClearAllEmptiesEveryTradeStore) {
     ChangeEverything();
     ITallyhouse::ClearAll();
-    EXPECT_EQ(Snapshot(kAcc), "|no fund||||no statistics||||tok-5005,user \"1\",branch\n7,fund-5005");
+    EXPECT_EQ(Snapshot(kAcc), "|no fund||||no statistics||||");
 }
 
 // Each setter forwards exactly one change of the documented form.

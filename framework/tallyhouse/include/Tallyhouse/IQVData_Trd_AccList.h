@@ -20,8 +20,8 @@ public:
 
     static void Init();
     static void UnInit();
-    // Empties the account lists and the ciphers; lock states, login results
-    // and fund-account lists survive.
+    // Empties the account lists, the ciphers, the lock states and the login
+    // results; fund-account lists survive.
     static void Clear();
     static bool IsInited();
 

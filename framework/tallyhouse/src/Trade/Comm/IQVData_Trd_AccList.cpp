@@ -48,11 +48,16 @@ class QVData_Trd_AccList {
 public:
     ~QVData_Trd_AccList() { Clear(); }
 
+    // Logout: the next user must not find the last one's unlocked accounts
+    // or partner login token, so lock states and login results go too.
     void Clear() {
         OMCriticalSectionAutoEL guard(&m_lock);
         m_accLists.Clear();
         for (auto& entry : m_ciphers) Wipe(entry.second);
         m_ciphers.clear();
+        m_lockStates.clear();
+        for (auto& entry : m_pingAn) Wipe(entry.second.loginToken);
+        m_pingAn.clear();
     }
 
     OMCriticalSection m_lock;
