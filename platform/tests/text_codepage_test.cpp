@@ -10,11 +10,18 @@
 namespace {
 
 
-// Converts a whole byte string (explicit length) to UTF-16; "!" plus the
-// error number when the conversion fails.
+// What ToWide gives for a failed conversion: "!" and the error number.
+std::u16string Failed(DWORD error) {
+    std::u16string text(1, u'!');
+    text.push_back(static_cast<char16_t>(error));
+    return text;
+}
+
+// Converts a whole byte string (explicit length) to UTF-16; Failed(error)
+// when the conversion fails.
 std::u16string ToWide(UINT cp, const std::string& bytes, DWORD flags = 0) {
     const int n = MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (n == 0) return u"!" + std::u16string(1, static_cast<char16_t>(GetLastError()));
+    if (n == 0) return Failed(GetLastError());
     std::u16string out(static_cast<std::size_t>(n), u'\0');
     EXPECT_EQ(n, MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), n));
     return out;
@@ -23,7 +30,7 @@ std::u16string ToWide(UINT cp, const std::string& bytes, DWORD flags = 0) {
 std::string ToBytes(UINT cp, const std::u16string& text, DWORD flags = 0) {
     const int n = WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                       nullptr);
-    if (n == 0) return "!" + std::to_string(GetLastError());
+    if (n == 0) return std::string("!").append(std::to_string(GetLastError()));
     std::string out(static_cast<std::size_t>(n), '\0');
     EXPECT_EQ(n, WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), out.data(), n,
                                      nullptr, nullptr));
@@ -65,10 +72,10 @@ TEST(TextCodePage, Utf16EncodesAndReplacesLoneSurrogates) {
 }
 
 TEST(TextCodePage, StrictFlagsRefuseInvalidInput) {
-    EXPECT_EQ(u"!" + std::u16string(1, char16_t(ERROR_NO_UNICODE_TRANSLATION)),
+    EXPECT_EQ(Failed(ERROR_NO_UNICODE_TRANSLATION),
               ToWide(CP_UTF8, "ok\xC0\x80", MB_ERR_INVALID_CHARS));
     EXPECT_EQ("!1113", ToBytes(CP_UTF8, u"ok\xD800", WC_ERR_INVALID_CHARS));
-    EXPECT_EQ(u"!" + std::u16string(1, char16_t(ERROR_NO_UNICODE_TRANSLATION)),
+    EXPECT_EQ(Failed(ERROR_NO_UNICODE_TRANSLATION),
               ToWide(936, "\x81\x20", MB_ERR_INVALID_CHARS));
     EXPECT_EQ(u"ok", ToWide(CP_UTF8, "ok", MB_ERR_INVALID_CHARS));
 }
