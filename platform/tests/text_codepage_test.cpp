@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -168,6 +170,28 @@ TEST(TextCodePage, AnsiCodePageIsASettingWith936ByDefault) {
     ASSERT_TRUE(plat::SetAnsiCodePage(CP_UTF8));
     EXPECT_EQ("\xC3\xA9", ToBytes(CP_ACP, u"\u00E9"));
     ASSERT_TRUE(plat::SetAnsiCodePage(936));
+}
+
+}  // namespace
+
+namespace {
+
+// Each thread converts with converters of its own: concurrent conversions
+// never see each other's half-finished state.
+TEST(TextCodePage, ThreadsConvertIndependently) {
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &mismatches] {
+            const std::u16string text = t % 2 ? u"\u4E2D\u6587\u884C\u60C5" : u"abc\u80A1\u7968";
+            for (int i = 0; i < 500; ++i) {
+                const std::string gbk = ToBytes(936, text);
+                if (ToWide(936, gbk) != text) ++mismatches;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(0, mismatches.load());
 }
 
 }  // namespace
