@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -144,6 +145,8 @@ TEST(OMBase64, EncodeRefusals) {
     EXPECT_EQ(0, OM::Base64_Encode("abc", 0, out, 8));
     EXPECT_EQ(0, OM::Base64_Encode("abc", 3, nullptr, 8));
     EXPECT_EQ(1, OM::Base64_CalcEncBufLen(0));
+    EXPECT_EQ(INT_MAX, OM::Base64_CalcEncBufLen(INT_MAX)) << "sizes past int stop at its largest value";
+    EXPECT_EQ(INT_MAX, OM::Url_CalcEncBufLen(INT_MAX));
     EXPECT_EQ(0, OM::Base64_CalcDecBufLen("YQ==", 0));
     EXPECT_EQ(6, probe.Count());
 }

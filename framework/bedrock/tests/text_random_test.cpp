@@ -2,20 +2,16 @@
 
 #include "text_warn_probe.h"
 
+#include <testing/FakeClock.h>
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
 
 namespace {
-
-std::uint64_t NowMicros() {
-    using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
-}
 
 std::uint64_t BigEndian(const unsigned char* p, int bytes) {
     std::uint64_t v = 0;
@@ -53,30 +49,33 @@ TEST_F(OMRandom, UInt32NeverUsesBits31And15) {
     EXPECT_EQ(0x7FFF7FFFu, seen) << "all other bits turn up";
 }
 
+// 2026-01-02 03:04:05.678 UTC.
+constexpr std::int64_t kStampMs = 1767323045678;
+constexpr std::uint64_t kStampMicros = 1767323045678000ull;
+
 TEST_F(OMRandom, UInt64Layout) {
-    const std::uint64_t before = NowMicros();
+    vltest::FakeClock clock(kStampMs);
     const std::uint64_t a = OM::GetRand_UInt64();
+    clock.Advance(1);
     const std::uint64_t b = OM::GetRand_UInt64();
-    const std::uint64_t after = NowMicros();
     EXPECT_LT(a & 0xF, 10u);
     EXPECT_LT(b & 0xF, 10u);
     const std::uint64_t mask36 = (1ull << 36) - 1;
-    const std::uint64_t timeA = (a >> 4) & mask36;
-    EXPECT_LE((timeA - (before & mask36)) & mask36, (after - before) & mask36);
+    EXPECT_EQ(kStampMicros & mask36, (a >> 4) & mask36);
+    EXPECT_EQ((kStampMicros + 1000) & mask36, (b >> 4) & mask36);
     EXPECT_EQ(((a >> 40) + 1) & 0xFFFF, (b >> 40) & 0xFFFF) << "counter16 steps by one";
 }
 
 TEST_F(OMRandom, UniqueIdLayout) {
     unsigned char a[16], b[16];
-    const std::uint64_t before = NowMicros();
-    OM::GetRand_UniqueID(reinterpret_cast<char*>(a));
-    OM::GetRand_UniqueID(reinterpret_cast<char*>(b));
-    const std::uint64_t after = NowMicros();
-
+    {
+        vltest::FakeClock clock(kStampMs);
+        OM::GetRand_UniqueID(reinterpret_cast<char*>(a));
+        OM::GetRand_UniqueID(reinterpret_cast<char*>(b));
+    }
     const std::uint64_t mask52 = (1ull << 52) - 1;
-    const std::uint64_t time = BigEndian(a, 8) & mask52;
-    EXPECT_GE(time, before & mask52);
-    EXPECT_LE(time, after & mask52);
+    EXPECT_EQ(kStampMicros & mask52, BigEndian(a, 8) & mask52);
+    EXPECT_EQ(kStampMicros & mask52, BigEndian(b, 8) & mask52);
     EXPECT_EQ((BigEndian(a + 8, 3) + 1) & 0xFFFFFF, BigEndian(b + 8, 3)) << "counter24 steps by one";
     EXPECT_EQ(0, std::memcmp(a + 11, b + 11, 4)) << "the start stamp is the same in every id";
     EXPECT_LT(a[15], 100);

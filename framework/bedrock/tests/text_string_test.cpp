@@ -1,3 +1,4 @@
+#include <Bedrock/OMLog.h>
 #include <Bedrock/OMString.h>
 
 #include "text_warn_probe.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -277,6 +279,64 @@ TEST(OMFormat, WideCutsLikeTheNarrowForm) {
     EXPECT_EQ(u"12345", std::u16string(b));
     EXPECT_EQ(-1, OM::om_swprintf(b, -1, u"x"));
     EXPECT_EQ(1, probe.Count());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OMMemoryDump, ConsoleHeaderAndSixteenBytesALine) {
+    char data[20];
+    for (int i = 0; i < 20; ++i) data[i] = static_cast<char>(0x41 + i);
+    data[1] = '\0';
+    data[2] = '\n';
+    ::testing::internal::CaptureStdout();
+    OM::MemoryDump(data, 20, -1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+
+    char header[64];
+    std::snprintf(header, sizeof header, "MemoryDump, Start %016llX, Length 20\n",
+                  static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(data)));
+    const std::string line1 = "41 00 0A 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50 \tA \nDEFGHIJKLMNOP\n";
+    const std::string line2 = "51 52 53 54 -- -- -- -- -- -- -- -- -- -- -- -- \tQRST            \n";
+    EXPECT_EQ(header + line1 + line2, out);
+}
+
+std::vector<std::string> g_records;
+void RecordLine(unsigned int index, int level, const char* text) {
+    g_records.push_back(std::to_string(index) + "/" + std::to_string(level) + " " + text);
+}
+
+TEST(OMMemoryDump, LogChannelGetsOneRecordPerLine) {
+    OMLog_Init(2);
+    OMLog_SetCallBack(1, RecordLine, true);
+    g_records.clear();
+    const char data[3] = {'x', '\0', '\xFF'};
+    OM::MemoryDump(data, 3, 1);
+    OMLog_SetCallBack(1, nullptr, false);
+    OMLog_UnInit();
+
+    char address[16];
+    std::snprintf(address, sizeof address, "%08X",
+                  static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(data) & 0xFFFFFFFFu));
+    ASSERT_EQ(2u, g_records.size());
+    // The address is written the way the channel writes any pointer.
+    const std::string header = g_records[0];
+    const std::string head = "1/4 MemoryDump, Start ", tail = ", Length 3";
+    ASSERT_GT(header.size(), head.size() + tail.size());
+    EXPECT_EQ(head, header.substr(0, head.size()));
+    EXPECT_EQ(tail, header.substr(header.size() - tail.size()));
+    EXPECT_EQ(address, header.substr(header.size() - tail.size() - 8, 8));
+    EXPECT_EQ("1/4 78 00 FF -- -- -- -- -- -- -- -- -- -- -- -- -- \tx \xFF             ", g_records[1]);
+}
+
+TEST(OMMemoryDump, NothingToDumpIsReported) {
+    WarnProbe probe;
+    ::testing::internal::CaptureStdout();
+    OM::MemoryDump(nullptr, 4, -1);
+    OM::MemoryDump("abc", 0, -1);
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(2, probe.Count());
 }
 
 }  // namespace

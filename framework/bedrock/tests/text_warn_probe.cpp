@@ -1,49 +1,26 @@
-// The probe stands in front of Bedrock's own OMWarn_WriteLog: the test
-// program's definition is found first by the dynamic linker, records the
-// report and passes it on to the library's definition.
 #include "text_warn_probe.h"
 
 #include <Bedrock/OMWarn.h>
 
-#include <dlfcn.h>
-
-#include <mutex>
-
-namespace {
-
-std::mutex g_lock;
-bool g_active = false;
-std::vector<std::string> g_places;
-
-}  // namespace
-
 WarnProbe::WarnProbe() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_places.clear();
-    g_active = true;
+    Collect();
+    m_places.clear();
 }
 
-WarnProbe::~WarnProbe() {
-    std::lock_guard<std::mutex> guard(g_lock);
-    g_active = false;
+void WarnProbe::Collect() {
+    OMWarnStatsItem* items = nullptr;
+    const int n = OMWarn_GetStatistics_C(&items);
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < items[i].nCount; ++k) m_places.emplace_back(items[i].szPlace);
+    OMWarn_GetStatistics_C_Delete(n > 0 ? items : nullptr);
 }
 
-int WarnProbe::Count() const {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return static_cast<int>(g_places.size());
+int WarnProbe::Count() {
+    Collect();
+    return static_cast<int>(m_places.size());
 }
 
-std::vector<std::string> WarnProbe::Places() const {
-    std::lock_guard<std::mutex> guard(g_lock);
-    return g_places;
-}
-
-void OMWarn_WriteLog(const char* file, int line) {
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        if (g_active) g_places.push_back(std::string(file ? file : "") + " " + std::to_string(line));
-    }
-    using WriteLog = void (*)(const char*, int);
-    static const auto next = reinterpret_cast<WriteLog>(dlsym(RTLD_NEXT, "_Z15OMWarn_WriteLogPKci"));
-    if (next) next(file, line);
+std::vector<std::string> WarnProbe::Places() {
+    Collect();
+    return m_places;
 }

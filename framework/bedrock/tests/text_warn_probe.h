@@ -1,5 +1,6 @@
-// Records the failed checks that Bedrock reports while a probe is alive, so
-// a test can assert that a refusal was (or was not) reported.
+// Counts the failed checks that Bedrock reports while a probe is alive, so a
+// test can assert that a refusal was (or was not) reported. It reads (and so
+// empties) the process-wide failed-check statistics.
 #pragma once
 
 #include <string>
@@ -8,11 +9,15 @@
 class WarnProbe {
 public:
     WarnProbe();
-    ~WarnProbe();
     WarnProbe(const WarnProbe&) = delete;
     WarnProbe& operator=(const WarnProbe&) = delete;
 
-    int Count() const;
-    // "file line" of each report, oldest first.
-    std::vector<std::string> Places() const;
+    // Reports since the probe was made.
+    int Count();
+    // "file line" of each reporting place, once per report.
+    std::vector<std::string> Places();
+
+private:
+    void Collect();
+    std::vector<std::string> m_places;
 };

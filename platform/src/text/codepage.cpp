@@ -1,9 +1,9 @@
 // Code page conversions. UTF-8 is converted here directly (it is the hot
 // path); every other code page goes through iconv, one converter per thread
 // and direction, because an iconv descriptor is not safe to share.
+#include <platform/kernel.h>
 #include <platform/text.h>
 
-#include "text/last_error.h"
 #include "text/utf.h"
 
 #include <iconv.h>
@@ -101,7 +101,7 @@ bool KnownCodePage(UINT codePage) {
 }
 
 int Fail(DWORD error) {
-    plat::text::SetLastErrorCode(error);
+    SetLastError(error);
     return 0;
 }
 

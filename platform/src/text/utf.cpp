@@ -8,23 +8,26 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-template <typename Unit>
+// Output side of a conversion; the counting form (kWrite false) only counts,
+// so one loop serves the size query and the conversion.
+template <typename Unit, bool kWrite>
 class Writer {
 public:
     Writer(Unit* out, std::size_t capacity, ConvResult& result)
         : m_out(out), m_capacity(capacity), m_result(result) {}
 
-    // Returns false once the output is full.
-    bool Put(Unit unit) {
-        if (m_out) {
-            if (m_result.produced >= m_capacity) {
-                m_result.overflow = true;
-                return false;
-            }
-            m_out[m_result.produced] = unit;
+    bool Room(std::size_t units) {
+        if (kWrite && m_capacity - m_result.produced < units) {
+            m_result.overflow = true;
+            return false;
         }
-        ++m_result.produced;
         return true;
+    }
+
+    // The caller checked Room first.
+    void Put(Unit unit) {
+        if constexpr (kWrite) m_out[m_result.produced] = unit;
+        ++m_result.produced;
     }
 
 private:
@@ -33,34 +36,16 @@ private:
     ConvResult& m_result;
 };
 
-bool PutUtf16(Writer<char16_t>& w, char32_t cp) {
-    if (cp < 0x10000) return w.Put(static_cast<char16_t>(cp));
-    cp -= 0x10000;
-    return w.Put(static_cast<char16_t>(0xD800 + (cp >> 10))) &&
-           w.Put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-}
-
-bool PutUtf8(Writer<char>& w, char32_t cp) {
-    auto b = [&](std::uint32_t v) { return w.Put(static_cast<char>(static_cast<unsigned char>(v))); };
-    if (cp < 0x80) return b(cp);
-    if (cp < 0x800) return b(0xC0 | (cp >> 6)) && b(0x80 | (cp & 0x3F));
-    if (cp < 0x10000)
-        return b(0xE0 | (cp >> 12)) && b(0x80 | ((cp >> 6) & 0x3F)) && b(0x80 | (cp & 0x3F));
-    return b(0xF0 | (cp >> 18)) && b(0x80 | ((cp >> 12) & 0x3F)) &&
-           b(0x80 | ((cp >> 6) & 0x3F)) && b(0x80 | (cp & 0x3F));
-}
-
-}  // namespace
-
-ConvResult Utf8ToUtf16(const unsigned char* src, std::size_t len, char16_t* out,
-                       std::size_t capacity, bool strict) {
-    ConvResult result;
-    Writer<char16_t> w(out, capacity, result);
+template <bool kWrite>
+void Utf8ToUtf16Loop(const unsigned char* src, std::size_t len, char16_t* out, std::size_t capacity, bool strict,
+                     ConvResult& result) {
+    Writer<char16_t, kWrite> w(out, capacity, result);
     std::size_t i = 0;
     while (i < len) {
         const unsigned char lead = src[i];
         if (lead < 0x80) {
-            if (!w.Put(lead)) return result;
+            if (!w.Room(1)) return;
+            w.Put(lead);
             ++i;
             continue;
         }
@@ -97,35 +82,83 @@ ConvResult Utf8ToUtf16(const unsigned char* src, std::size_t len, char16_t* out,
         if (!ok) {
             if (strict) {
                 result.invalid = true;
-                return result;
+                return;
             }
             cp = kReplacement;
         }
-        if (!PutUtf16(w, cp)) return result;
+        if (cp < 0x10000) {
+            if (!w.Room(1)) return;
+            w.Put(static_cast<char16_t>(cp));
+        } else {
+            if (!w.Room(2)) return;
+            cp -= 0x10000;
+            w.Put(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            w.Put(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        }
         i = j;
     }
-    return result;
 }
 
-ConvResult Utf16ToUtf8(const char16_t* src, std::size_t len, char* out, std::size_t capacity,
-                       bool strict) {
-    ConvResult result;
-    Writer<char> w(out, capacity, result);
+template <bool kWrite>
+void Utf16ToUtf8Loop(const char16_t* src, std::size_t len, char* out, std::size_t capacity, bool strict,
+                     ConvResult& result) {
+    Writer<char, kWrite> w(out, capacity, result);
+    auto put = [&](std::uint32_t v) { w.Put(static_cast<char>(static_cast<unsigned char>(v))); };
     for (std::size_t i = 0; i < len; ++i) {
         char32_t cp = src[i];
+        if (cp < 0x80) {
+            if (!w.Room(1)) return;
+            put(cp);
+            continue;
+        }
         if (cp >= 0xD800 && cp <= 0xDFFF) {
             if (cp <= 0xDBFF && i + 1 < len && src[i + 1] >= 0xDC00 && src[i + 1] <= 0xDFFF) {
                 cp = 0x10000 + ((cp - 0xD800) << 10) + (src[i + 1] - 0xDC00);
                 ++i;
             } else if (strict) {
                 result.invalid = true;
-                return result;
+                return;
             } else {
                 cp = kReplacement;
             }
         }
-        if (!PutUtf8(w, cp)) return result;
+        if (cp < 0x800) {
+            if (!w.Room(2)) return;
+            put(0xC0 | (cp >> 6));
+            put(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            if (!w.Room(3)) return;
+            put(0xE0 | (cp >> 12));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
+        } else {
+            if (!w.Room(4)) return;
+            put(0xF0 | (cp >> 18));
+            put(0x80 | ((cp >> 12) & 0x3F));
+            put(0x80 | ((cp >> 6) & 0x3F));
+            put(0x80 | (cp & 0x3F));
+        }
     }
+}
+
+}  // namespace
+
+ConvResult Utf8ToUtf16(const unsigned char* src, std::size_t len, char16_t* out, std::size_t capacity,
+                       bool strict) {
+    ConvResult result;
+    if (out)
+        Utf8ToUtf16Loop<true>(src, len, out, capacity, strict, result);
+    else
+        Utf8ToUtf16Loop<false>(src, len, out, capacity, strict, result);
+    return result;
+}
+
+ConvResult Utf16ToUtf8(const char16_t* src, std::size_t len, char* out, std::size_t capacity, bool strict) {
+    ConvResult result;
+    if (out)
+        Utf16ToUtf8Loop<true>(src, len, out, capacity, strict, result);
+    else
+        Utf16ToUtf8Loop<false>(src, len, out, capacity, strict, result);
     return result;
 }
 

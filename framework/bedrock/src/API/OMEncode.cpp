@@ -2,22 +2,32 @@
 #include <Bedrock/OMWarn.h>
 #include <platform/text.h>
 
+#include <climits>
+
 namespace {
 
 // Shared shape of the character-set conversions: check, clear the
-// destination, ask for the size with its NUL, refuse what does not fit.
+// destination, convert the text with its NUL; a text that does not fit
+// leaves the destination empty. One pass: the converter itself refuses an
+// output that would pass the capacity.
+template <typename Convert>
+int Converted(int capacity, Convert convert, auto* dst) {
+    const int written = convert();
+    if (written <= 0 || written > capacity) {
+        dst[0] = 0;
+        OM_WARN();
+        return -1;
+    }
+    return written;
+}
+
 int ToWide(UINT codePage, const char* src, WCHAR* dst, int capacity) {
     if (!src || !dst || capacity <= 0) {
         OM_WARN();
         return -1;
     }
     dst[0] = u'\0';
-    const int needed = MultiByteToWideChar(codePage, 0, src, -1, nullptr, 0);
-    if (needed <= 0 || needed > capacity) {
-        OM_WARN();
-        return -1;
-    }
-    return MultiByteToWideChar(codePage, 0, src, -1, dst, capacity);
+    return Converted(capacity, [&] { return MultiByteToWideChar(codePage, 0, src, -1, dst, capacity); }, dst);
 }
 
 int ToNarrow(UINT codePage, const WCHAR* src, char* dst, int capacity) {
@@ -26,12 +36,9 @@ int ToNarrow(UINT codePage, const WCHAR* src, char* dst, int capacity) {
         return -1;
     }
     dst[0] = '\0';
-    const int needed = WideCharToMultiByte(codePage, 0, src, -1, nullptr, 0, nullptr, nullptr);
-    if (needed <= 0 || needed > capacity) {
-        OM_WARN();
-        return -1;
-    }
-    return WideCharToMultiByte(codePage, 0, src, -1, dst, capacity, nullptr, nullptr);
+    return Converted(capacity, [&] {
+        return WideCharToMultiByte(codePage, 0, src, -1, dst, capacity, nullptr, nullptr);
+    }, dst);
 }
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -63,6 +70,10 @@ int HexDigit(unsigned char c) {
     return -1;
 }
 
+// Buffer sizes in 64 bits, so that a huge n cannot wrap the arithmetic.
+long long Base64EncodedSize(int n) { return 4LL * ((static_cast<long long>(n) + 2) / 3) + 1; }
+int ClampToInt(long long v) { return v > INT_MAX ? INT_MAX : static_cast<int>(v); }
+
 bool UrlUnreserved(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-' || c == '.' ||
            c == '_' || c == '~';
@@ -84,7 +95,7 @@ int Base64_CalcEncBufLen(int n) {
         OM_WARN();
         return 1;
     }
-    return 4 * ((n + 2) / 3) + 1;
+    return ClampToInt(Base64EncodedSize(n));
 }
 
 int Base64_Encode(const char* src, int n, char* out, int capacity) {
@@ -92,7 +103,7 @@ int Base64_Encode(const char* src, int n, char* out, int capacity) {
         OM_WARN();
         return 0;
     }
-    if (!src || n <= 0 || capacity < Base64_CalcEncBufLen(n)) {
+    if (!src || n <= 0 || capacity < Base64EncodedSize(n)) {
         OM_WARN();
         out[0] = '\0';
         return 0;
@@ -172,7 +183,7 @@ int Url_CalcEncBufLen(int n) {
         OM_WARN();
         return 1;
     }
-    return 3 * n + 1;
+    return ClampToInt(3LL * n + 1);
 }
 
 int Url_Encode(const char* src, int n, char* out, int capacity) {

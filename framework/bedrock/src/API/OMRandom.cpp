@@ -4,8 +4,8 @@
 #include <Bedrock/OMEncode.h>
 #include <Bedrock/OMHash.h>
 #include <Bedrock/OMWarn.h>
+#include <platform/clock.h>
 
-#include <chrono>
 #include <cstring>
 
 namespace {
@@ -33,11 +33,8 @@ std::uint32_t Rand() {
     return (t_randState >> 16) & 0x7FFFu;
 }
 
-// Microseconds since 1970 UTC.
-std::uint64_t MicroTimeStamp() {
-    using namespace std::chrono;
-    return static_cast<std::uint64_t>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
-}
+// Microseconds since 1970 UTC, from the platform clock.
+std::uint64_t MicroTimeStamp() { return static_cast<std::uint64_t>(plat::clock::UnixMicros()); }
 
 bool Initialised() {
     OMCriticalSectionAutoEL guard(&State().lock);
@@ -54,6 +51,24 @@ void PutBigEndian(char* out, std::uint64_t value, int bytes) {
 }  // namespace
 
 namespace OM {
+
+namespace {
+
+// Clears the 48-byte text, makes one identifier and lets `encode` write it.
+template <typename Encode>
+char* UniqueIDText(char* out, Encode encode) {
+    if (!out) {
+        OM_WARN();
+        return nullptr;
+    }
+    std::memset(out, 0, kUniqueIDTextBufLen);
+    char id[kUniqueIDLen] = {};
+    GetRand_UniqueID(id);
+    encode(id, out);
+    return out;
+}
+
+}  // namespace
 
 void OMRandomInit() {
     int anchor = 0;
@@ -110,30 +125,18 @@ void GetRand_UniqueID(char* out) {
 }
 
 char* GetRand_UniqueIDHexStr(char* out) {
-    if (!out) {
-        OM_WARN();
-        return nullptr;
-    }
-    std::memset(out, 0, kUniqueIDTextBufLen);
-    char id[kUniqueIDLen] = {};
-    GetRand_UniqueID(id);
-    BinToHexStr(id, kUniqueIDLen, out, kUniqueIDTextBufLen);
-    return out;
+    return UniqueIDText(out, [](const char* id, char* text) {
+        BinToHexStr(id, kUniqueIDLen, text, kUniqueIDTextBufLen);
+    });
 }
 
 char* GetRand_UniqueIDBase64(char* out) {
-    if (!out) {
-        OM_WARN();
-        return nullptr;
-    }
-    std::memset(out, 0, kUniqueIDTextBufLen);
-    char id[kUniqueIDLen] = {};
-    GetRand_UniqueID(id);
-    if (Base64_Encode(id, kUniqueIDLen, out, kUniqueIDTextBufLen) <= 0) {
-        out[0] = '\0';
-        OM_WARN();
-    }
-    return out;
+    return UniqueIDText(out, [](const char* id, char* text) {
+        if (Base64_Encode(id, kUniqueIDLen, text, kUniqueIDTextBufLen) <= 0) {
+            text[0] = '\0';
+            OM_WARN();
+        }
+    });
 }
 
 }  // namespace OM
