@@ -84,8 +84,11 @@ TEST_F(TimerTaskTest, SameTripleRestartsAndAnotherFunctionIsASecondTask) {
     ASSERT_TRUE(PassesThenHanded(4, 2));
     const auto handed = pre.All();
     ASSERT_EQ(handed.size(), 2u);
-    for (const Handed& h : handed)
-        if (h.func == &TaskA) EXPECT_EQ(h.p1, 8);
+    for (const Handed& h : handed) {
+        if (h.func == &TaskA) {
+            EXPECT_EQ(h.p1, 8);
+        }
+    }
     EXPECT_TRUE(IMgr_TimerTask::KillTask(1, 1, &TaskA));
     EXPECT_TRUE(IMgr_TimerTask::KillTask(1, 1, &TaskB));
     EXPECT_FALSE(IMgr_TimerTask::KillTask(1, 1, &TaskB));

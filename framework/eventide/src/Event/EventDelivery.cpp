@@ -1,6 +1,7 @@
 #include "Event/EventDelivery.h"
 
 #include "Event/EventideState.h"
+#include "Event/Handles.h"
 #include "Receiver/ReceiverRegistry.h"
 
 #include <Bedrock/OMWarn.h>
@@ -17,10 +18,6 @@ struct DeliveryList {
     // returned, delivered or not; a posted one belongs to the window.
     bool ownedBySender = false;
 };
-
-HWND ToHwnd(std::uint64_t window) {
-    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
-}
 
 }  // namespace
 
@@ -42,12 +39,12 @@ bool EventDelivery::Queue(std::uint64_t window, UINT message, unsigned value,
     copy->m_pDeliveryList = new DeliveryList{std::move(receivers), !async};
     const LPARAM lParam = reinterpret_cast<LPARAM>(copy);
     if (async) {
-        if (PostMessageW(ToHwnd(window), message, kTag, lParam)) return true;
+        if (PostMessageW(eventide::ToHwnd(window), message, kTag, lParam)) return true;
         // The window is gone (its thread ended or its last receiver left).
         Free(copy);
         return false;
     }
-    SendMessageW(ToHwnd(window), message, kTag, lParam);
+    SendMessageW(eventide::ToHwnd(window), message, kTag, lParam);
     Free(copy);
     return true;
 }
@@ -59,7 +56,7 @@ LRESULT CALLBACK EventDelivery::WindowProc(HWND hwnd, UINT message, WPARAM wPara
     auto* copy = reinterpret_cast<OMLParam*>(lParam);
     auto* list = static_cast<DeliveryList*>(copy->m_pDeliveryList);
     const unsigned eventId = message == kTimerMessage ? kTimerEventId : message;
-    const auto window = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hwnd));
+    const std::uint64_t window = eventide::FromHwnd(hwnd);
     if (list) {
         for (EventideReceiver* receiver : list->receivers) {
             // A receiver destroyed since the event was queued is skipped.

@@ -35,8 +35,9 @@ bool IMgr_Event::IsInited() { return ms_pImpl != nullptr; }
 
 namespace {
 
-bool CheckArgs(unsigned eventId, EventideReceiver* receiver) {
-    if (!eventide::IsValidEventId(eventId) || !receiver || receiver->GetWindow() == 0) {
+// Refuses what AddHandler and RemoveHandler cannot take, with a failed check.
+bool Accepts(const Mgr_Event* impl, unsigned eventId, const EventideReceiver* receiver) {
+    if (!impl || !eventide::IsValidEventId(eventId) || !receiver || receiver->GetWindow() == 0) {
         OM_WARN();
         return false;
     }
@@ -46,10 +47,7 @@ bool CheckArgs(unsigned eventId, EventideReceiver* receiver) {
 }  // namespace
 
 bool IMgr_Event::AddHandler(unsigned eventId, EventideReceiver* receiver) {
-    if (!ms_pImpl || !CheckArgs(eventId, receiver)) {
-        if (!ms_pImpl) OM_WARN();
-        return false;
-    }
+    if (!Accepts(ms_pImpl, eventId, receiver)) return false;
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
     if (!ms_pImpl->m_table[eventId][receiver->GetWindow()].insert(receiver).second) {
         OM_WARN();
@@ -59,10 +57,7 @@ bool IMgr_Event::AddHandler(unsigned eventId, EventideReceiver* receiver) {
 }
 
 bool IMgr_Event::RemoveHandler(unsigned eventId, EventideReceiver* receiver) {
-    if (!ms_pImpl || !CheckArgs(eventId, receiver)) {
-        if (!ms_pImpl) OM_WARN();
-        return false;
-    }
+    if (!Accepts(ms_pImpl, eventId, receiver)) return false;
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
     auto& table = ms_pImpl->m_table;
     auto ev = table.find(eventId);

@@ -1,3 +1,4 @@
+#include "Event/Handles.h"
 #include "Receiver/ReceiverRegistry.h"
 
 #include <Bedrock/OMWarn.h>
@@ -25,7 +26,7 @@ EventideReceiver::~EventideReceiver() {
 }
 
 bool EventideReceiver::IsOK() const {
-    return m_hWnd != 0 && IsWindow(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(m_hWnd)));
+    return m_hWnd != 0 && IsWindow(eventide::ToHwnd(m_hWnd));
 }
 
 IEventidePreReceiver::~IEventidePreReceiver() = default;

@@ -1,6 +1,7 @@
 #include "Receiver/ReceiverRegistry.h"
 
 #include "Event/EventDelivery.h"
+#include "Event/Handles.h"
 
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMWarn.h>
@@ -11,6 +12,9 @@
 #include <set>
 
 namespace {
+
+using eventide::FromHwnd;
+using eventide::ToHwnd;
 
 constexpr WCHAR kClassName[] = u"EventideReceiver";
 
@@ -24,14 +28,6 @@ struct Tables {
 Tables& T() {
     static Tables* tables = new Tables;  // outlives every receiver, even static ones
     return *tables;
-}
-
-HWND ToHwnd(std::uint64_t window) {
-    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
-}
-
-std::uint64_t FromHwnd(HWND hwnd) {
-    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(hwnd));
 }
 
 std::uint64_t CreateReceiverWindow() {

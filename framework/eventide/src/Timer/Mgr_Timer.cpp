@@ -1,5 +1,6 @@
 #include "Event/EventDelivery.h"
 #include "Event/EventideState.h"
+#include "Event/Handles.h"
 #include "Timer/OMTimer.h"
 #include "Timer/TimerThreads.h"
 
@@ -29,14 +30,10 @@ void TimerExpiry(std::uint64_t owner, std::uint32_t timerId, std::uint32_t, OMLP
         OM_WARN();
         return;
     }
-    auto* receiver = reinterpret_cast<EventideReceiver*>(static_cast<std::uintptr_t>(owner));
+    EventideReceiver* receiver = eventide::ReceiverOf(owner);
     if (eventide::g_stopped || !receiver->IsOK()) return;
     EventDelivery::Queue(receiver->GetWindow(), EventDelivery::kTimerMessage, timerId, *param,
                          {receiver}, true);
-}
-
-std::uint64_t Owner(EventideReceiver* receiver) {
-    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(receiver));
 }
 
 }  // namespace
@@ -63,8 +60,8 @@ bool IMgr_Timer::SetTimer(EventideReceiver* receiver, unsigned timerId, unsigned
         return false;
     }
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_timer.Lock());
-    ms_pImpl->m_timer.Remove(Owner(receiver), timerId, &TimerExpiry);
-    return ms_pImpl->m_timer.Add(Owner(receiver), timerId, interval, &TimerExpiry, runOnce, 0,
+    ms_pImpl->m_timer.Remove(eventide::OwnerOf(receiver), timerId, &TimerExpiry);
+    return ms_pImpl->m_timer.Add(eventide::OwnerOf(receiver), timerId, interval, &TimerExpiry, runOnce, 0,
                                  param);
 }
 
@@ -73,7 +70,7 @@ bool IMgr_Timer::KillTimer(EventideReceiver* receiver, unsigned timerId) {
         OM_WARN();
         return false;
     }
-    return ms_pImpl->m_timer.Remove(Owner(receiver), timerId, &TimerExpiry);
+    return ms_pImpl->m_timer.Remove(eventide::OwnerOf(receiver), timerId, &TimerExpiry);
 }
 
 void IMgr_Timer::KillReceiverAllTimer(EventideReceiver* receiver) {
@@ -81,7 +78,7 @@ void IMgr_Timer::KillReceiverAllTimer(EventideReceiver* receiver) {
         OM_WARN();
         return;
     }
-    ms_pImpl->m_timer.RemoveAll(Owner(receiver));
+    ms_pImpl->m_timer.RemoveAll(eventide::OwnerOf(receiver));
 }
 
 void IMgr_Timer::Stop() {

@@ -1,5 +1,6 @@
 #include "Event/EventDelivery.h"
 #include "Event/EventideState.h"
+#include "Event/Handles.h"
 #include "Timer/OMTimer.h"
 #include "Timer/TimerThreads.h"
 
@@ -36,14 +37,6 @@ Mgr_Trigger* IMgr_Trigger::ms_pImpl = nullptr;
 
 OMTimer* eventide::TimerThreadOfTriggers() { return Mgr_Trigger::Thread(); }
 
-namespace {
-
-std::uint64_t Owner(EventideReceiver* receiver) {
-    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(receiver));
-}
-
-}  // namespace
-
 void IMgr_Trigger::Init() {
     if (ms_pImpl) return;
     ms_pImpl = new Mgr_Trigger;
@@ -77,7 +70,7 @@ bool IMgr_Trigger::AddTrigger(EventideReceiver* receiver, unsigned eventId, unsi
     OMCriticalSectionAutoEL timerGuard(&m.m_timer.Lock());
     OMCriticalSectionAutoEL guard(&m.m_lock);
     const std::uint32_t id = ++m.m_counter;
-    if (!m.m_timer.Add(Owner(receiver), id, delay, &Mgr_Trigger::Expiry, true, value, param)) {
+    if (!m.m_timer.Add(eventide::OwnerOf(receiver), id, delay, &Mgr_Trigger::Expiry, true, value, param)) {
         OM_WARN();
         return false;
     }
@@ -96,7 +89,7 @@ void IMgr_Trigger::DelReceiverAllTrigger(EventideReceiver* receiver) {
     Mgr_Trigger& m = *ms_pImpl;
     OMCriticalSectionAutoEL timerGuard(&m.m_timer.Lock());
     OMCriticalSectionAutoEL guard(&m.m_lock);
-    m.m_timer.RemoveAll(Owner(receiver));
+    m.m_timer.RemoveAll(eventide::OwnerOf(receiver));
     std::erase_if(m.m_table, [receiver](const auto& kv) { return kv.second.receiver == receiver; });
 }
 
