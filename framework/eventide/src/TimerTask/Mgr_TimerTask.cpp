@@ -24,6 +24,8 @@ public:
     };
 
     void EventideProc(unsigned eventId, unsigned value, const OMLParam* param) override;
+    // Kills the task (handle, task id, func) and its timer; false when none.
+    bool KillLocked(std::uint64_t handle, std::uint64_t taskId, OMTimerTaskFunc func);
     void KillLocked(std::list<Task>::iterator it);
 
     OMCriticalSection m_lock;
@@ -46,6 +48,16 @@ protected:
 };
 
 Thread_Mgr_TimerTask* IMgr_TimerTask::ms_pImpl = nullptr;
+
+bool Mgr_TimerTask::KillLocked(std::uint64_t handle, std::uint64_t taskId, OMTimerTaskFunc func) {
+    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
+        if (it->handle == handle && it->taskId == taskId && it->func == func) {
+            KillLocked(it);
+            return true;
+        }
+    }
+    return false;
+}
 
 void Mgr_TimerTask::KillLocked(std::list<Task>::iterator it) {
     if (IMgr_Timer::IsInited()) IMgr_Timer::KillTimer(this, it->timerId);
@@ -112,12 +124,7 @@ bool IMgr_TimerTask::SetTask(std::uint64_t handle, std::uint64_t taskId, unsigne
         return false;
     }
     OMCriticalSectionAutoEL guard(&m->m_lock);
-    for (auto it = m->m_tasks.begin(); it != m->m_tasks.end(); ++it) {
-        if (it->handle == handle && it->taskId == taskId && it->func == func) {
-            m->KillLocked(it);
-            break;
-        }
-    }
+    m->KillLocked(handle, taskId, func);
     const std::uint32_t timerId = ++m->m_counter;
     if (!IMgr_Timer::IsInited() || !IMgr_Timer::SetTimer(m, timerId, interval, runOnce, param)) {
         OM_WARN();
@@ -134,13 +141,7 @@ bool IMgr_TimerTask::KillTask(std::uint64_t handle, std::uint64_t taskId, OMTime
         return false;
     }
     OMCriticalSectionAutoEL guard(&m->m_lock);
-    for (auto it = m->m_tasks.begin(); it != m->m_tasks.end(); ++it) {
-        if (it->handle == handle && it->taskId == taskId && it->func == func) {
-            m->KillLocked(it);
-            return true;
-        }
-    }
-    return false;
+    return m->KillLocked(handle, taskId, func);
 }
 
 void IMgr_TimerTask::KillHandleAllTask(std::uint64_t handle) {
