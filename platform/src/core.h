@@ -16,6 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace plat::clock {
+std::uint64_t CoarseMonotonicMicros();
+}
+
 namespace plat::core {
 
 using Lock = std::unique_lock<std::mutex>;
@@ -46,6 +50,10 @@ struct Timer {
 struct ThreadState {
     DWORD tid = 0;
     std::condition_variable cv;
+    bool sleeping = false;  // in a cv wait; nobody else needs waking
+    void Wake() {
+        if (sleeping) cv.notify_one();
+    }
     bool hasQueue = false;
     bool ended = false;
     std::deque<MSG> posted;
@@ -128,6 +136,8 @@ void BindSelf(std::shared_ptr<ThreadState> state);
 void EndThread(const std::shared_ptr<ThreadState>& state);
 
 ULONGLONG NowMs();
+// Cheaper and a few milliseconds behind: for message times and hang checks.
+ULONGLONG CoarseNowMs();
 // One sleep of `self` under the lock until notified or the deadline (clock
 // milliseconds) passes. A manual clock wakes sleepers itself when it moves.
 void WaitStep(Lock& lock, ThreadState& self, ULONGLONG deadline);
@@ -149,7 +159,8 @@ ULONGLONG NextTimerDue(const ThreadState& self);
 void ServeSent(Lock& lock, ThreadState& self);
 
 // Windows (under the lock).
-std::shared_ptr<Window> LookupWindow(HWND hwnd);
+// Valid while the lock is held.
+Window* LookupWindow(HWND hwnd);
 inline HWND ToHwnd(DWORD handle) {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }

@@ -52,25 +52,26 @@ ThreadState& Self() {
 }
 
 ULONGLONG NowMs() { return plat::clock::MonotonicMicros() / 1000u; }
+ULONGLONG CoarseNowMs() { return plat::clock::CoarseMonotonicMicros() / 1000u; }
 
 void WaitStep(Lock& lock, ThreadState& self, ULONGLONG deadline) {
+    self.sleeping = true;
     if (deadline == kNoDeadline || plat::clock::IsManual()) {
         self.cv.wait(lock);
-        return;
+    } else if (const ULONGLONG now = NowMs(); now < deadline) {
+        self.cv.wait_for(lock, std::chrono::milliseconds(deadline - now));
     }
-    const ULONGLONG now = NowMs();
-    if (now >= deadline) return;
-    self.cv.wait_for(lock, std::chrono::milliseconds(deadline - now));
+    self.sleeping = false;
 }
 
 void WakeAll() {
     std::lock_guard lock(G().mutex);
-    for (auto& [tid, state] : G().threads) state->cv.notify_all();
+    for (auto& [tid, state] : G().threads) state->Wake();
 }
 
 void KObject::Signal() {
     signaled = true;
-    for (ThreadState* waiter : waiters) waiter->cv.notify_all();
+    for (ThreadState* waiter : waiters) waiter->Wake();
 }
 
 void EndThread(const std::shared_ptr<ThreadState>& state) {
@@ -91,7 +92,7 @@ void EndThread(const std::shared_ptr<ThreadState>& state) {
     // Senders still waiting get their answer (0) at once.
     for (auto& sent : state->inbox) {
         sent->done = true;
-        sent->sender->cv.notify_all();
+        sent->sender->Wake();
     }
     state->inbox.clear();
     state->posted.clear();
@@ -156,7 +157,7 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
         WaitStep(lock, self, wake);
         if (withQueue) {
             self.waitingForInput = false;
-            self.lastQueueCheck = NowMs();
+            self.lastQueueCheck = CoarseNowMs();
         }
     }
     for (auto& object : objects) std::erase(object->waiters, &self);

@@ -29,12 +29,12 @@ bool Matches(const MSG& msg, HWND filter, UINT min, UINT max) {
 }
 
 MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(NowMs()), {0, 0}};
+    return MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(CoarseNowMs()), {0, 0}};
 }
 
 void PostTo(ThreadState& target, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     target.posted.push_back(MakeMsg(hwnd, message, wParam, lParam));
-    target.cv.notify_all();
+    target.Wake();
 }
 
 // Sent messages first, then posted ones, then a pending quit, then timers.
@@ -45,7 +45,12 @@ bool TakeNext(Lock& lock, ThreadState& self, HWND filter, UINT min, UINT max, bo
     for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
         if (Matches(*it, filter, min, max)) {
             *out = *it;
-            if (remove) self.posted.erase(it);
+            if (!remove) return true;
+            if (it == self.posted.begin()) {
+                self.posted.pop_front();
+            } else {
+                self.posted.erase(it);
+            }
             return true;
         }
     }
@@ -58,7 +63,7 @@ bool TakeNext(Lock& lock, ThreadState& self, HWND filter, UINT min, UINT max, bo
 }
 
 bool IsHung(const ThreadState& target) {
-    return !target.waitingForInput && NowMs() - target.lastQueueCheck > kHungAfterMs;
+    return !target.waitingForInput && CoarseNowMs() - target.lastQueueCheck > kHungAfterMs;
 }
 
 bool BadFilter(HWND filter) {
@@ -101,7 +106,7 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
     sent->lParam = lParam;
     sent->sender = selfShared;
     target.inbox.push_back(sent);
-    target.cv.notify_all();
+    target.Wake();
     const ULONGLONG deadline = timeout == INFINITE ? kNoDeadline : NowMs() + timeout;
     // While waiting, answer what others send us: two threads sending to each
     // other must not deadlock.
@@ -127,7 +132,7 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
 
 void EnsureQueue(ThreadState& self) {
     self.hasQueue = true;
-    self.lastQueueCheck = NowMs();
+    self.lastQueueCheck = CoarseNowMs();
 }
 
 ULONGLONG NextTimerDue(const ThreadState& self) {
@@ -159,7 +164,7 @@ void ServeSent(Lock& lock, ThreadState& self) {
             sent->handled = true;
         }
         sent->done = true;
-        sent->sender->cv.notify_all();
+        sent->sender->Wake();
     }
 }
 
@@ -343,7 +348,6 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     } else {
         self.timers.push_back(timer);
     }
-    self.cv.notify_all();
     return hwnd && id == 0 ? 1 : id;
 }
 
@@ -361,7 +365,9 @@ bool plat::WaitForQueueInputRealTime(DWORD realMilliseconds) {
     EnsureQueue(self);
     if (!HasInput(self, QS_ALLINPUT, NowMs())) {
         self.waitingForInput = true;
+        self.sleeping = true;
         self.cv.wait_for(lock, std::chrono::milliseconds(realMilliseconds));
+        self.sleeping = false;
         self.waitingForInput = false;
     }
     return HasInput(self, QS_ALLINPUT, NowMs());

@@ -66,11 +66,11 @@ LONG_PTR* Field(Window& window, int index) {
 
 }  // namespace
 
-std::shared_ptr<Window> LookupWindow(HWND hwnd) {
+Window* LookupWindow(HWND hwnd) {
     const auto value = reinterpret_cast<std::uintptr_t>(hwnd);
     if (value == 0 || value > kLastWindow) return nullptr;
     auto it = G().windows.find(static_cast<DWORD>(value));
-    return it == G().windows.end() ? nullptr : it->second;
+    return it == G().windows.end() ? nullptr : it->second.get();
 }
 
 }  // namespace plat::core
