@@ -1,6 +1,7 @@
 #include "EventideTestSupport.h"
 
 #include "Event/EventDelivery.h"
+#include "Event/Handles.h"
 
 #include <Eventide/IMgr_Event.h>
 
@@ -238,18 +239,23 @@ TEST_F(EventDeliveryTest, QueuedEventStillReachesAReceiverThatOnlyRemovedItsHand
     EXPECT_EQ(rec.Count(), 1u);
 }
 
-// A copy whose post fails is released at once (the leak checker of the test
-// build would report it otherwise).
-TEST_F(EventDeliveryTest, CopyThatCannotBePostedIsFreed) {
-    std::uint64_t window = 0;
-    {
-        Recorder rec;
-        RecordingReceiver r(rec);
-        window = r.GetWindow();
-    }
+// Copies are released when their window closes with them still queued, and
+// at once when their post fails (the leak checker of the test build reports
+// any that is not).
+TEST_F(EventDeliveryTest, CopiesThatCannotBeDeliveredAreFreed) {
     OMLParam p;
     p.SetExData("payload", 7);
+    Recorder rec;
+    std::uint64_t window = 0;
+    {
+        RecordingReceiver r(rec);
+        ASSERT_TRUE(IMgr_Event::AddHandler(6300, &r));
+        IMgr_Event::NotifyEvent(6300, 0, p, true);
+        window = r.GetWindow();
+    }
+    EXPECT_FALSE(IsWindow(eventide::ToHwnd(window)));
     EXPECT_FALSE(EventDelivery::Queue(window, 6300, 0, p, {}, true));
+    EXPECT_EQ(rec.Count(), 0u);
 }
 
 TEST_F(EventDeliveryTest, CallsBeforeInitAreRefused) {

@@ -3,8 +3,7 @@
 
 #include <Eventide/EventideExport.h>
 
-#include <platform/user.h>
-
+struct MSG;
 class Mgr_PreTranslateMsg;
 
 // Joins the offer list in its constructor and leaves it in its destructor;

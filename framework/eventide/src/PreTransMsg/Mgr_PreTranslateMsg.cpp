@@ -1,6 +1,8 @@
 #include <Bedrock/OMWarn.h>
 #include <Eventide/IMgr_PreTranslateMsg.h>
 
+#include <platform/user.h>
+
 #include <algorithm>
 #include <vector>
 

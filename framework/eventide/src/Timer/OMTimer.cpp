@@ -13,6 +13,8 @@ OMTimer::~OMTimer() {
 bool OMTimer::Start() { return OMMsgThread::CreateThread(this); }
 
 void OMTimer::Finish() {
+    // Quit before waking, so the loop makes no hurried extra passes.
+    m_bQuit = true;
     if (m_hWake) SetEvent(m_hWake);
     OMMsgThread::DeleteThread(this);
 }
