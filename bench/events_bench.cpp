@@ -5,10 +5,8 @@
 #include <Eventide/IEventide.h>
 #include <Eventide/IMgr_Event.h>
 #include <Eventide/OMLParam.h>
-
-#include <platform/windows.h>
-
 #include <benchmark/benchmark.h>
+#include <platform/windows.h>
 
 #include <atomic>
 #include <chrono>
@@ -93,8 +91,10 @@ void BM_RaiseToDeliveryAcrossThreads(benchmark::State& state) {
         const OMLParam param(1, 2, 3, 4, 5);
         constexpr int kBatch = 200;
         for (auto _ : state) {
-            rawNs += NanosPerDelivery(kBatch, [&] { PostMessageW(receiver.Raw(), kRawMessage, 0, 0); });
-            eventNs += NanosPerDelivery(kBatch, [&] { IMgr_Event::NotifyEvent(kEventId, 0, param, true); });
+            rawNs +=
+                NanosPerDelivery(kBatch, [&] { PostMessageW(receiver.Raw(), kRawMessage, 0, 0); });
+            eventNs += NanosPerDelivery(kBatch,
+                                        [&] { IMgr_Event::NotifyEvent(kEventId, 0, param, true); });
         }
     }
     IEventide::UnInit();

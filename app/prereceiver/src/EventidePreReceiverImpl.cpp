@@ -1,10 +1,9 @@
 #include <AppPreReceiver/EventidePreReceiverImpl.h>
-
 #include <Eventide/OMLParam.h>
 
-#include "vlqv_msg.pb.h"
-
 #include <string>
+
+#include "vlqv_msg.pb.h"
 
 namespace {
 
@@ -100,20 +99,20 @@ void EventidePreReceiverImpl::OnCNTradeMsg(unsigned id, unsigned code, qv_common
     OMLParam param;
     FillParam(param, *body);
     switch (id) {
-    case kEventCNTradeLogin:
-        if (code != 0) return;
-        m_pActions->LoginOrLogoutCNTrade(static_cast<std::uint64_t>(param.P2), false);
-        m_pActions->GetAccList();
-        return;
-    case kEventCNTradeLoginDone:
-        if (code != 0) return;
-        if (m_pActions->OnLoginOrLogoutCNTrade(static_cast<std::uint64_t>(param.P2), true))
-            m_pActions->ReqAccAllProto(static_cast<std::uint64_t>(param.P2), true);
-        return;
-    case kEventCNTradeLogout:
-        m_pActions->OnLoginOrLogoutCNTrade(static_cast<std::uint64_t>(param.P1), false);
-        return;
-    default:
-        return;
+        case kEventCNTradeLogin:
+            if (code != 0) return;
+            m_pActions->LoginOrLogoutCNTrade(static_cast<std::uint64_t>(param.P2), false);
+            m_pActions->GetAccList();
+            return;
+        case kEventCNTradeLoginDone:
+            if (code != 0) return;
+            if (m_pActions->OnLoginOrLogoutCNTrade(static_cast<std::uint64_t>(param.P2), true))
+                m_pActions->ReqAccAllProto(static_cast<std::uint64_t>(param.P2), true);
+            return;
+        case kEventCNTradeLogout:
+            m_pActions->OnLoginOrLogoutCNTrade(static_cast<std::uint64_t>(param.P1), false);
+            return;
+        default:
+            return;
     }
 }

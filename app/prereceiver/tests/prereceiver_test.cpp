@@ -1,22 +1,19 @@
 #include <AppPreReceiver/EventidePreReceiverImpl.h>
-
 #include <Common/IMessageDispatch.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/IMgr_Event.h>
 #include <Eventide/IMgr_TimerTask.h>
 #include <Eventide/OMLParam.h>
-
-#include "vlqv_msg.pb.h"
-
+#include <gtest/gtest.h>
 #include <platform/windows.h>
 #include <testing/FakeClock.h>
 #include <testing/LoopDriver.h>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <string>
 #include <vector>
+
+#include "vlqv_msg.pb.h"
 
 namespace {
 
@@ -31,7 +28,8 @@ public:
     }
     void GetAccList() override { calls.push_back("GetAccList"); }
     bool OnLoginOrLogoutCNTrade(std::uint64_t acc, bool login) override {
-        calls.push_back("OnLoginOrLogout(" + std::to_string(acc) + "," + std::to_string(login) + ")");
+        calls.push_back("OnLoginOrLogout(" + std::to_string(acc) + "," + std::to_string(login) +
+                        ")");
         return answer;
     }
     void ReqAccAllProto(std::uint64_t acc, bool flag) override {
@@ -54,8 +52,11 @@ std::vector<TaskRun> g_taskRuns;
 void RecordTask(std::uint64_t handle, std::uint64_t taskId, const OMLParam& param) {
     int len = 0;
     param.GetExData(&len);
-    g_taskRuns.push_back(
-        {handle, taskId, {param.P1, param.P2, param.P3, param.P4, param.P5}, len, GetCurrentThreadId()});
+    g_taskRuns.push_back({handle,
+                          taskId,
+                          {param.P1, param.P2, param.P3, param.P4, param.P5},
+                          len,
+                          GetCurrentThreadId()});
 }
 
 void NeverHandedOver(std::uint64_t, std::uint64_t, const OMLParam&) {
@@ -129,8 +130,8 @@ TEST_F(PreReceiverTest, EventCopyCarriesValueAndNonEmptyBlocksOnly) {
     std::vector<MsgBodyPtr> bodies;
     int owner = 0;
     for (unsigned ch : {33326u, 14172u})
-        IMessageDispatch::Bind(ch, [&](unsigned, unsigned, MsgBodyPtr b) { bodies.push_back(b); },
-                               &owner);
+        IMessageDispatch::Bind(
+            ch, [&](unsigned, unsigned, MsgBodyPtr b) { bodies.push_back(b); }, &owner);
     OMLParam p(1, -2, 3, 4, 5);
     p.SetExData("xyz", 3);
     IMgr_Event::NotifyEvent(33326, 0, p, false);
@@ -158,7 +159,8 @@ TEST_F(PreReceiverTest, RunOnceTimerTaskRunsOnceOnTheUiThread) {
     const TaskRun& r = g_taskRuns[0];
     EXPECT_EQ(r.handle, 0x77u);
     EXPECT_EQ(r.taskId, 3u);
-    EXPECT_EQ((std::vector<std::int64_t>(r.p, r.p + 5)), (std::vector<std::int64_t>{10, 20, 30, 40, 50}));
+    EXPECT_EQ((std::vector<std::int64_t>(r.p, r.p + 5)),
+              (std::vector<std::int64_t>{10, 20, 30, 40, 50}));
     EXPECT_EQ(r.exDataLen, 0);
     EXPECT_EQ(r.thread, GetCurrentThreadId());
 }

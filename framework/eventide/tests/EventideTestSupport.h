@@ -2,25 +2,23 @@
 // passes, for the event module's tests.
 #pragma once
 
-#include "Event/EventideState.h"
-#include "Timer/OMTimer.h"
-#include "Timer/TimerThreads.h"
-
 #include <Eventide/EventideReceiver.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/OMLParam.h>
-
+#include <gtest/gtest.h>
 #include <platform/windows.h>
 #include <testing/FakeClock.h>
 #include <testing/LoopDriver.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "Event/EventideState.h"
+#include "Timer/OMTimer.h"
+#include "Timer/TimerThreads.h"
 
 namespace evtest {
 

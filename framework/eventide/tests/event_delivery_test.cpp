@@ -1,11 +1,10 @@
-#include "EventideTestSupport.h"
-
-#include "Event/EventDelivery.h"
-#include "Event/Handles.h"
-
 #include <Eventide/IMgr_Event.h>
 
 #include <memory>
+
+#include "Event/EventDelivery.h"
+#include "Event/Handles.h"
+#include "EventideTestSupport.h"
 
 namespace {
 
@@ -132,8 +131,7 @@ TEST_F(EventDeliveryTest, ReceiversOnTwoThreadsRunOnTheirOwnThreads) {
     IMgr_Event::NotifyEvent(9000, 2, OMLParam(), false);
     EXPECT_EQ(rec.Count(), 4u);
 
-    for (const Hit& h : rec.Hits())
-        EXPECT_EQ(h.thread, h.receiver == ra.get() ? a.Id() : b.Id());
+    for (const Hit& h : rec.Hits()) EXPECT_EQ(h.thread, h.receiver == ra.get() ? a.Id() : b.Id());
     a.Run([&] { ra.reset(); });
     b.Run([&] { rb.reset(); });
 }

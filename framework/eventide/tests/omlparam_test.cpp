@@ -1,5 +1,4 @@
 #include <Eventide/OMLParam.h>
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +6,9 @@
 
 namespace {
 
-std::string Block(const char* data, int len) { return data ? std::string(data, len) : "<null>"; }
+std::string Block(const char* data, int len) {
+    return data ? std::string(data, len) : "<null>";
+}
 
 TEST(OMLParam, DefaultAndValueConstruction) {
     OMLParam d;
@@ -32,9 +33,9 @@ TEST(OMLParam, BlocksHoldExactlyTheGivenBytes) {
         std::string expect;  // "<null>" for an empty block
     };
     const Case cases[] = {
-        {"abc", 3, "abc"},              // nothing appended
+        {"abc", 3, "abc"},  // nothing appended
         {"ab\0c", 4, std::string("ab\0c", 4)},
-        {"abc", 0, "<null>"},           // length 0 leaves the block empty
+        {"abc", 0, "<null>"},  // length 0 leaves the block empty
         {"abc", -5, "<null>"},
         {nullptr, 8, "<null>"},
     };

@@ -1,9 +1,9 @@
-#include "EventideTestSupport.h"
-
 #include <Eventide/IMgr_PreTranslateMsg.h>
 
 #include <memory>
 #include <string>
+
+#include "EventideTestSupport.h"
 
 namespace {
 
@@ -11,7 +11,8 @@ using namespace evtest;
 
 class Handler : public OMPreMsgReceiver {
 public:
-    Handler(std::string& log, char name, bool consume) : m_log(log), m_name(name), m_consume(consume) {}
+    Handler(std::string& log, char name, bool consume)
+        : m_log(log), m_name(name), m_consume(consume) {}
     bool PreTranslateMsg(MSG*) override {
         m_log += m_name;
         return m_consume;

@@ -1,7 +1,7 @@
-#include "EventideTestSupport.h"
-
 #include <Eventide/IMgr_Event.h>
 #include <Eventide/IMgr_TimerTask.h>
+
+#include "EventideTestSupport.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "EventideTestSupport.h"
-
 #include <Eventide/IMgr_Timer.h>
 
 #include <memory>
+
+#include "EventideTestSupport.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "EventideTestSupport.h"
-
 #include <Eventide/IMgr_Trigger.h>
 
 #include <memory>
+
+#include "EventideTestSupport.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST_F(TriggerTest, FiresOnceOnTheReceiversThreadWithItsValueAndParameter) {
         EXPECT_TRUE(IMgr_Trigger::AddTrigger(r.get(), 5000, 200, 7, &p));
     });
     RunPasses(eventide::TimerThreadOfTriggers(), 13);  // 195 ms
-    t.Run([] {});  // the thread has read its queue
+    t.Run([] {});                                      // the thread has read its queue
     EXPECT_EQ(rec.Count(), 0u);
     RunPasses(eventide::TimerThreadOfTriggers(), 10);
     ASSERT_TRUE(vltest::WaitUntil([&] { return rec.Count() >= 1; }));

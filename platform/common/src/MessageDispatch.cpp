@@ -1,15 +1,13 @@
-#include <Common/IMessageDispatch.h>
-
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMWarn.h>
-
-#include "vlqv_msg.pb.h"
-
+#include <Common/IMessageDispatch.h>
 #include <platform/windows.h>
 
 #include <map>
 #include <utility>
 #include <vector>
+
+#include "vlqv_msg.pb.h"
 
 namespace qv_common {
 namespace {
@@ -73,7 +71,9 @@ unsigned NewIdLocked(Bus& bus) {
     return id;
 }
 
-bool OnUiThread(const Bus& bus) { return GetCurrentThreadId() == bus.uiThread; }
+bool OnUiThread(const Bus& bus) {
+    return GetCurrentThreadId() == bus.uiThread;
+}
 
 // Runs on the UI thread. Bindings removed by an earlier handler are skipped.
 unsigned Deliver(Bus& bus, unsigned channel, unsigned code, const MsgBodyPtr& body) {
@@ -133,34 +133,34 @@ LRESULT CALLBACK BusWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     Bus* bus = g_bus;
     if (!bus || hwnd != bus->hwnd) return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
-    case kMsgPending: {
-        Pending p;
-        {
-            OMCriticalSectionAutoEL guard(&bus->lock);
-            auto it = bus->pending.find(static_cast<unsigned>(wParam));
-            if (it == bus->pending.end()) return 0;  // its owner unbound meanwhile
-            p = std::move(it->second);
-            bus->pending.erase(it);
+        case kMsgPending: {
+            Pending p;
+            {
+                OMCriticalSectionAutoEL guard(&bus->lock);
+                auto it = bus->pending.find(static_cast<unsigned>(wParam));
+                if (it == bus->pending.end()) return 0;  // its owner unbound meanwhile
+                p = std::move(it->second);
+                bus->pending.erase(it);
+            }
+            if (p.isTask)
+                p.task(p.body);
+            else
+                Deliver(*bus, p.channel, p.code, p.body);
+            return 0;
         }
-        if (p.isTask)
-            p.task(p.body);
-        else
-            Deliver(*bus, p.channel, p.code, p.body);
-        return 0;
-    }
-    case kMsgSendSync: {
-        auto* call = reinterpret_cast<SyncCall*>(lParam);
-        call->handled = Deliver(*bus, call->channel, call->code, call->body);
-        return 0;
-    }
-    case kMsgArm:
-        Arm(*bus, static_cast<unsigned>(wParam));
-        return 0;
-    case WM_TIMER:
-        OnTimer(*bus, static_cast<unsigned>(wParam));
-        return 0;
-    default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        case kMsgSendSync: {
+            auto* call = reinterpret_cast<SyncCall*>(lParam);
+            call->handled = Deliver(*bus, call->channel, call->code, call->body);
+            return 0;
+        }
+        case kMsgArm:
+            Arm(*bus, static_cast<unsigned>(wParam));
+            return 0;
+        case WM_TIMER:
+            OnTimer(*bus, static_cast<unsigned>(wParam));
+            return 0;
+        default:
+            return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 
@@ -220,8 +220,8 @@ bool IMessageDispatch::Init() {
     auto* bus = new Bus;
     bus->uiThread = GetCurrentThreadId();
     g_bus = bus;
-    bus->hwnd = CreateWindowExW(0, kClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                nullptr);
+    bus->hwnd =
+        CreateWindowExW(0, kClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     if (!bus->hwnd) {
         OM_WARN();
         g_bus = nullptr;
@@ -239,7 +239,9 @@ void IMessageDispatch::UnInit() {
     delete bus;
 }
 
-bool IMessageDispatch::IsInited() { return g_bus != nullptr; }
+bool IMessageDispatch::IsInited() {
+    return g_bus != nullptr;
+}
 
 bool IMessageDispatch::Bind(unsigned channel, MsgHandler handler, const void* owner) {
     Bus* bus = Usable();
@@ -332,7 +334,8 @@ void IMessageDispatch::UnBind(const void* owner) {
     if (!bus) return;
     OMCriticalSectionAutoEL guard(&bus->lock);
     std::erase_if(bus->bindings, [&](const Binding& b) { return b.owner == owner; });
-    std::erase_if(bus->pending, [&](const auto& kv) { return kv.second.isTask && kv.second.owner == owner; });
+    std::erase_if(bus->pending,
+                  [&](const auto& kv) { return kv.second.isTask && kv.second.owner == owner; });
     for (auto it = bus->scheduled.begin(); it != bus->scheduled.end();) {
         auto next = std::next(it);
         if (it->second.owner == owner) DropScheduledLocked(*bus, it);

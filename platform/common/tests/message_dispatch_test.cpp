@@ -1,17 +1,15 @@
 #include <Common/IMessageDispatch.h>
-
-#include "vlqv_msg.pb.h"
-
+#include <gtest/gtest.h>
 #include <platform/windows.h>
 #include <testing/FakeClock.h>
 #include <testing/LoopDriver.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "vlqv_msg.pb.h"
 
 namespace {
 
@@ -61,7 +59,9 @@ protected:
     void BindLogger(unsigned channel, const void* owner, int order) {
         ASSERT_TRUE(IMessageDispatch::Bind(
             channel,
-            [this, order](unsigned ch, unsigned code, MsgBodyPtr body) { log.Add(ch, code, body, order); },
+            [this, order](unsigned ch, unsigned code, MsgBodyPtr body) {
+                log.Add(ch, code, body, order);
+            },
             owner));
     }
 
@@ -125,7 +125,9 @@ TEST_F(MessageDispatchTest, UnBindRemovesBindingsAndPendingWorkOfTheOwner) {
     BindLogger(7, &ownerB, 3);
     std::atomic<int> tasks{0};
     ASSERT_TRUE(IMessageDispatch::Asyn([&](MsgBodyPtr) { ++tasks; }, &ownerA));
-    ASSERT_NE(IMessageDispatch::Delay(50, [&](MsgBodyPtr) { ++tasks; }, &ownerA, nullptr), 0u);
+    ASSERT_NE(IMessageDispatch::Delay(
+                  50, [&](MsgBodyPtr) { ++tasks; }, &ownerA, nullptr),
+              0u);
     ASSERT_TRUE(IMessageDispatch::Asyn([&](MsgBodyPtr) { tasks += 10; }, &ownerB));
 
     IMessageDispatch::UnBind(8, &ownerA);
@@ -142,11 +144,11 @@ TEST_F(MessageDispatchTest, UnBindRemovesBindingsAndPendingWorkOfTheOwner) {
 
 TEST_F(MessageDispatchTest, DelayRunsOnceWithItsBodyAfterTheDelay) {
     std::vector<std::uint64_t> got;
-    ASSERT_NE(IMessageDispatch::Delay(200, [&](MsgBodyPtr b) { got.push_back(b->p1()); }, &ownerA,
-                                      Body(77)),
+    ASSERT_NE(IMessageDispatch::Delay(
+                  200, [&](MsgBodyPtr b) { got.push_back(b->p1()); }, &ownerA, Body(77)),
               0u);
-    const unsigned cancelled =
-        IMessageDispatch::Delay(200, [&](MsgBodyPtr) { got.push_back(0); }, &ownerA, Body(1));
+    const unsigned cancelled = IMessageDispatch::Delay(
+        200, [&](MsgBodyPtr) { got.push_back(0); }, &ownerA, Body(1));
     EXPECT_TRUE(IMessageDispatch::Cancle(cancelled));
     EXPECT_FALSE(IMessageDispatch::Cancle(cancelled));
 
@@ -163,7 +165,8 @@ TEST_F(MessageDispatchTest, DelayRunsOnceWithItsBodyAfterTheDelay) {
 
 TEST_F(MessageDispatchTest, TimerRepeatsUntilKilled) {
     std::vector<unsigned> ticks;
-    ASSERT_TRUE(IMessageDispatch::SetTimer(3, 100, [&](unsigned id) { ticks.push_back(id); }, &ownerA));
+    ASSERT_TRUE(IMessageDispatch::SetTimer(
+        3, 100, [&](unsigned id) { ticks.push_back(id); }, &ownerA));
     for (std::size_t n = 1; n <= 3; ++n) {
         clock.Advance(100);
         ASSERT_TRUE(vltest::PumpUntil([&] { return ticks.size() == n; }));
@@ -177,7 +180,8 @@ TEST_F(MessageDispatchTest, TimerRepeatsUntilKilled) {
 }
 
 TEST(MessageDispatchBeforeInit, CallsAreRefused) {
-    EXPECT_FALSE(IMessageDispatch::Bind(1, [](unsigned, unsigned, MsgBodyPtr) {}, nullptr));
+    EXPECT_FALSE(IMessageDispatch::Bind(
+        1, [](unsigned, unsigned, MsgBodyPtr) {}, nullptr));
     EXPECT_EQ(IMessageDispatch::Send(1, 0, nullptr, true), 0u);
     EXPECT_FALSE(IMessageDispatch::Asyn([](MsgBodyPtr) {}, nullptr));
 }

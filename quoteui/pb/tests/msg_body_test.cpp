@@ -1,11 +1,10 @@
-#include "vlqv_msg.pb.h"
-
-#include <gtest/gtest.h>
-
 #include <google/protobuf/descriptor.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+
+#include "vlqv_msg.pb.h"
 
 namespace {
 
@@ -22,10 +21,10 @@ TEST(MsgBody, SchemaMatchesTheFieldTable) {
         FD::Type type;
     };
     const Row rows[] = {
-        {1, "wParam", FD::TYPE_UINT32}, {2, "p1", FD::TYPE_UINT64},
-        {3, "p2", FD::TYPE_UINT64},     {4, "p3", FD::TYPE_UINT64},
-        {5, "p4", FD::TYPE_UINT64},     {6, "p5", FD::TYPE_UINT64},
-        {7, "ExParam", FD::TYPE_BYTES}, {8, "ExData", FD::TYPE_BYTES},
+        {1, "wParam", FD::TYPE_UINT32},   {2, "p1", FD::TYPE_UINT64},
+        {3, "p2", FD::TYPE_UINT64},       {4, "p3", FD::TYPE_UINT64},
+        {5, "p4", FD::TYPE_UINT64},       {6, "p5", FD::TYPE_UINT64},
+        {7, "ExParam", FD::TYPE_BYTES},   {8, "ExData", FD::TYPE_BYTES},
         {9, "describe", FD::TYPE_STRING},
     };
     ASSERT_EQ(d->field_count(), 9);

@@ -1,14 +1,14 @@
 #include "Event/EventDelivery.h"
 
-#include "Event/EventideState.h"
-#include "Event/Handles.h"
-#include "Receiver/ReceiverRegistry.h"
-
 #include <Bedrock/OMWarn.h>
 #include <Eventide/EventideReceiver.h>
 #include <Eventide/OMLParam.h>
 
 #include <utility>
+
+#include "Event/EventideState.h"
+#include "Event/Handles.h"
+#include "Receiver/ReceiverRegistry.h"
 
 namespace {
 
@@ -27,9 +27,8 @@ void EventDelivery::Free(OMLParam* copy) {
     delete copy;
 }
 
-bool EventDelivery::Queue(std::uint64_t window, UINT message, unsigned value,
-                          const OMLParam& param, std::vector<EventideReceiver*> receivers,
-                          bool async) {
+bool EventDelivery::Queue(std::uint64_t window, UINT message, unsigned value, const OMLParam& param,
+                          std::vector<EventideReceiver*> receivers, bool async) {
     if (eventide::g_stopped || window == 0) {
         OM_WARN();
         return false;
@@ -49,8 +48,7 @@ bool EventDelivery::Queue(std::uint64_t window, UINT message, unsigned value,
     return true;
 }
 
-LRESULT CALLBACK EventDelivery::WindowProc(HWND hwnd, UINT message, WPARAM wParam,
-                                           LPARAM lParam) {
+LRESULT CALLBACK EventDelivery::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (wParam != kTag || lParam == 0) return DefWindowProcW(hwnd, message, wParam, lParam);
 
     auto* copy = reinterpret_cast<OMLParam*>(lParam);

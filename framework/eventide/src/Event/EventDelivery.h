@@ -4,7 +4,6 @@
 #pragma once
 
 #include <Eventide/EventideExport.h>
-
 #include <platform/windows.h>
 
 #include <cstdint>

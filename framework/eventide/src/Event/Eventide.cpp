@@ -1,11 +1,11 @@
-#include "Event/EventideState.h"
-
 #include <Eventide/IEventide.h>
 #include <Eventide/IMgr_Event.h>
 #include <Eventide/IMgr_PreTranslateMsg.h>
 #include <Eventide/IMgr_Timer.h>
 #include <Eventide/IMgr_TimerTask.h>
 #include <Eventide/IMgr_Trigger.h>
+
+#include "Event/EventideState.h"
 
 std::atomic<bool> eventide::g_inited{false};
 std::atomic<bool> eventide::g_stopped{false};
@@ -35,6 +35,10 @@ void IEventide::Stop() {
     if (IMgr_Timer::IsInited()) IMgr_Timer::Stop();
 }
 
-bool IEventide::IsInited() { return eventide::g_inited; }
+bool IEventide::IsInited() {
+    return eventide::g_inited;
+}
 
-bool IEventide::IsStoped() { return eventide::g_stopped; }
+bool IEventide::IsStoped() {
+    return eventide::g_stopped;
+}

@@ -13,6 +13,8 @@ extern std::atomic<bool> g_inited;
 extern EVENTIDE_EXPORT std::atomic<bool> g_stopped;
 
 // Event ids that may be raised, registered and delayed.
-inline bool IsValidEventId(unsigned id) { return id >= 1089 && id <= 0x1FFFF; }
+inline bool IsValidEventId(unsigned id) {
+    return id >= 1089 && id <= 0x1FFFF;
+}
 
 }  // namespace eventide

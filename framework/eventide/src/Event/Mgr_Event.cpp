@@ -1,6 +1,3 @@
-#include "Event/EventDelivery.h"
-#include "Event/EventideState.h"
-
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMWarn.h>
 #include <Eventide/IMgr_Event.h>
@@ -11,6 +8,9 @@
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "Event/EventDelivery.h"
+#include "Event/EventideState.h"
 
 class Mgr_Event {
 public:
@@ -31,7 +31,9 @@ void IMgr_Event::UnInit() {
     ms_pImpl = nullptr;
 }
 
-bool IMgr_Event::IsInited() { return ms_pImpl != nullptr; }
+bool IMgr_Event::IsInited() {
+    return ms_pImpl != nullptr;
+}
 
 namespace {
 
@@ -108,9 +110,8 @@ void IMgr_Event::NotifyEvent(unsigned eventId, unsigned value, const OMLParam& p
         auto ev = ms_pImpl->m_table.find(eventId);
         if (ev != ms_pImpl->m_table.end()) {
             for (const auto& [window, receivers] : ev->second)
-                targets.emplace_back(window,
-                                     std::vector<EventideReceiver*>(receivers.begin(),
-                                                                    receivers.end()));
+                targets.emplace_back(
+                    window, std::vector<EventideReceiver*>(receivers.begin(), receivers.end()));
         }
     }
     for (auto& [window, receivers] : targets)

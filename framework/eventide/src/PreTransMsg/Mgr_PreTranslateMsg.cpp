@@ -1,6 +1,5 @@
 #include <Bedrock/OMWarn.h>
 #include <Eventide/IMgr_PreTranslateMsg.h>
-
 #include <platform/user.h>
 
 #include <algorithm>
@@ -23,7 +22,9 @@ void IMgr_PreTranslateMsg::UnInit() {
     ms_pImpl = nullptr;
 }
 
-bool IMgr_PreTranslateMsg::IsInited() { return ms_pImpl != nullptr; }
+bool IMgr_PreTranslateMsg::IsInited() {
+    return ms_pImpl != nullptr;
+}
 
 bool IMgr_PreTranslateMsg::AddHandler(OMPreMsgReceiver* receiver) {
     if (!ms_pImpl || !receiver) {
@@ -65,9 +66,13 @@ bool IMgr_PreTranslateMsg::TranslateMsg(MSG* message) {
     return false;
 }
 
-OMPreMsgReceiver::OMPreMsgReceiver() { IMgr_PreTranslateMsg::AddHandler(this); }
+OMPreMsgReceiver::OMPreMsgReceiver() {
+    IMgr_PreTranslateMsg::AddHandler(this);
+}
 
 OMPreMsgReceiver::~OMPreMsgReceiver() {
-    if (IMgr_PreTranslateMsg::IsInited()) IMgr_PreTranslateMsg::RemoveHandler(this);
-    else OM_WARN();
+    if (IMgr_PreTranslateMsg::IsInited())
+        IMgr_PreTranslateMsg::RemoveHandler(this);
+    else
+        OM_WARN();
 }

@@ -1,15 +1,16 @@
-#include "Event/Handles.h"
-#include "Receiver/ReceiverRegistry.h"
-
 #include <Bedrock/OMWarn.h>
 #include <Eventide/EventideReceiver.h>
 #include <Eventide/IMgr_Event.h>
 #include <Eventide/IMgr_Timer.h>
 #include <Eventide/IMgr_Trigger.h>
-
 #include <platform/windows.h>
 
-EventideReceiver::EventideReceiver() { m_hWnd = ReceiverRegistry::Bind(this); }
+#include "Event/Handles.h"
+#include "Receiver/ReceiverRegistry.h"
+
+EventideReceiver::EventideReceiver() {
+    m_hWnd = ReceiverRegistry::Bind(this);
+}
 
 EventideReceiver::~EventideReceiver() {
     if (m_hWnd == 0) return;

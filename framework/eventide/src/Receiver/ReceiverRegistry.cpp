@@ -1,15 +1,14 @@
 #include "Receiver/ReceiverRegistry.h"
 
-#include "Event/EventDelivery.h"
-#include "Event/Handles.h"
-
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMWarn.h>
-
 #include <platform/windows.h>
 
 #include <map>
 #include <set>
+
+#include "Event/EventDelivery.h"
+#include "Event/Handles.h"
 
 namespace {
 
@@ -36,8 +35,8 @@ std::uint64_t CreateReceiverWindow() {
     wc.lpfnWndProc = &EventDelivery::WindowProc;
     wc.lpszClassName = kClassName;
     if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return 0;
-    HWND hwnd = CreateWindowExW(0, kClassName, u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, kClassName, u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
     if (!hwnd) {
         OM_WARN();
         return 0;

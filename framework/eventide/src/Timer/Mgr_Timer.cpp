@@ -1,23 +1,26 @@
+#include <Bedrock/OMWarn.h>
+#include <Eventide/EventideReceiver.h>
+#include <Eventide/IMgr_Timer.h>
+#include <platform/windows.h>
+
 #include "Event/EventDelivery.h"
 #include "Event/EventideState.h"
 #include "Event/Handles.h"
 #include "Timer/OMTimer.h"
 #include "Timer/TimerThreads.h"
 
-#include <Bedrock/OMWarn.h>
-#include <Eventide/EventideReceiver.h>
-#include <Eventide/IMgr_Timer.h>
-
-#include <platform/windows.h>
-
 class Mgr_Timer {
 public:
-    static OMTimer* Thread() { return IMgr_Timer::ms_pImpl ? &IMgr_Timer::ms_pImpl->m_timer : nullptr; }
+    static OMTimer* Thread() {
+        return IMgr_Timer::ms_pImpl ? &IMgr_Timer::ms_pImpl->m_timer : nullptr;
+    }
 
     OMTimer m_timer;
 };
 
-OMTimer* eventide::TimerThreadOfTimers() { return Mgr_Timer::Thread(); }
+OMTimer* eventide::TimerThreadOfTimers() {
+    return Mgr_Timer::Thread();
+}
 
 Mgr_Timer* IMgr_Timer::ms_pImpl = nullptr;
 
@@ -51,7 +54,9 @@ void IMgr_Timer::UnInit() {
     ms_pImpl = nullptr;
 }
 
-bool IMgr_Timer::IsInited() { return ms_pImpl != nullptr; }
+bool IMgr_Timer::IsInited() {
+    return ms_pImpl != nullptr;
+}
 
 bool IMgr_Timer::SetTimer(EventideReceiver* receiver, unsigned timerId, unsigned interval,
                           bool runOnce, const OMLParam* param) {
@@ -61,8 +66,8 @@ bool IMgr_Timer::SetTimer(EventideReceiver* receiver, unsigned timerId, unsigned
     }
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_timer.Lock());
     ms_pImpl->m_timer.Remove(eventide::OwnerOf(receiver), timerId, &TimerExpiry);
-    return ms_pImpl->m_timer.Add(eventide::OwnerOf(receiver), timerId, interval, &TimerExpiry, runOnce, 0,
-                                 param);
+    return ms_pImpl->m_timer.Add(eventide::OwnerOf(receiver), timerId, interval, &TimerExpiry,
+                                 runOnce, 0, param);
 }
 
 bool IMgr_Timer::KillTimer(EventideReceiver* receiver, unsigned timerId) {

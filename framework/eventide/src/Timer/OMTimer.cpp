@@ -1,16 +1,19 @@
 #include "Timer/OMTimer.h"
 
 #include <Bedrock/OMWarn.h>
-
 #include <platform/windows.h>
 
-OMTimer::OMTimer() { m_hWake = CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+OMTimer::OMTimer() {
+    m_hWake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
 
 OMTimer::~OMTimer() {
     if (m_hWake) CloseHandle(m_hWake);
 }
 
-bool OMTimer::Start() { return OMMsgThread::CreateThread(this); }
+bool OMTimer::Start() {
+    return OMMsgThread::CreateThread(this);
+}
 
 void OMTimer::Finish() {
     // Quit before waking, so the loop makes no hurried extra passes.
@@ -36,8 +39,8 @@ bool OMTimer::Add(std::uint64_t owner, std::uint32_t timerId, std::uint32_t inte
             return false;
         }
     }
-    m_items.push_back(Item{owner, timerId, interval, action, runOnce, extra,
-                           param ? *param : OMLParam(), 0});
+    m_items.push_back(
+        Item{owner, timerId, interval, action, runOnce, extra, param ? *param : OMLParam(), 0});
     return true;
 }
 

@@ -1,6 +1,3 @@
-#include "Event/EventDelivery.h"
-#include "Event/EventideState.h"
-
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMMsgThread.h>
 #include <Bedrock/OMWarn.h>
@@ -11,6 +8,9 @@
 #include <Eventide/OMLParam.h>
 
 #include <list>
+
+#include "Event/EventDelivery.h"
+#include "Event/EventideState.h"
 
 // Lock order: the manager's lock, then the timer lock.
 class Mgr_TimerTask : public EventideReceiver {
@@ -86,7 +86,9 @@ void Mgr_TimerTask::EventideProc(unsigned eventId, unsigned value, const OMLPara
 
 namespace {
 
-Mgr_TimerTask* Manager(Thread_Mgr_TimerTask* thread) { return thread ? thread->m_pMgr : nullptr; }
+Mgr_TimerTask* Manager(Thread_Mgr_TimerTask* thread) {
+    return thread ? thread->m_pMgr : nullptr;
+}
 
 }  // namespace
 
@@ -103,7 +105,9 @@ void IMgr_TimerTask::UnInit() {
     ms_pImpl = nullptr;
 }
 
-bool IMgr_TimerTask::IsInited() { return Manager(ms_pImpl) != nullptr; }
+bool IMgr_TimerTask::IsInited() {
+    return Manager(ms_pImpl) != nullptr;
+}
 
 bool IMgr_TimerTask::Stop() {
     Mgr_TimerTask* m = Manager(ms_pImpl);

@@ -1,14 +1,14 @@
-#include "Event/EventDelivery.h"
-#include "Event/EventideState.h"
-#include "Event/Handles.h"
-#include "Timer/OMTimer.h"
-#include "Timer/TimerThreads.h"
-
 #include <Bedrock/OMWarn.h>
 #include <Eventide/EventideReceiver.h>
 #include <Eventide/IMgr_Trigger.h>
 
 #include <map>
+
+#include "Event/EventDelivery.h"
+#include "Event/EventideState.h"
+#include "Event/Handles.h"
+#include "Timer/OMTimer.h"
+#include "Timer/TimerThreads.h"
 
 // Lock order, everywhere: the OMTimer lock, then the trigger lock. Expiries
 // run under the OMTimer lock and read the table, so AddTrigger and the
@@ -35,7 +35,9 @@ public:
 
 Mgr_Trigger* IMgr_Trigger::ms_pImpl = nullptr;
 
-OMTimer* eventide::TimerThreadOfTriggers() { return Mgr_Trigger::Thread(); }
+OMTimer* eventide::TimerThreadOfTriggers() {
+    return Mgr_Trigger::Thread();
+}
 
 void IMgr_Trigger::Init() {
     if (ms_pImpl) return;
@@ -50,7 +52,9 @@ void IMgr_Trigger::UnInit() {
     ms_pImpl = nullptr;
 }
 
-bool IMgr_Trigger::IsInited() { return ms_pImpl != nullptr; }
+bool IMgr_Trigger::IsInited() {
+    return ms_pImpl != nullptr;
+}
 
 void IMgr_Trigger::Stop() {
     if (!ms_pImpl) {
@@ -70,14 +74,18 @@ bool IMgr_Trigger::AddTrigger(EventideReceiver* receiver, unsigned eventId, unsi
     OMCriticalSectionAutoEL timerGuard(&m.m_timer.Lock());
     OMCriticalSectionAutoEL guard(&m.m_lock);
     const std::uint32_t id = ++m.m_counter;
-    if (!m.m_timer.Add(eventide::OwnerOf(receiver), id, delay, &Mgr_Trigger::Expiry, true, value, param)) {
+    // A wrapped counter meeting a live trigger is refused before any timer
+    // item exists, so an item never fires for another receiver's entry.
+    if (m.m_table.count(id) != 0) {
         OM_WARN();
         return false;
     }
-    if (!m.m_table.emplace(id, Mgr_Trigger::Entry{receiver, eventId}).second) {
+    if (!m.m_timer.Add(eventide::OwnerOf(receiver), id, delay, &Mgr_Trigger::Expiry, true, value,
+                       param)) {
         OM_WARN();
         return false;
     }
+    m.m_table.emplace(id, Mgr_Trigger::Entry{receiver, eventId});
     return true;
 }
 
@@ -109,7 +117,7 @@ void Mgr_Trigger::Expiry(std::uint64_t owner, std::uint32_t triggerId, std::uint
     }
     EventideReceiver* receiver = it->second.receiver;
     if (receiver->IsOK())
-        EventDelivery::Queue(receiver->GetWindow(), it->second.eventId, value, *param,
-                             {receiver}, true);
+        EventDelivery::Queue(receiver->GetWindow(), it->second.eventId, value, *param, {receiver},
+                             true);
     m->m_table.erase(it);
 }
