@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -115,6 +116,28 @@ public:
 
 private:
     Recorder& m_rec;
+};
+
+// A recording receiver created, set up and destroyed on a LoopThread.
+class RemoteReceiver {
+public:
+    RemoteReceiver(LoopThread& thread, Recorder& rec,
+                   const std::function<void(RecordingReceiver&)>& setup = {})
+        : m_thread(thread) {
+        m_thread.Run([&] {
+            m_receiver = std::make_unique<RecordingReceiver>(rec);
+            if (setup) setup(*m_receiver);
+        });
+    }
+    ~RemoteReceiver() {
+        m_thread.Run([this] { m_receiver.reset(); });
+    }
+    RecordingReceiver* get() const { return m_receiver.get(); }
+    RecordingReceiver* operator->() const { return m_receiver.get(); }
+
+private:
+    LoopThread& m_thread;
+    std::unique_ptr<RecordingReceiver> m_receiver;
 };
 
 // The module with a manual clock; the stopped flag is process-wide and

@@ -114,15 +114,9 @@ TEST_F(EventDeliveryTest, ReceiversOfOneThreadShareOneCopyInAddressOrder) {
 TEST_F(EventDeliveryTest, ReceiversOnTwoThreadsRunOnTheirOwnThreads) {
     Recorder rec;
     LoopThread a, b;
-    std::unique_ptr<RecordingReceiver> ra, rb;
-    a.Run([&] {
-        ra = std::make_unique<RecordingReceiver>(rec);
-        IMgr_Event::AddHandler(9000, ra.get());
-    });
-    b.Run([&] {
-        rb = std::make_unique<RecordingReceiver>(rec);
-        IMgr_Event::AddHandler(9000, rb.get());
-    });
+    const auto listen = [](RecordingReceiver& r) { IMgr_Event::AddHandler(9000, &r); };
+    RemoteReceiver ra(a, rec, listen);
+    RemoteReceiver rb(b, rec, listen);
     EXPECT_NE(ra->GetWindow(), rb->GetWindow());
 
     IMgr_Event::NotifyEvent(9000, 1, OMLParam(), true);
@@ -132,8 +126,6 @@ TEST_F(EventDeliveryTest, ReceiversOnTwoThreadsRunOnTheirOwnThreads) {
     EXPECT_EQ(rec.Count(), 4u);
 
     for (const Hit& h : rec.Hits()) EXPECT_EQ(h.thread, h.receiver == ra.get() ? a.Id() : b.Id());
-    a.Run([&] { ra.reset(); });
-    b.Run([&] { rb.reset(); });
 }
 
 // The raiser holds no lock while it waits for the other thread, so a handler
@@ -141,12 +133,10 @@ TEST_F(EventDeliveryTest, ReceiversOnTwoThreadsRunOnTheirOwnThreads) {
 TEST_F(EventDeliveryTest, CrossThreadSynchronousRaiseMayRaiseBack) {
     Recorder rec;
     LoopThread other;
-    std::unique_ptr<RecordingReceiver> remote;
-    other.Run([&] {
-        remote = std::make_unique<RecordingReceiver>(rec);
-        IMgr_Event::AddHandler(10000, remote.get());
-        remote->onEvent = [&](unsigned) {
-            IMgr_Event::AddHandler(10002, remote.get());
+    RemoteReceiver remote(other, rec, [](RecordingReceiver& r) {
+        IMgr_Event::AddHandler(10000, &r);
+        r.onEvent = [&r](unsigned) {
+            IMgr_Event::AddHandler(10002, &r);
             IMgr_Event::NotifyEvent(10001, 7, OMLParam(), false);
         };
     });
@@ -174,7 +164,6 @@ TEST_F(EventDeliveryTest, CrossThreadSynchronousRaiseMayRaiseBack) {
     EXPECT_EQ(hits[0].thread, other.Id());
     EXPECT_EQ(hits[1].receiver, back);
     EXPECT_EQ(hits[1].thread, raiserId.load());
-    other.Run([&] { remote.reset(); });
 }
 
 TEST_F(EventDeliveryTest, AfterStopOnlyThePreReceiverSeesEvents) {

@@ -77,15 +77,11 @@ TEST_F(TimerTest, ReceiversShareTimerIdsIndependently) {
 TEST_F(TimerTest, TimerOfAnotherThreadExpiresThere) {
     Recorder rec;
     LoopThread t;
-    std::unique_ptr<RecordingReceiver> r;
-    t.Run([&] {
-        r = std::make_unique<RecordingReceiver>(rec);
-        IMgr_Timer::SetTimer(r.get(), 3, 30, true, nullptr);
-    });
+    RemoteReceiver r(t, rec,
+                     [](RecordingReceiver& r) { IMgr_Timer::SetTimer(&r, 3, 30, true, nullptr); });
     RunPasses(eventide::TimerThreadOfTimers(), 2);
     ASSERT_TRUE(vltest::WaitUntil([&] { return rec.Count() == 1; }));
     EXPECT_EQ(rec.Hits()[0].thread, t.Id());
-    t.Run([&] { r.reset(); });
 }
 
 TEST_F(TimerTest, DestroyedReceiverAndStoppedModuleGetNothing) {

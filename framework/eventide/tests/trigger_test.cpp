@@ -19,12 +19,10 @@ protected:
 TEST_F(TriggerTest, FiresOnceOnTheReceiversThreadWithItsValueAndParameter) {
     Recorder rec;
     LoopThread t;
-    std::unique_ptr<RecordingReceiver> r;
     OMLParam p(21, 0, 0, 0, 0);
     p.SetExData("blk", 3);
-    t.Run([&] {
-        r = std::make_unique<RecordingReceiver>(rec);
-        EXPECT_TRUE(IMgr_Trigger::AddTrigger(r.get(), 5000, 200, 7, &p));
+    RemoteReceiver r(t, rec, [&](RecordingReceiver& r) {
+        EXPECT_TRUE(IMgr_Trigger::AddTrigger(&r, 5000, 200, 7, &p));
     });
     RunPasses(eventide::TimerThreadOfTriggers(), 13);  // 195 ms
     t.Run([] {});                                      // the thread has read its queue
@@ -39,7 +37,6 @@ TEST_F(TriggerTest, FiresOnceOnTheReceiversThreadWithItsValueAndParameter) {
     EXPECT_EQ(hits[0].p1, 21);
     EXPECT_EQ(hits[0].exData, "blk");
     EXPECT_EQ(hits[0].thread, t.Id());
-    t.Run([&] { r.reset(); });
 }
 
 TEST_F(TriggerTest, RefusesIdsOutsideTheEventRange) {
@@ -86,8 +83,7 @@ TEST_F(TriggerTest, StoppedModuleDeliversNothing) {
 TEST_F(TriggerTest, ArmingWhileTriggersExpireDoesNotDeadlock) {
     Recorder rec;
     LoopThread t;
-    std::unique_ptr<RecordingReceiver> r;
-    t.Run([&] { r = std::make_unique<RecordingReceiver>(rec); });
+    RemoteReceiver r(t, rec);
     constexpr int kPerThread = 200;
     std::atomic<int> armed{0};
     std::vector<std::thread> armers;
@@ -104,7 +100,6 @@ TEST_F(TriggerTest, ArmingWhileTriggersExpireDoesNotDeadlock) {
     for (auto& a : armers) a.join();
     RunPasses(eventide::TimerThreadOfTriggers(), 2);
     ASSERT_TRUE(vltest::WaitUntil([&] { return rec.Count() == 3u * kPerThread; }));
-    t.Run([&] { r.reset(); });
 }
 
 }  // namespace
