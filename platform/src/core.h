@@ -161,6 +161,8 @@ void ServeSent(Lock& lock, ThreadState& self);
 // Windows (under the lock).
 // Valid while the lock is held.
 Window* LookupWindow(HWND hwnd);
+// The same, setting ERROR_INVALID_WINDOW_HANDLE when there is no such window.
+Window* WindowOrError(HWND hwnd);
 inline HWND ToHwnd(DWORD handle) {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
