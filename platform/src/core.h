@@ -154,7 +154,9 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
 // Queue helpers (under the lock).
 void EnsureQueue(ThreadState& self);
 bool HasInput(ThreadState& self, DWORD wakeMask, ULONGLONG now);
-ULONGLONG NextTimerDue(const ThreadState& self);
+// When the next timer that passes the filter falls due.
+ULONGLONG NextTimerDue(const ThreadState& self, HWND filter = nullptr, UINT min = 0,
+                       UINT max = 0);
 // Runs every message sent to `self` by other threads; drops and retakes the lock.
 void ServeSent(Lock& lock, ThreadState& self);
 

@@ -130,9 +130,12 @@ void EnsureQueue(ThreadState& self) {
     self.lastQueueCheck = CoarseNowMs();
 }
 
-ULONGLONG NextTimerDue(const ThreadState& self) {
+ULONGLONG NextTimerDue(const ThreadState& self, HWND filter, UINT min, UINT max) {
     ULONGLONG due = kNoDeadline;
-    for (const Timer& timer : self.timers) due = std::min(due, timer.due);
+    if (!RangeMatches(WM_TIMER, min, max)) return due;
+    for (const Timer& timer : self.timers) {
+        if (HwndMatches(timer.hwnd, filter)) due = std::min(due, timer.due);
+    }
     return due;
 }
 
@@ -208,7 +211,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (BadFilter(hwnd)) return -1;
     while (!TakeNext(lock, self, hwnd, filterMin, filterMax, true, msg)) {
         self.waitingForInput = true;
-        WaitStep(lock, self, NextTimerDue(self));
+        WaitStep(lock, self, NextTimerDue(self, hwnd, filterMin, filterMax));
         self.waitingForInput = false;
     }
     return msg->message == WM_QUIT ? FALSE : TRUE;
