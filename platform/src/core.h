@@ -55,7 +55,6 @@ struct ThreadState {
         if (sleeping) cv.notify_one();
     }
     bool hasQueue = false;
-    bool ended = false;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> inbox;
     bool quitPending = false;
