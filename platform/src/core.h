@@ -55,7 +55,6 @@ struct ThreadState {
         if (sleeping) cv.notify_one();
     }
     bool hasQueue = false;
-    bool ended = false;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> inbox;
     bool quitPending = false;
@@ -154,13 +153,17 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
 // Queue helpers (under the lock).
 void EnsureQueue(ThreadState& self);
 bool HasInput(ThreadState& self, DWORD wakeMask, ULONGLONG now);
-ULONGLONG NextTimerDue(const ThreadState& self);
+// When the next timer that passes the filter falls due.
+ULONGLONG NextTimerDue(const ThreadState& self, HWND filter = nullptr, UINT min = 0,
+                       UINT max = 0);
 // Runs every message sent to `self` by other threads; drops and retakes the lock.
 void ServeSent(Lock& lock, ThreadState& self);
 
 // Windows (under the lock).
 // Valid while the lock is held.
 Window* LookupWindow(HWND hwnd);
+// The same, setting ERROR_INVALID_WINDOW_HANDLE when there is no such window.
+Window* WindowOrError(HWND hwnd);
 inline HWND ToHwnd(DWORD handle) {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }

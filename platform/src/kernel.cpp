@@ -41,15 +41,15 @@ std::shared_ptr<ThreadState> NewThreadState() {
 
 void BindSelf(std::shared_ptr<ThreadState> state) { t_self.state = std::move(state); }
 
-std::shared_ptr<ThreadState> SelfShared() {
+namespace {
+const std::shared_ptr<ThreadState>& EnsureSelf() {
     if (!t_self.state) t_self.state = NewThreadState();
     return t_self.state;
 }
+}  // namespace
 
-ThreadState& Self() {
-    if (!t_self.state) t_self.state = NewThreadState();
-    return *t_self.state;
-}
+std::shared_ptr<ThreadState> SelfShared() { return EnsureSelf(); }
+ThreadState& Self() { return *EnsureSelf(); }
 
 ULONGLONG NowMs() { return plat::clock::MonotonicMicros() / 1000u; }
 ULONGLONG CoarseNowMs() { return plat::clock::CoarseMonotonicMicros() / 1000u; }
@@ -77,7 +77,6 @@ void KObject::Signal() {
 void EndThread(const std::shared_ptr<ThreadState>& state) {
     std::lock_guard lock(G().mutex);
     State& g = G();
-    state->ended = true;
     state->hasQueue = false;
     g.threads.erase(state->tid);
     // The system takes the windows of an ended thread away without messages.
@@ -110,24 +109,27 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
     std::vector<std::shared_ptr<KObject>> objects;
     objects.reserve(count);
     for (DWORD i = 0; i < count; ++i) {
-        auto it = G().handles.find(reinterpret_cast<std::uintptr_t>(handles[i]));
-        if (it == G().handles.end()) {
+        auto object = LookupHandle(handles[i]);
+        if (!object) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        objects.push_back(it->second);
+        objects.push_back(std::move(object));
     }
     if (withQueue) EnsureQueue(self);
     const ULONGLONG deadline =
         milliseconds == INFINITE ? kNoDeadline : NowMs() + static_cast<ULONGLONG>(milliseconds);
     for (auto& object : objects) object->waiters.push_back(&self);
     DWORD result = WAIT_TIMEOUT;
+    // With wait-all, MsgWaitForMultipleObjects wants every object and input.
+    const bool allPlusInput = withQueue && waitAll && count > 0;
     for (;;) {
         bool satisfied = false;
+        const ULONGLONG now = NowMs();
         if (waitAll && count > 0) {
             bool all = true;
             for (auto& object : objects) all = all && object->signaled;
-            if (all) {
+            if (all && (!allPlusInput || HasInput(self, wakeMask, now))) {
                 for (auto& object : objects) object->Consume();
                 satisfied = true;
                 result = WAIT_OBJECT_0;
@@ -142,8 +144,7 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
             }
         }
         if (satisfied) break;
-        const ULONGLONG now = NowMs();
-        if (withQueue && HasInput(self, wakeMask, now)) {
+        if (withQueue && !allPlusInput && HasInput(self, wakeMask, now)) {
             result = WAIT_OBJECT_0 + count;
             break;
         }

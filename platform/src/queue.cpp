@@ -67,10 +67,7 @@ bool IsHung(const ThreadState& target) {
 }
 
 bool BadFilter(HWND filter) {
-    if (filter == nullptr || filter == kThreadOnly) return false;
-    if (LookupWindow(filter)) return false;
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return true;
+    return filter != nullptr && filter != kThreadOnly && !WindowOrError(filter);
 }
 
 // Delivers a message to a window, waiting for the answer when the window
@@ -82,11 +79,8 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
     auto selfShared = SelfShared();
     ThreadState& self = *selfShared;
     Lock lock(G().mutex);
-    auto window = LookupWindow(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
+    auto window = WindowOrError(hwnd);
+    if (!window) return false;
     if (window->owner == selfShared) {
         WNDPROC proc = window->proc;
         lock.unlock();
@@ -94,8 +88,9 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
         return true;
     }
     EnsureQueue(self);
-    ThreadState& target = *window->owner;
-    if ((flags & SMTO_ABORTIFHUNG) && IsHung(target)) {
+    // Kept alive by reference: the window may go while we wait.
+    const std::shared_ptr<ThreadState> target = window->owner;
+    if ((flags & SMTO_ABORTIFHUNG) && IsHung(*target)) {
         SetLastError(ERROR_TIMEOUT);
         return false;
     }
@@ -105,8 +100,8 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
     sent->wParam = wParam;
     sent->lParam = lParam;
     sent->sender = selfShared;
-    target.inbox.push_back(sent);
-    target.Wake();
+    target->inbox.push_back(sent);
+    target->Wake();
     const ULONGLONG deadline = timeout == INFINITE ? kNoDeadline : NowMs() + timeout;
     // While waiting, answer what others send us: two threads sending to each
     // other must not deadlock.
@@ -114,7 +109,7 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
         if (!(flags & SMTO_BLOCK)) ServeSent(lock, self);
         if (sent->done) break;
         if (deadline != kNoDeadline && NowMs() >= deadline) {
-            std::erase(target.inbox, sent);
+            std::erase(target->inbox, sent);
             SetLastError(ERROR_TIMEOUT);
             return false;
         }
@@ -135,9 +130,12 @@ void EnsureQueue(ThreadState& self) {
     self.lastQueueCheck = CoarseNowMs();
 }
 
-ULONGLONG NextTimerDue(const ThreadState& self) {
+ULONGLONG NextTimerDue(const ThreadState& self, HWND filter, UINT min, UINT max) {
     ULONGLONG due = kNoDeadline;
-    for (const Timer& timer : self.timers) due = std::min(due, timer.due);
+    if (!RangeMatches(WM_TIMER, min, max)) return due;
+    for (const Timer& timer : self.timers) {
+        if (HwndMatches(timer.hwnd, filter)) due = std::min(due, timer.due);
+    }
     return due;
 }
 
@@ -213,7 +211,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (BadFilter(hwnd)) return -1;
     while (!TakeNext(lock, self, hwnd, filterMin, filterMax, true, msg)) {
         self.waitingForInput = true;
-        WaitStep(lock, self, NextTimerDue(self));
+        WaitStep(lock, self, NextTimerDue(self, hwnd, filterMin, filterMax));
         self.waitingForInput = false;
     }
     return msg->message == WM_QUIT ? FALSE : TRUE;
@@ -269,11 +267,8 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return TRUE;
     }
-    auto window = LookupWindow(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    auto window = WindowOrError(hwnd);
+    if (!window) return FALSE;
     PostTo(*window->owner, hwnd, message, wParam, lParam);
     return TRUE;
 }
@@ -321,11 +316,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     ThreadState& self = Self();
     Lock lock(G().mutex);
     if (hwnd) {
-        auto window = LookupWindow(hwnd);
-        if (!window) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        auto window = WindowOrError(hwnd);
+        if (!window) return 0;
         if (window->owner.get() != &self) {
             SetLastError(ERROR_ACCESS_DENIED);
             return 0;
