@@ -78,15 +78,17 @@ TEST_F(TimerFixture, ThreadTimerCallsItsProcedureThroughDispatch) {
     g_procCalls = 0;
     const UINT_PTR id = SetTimer(nullptr, 0, 20, CountingProc);
     EXPECT_NE(id, 0u);
-    EXPECT_NE(SetTimer(nullptr, 0, 20, CountingProc), id) << "thread timers need distinct ids";
-    KillTimer(nullptr, id + 0);
+    const UINT_PTR second = SetTimer(nullptr, 0, 20, CountingProc);
+    EXPECT_NE(second, id) << "thread timers need distinct ids";
+    EXPECT_TRUE(KillTimer(nullptr, id));
     clock.Advance(20);
     // A posted WM_TIMER naming a procedure nobody registered calls nothing.
     PostThreadMessageW(GetCurrentThreadId(), WM_TIMER, 77,
                        reinterpret_cast<LPARAM>(&CountingProc));
     for (const MSG& msg : Drain()) DispatchMessageW(&msg);
     EXPECT_EQ(g_procCalls.load(), 1);
-    EXPECT_NE(g_procId.load(), id);
+    EXPECT_EQ(g_procId.load(), second);
+    EXPECT_TRUE(KillTimer(nullptr, second));
 }
 
 TEST(Timers, AdvancingTheClockWakesAThreadWaitingInGetMessage) {

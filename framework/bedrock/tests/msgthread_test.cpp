@@ -164,6 +164,9 @@ public:
     bool CustomLoop() override {
         looping = true;
         while (!IsQuit()) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        // Stay until the quit message is in the queue, so that the post in
+        // DeleteThread finds the thread alive.
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE);
         return true;
     }
 };
@@ -172,7 +175,6 @@ TEST(OMMsgThreadLife, CustomLoopReplacesTheStandardLoop) {
     Polling thread;
     ASSERT_TRUE(OMMsgThread::CreateThread(&thread));
     EXPECT_TRUE(vltest::WaitUntil([&] { return thread.looping.load(); }));
-    EXPECT_TRUE(OMMsgThread::PostThreadMsg(thread.GetThreadID(), WM_APP, 0, nullptr));
     const std::uint64_t id = thread.GetThreadID();
     EXPECT_TRUE(OMMsgThread::DeleteThread(&thread)) << "the quit message could be posted";
     EXPECT_EQ(thread.deletedOn.load(), id);
@@ -246,8 +248,9 @@ TEST(OMThreadFunctions, IdsAndCreate) {
     EXPECT_EQ(OMThread_GetCurrent(), ::GetCurrentThreadId());
     EXPECT_EQ(OMThread_GetID(0xFFFFFFFCu), 0xFFFFFFFCull) << "zero-extended";
     EXPECT_EQ(OMThread_GetID(0), 0u);
-    static std::atomic<DWORD> ranOn{0};
+    static std::atomic<DWORD> ranOn;
     static DWORD offset = 0;
+    ranOn = 0;
     DWORD id = 0;
     ASSERT_TRUE(OMThread_Create(
         [](void* arg) -> DWORD {

@@ -24,7 +24,9 @@ OMLParam::OMLParam(std::int64_t p1, std::int64_t p2, std::int64_t p3, std::int64
                    std::int64_t p5)
     : P1(p1), P2(p2), P3(p3), P4(p4), P5(p5) {}
 
-OMLParam::OMLParam(const OMLParam& other) { *this = other; }
+OMLParam::OMLParam(const OMLParam& other) {
+    *this = other;
+}
 
 OMLParam& OMLParam::operator=(const OMLParam& other) {
     if (this == &other) return *this;

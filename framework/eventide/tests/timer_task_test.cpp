@@ -1,0 +1,131 @@
+#include <Eventide/IMgr_Event.h>
+#include <Eventide/IMgr_TimerTask.h>
+
+#include "EventideTestSupport.h"
+
+namespace {
+
+using namespace evtest;
+
+struct Handed {
+    OMTimerTaskFunc func;
+    std::uint64_t handle;
+    std::uint64_t taskId;
+    std::int64_t p1;
+    DWORD thread;
+};
+
+class RecordingPreReceiver : public IEventidePreReceiver {
+public:
+    bool IsEnabled() override { return true; }
+    unsigned OnEvent(unsigned, unsigned, const OMLParam&, bool) override { return 0; }
+    void OnTimerTask(OMTimerTaskFunc func, std::uint64_t handle, std::uint64_t taskId,
+                     const OMLParam& param) override {
+        std::lock_guard<std::mutex> g(lock);
+        handed.push_back({func, handle, taskId, param.P1, GetCurrentThreadId()});
+    }
+    std::size_t Count() {
+        std::lock_guard<std::mutex> g(lock);
+        return handed.size();
+    }
+    std::vector<Handed> All() {
+        std::lock_guard<std::mutex> g(lock);
+        return handed;
+    }
+
+private:
+    std::mutex lock;
+    std::vector<Handed> handed;
+};
+
+void TaskA(std::uint64_t, std::uint64_t, const OMLParam&) {}
+void TaskB(std::uint64_t, std::uint64_t, const OMLParam&) {}
+
+class TimerTaskTest : public EventideFixture {
+protected:
+    void SetUp() override {
+        EventideFixture::SetUp();
+        IMgr_Event::SetPreReceiver(&pre);
+    }
+    void TearDown() override {
+        IMgr_Event::SetPreReceiver(nullptr);
+        EventideFixture::TearDown();
+    }
+    // Lets the timer thread run and waits until the timer-task thread has
+    // handed over `count` tasks in all.
+    ::testing::AssertionResult PassesThenHanded(int passes, std::size_t count) {
+        RunPasses(eventide::TimerThreadOfTimers(), passes);
+        return vltest::WaitUntil([&] { return pre.Count() >= count; });
+    }
+
+    RecordingPreReceiver pre;
+};
+
+TEST_F(TimerTaskTest, RunOnceTaskIsHandedOverOnceOnTheTaskThread) {
+    OMLParam p(5, 0, 0, 0, 0);
+    ASSERT_TRUE(IMgr_TimerTask::SetTask(0xABC, 9, 30, &TaskA, true, &p));
+    ASSERT_TRUE(PassesThenHanded(2, 1));
+    RunPasses(eventide::TimerThreadOfTimers(), 4);
+    const auto handed = pre.All();
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].func, &TaskA);
+    EXPECT_EQ(handed[0].handle, 0xABCu);
+    EXPECT_EQ(handed[0].taskId, 9u);
+    EXPECT_EQ(handed[0].p1, 5);
+    EXPECT_NE(handed[0].thread, GetCurrentThreadId());
+    EXPECT_FALSE(IMgr_TimerTask::KillTask(0xABC, 9, &TaskA));
+}
+
+TEST_F(TimerTaskTest, SameTripleRestartsAndAnotherFunctionIsASecondTask) {
+    ASSERT_TRUE(IMgr_TimerTask::SetTask(1, 1, 30, &TaskA, false, nullptr));
+    OMLParam p(8, 0, 0, 0, 0);
+    ASSERT_TRUE(IMgr_TimerTask::SetTask(1, 1, 60, &TaskA, false, &p));  // replaces
+    ASSERT_TRUE(IMgr_TimerTask::SetTask(1, 1, 60, &TaskB, false, nullptr));
+    ASSERT_TRUE(PassesThenHanded(4, 2));
+    const auto handed = pre.All();
+    ASSERT_EQ(handed.size(), 2u);
+    for (const Handed& h : handed) {
+        if (h.func == &TaskA) {
+            EXPECT_EQ(h.p1, 8);
+        }
+    }
+    EXPECT_TRUE(IMgr_TimerTask::KillTask(1, 1, &TaskA));
+    EXPECT_TRUE(IMgr_TimerTask::KillTask(1, 1, &TaskB));
+    EXPECT_FALSE(IMgr_TimerTask::KillTask(1, 1, &TaskB));
+    EXPECT_FALSE(IMgr_TimerTask::SetTask(1, 1, 30, nullptr, false, nullptr));
+}
+
+TEST_F(TimerTaskTest, KillHandleAllTaskLeavesOtherHandlesRunning) {
+    ASSERT_TRUE(IMgr_TimerTask::SetTask(1, 1, 30, &TaskA, false, nullptr));
+    ASSERT_TRUE(IMgr_TimerTask::SetTask(1, 2, 30, &TaskA, false, nullptr));
+    ASSERT_TRUE(IMgr_TimerTask::SetTask(2, 1, 30, &TaskA, false, nullptr));
+    IMgr_TimerTask::KillHandleAllTask(1);
+    ASSERT_TRUE(PassesThenHanded(2, 1));
+    ASSERT_TRUE(PassesThenHanded(2, 2));
+    for (const Handed& h : pre.All()) EXPECT_EQ(h.handle, 2u);
+}
+
+TEST_F(TimerTaskTest, NothingIsHandedOverWithoutPreReceiverOrAfterStop) {
+    IMgr_Event::SetPreReceiver(nullptr);
+    ASSERT_TRUE(IMgr_TimerTask::SetTask(1, 1, 30, &TaskA, true, nullptr));
+    RunPasses(eventide::TimerThreadOfTimers(), 2);
+    IMgr_Event::SetPreReceiver(&pre);
+    // The run-once task expired without a taker and is gone.
+    ASSERT_TRUE(vltest::WaitUntil([] { return !IMgr_TimerTask::KillTask(1, 1, &TaskA); }));
+
+    ASSERT_TRUE(IMgr_TimerTask::SetTask(1, 2, 30, &TaskA, false, nullptr));
+    IMgr_TimerTask::Stop();
+    RunPasses(eventide::TimerThreadOfTimers(), 4);
+    EXPECT_EQ(pre.Count(), 0u);
+}
+
+TEST_F(TimerTaskTest, CallsBeforeInitAreRefused) {
+    IEventide::UnInit();
+    EXPECT_FALSE(IMgr_TimerTask::IsInited());
+    EXPECT_FALSE(IMgr_TimerTask::SetTask(1, 1, 30, &TaskA, false, nullptr));
+    EXPECT_FALSE(IMgr_TimerTask::KillTask(1, 1, &TaskA));
+    EXPECT_FALSE(IMgr_TimerTask::Stop());
+    IEventide::Init();
+}
+
+}  // namespace
