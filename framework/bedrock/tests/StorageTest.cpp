@@ -321,6 +321,37 @@ TEST_F(StorageTest, StreamToBufferNeedsTheExactSize) {
     s->Release();
 }
 
+TEST_F(StorageTest, StreamPositionsReadsAndWrites) {
+    OMMSStorage stg;
+    ASSERT_TRUE(stg.CreateStgFile(Path("seek.stg").c_str(), kWrite));
+    IStream* s = nullptr;
+    ASSERT_TRUE(stg.CreateStream(u"s", s, kWrite));
+    ASSERT_EQ(s->Write("hello", 5, nullptr), S_OK);
+    ULONGLONG pos = 0;
+    char buf[8] = {};
+    ULONG got = 0;
+    EXPECT_EQ(s->Seek(1, STREAM_SEEK_SET, &pos), S_OK);
+    EXPECT_EQ(pos, 1u);
+    EXPECT_EQ(s->Read(buf, 3, &got), S_OK);
+    EXPECT_EQ(std::string(buf, got), "ell");
+    EXPECT_EQ(s->Seek(-2, STREAM_SEEK_END, &pos), S_OK);
+    EXPECT_EQ(s->Read(buf, 8, &got), S_OK);
+    EXPECT_EQ(std::string(buf, got), "lo") << "a read stops at the end";
+    EXPECT_NE(s->Seek(-9, STREAM_SEEK_CUR, &pos), S_OK);
+    EXPECT_NE(s->Seek(INT64_MAX, STREAM_SEEK_END, &pos), S_OK);
+    EXPECT_EQ(s->Seek(0, STREAM_SEEK_CUR, &pos), S_OK);
+    EXPECT_EQ(pos, 5u) << "a refused seek keeps the position";
+    EXPECT_EQ(s->Seek(7, STREAM_SEEK_SET, nullptr), S_OK);
+    EXPECT_EQ(s->Write("!", 1, nullptr), S_OK);
+    EXPECT_EQ(OMMSStorage::GetStreamSize(s), 8) << "writing past the end fills the gap";
+    EXPECT_EQ(s->SetSize(2), S_OK);
+    EXPECT_EQ(OMMSStorage::GetStreamSize(s), 2);
+    s->Release();
+    stg.Close();
+    ASSERT_TRUE(stg.OpenStgFile(Path("seek.stg").c_str(), kRead));
+    EXPECT_EQ(ReadStream(stg, u"s"), "he");
+}
+
 TEST_F(StorageTest, CreateRulesAndChangesThatLast) {
     const auto path = Path("edit.stg");
     WriteSkin(path);

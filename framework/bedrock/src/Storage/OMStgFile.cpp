@@ -148,6 +148,8 @@ public:
         if (written) *written = 0;
         if (!data && count) return STG_E_INVALIDPOINTER;
         if (!CanWrite()) return STG_E_ACCESSDENIED;
+        // The file format keeps stream sizes to 32 bits.
+        if (m_pos + count > UINT32_MAX) return STG_E_INVALIDFUNCTION;
         auto& bytes = m_entry->data;
         if (m_pos + count > bytes.size()) bytes.resize(static_cast<std::size_t>(m_pos + count));
         if (count) std::memcpy(bytes.data() + m_pos, data, count);
@@ -172,7 +174,7 @@ public:
             default:
                 return STG_E_INVALIDFUNCTION;
         }
-        if ((move < 0 && base + move < 0)) return STG_E_INVALIDFUNCTION;
+        if (move < -base || move > INT64_MAX - base) return STG_E_INVALIDFUNCTION;
         m_pos = static_cast<ULONGLONG>(base + move);
         if (newPosition) *newPosition = m_pos;
         return S_OK;
