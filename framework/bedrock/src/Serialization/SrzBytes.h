@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 static_assert(std::endian::native == std::endian::little,
@@ -12,20 +13,17 @@ static_assert(std::endian::native == std::endian::little,
 
 namespace om_srz {
 
-// Stores the low `size` bytes of value, little-endian or (swap) big-endian.
+// Stores the low `size` bytes (1, 2, 4 or 8) of value, little-endian or
+// (swap) big-endian.
 inline void StoreInt(char* out, std::uint64_t value, unsigned size, bool swap) {
-    for (unsigned i = 0; i < size; ++i) {
-        const unsigned shift = 8 * (swap ? size - 1 - i : i);
-        out[i] = static_cast<char>((value >> shift) & 0xFF);
-    }
+    if (swap) value = __builtin_bswap64(value) >> (64 - 8 * size);
+    std::memcpy(out, &value, size);
 }
 
 inline std::uint64_t LoadInt(const char* in, unsigned size, bool swap) {
     std::uint64_t value = 0;
-    for (unsigned i = 0; i < size; ++i) {
-        const unsigned shift = 8 * (swap ? size - 1 - i : i);
-        value |= std::uint64_t(static_cast<unsigned char>(in[i])) << shift;
-    }
+    std::memcpy(&value, in, size);
+    if (swap) value = __builtin_bswap64(value) >> (64 - 8 * size);
     return value;
 }
 
