@@ -141,14 +141,22 @@ bool OMBinDeSrz::TakeBlock(std::uint8_t width, std::uint32_t capacity, std::uint
     return Take(target, count);
 }
 
+namespace {
+
+// Every block and string read starts here: nothing read yet, a string needs
+// a prefix, and every read needs target memory.
+template <typename T>
+bool TargetUsable(const OMDeSrzBufTypeBase<T>& value, bool isString) {
+    value.SetReadLen(0);
+    return !(isString && value.GetPrefixWidth() == 0) && value.GetTarget() &&
+           value.GetCapacity() > 0;
+}
+
+}  // namespace
+
 bool OMBinDeSrz::TakeNarrow(const OMDeSrzBufTypeBase<char>& value, bool isString) {
     if (!m_bOK) return false;
-    if (isString && value.GetPrefixWidth() == 0) {
-        Fail();
-        return false;
-    }
-    value.SetReadLen(0);
-    if (!value.GetTarget() || value.GetCapacity() == 0) {
+    if (!TargetUsable(value, isString)) {
         Fail();
         return false;
     }
@@ -174,8 +182,7 @@ OMBinDeSrz& OMBinDeSrz::operator>>(const OMDeSrzStr_A& value) {
 
 OMBinDeSrz& OMBinDeSrz::operator>>(const OMDeSrzStr_W& value) {
     if (!m_bOK) return *this;
-    value.SetReadLen(0);
-    if (value.GetPrefixWidth() == 0 || !value.GetTarget() || value.GetCapacity() == 0) {
+    if (!TargetUsable(value, true)) {
         Fail();
         return *this;
     }
@@ -195,8 +202,7 @@ OMBinDeSrz& OMBinDeSrz::operator>>(const OMDeSrzStr_W& value) {
 
 OMBinDeSrz& OMBinDeSrz::operator>>(const OMDeSrzStr_T& value) {
     if (!m_bOK) return *this;
-    value.SetReadLen(0);
-    if (value.GetPrefixWidth() == 0 || !value.GetTarget() || value.GetCapacity() == 0) {
+    if (!TargetUsable(value, true)) {
         Fail();
         return *this;
     }
