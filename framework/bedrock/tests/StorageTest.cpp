@@ -121,14 +121,19 @@ protected:
         WriteStream(stg, u"c1", kSmall);
     }
 
+    // Writes the skin-shaped file and opens it read-only.
+    bool OpenSkin(OMMSStorage& stg) {
+        const auto path = Path("skin.stg");
+        WriteSkin(path);
+        return stg.OpenStgFile(path.c_str(), kRead);
+    }
+
     fs::path m_dir;
 };
 
 TEST_F(StorageTest, RoundTripOfNamesStoragesAndStreams) {
-    const auto path = Path("skin.stg");
-    WriteSkin(path);
     OMMSStorage stg;
-    ASSERT_TRUE(stg.OpenStgFile(path.c_str(), kRead));
+    ASSERT_TRUE(OpenSkin(stg));
     ExpectSkinShape(stg);
 }
 
@@ -241,10 +246,8 @@ TEST_F(StorageTest, AnotherReaderReadsOurFile) {
 }
 
 TEST_F(StorageTest, WalkingTheTree) {
-    const auto path = Path("walk.stg");
-    WriteSkin(path);
     OMMSStorage stg;
-    ASSERT_TRUE(stg.OpenStgFile(path.c_str(), kRead));
+    ASSERT_TRUE(OpenSkin(stg));
 
     // At the root, exit refuses and changes nothing.
     EXPECT_FALSE(stg.ExitCurtStg());
@@ -301,10 +304,8 @@ TEST_F(StorageTest, WalkingTheTree) {
 }
 
 TEST_F(StorageTest, StreamToBufferNeedsTheExactSize) {
-    const auto path = Path("exact.stg");
-    WriteSkin(path);
     OMMSStorage stg;
-    ASSERT_TRUE(stg.OpenStgFile(path.c_str(), kRead));
+    ASSERT_TRUE(OpenSkin(stg));
     ASSERT_TRUE(stg.EnterStgEx(u"Root\\Colors", kRead));
     IStream* s = nullptr;
     ASSERT_TRUE(stg.OpenStream(u"c1", s, kRead));
@@ -379,10 +380,8 @@ TEST_F(StorageTest, CreateRulesAndChangesThatLast) {
 }
 
 TEST_F(StorageTest, AttachAndDetachHandOverTheRoot) {
-    const auto path = Path("attach.stg");
-    WriteSkin(path);
     OMMSStorage a;
-    ASSERT_TRUE(a.OpenStgFile(path.c_str(), kRead));
+    ASSERT_TRUE(OpenSkin(a));
     ASSERT_TRUE(a.EnterStg(u"Root", kRead));
     IStorage* root = a.Detach();
     ASSERT_NE(root, nullptr);
