@@ -259,14 +259,6 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     Lock lock(G().mutex);
-    if (hwnd == HWND_BROADCAST) {
-        for (auto& [handle, window] : G().windows) {
-            if (window->parent == nullptr) {
-                PostTo(*window->owner, ToHwnd(handle), message, wParam, lParam);
-            }
-        }
-        return TRUE;
-    }
     auto window = WindowOrError(hwnd);
     if (!window) return FALSE;
     PostTo(*window->owner, hwnd, message, wParam, lParam);

@@ -54,6 +54,24 @@ TEST_F(TimerFixture, TimerComesAfterPendingMessagesAndRespectsTheMinimum) {
     EXPECT_EQ(got[1].message, static_cast<UINT>(WM_TIMER));
 }
 
+TEST_F(TimerFixture, SettingAnExistingTimerRestartsItWithTheNewInterval) {
+    SetTimer(hwnd, 3, 100, nullptr);
+    clock.Advance(60);
+    SetTimer(hwnd, 3, 200, nullptr);
+    clock.Advance(199);
+    EXPECT_TRUE(Drain().empty());
+    clock.Advance(1);
+    EXPECT_EQ(Drain().size(), 1u);
+    EXPECT_TRUE(KillTimer(hwnd, 3));
+}
+
+TEST(Timers, OnlyTheOwnerThreadSetsTimersOnAWindow) {
+    LoopThread owner;
+    SetLastError(0);
+    EXPECT_EQ(SetTimer(owner.hwnd(), 1, 10, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
 TEST_F(TimerFixture, KilledTimersAndTimersOfDestroyedWindowsStop) {
     SetTimer(hwnd, 1, 10, nullptr);
     HWND other = MakeWindow(&handler);
