@@ -1,0 +1,44 @@
+// Text and log helpers shared by the K-line records, caches and store.
+#pragma once
+
+#include <Bedrock/OMString.h>
+#include <Tallyhouse/QVData_Quote_KlineDefine.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qv_kline {
+
+// Formats into a buffer of N bytes; a text that does not fit comes out empty,
+// never cut, so a log line is either whole or absent.
+template <std::size_t N, typename... Args>
+std::string FormatFixed(const char* format, Args... args) {
+    char buffer[N] = {};
+    const int written = OM::om_sprintf(buffer, static_cast<int>(N), format, args...);
+    if (written < 0) return std::string();
+    return std::string(buffer, static_cast<std::size_t>(written));
+}
+
+// A request time that means "none": both 32-bit halves all ones.
+inline bool IsAllOnesTime(std::uint64_t time) { return time == QV_KLINE_TIME_ALL_ONES; }
+
+// Date and time text (year to second) of a stamp in the given zone.
+std::string TimeText(std::uint64_t time, std::int32_t timeZone);
+// Current server time in seconds.
+std::uint64_t ServerNow();
+// The text of one diagnostic line: server time, " | K7R | ", level, tag and,
+// when given, the writing place and line.
+std::string LogLine(QV_LogLevel level, const char* tag, const char* place, int line, const std::string& text);
+// One diagnostic line of the data center on log channel 2.
+void WriteLog(QV_LogLevel level, const char* tag, const char* place, int line, const std::string& text);
+
+// A record's description on log channel 2 with the tag "Kline".
+inline void LogRecord(QV_LogLevel level, const std::string& description) {
+    WriteLog(level, "Kline", nullptr, 0, description);
+}
+
+}  // namespace qv_kline
+
+#define QV_KLINE_WARN_LINE(tag, place, text) \
+    ::qv_kline::WriteLog(QV_LogLevel_Warning, tag, place, __LINE__, text)
