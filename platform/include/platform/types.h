@@ -78,3 +78,59 @@ using HANDLE = void*;
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 
 #define MAX_PATH 260
+
+// Calling-convention markers keep declarations readable as their callers
+// expect; they mean nothing on this platform.
+#define WINAPI
+#define CALLBACK
+#define APIENTRY
+
+using ATOM = WORD;
+using LPDWORD = DWORD*;
+using PVOID = void*;
+using PDWORD_PTR = DWORD_PTR*;
+struct HMENU__;
+using HMENU = HMENU__*;
+struct HICON__;
+using HICON = HICON__*;
+using HCURSOR = HICON;
+struct HBRUSH__;
+using HBRUSH = HBRUSH__*;
+
+struct POINT {
+    LONG x;
+    LONG y;
+};
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+// 100-nanosecond intervals since 1601-01-01 UTC, split in two halves.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+};
+static_assert(sizeof(FILETIME) == 8 && sizeof(SYSTEMTIME) == 16);
+
+union LARGE_INTEGER {
+    struct {
+        DWORD LowPart;
+        LONG HighPart;
+    } u;
+    LONGLONG QuadPart;
+};

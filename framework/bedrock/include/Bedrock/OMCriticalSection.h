@@ -3,26 +3,24 @@
 #pragma once
 
 #include <Bedrock/BedrockExport.h>
-
-#include <mutex>
+#include <platform/kernel.h>
 
 class BEDROCK_EXPORT OMCriticalSection {
 public:
-    OMCriticalSection() = default;
+    // Spin count 1024, as every lock of the framework.
+    OMCriticalSection();
+    ~OMCriticalSection();
     OMCriticalSection(const OMCriticalSection&) = delete;
     OMCriticalSection& operator=(const OMCriticalSection&) = delete;
 
     // Enter or leave only when `really` is true, so callers can make locking
     // conditional without branching around the call.
-    void EnterCriticalSection(bool really = true) {
-        if (really) m_lock.lock();
-    }
-    void LeaveCriticalSection(bool really = true) {
-        if (really) m_lock.unlock();
-    }
+    void EnterCriticalSection(bool really = true);
+    void LeaveCriticalSection(bool really = true);
 
 private:
-    std::recursive_mutex m_lock;
+    CRITICAL_SECTION m_section;
+    bool m_bOK;
 };
 
 class OMCriticalSectionAutoEL {

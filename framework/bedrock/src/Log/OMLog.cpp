@@ -1,0 +1,389 @@
+#include "Log/OMLogChannel.h"
+
+#include <Bedrock/OMEncode.h>
+#include <Bedrock/OMString.h>
+#include <Bedrock/OMWarn.h>
+#include <platform/user.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// ---- one channel ---------------------------------------------------------
+
+OMLog::OMLog(int index) : m_nIndex(index) {}
+
+OMLog::~OMLog() {
+    if (m_pFile) std::fclose(m_pFile);
+    for (OMLogLine& line : m_pool) delete[] line.pText;
+    for (OMLogLine* line : m_oneOffs) {
+        delete[] line->pText;
+        delete line;
+    }
+}
+
+void OMLog::BeginLine(int level) {
+    if (!m_bEnabled.load()) return;
+    m_lock.EnterCriticalSection(true);
+    if (m_nDepth++ == 0) m_owner.store(std::this_thread::get_id());
+    if (!m_pCurrent) m_pCurrent = TakeBuffer();
+    m_nLevel = level;
+}
+
+void OMLog::Append(const char* text, std::size_t n) {
+    if (n == 0 || !OwnsLine() || !m_bEnabled.load() || !m_pCurrent) return;
+    OMLogLine* line = m_pCurrent;
+    if (line->nLength + n >= line->nCapacity) {
+        const std::size_t capacity = n + 2 * static_cast<std::size_t>(line->nCapacity);
+        char* text2 = new char[capacity];
+        std::memcpy(text2, line->pText, line->nLength);
+        delete[] line->pText;
+        line->pText = text2;
+        line->nCapacity = static_cast<std::uint32_t>(capacity);
+    }
+    std::memcpy(line->pText + line->nLength, text, n);
+    line->nLength += static_cast<std::uint32_t>(n);
+    line->pText[line->nLength] = '\0';
+}
+
+void OMLog::EndLine() {
+    // Only the thread whose BeginLine took the lock may end the line, however
+    // the enabled flag changed in between.
+    if (!OwnsLine()) return;
+    if (OMLogLine* line = m_pCurrent) {
+        m_pCurrent = nullptr;
+        line->pText[line->nLength] = '\0';
+        if (!m_bEnabled.load()) {
+            GiveBack(line);  // switched off mid-line: the whole line goes
+        } else {
+            if (m_pfnCallBack)
+                m_pfnCallBack(static_cast<unsigned int>(m_nIndex), m_nLevel, line->pText);
+            // A channel that is not running cannot take the line: give the
+            // buffer back now, or the pool would drain for good.
+            if (m_bCallBackOnly || GetThreadID() == 0 ||
+                !PostThreadMsg(kMsgWriteLine, 0, line))
+                GiveBack(line);
+        }
+    }
+    if (--m_nDepth == 0) m_owner.store(std::thread::id());
+    m_lock.LeaveCriticalSection(true);
+}
+
+OMLogLine* OMLog::TakeBuffer() {
+    for (OMLogLine& line : m_pool) {
+        if (line.bInUse.load(std::memory_order_acquire)) continue;
+        line.bInUse.store(true, std::memory_order_relaxed);
+        if (!line.pText) {
+            line.pText = new char[kLineCapacity];
+            line.nCapacity = kLineCapacity;
+        }
+        line.nLength = 0;
+        line.pText[0] = '\0';
+        return &line;
+    }
+    auto* line = new OMLogLine;
+    line->bInUse.store(true, std::memory_order_relaxed);
+    line->bOneOff = true;
+    line->pText = new char[kLineCapacity];
+    line->nCapacity = kLineCapacity;
+    line->pText[0] = '\0';
+    std::lock_guard<std::mutex> lock(m_oneOffMutex);
+    m_oneOffs.insert(line);
+    return line;
+}
+
+void OMLog::GiveBack(OMLogLine* line) {
+    if (line->bOneOff) {
+        {
+            std::lock_guard<std::mutex> lock(m_oneOffMutex);
+            m_oneOffs.erase(line);
+        }
+        delete[] line->pText;
+        delete line;
+        return;
+    }
+    line->nLength = 0;
+    line->bInUse.store(false, std::memory_order_release);
+}
+
+int OMLog::PoolBuffersInUse() const {
+    int n = 0;
+    for (const OMLogLine& line : m_pool) n += line.bInUse.load() ? 1 : 0;
+    return n;
+}
+
+int OMLog::OneOffBuffersLive() {
+    std::lock_guard<std::mutex> lock(m_oneOffMutex);
+    return static_cast<int>(m_oneOffs.size());
+}
+
+void OMLog::SetCallBack(OMLogCallBack callback, bool replace) {
+    OMCriticalSectionAutoEL guard(&m_lock);
+    m_pfnCallBack = callback;
+    m_bCallBackOnly = callback != nullptr && replace;
+}
+
+bool OMLog::SetFilePath(const WCHAR* path) {
+    if (!path || !*path) {
+        OM_WARN();
+        return false;
+    }
+    std::vector<WCHAR> portable(path, path + OM::StrLen(path) + 1);
+    std::replace(portable.begin(), portable.end(), u'\\', u'/');
+    std::vector<char> utf8(4 * portable.size() + 1);
+    if (OM::UnicodeToUTF8(portable.data(), utf8.data(), static_cast<int>(utf8.size())) <= 0) {
+        OM_WARN();
+        return false;
+    }
+    OMCriticalSectionAutoEL guard(&m_lock);
+    bool open = false;
+    {
+        std::lock_guard<std::mutex> lock(m_fileMutex);
+        if (m_pFile) std::fclose(m_pFile);
+        m_pFile = std::fopen(utf8.data(), "a");
+        open = m_pFile != nullptr;
+    }
+    if (!open) OM_WARN();
+    return open;
+}
+
+// Lines of every channel that go to standard output do not interleave.
+static std::mutex& ConsoleMutex() {
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+void OMLog::WriteLine(const OMLogLine* line) {
+    {
+        std::lock_guard<std::mutex> lock(m_fileMutex);
+        if (m_pFile) {
+            std::fwrite(line->pText, 1, line->nLength, m_pFile);
+            std::fputc('\n', m_pFile);
+            std::fflush(m_pFile);
+            return;
+        }
+    }
+    std::lock_guard<std::mutex> lock(ConsoleMutex());
+    std::fwrite(line->pText, 1, line->nLength, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+bool OMLog::PreThreadMsg(std::uint32_t message, std::uint32_t, void* lParam) {
+    if (message != kMsgWriteLine) return false;
+    auto* line = static_cast<OMLogLine*>(lParam);
+    if (!line) return true;
+    if (!line->bInUse.load(std::memory_order_acquire)) {
+        OM_WARN();
+        return true;
+    }
+    if (!IsQuit()) WriteLine(line);
+    GiveBack(line);
+    return true;
+}
+
+void OMLog::OnDeleteThread() {
+    // Lines still queued when the loop ended are dropped, their buffers kept.
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, kMsgWriteLine, kMsgWriteLine, PM_REMOVE))
+        if (auto* line = reinterpret_cast<OMLogLine*>(msg.lParam)) GiveBack(line);
+}
+
+// ---- the channel table ---------------------------------------------------
+
+namespace {
+
+struct ChannelTable {
+    OMCriticalSection lock;  // re-entrant: creating a channel may report
+    unsigned int count = 0;
+    IOMLog** handles = nullptr;
+    IOMLog* def = nullptr;  // index -1, created on first need
+};
+
+ChannelTable& Table() {
+    static ChannelTable* table = new ChannelTable;
+    return *table;
+}
+
+OMLog* ConfigurableChannel(unsigned int index) {
+    ChannelTable& table = Table();
+    OMCriticalSectionAutoEL guard(&table.lock);
+    if (!table.handles || index >= table.count) return nullptr;
+    return table.handles[index]->GetLog();
+}
+
+}  // namespace
+
+void OMLog_Init(unsigned int count) {
+    ChannelTable& table = Table();
+    OMCriticalSectionAutoEL guard(&table.lock);
+    if (count == 0 || table.handles) {
+        OM_WARN();
+        return;
+    }
+    // A report while the channels start logs through the default channel.
+    auto** handles = new IOMLog*[count];
+    for (unsigned int i = 0; i < count; ++i) handles[i] = new IOMLog(i);
+    table.handles = handles;
+    table.count = count;
+}
+
+void OMLog_UnInit() {
+    ChannelTable& table = Table();
+    IOMLog** handles = nullptr;
+    unsigned int count = 0;
+    IOMLog* def = nullptr;
+    {
+        OMCriticalSectionAutoEL guard(&table.lock);
+        std::swap(handles, table.handles);
+        std::swap(count, table.count);
+        std::swap(def, table.def);
+    }
+    for (unsigned int i = 0; i < count; ++i) delete handles[i];
+    delete[] handles;
+    delete def;
+}
+
+void OMLog_Enable(unsigned int index, bool on) {
+    if (OMLog* log = ConfigurableChannel(index))
+        log->Enable(on);
+    else
+        OM_WARN();
+}
+
+bool OMLog_SetFilePath(unsigned int index, const WCHAR* path) {
+    if (OMLog* log = ConfigurableChannel(index)) return log->SetFilePath(path);
+    OM_WARN();
+    return false;
+}
+
+void OMLog_SetCallBack(unsigned int index, OMLogCallBack callback, bool replace) {
+    if (OMLog* log = ConfigurableChannel(index))
+        log->SetCallBack(callback, replace);
+    else
+        OM_WARN();
+}
+
+IOMLog& OMLog::HandleFor(unsigned int index) {
+    ChannelTable& table = Table();
+    IOMLog* handle = nullptr;
+    {
+        OMCriticalSectionAutoEL guard(&table.lock);
+        if (table.handles && index < table.count) handle = table.handles[index];
+        if (!handle) {
+            if (!table.def) {
+                // Starting the thread may report a failed check that logs
+                // through here again and creates the channel first.
+                auto* created = new IOMLog(static_cast<unsigned int>(-1));
+                if (table.def)
+                    delete created;
+                else
+                    table.def = created;
+            }
+            handle = table.def;
+        }
+    }
+    return *handle;
+}
+
+IOMLog& OMLog_Begin(unsigned int index, int level) {
+    IOMLog& handle = OMLog::HandleFor(index);
+    handle.GetLog()->BeginLine(level);
+    return handle;
+}
+
+void OMLog_End(IOMLog* log) {
+    if (log && log->GetLog()) log->GetLog()->EndLine();
+}
+
+// ---- the handle ----------------------------------------------------------
+
+IOMLog::IOMLog(unsigned int index) : m_pLog(new OMLog(static_cast<int>(index))) {
+    // A channel whose thread did not start still takes lines: they reach its
+    // callback, and its buffers come straight back.
+    OMMsgThread::CreateThread(m_pLog);
+}
+
+IOMLog::~IOMLog() {
+    OMMsgThread::DeleteThread(m_pLog);
+    delete m_pLog;
+}
+
+IOMLog& IOMLog::operator<<(const char* text) {
+    if (text) m_pLog->Append(text, std::strlen(text));
+    return *this;
+}
+
+IOMLog& IOMLog::operator<<(const std::string& text) {
+    m_pLog->Append(text.data(), text.size());
+    return *this;
+}
+
+IOMLog& IOMLog::operator<<(const WCHAR* text) {
+    if (!text || !*text) return *this;
+    std::vector<char> ansi(4 * static_cast<std::size_t>(OM::StrLen(text)) + 1);
+    const int n = OM::UnicodeToAnsi(text, ansi.data(), static_cast<int>(ansi.size()));
+    if (n > 1) m_pLog->Append(ansi.data(), static_cast<std::size_t>(n - 1));
+    return *this;
+}
+
+IOMLog& IOMLog::operator<<(const std::u16string& text) { return *this << text.c_str(); }
+
+IOMLog& IOMLog::operator<<(bool v) {
+    m_pLog->Append(v ? "1" : "0", 1);
+    return *this;
+}
+
+namespace {
+// The integer _Fast forms end their text at index 31 of the buffer.
+template <typename T>
+void AppendNumber(OMLog* log, char* (*toText)(T, char*), T value) {
+    char buf[OM::kNumberTextBufLen];
+    if (const char* text = toText(value, buf))
+        log->Append(text, static_cast<std::size_t>(buf + OM::kNumberTextBufLen - 1 - text));
+}
+}  // namespace
+
+IOMLog& IOMLog::AppendInt32(std::int32_t v) {
+    AppendNumber<std::int32_t>(m_pLog, OM::Int32ToStr_Fast, v);
+    return *this;
+}
+
+IOMLog& IOMLog::AppendInt64(std::int64_t v) {
+    AppendNumber<std::int64_t>(m_pLog, OM::Int64ToStr_Fast, v);
+    return *this;
+}
+
+IOMLog& IOMLog::AppendUInt32(std::uint32_t v) {
+    AppendNumber<std::uint32_t>(m_pLog, OM::UInt32ToStr_Fast, v);
+    return *this;
+}
+
+IOMLog& IOMLog::AppendUInt64(std::uint64_t v) {
+    AppendNumber<std::uint64_t>(m_pLog, OM::UInt64ToStr_Fast, v);
+    return *this;
+}
+
+IOMLog& IOMLog::operator<<(double v) {
+    char buf[OM::kDoubleFastBufLen] = {};
+    if (const char* text = OM::DoubleToStr_Fast(v, buf)) *this << text;
+    return *this;
+}
+
+IOMLog& IOMLog::operator<<(const void* p) {
+    // Every byte of the address, most significant first.
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    char bytes[sizeof address];
+    for (std::size_t i = 0; i < sizeof address; ++i)
+        bytes[i] = static_cast<char>(address >> (8 * (sizeof address - 1 - i)));
+    char hex[2 * sizeof address + 1];
+    if (OM::BinToHexStr(bytes, static_cast<int>(sizeof bytes), hex, static_cast<int>(sizeof hex)) > 0)
+        *this << hex;
+    return *this;
+}
+
+IOMLog& IOMLog::operator<<(OMLogManipulator manipulator) {
+    if (manipulator) manipulator(this);
+    return *this;
+}

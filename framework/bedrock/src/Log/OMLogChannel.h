@@ -1,0 +1,90 @@
+// One log channel: the line being built, the pool of line buffers and the
+// thread that writes finished lines to the channel's file or to standard
+// output.
+#pragma once
+
+#include <Bedrock/OMCriticalSection.h>
+#include <Bedrock/OMLog.h>
+#include <Bedrock/OMMsgThread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+struct OMLogLine {
+    // Cleared by the writer thread when it gives the buffer back; read by
+    // the logging threads looking for a free one.
+    std::atomic<bool> bInUse{false};
+    char* pText = nullptr;  // allocated on first use
+    std::uint32_t nCapacity = 0;
+    std::uint32_t nLength = 0;
+    bool bOneOff = false;  // allocated outside the pool, freed after use
+};
+
+// Exported for the library's own tests; callers use <Bedrock/OMLog.h>.
+class BEDROCK_EXPORT OMLog : public OMMsgThread {
+public:
+    static constexpr std::uint32_t kMsgWriteLine = 1035;  // lParam: the OMLogLine
+    static constexpr int kPoolSize = 32;
+    static constexpr std::uint32_t kLineCapacity = 2049;
+
+    // The handle of channel `index`, or of the default channel (created on
+    // first need) when there is no such channel.
+    static IOMLog& HandleFor(unsigned int index);
+
+    explicit OMLog(int index);
+    ~OMLog() override;
+    OMLog(const OMLog&) = delete;
+    OMLog& operator=(const OMLog&) = delete;
+
+    // Building a line, on the logging thread.
+    void BeginLine(int level);
+    void Append(const char* text, std::size_t n);
+    void EndLine();
+
+    void Enable(bool on) { m_bEnabled.store(on); }
+    bool SetFilePath(const WCHAR* path);
+    void SetCallBack(OMLogCallBack callback, bool replace);
+
+    int GetIndex() const { return m_nIndex; }
+    // Buffers not yet given back: pool buffers in use and live one-offs.
+    int PoolBuffersInUse() const;
+    int OneOffBuffersLive();
+
+protected:
+    void OnCreateThread() override {}
+    void OnDeleteThread() override;
+    bool PreThreadMsg(std::uint32_t message, std::uint32_t wParam, void* lParam) override;
+
+private:
+    bool OwnsLine() const { return m_owner.load() == std::this_thread::get_id(); }
+    OMLogLine* TakeBuffer();
+    void GiveBack(OMLogLine* line);
+    void WriteLine(const OMLogLine* line);
+
+    OMCriticalSection m_lock;  // held from BeginLine to EndLine
+    const int m_nIndex;        // -1 for the default channel
+    int m_nLevel = 0;
+    std::atomic<bool> m_bEnabled{true};
+
+    std::mutex m_fileMutex;  // the file is written on the thread, set on others
+    std::FILE* m_pFile = nullptr;
+
+    OMLogCallBack m_pfnCallBack = nullptr;  // under m_lock
+    bool m_bCallBackOnly = false;
+
+    OMLogLine m_pool[kPoolSize];
+    OMLogLine* m_pCurrent = nullptr;
+
+    // The thread that took m_lock in BeginLine, and how often.
+    std::atomic<std::thread::id> m_owner{};
+    int m_nDepth = 0;
+
+    // One-off buffers still on their way, so none is lost when the channel
+    // stops with lines queued.
+    std::mutex m_oneOffMutex;
+    std::unordered_set<OMLogLine*> m_oneOffs;
+};

@@ -1,0 +1,289 @@
+#include <Bedrock/OMMsgThread.h>
+#include <platform/windows.h>
+#include <testing/LoopDriver.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+// Records where and when its handlers ran.
+class Recording : public OMMsgThread {
+public:
+    std::atomic<DWORD> createdOn{0};
+    std::atomic<DWORD> deletedOn{0};
+    std::atomic<DWORD> preOn{0};
+    std::atomic<std::uint32_t> preMessage{0};
+    std::atomic<int> preCalls{0};
+    bool consume = false;
+    std::atomic<int> selfDelete{-1};
+    std::vector<HWND> windowsSeen;  // touched on the thread only
+
+    void OnCreateThread() override { createdOn = ::GetCurrentThreadId(); }
+    void OnDeleteThread() override { deletedOn = ::GetCurrentThreadId(); }
+    bool PreThreadMsg(std::uint32_t message, std::uint32_t wParam, void* lParam) override {
+        preOn = ::GetCurrentThreadId();
+        preMessage = message;
+        ++preCalls;
+        if (message == WM_APP + 9) selfDelete = DeleteThread(this);
+        return consume;
+    }
+    // Lets a test pretend another object runs under a given id.
+    void PretendRunning(std::uint64_t id) { m_u64ThreadId = id; }
+    using OMMsgThread::PostThreadMsg;
+    using OMMsgThread::SendThreadMsg;
+};
+
+struct CallbackLog {
+    static inline std::atomic<std::uint64_t> id{0};
+    static inline std::atomic<std::uint32_t> message{0}, wParam{0};
+    static inline std::atomic<void*> lParam{nullptr};
+    static inline std::atomic<DWORD> on{0};
+    static void Record(std::uint64_t i, std::uint32_t m, std::uint32_t w, void* l) {
+        id = i;
+        message = m;
+        wParam = w;
+        lParam = l;
+        on = ::GetCurrentThreadId();
+    }
+    static void Reset() {
+        id = 0;
+        message = 0;
+        on = 0;
+    }
+};
+
+TEST(OMMsgThreadLife, CreateRunsOnCreateFirstAndDeleteRunsOnDeleteFirst) {
+    Recording thread;
+    EXPECT_EQ(thread.GetThreadID(), 0u);
+    ASSERT_TRUE(OMMsgThread::CreateThread(&thread));
+    const std::uint64_t id = thread.GetThreadID();
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(thread.createdOn.load(), id) << "OnCreateThread not run, or not on the thread";
+    EXPECT_NE(id, OMThread_GetCurrentID());
+    EXPECT_TRUE(OMMsgThread::IsRegisteredThread(id));
+
+    EXPECT_FALSE(OMMsgThread::CreateThread(&thread)) << "started twice";
+    EXPECT_EQ(thread.GetThreadID(), id);
+    EXPECT_TRUE(OMMsgThread::IsRegisteredThread(id));
+
+    // A posted message reaches PreThreadMsg on the thread itself.
+    int payload = 0;
+    EXPECT_TRUE(OMMsgThread::PostThreadMsg(id, WM_APP + 1, 5, &payload));
+    EXPECT_TRUE(vltest::WaitUntil([&] { return thread.preMessage == WM_APP + 1; }));
+    EXPECT_EQ(thread.preOn.load(), id);
+
+    EXPECT_TRUE(OMMsgThread::DeleteThread(&thread));
+    EXPECT_EQ(thread.deletedOn.load(), id) << "OnDeleteThread not run before DeleteThread returned";
+    EXPECT_EQ(thread.GetThreadID(), 0u);
+    EXPECT_FALSE(OMMsgThread::IsRegisteredThread(id));
+    EXPECT_FALSE(OMMsgThread::PostThreadMsg(id, WM_APP, 0, nullptr));
+
+    ASSERT_TRUE(OMMsgThread::CreateThread(&thread));
+    EXPECT_NE(thread.GetThreadID(), id) << "a restarted thread needs a new id";
+    EXPECT_TRUE(OMMsgThread::DeleteThread(&thread));
+}
+
+TEST(OMMsgThreadMessages, SendRunsHandlersOnTheCallersThread) {
+    Recording thread;
+    ASSERT_TRUE(OMMsgThread::CreateThread(&thread));
+    const std::uint64_t id = thread.GetThreadID();
+    const DWORD me = ::GetCurrentThreadId();
+    int payload = 0;
+
+    // Not consumed and no callback: still true.
+    EXPECT_TRUE(OMMsgThread::SendThreadMsg(id, WM_APP + 2, 0, nullptr));
+    EXPECT_EQ(thread.preOn.load(), me);
+
+    CallbackLog::Reset();
+    EXPECT_TRUE(OMMsgThread::SetThreadCallBack(id, &CallbackLog::Record));
+    EXPECT_TRUE(OMMsgThread::SendThreadMsg(id, WM_APP + 3, 77, &payload));
+    EXPECT_EQ(CallbackLog::on.load(), me);
+    EXPECT_EQ(CallbackLog::id.load(), id);
+    EXPECT_EQ(CallbackLog::message.load(), WM_APP + 3u);
+    EXPECT_EQ(CallbackLog::wParam.load(), 77u);
+    EXPECT_EQ(CallbackLog::lParam.load(), &payload);
+
+    // Consumed messages do not reach the callback.
+    CallbackLog::Reset();
+    thread.consume = true;
+    EXPECT_TRUE(OMMsgThread::SendThreadMsg(id, WM_APP + 4, 0, nullptr));
+    EXPECT_EQ(CallbackLog::message.load(), 0u);
+    thread.consume = false;
+
+    // A posted message the handler leaves goes to the callback on the thread.
+    EXPECT_TRUE(OMMsgThread::PostThreadMsg(id, WM_APP + 5, 6, &payload));
+    EXPECT_TRUE(vltest::WaitUntil([] { return CallbackLog::message == WM_APP + 5; }));
+    EXPECT_EQ(CallbackLog::on.load(), id);
+
+    EXPECT_TRUE(OMMsgThread::DeleteThread(&thread));
+    EXPECT_FALSE(thread.SendThreadMsg(WM_APP, 0, nullptr)) << "not running";
+    EXPECT_FALSE(thread.PostThreadMsg(WM_APP, 0, nullptr)) << "not running";
+}
+
+// Window messages reach their window procedures even when PreThreadMsg
+// consumes them.
+std::atomic<int> g_windowCalls{0};
+LRESULT CALLBACK CountingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_APP + 6) ++g_windowCalls;
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class WindowOwner : public Recording {
+public:
+    std::atomic<HWND> hwnd{nullptr};
+    void OnCreateThread() override {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = CountingProc;
+        wc.lpszClassName = u"MsgThreadTestWindow";
+        RegisterClassExW(&wc);
+        hwnd = CreateWindowExW(0, u"MsgThreadTestWindow", u"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                               nullptr, nullptr, nullptr);
+    }
+    void OnDeleteThread() override { DestroyWindow(hwnd); }
+};
+
+TEST(OMMsgThreadMessages, WindowMessagesAreDispatchedWhateverPreThreadMsgSays) {
+    WindowOwner thread;
+    thread.consume = true;
+    ASSERT_TRUE(OMMsgThread::CreateThread(&thread));
+    ASSERT_NE(thread.hwnd.load(), nullptr);
+    g_windowCalls = 0;
+    PostMessageW(thread.hwnd, WM_APP + 6, 0, 0);
+    EXPECT_TRUE(vltest::WaitUntil([] { return g_windowCalls == 1; }));
+    EXPECT_EQ(thread.preMessage.load(), WM_APP + 6u);
+    EXPECT_TRUE(OMMsgThread::DeleteThread(&thread));
+    EXPECT_FALSE(IsWindow(thread.hwnd));
+}
+
+// Polls the quit flag instead of reading messages.
+class Polling : public Recording {
+public:
+    std::atomic<bool> looping{false};
+    bool CustomLoop() override {
+        looping = true;
+        while (!IsQuit()) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        return true;
+    }
+};
+
+TEST(OMMsgThreadLife, CustomLoopReplacesTheStandardLoop) {
+    Polling thread;
+    ASSERT_TRUE(OMMsgThread::CreateThread(&thread));
+    EXPECT_TRUE(vltest::WaitUntil([&] { return thread.looping.load(); }));
+    EXPECT_TRUE(OMMsgThread::PostThreadMsg(thread.GetThreadID(), WM_APP, 0, nullptr));
+    const std::uint64_t id = thread.GetThreadID();
+    EXPECT_TRUE(OMMsgThread::DeleteThread(&thread)) << "the quit message could be posted";
+    EXPECT_EQ(thread.deletedOn.load(), id);
+    EXPECT_EQ(thread.preCalls.load(), 0) << "the standard loop ran";
+}
+
+TEST(OMMsgThreadErrors, RefusedArgumentsAndUnknownIds) {
+    Recording idle;
+    EXPECT_FALSE(OMMsgThread::CreateThread(nullptr));
+    EXPECT_FALSE(OMMsgThread::DeleteThread(nullptr));
+    EXPECT_FALSE(OMMsgThread::DeleteThread(&idle)) << "never started";
+    EXPECT_EQ(idle.deletedOn.load(), 0u);
+    EXPECT_FALSE(OMMsgThread::RegisterThread(nullptr));
+    EXPECT_FALSE(OMMsgThread::RegisterThread(&idle)) << "id 0";
+    EXPECT_FALSE(OMMsgThread::UnRegisterThread(&idle));
+    const std::uint64_t unknown = 0xFFFFFFF0u;
+    for (std::uint64_t id : {std::uint64_t{0}, unknown}) {
+        EXPECT_FALSE(OMMsgThread::IsRegisteredThread(id));
+        EXPECT_FALSE(OMMsgThread::SendThreadMsg(id, WM_APP, 0, nullptr));
+        EXPECT_FALSE(OMMsgThread::PostThreadMsg(id, WM_APP, 0, nullptr));
+        EXPECT_FALSE(OMMsgThread::SetThreadCallBack(id, &CallbackLog::Record));
+    }
+    Recording running;
+    ASSERT_TRUE(OMMsgThread::CreateThread(&running));
+    Recording impostor;
+    impostor.PretendRunning(running.GetThreadID());
+    EXPECT_FALSE(OMMsgThread::RegisterThread(&impostor)) << "id already registered";
+    EXPECT_FALSE(OMMsgThread::UnRegisterThread(&impostor)) << "removed another object's entry";
+    EXPECT_TRUE(OMMsgThread::IsRegisteredThread(running.GetThreadID()));
+    impostor.PretendRunning(0);
+    EXPECT_TRUE(OMMsgThread::DeleteThread(&running));
+}
+
+TEST(OMMsgThreadMends, DeleteThreadOnItselfIsRefusedInsteadOfHanging) {
+    Recording thread;
+    ASSERT_TRUE(OMMsgThread::CreateThread(&thread));
+    EXPECT_TRUE(OMMsgThread::PostThreadMsg(thread.GetThreadID(), WM_APP + 9, 0, nullptr));
+    ASSERT_TRUE(vltest::WaitUntil([&] { return thread.selfDelete != -1; }));
+    EXPECT_EQ(thread.selfDelete.load(), 0);
+    EXPECT_TRUE(OMMsgThread::IsRegisteredThread(thread.GetThreadID()));
+    EXPECT_TRUE(OMMsgThread::DeleteThread(&thread));
+}
+
+TEST(OMMsgThreadMends, FailedRegistrationLeavesNoThreadWaitingAndDeleteReturns) {
+    // Thread ids are handed out in rising steps of 4; take the next one
+    // before the thread that will get it exists.
+    ::GetCurrentThreadId();
+    DWORD probe = 0;
+    ASSERT_TRUE(OMThread_Create([](void*) -> DWORD { return 0; }, nullptr, &probe));
+    Recording impostor;
+    impostor.PretendRunning(OMThread_GetID(probe + 4));
+    ASSERT_TRUE(OMMsgThread::RegisterThread(&impostor));
+
+    Recording victim;
+    EXPECT_FALSE(OMMsgThread::CreateThread(&victim));
+    EXPECT_EQ(victim.GetThreadID(), 0u);
+    EXPECT_EQ(victim.createdOn.load(), 0u) << "the refused thread ran OnCreateThread";
+    EXPECT_EQ(victim.deletedOn.load(), 0u);
+    EXPECT_FALSE(OMMsgThread::DeleteThread(&victim));  // returns at once: not running
+    EXPECT_FALSE(PostThreadMessageW(probe + 4, WM_APP, 0, 0)) << "the refused thread lives on";
+
+    EXPECT_TRUE(OMMsgThread::UnRegisterThread(&impostor));
+    impostor.PretendRunning(0);
+    // The object can still be started normally.
+    ASSERT_TRUE(OMMsgThread::CreateThread(&victim));
+    EXPECT_TRUE(OMMsgThread::DeleteThread(&victim));
+}
+
+TEST(OMThreadFunctions, IdsAndCreate) {
+    EXPECT_EQ(OMThread_GetCurrentID(), static_cast<std::uint64_t>(::GetCurrentThreadId()));
+    EXPECT_EQ(OMThread_GetCurrent(), ::GetCurrentThreadId());
+    EXPECT_EQ(OMThread_GetID(0xFFFFFFFCu), 0xFFFFFFFCull) << "zero-extended";
+    EXPECT_EQ(OMThread_GetID(0), 0u);
+    static std::atomic<DWORD> ranOn{0};
+    static DWORD offset = 0;
+    DWORD id = 0;
+    ASSERT_TRUE(OMThread_Create(
+        [](void* arg) -> DWORD {
+            ranOn = ::GetCurrentThreadId() + *static_cast<DWORD*>(arg);
+            return 0;
+        },
+        &offset, &id));
+    EXPECT_TRUE(vltest::WaitUntil([&] { return ranOn != 0; }));
+    EXPECT_EQ(ranOn.load(), id);
+}
+
+TEST(OMCriticalSectionTest, GuardWithNullOrFalseFlagDoesNothing) {
+    OMCriticalSection section;
+    {
+        OMCriticalSectionAutoEL nothing(nullptr);
+        OMCriticalSectionAutoEL skipped(&section, false);
+    }
+    // Re-entrant: the guard and a direct enter nest on one thread.
+    {
+        OMCriticalSectionAutoEL outer(&section);
+        section.EnterCriticalSection();
+        section.LeaveCriticalSection();
+    }
+    std::atomic<int> entered{-1};
+    std::pair<OMCriticalSection*, std::atomic<int>*> args{&section, &entered};
+    DWORD tid;
+    OMThread_Create(
+        [](void* p) -> DWORD {
+            auto* args = static_cast<std::pair<OMCriticalSection*, std::atomic<int>*>*>(p);
+            args->first->EnterCriticalSection();
+            args->first->LeaveCriticalSection();
+            *args->second = 1;
+            return 0;
+        },
+        &args, &tid);
+    EXPECT_TRUE(vltest::WaitUntil([&] { return entered == 1; })) << "the lock was left held";
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Kernel objects with Win32 names: threads and thread ids, re-entrant
+// critical sections, events and waits, the per-thread last error, sleeping
+// and the time functions. Every time-out reads the platform clock
+// (<platform/clock.h>), so tests can drive time.
+#pragma once
+
+#include <platform/types.h>
+#include <vlplatform/vlplatformExport.h>
+
+// Error numbers, with their Windows values.
+#define ERROR_SUCCESS 0L
+#define NO_ERROR 0L
+#define ERROR_INVALID_FUNCTION 1L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_PATH_NOT_FOUND 3L
+#define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_OUTOFMEMORY 14L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_ALREADY_EXISTS 183L
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_CLASS_DOES_NOT_EXIST 1411L
+#define ERROR_CLASS_HAS_WINDOWS 1412L
+#define ERROR_INVALID_INDEX 1413L
+#define ERROR_INVALID_THREAD_ID 1444L
+#define ERROR_TIMEOUT 1460L
+
+// Waits.
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_ABANDONED_0 0x00000080u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+#define MAXIMUM_WAIT_OBJECTS 64
+#define STILL_ACTIVE 259
+
+using LPTHREAD_START_ROUTINE = DWORD(WINAPI*)(LPVOID);
+using LPSECURITY_ATTRIBUTES = void*;
+
+// A re-entrant lock. The storage is opaque; only the functions below touch it.
+struct CRITICAL_SECTION {
+    DWORD SpinCount;
+    alignas(16) unsigned char Opaque[64];
+};
+using LPCRITICAL_SECTION = CRITICAL_SECTION*;
+
+VLPLATFORM_EXPORT DWORD GetLastError();
+VLPLATFORM_EXPORT void SetLastError(DWORD error);
+
+// Threads. Thread ids are non-zero, a multiple of 4 and never reused within
+// the process. A thread handle is signalled when the thread has ended.
+// Creation flags are not supported (threads always run at once).
+VLPLATFORM_EXPORT HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,
+                                      LPTHREAD_START_ROUTINE start, LPVOID parameter,
+                                      DWORD creationFlags, LPDWORD threadId);
+VLPLATFORM_EXPORT DWORD GetCurrentThreadId();
+VLPLATFORM_EXPORT DWORD GetCurrentProcessId();
+VLPLATFORM_EXPORT DWORD GetThreadId(HANDLE thread);
+VLPLATFORM_EXPORT BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+VLPLATFORM_EXPORT BOOL CloseHandle(HANDLE object);
+
+// Critical sections.
+VLPLATFORM_EXPORT void InitializeCriticalSection(LPCRITICAL_SECTION section);
+VLPLATFORM_EXPORT BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section,
+                                                             DWORD spinCount);
+VLPLATFORM_EXPORT void EnterCriticalSection(LPCRITICAL_SECTION section);
+VLPLATFORM_EXPORT BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
+VLPLATFORM_EXPORT void LeaveCriticalSection(LPCRITICAL_SECTION section);
+VLPLATFORM_EXPORT void DeleteCriticalSection(LPCRITICAL_SECTION section);
+
+// Events (names are not supported yet: a named event fails with
+// ERROR_INVALID_PARAMETER).
+VLPLATFORM_EXPORT HANDLE CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset,
+                                      BOOL initialState, LPCWSTR name);
+VLPLATFORM_EXPORT BOOL SetEvent(HANDLE event);
+VLPLATFORM_EXPORT BOOL ResetEvent(HANDLE event);
+
+VLPLATFORM_EXPORT DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+VLPLATFORM_EXPORT DWORD WaitForMultipleObjects(DWORD count, const HANDLE* objects, BOOL waitAll,
+                                               DWORD milliseconds);
+VLPLATFORM_EXPORT void Sleep(DWORD milliseconds);
+
+// Time, all from the platform clock.
+VLPLATFORM_EXPORT DWORD GetTickCount();
+VLPLATFORM_EXPORT ULONGLONG GetTickCount64();
+VLPLATFORM_EXPORT void GetSystemTimeAsFileTime(FILETIME* time);
+VLPLATFORM_EXPORT void GetSystemTime(SYSTEMTIME* time);
+VLPLATFORM_EXPORT void GetLocalTime(SYSTEMTIME* time);
+// 10 MHz, as on current Windows.
+VLPLATFORM_EXPORT BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
+VLPLATFORM_EXPORT BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);

@@ -1,0 +1,7 @@
+// Everything of the platform layer's Win32 vocabulary in one include.
+#pragma once
+
+#include <platform/clock.h>
+#include <platform/kernel.h>
+#include <platform/types.h>
+#include <platform/user.h>

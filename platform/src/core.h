@@ -1,0 +1,160 @@
+// The layer's shared state. One lock guards every queue, kernel object and
+// window record; each thread sleeps on its own condition variable under that
+// lock, so a post, a signal or a clock step wakes exactly who must look.
+// Window procedures, timer procedures and thread routines always run with
+// the lock released.
+#pragma once
+
+#include <platform/windows.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace plat::core {
+
+using Lock = std::unique_lock<std::mutex>;
+constexpr ULONGLONG kNoDeadline = ~0ull;
+
+struct ThreadState;
+
+// A message handed to another thread's window procedure by SendMessage.
+struct SentMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;
+    bool handled = false;  // a window procedure ran (false: window or thread gone)
+    std::shared_ptr<ThreadState> sender;
+};
+
+struct Timer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT interval;
+    ULONGLONG due;  // clock milliseconds
+    TIMERPROC proc;
+};
+
+struct ThreadState {
+    DWORD tid = 0;
+    std::condition_variable cv;
+    bool hasQueue = false;
+    bool ended = false;
+    std::deque<MSG> posted;
+    std::deque<std::shared_ptr<SentMessage>> inbox;
+    bool quitPending = false;
+    int quitCode = 0;
+    std::vector<Timer> timers;
+    UINT_PTR nextThreadTimerId = 1;
+    // For SMTO_ABORTIFHUNG: when the thread last looked at its queue, and
+    // whether it is waiting for messages right now.
+    ULONGLONG lastQueueCheck = 0;
+    bool waitingForInput = false;
+};
+
+struct KObject {
+    virtual ~KObject() = default;
+    bool signaled = false;
+    bool manualReset = true;
+    std::vector<ThreadState*> waiters;
+    // Takes the signal for a satisfied wait (auto-reset objects drop it).
+    void Consume() {
+        if (!manualReset) signaled = false;
+    }
+    void Signal();  // under the lock
+};
+
+struct KEvent : KObject {};
+
+struct KThread : KObject {
+    DWORD tid = 0;
+    DWORD exitCode = STILL_ACTIVE;
+};
+
+struct WndClass {
+    std::u16string name;
+    ATOM atom = 0;
+    WNDCLASSEXW info{};
+    int windows = 0;
+};
+
+struct Window {
+    DWORD handle = 0;
+    std::shared_ptr<WndClass> cls;
+    std::shared_ptr<ThreadState> owner;
+    WNDPROC proc = nullptr;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    HWND parent = nullptr;  // HWND_MESSAGE for message-only windows
+    HINSTANCE instance = nullptr;
+    std::u16string title;
+    std::vector<unsigned char> extra;
+    bool destroying = false;
+};
+
+struct State {
+    std::mutex mutex;
+    std::unordered_map<DWORD, std::shared_ptr<ThreadState>> threads;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<KObject>> handles;
+    std::uintptr_t nextHandle = 0x100;
+    std::unordered_map<DWORD, std::shared_ptr<Window>> windows;
+    DWORD nextWindow = 0;
+    std::vector<std::shared_ptr<WndClass>> classes;
+    ATOM nextAtom = 0xC000;
+};
+
+// Process-wide state; never destroyed, so threads that end during static
+// destruction still find it.
+State& G();
+
+// The calling thread's record, created on first use.
+ThreadState& Self();
+std::shared_ptr<ThreadState> SelfShared();
+// Allocates a thread record with a fresh id and enters it in the table.
+std::shared_ptr<ThreadState> NewThreadState();
+// Binds a record made by NewThreadState to the calling thread.
+void BindSelf(std::shared_ptr<ThreadState> state);
+// Tears down a thread's queue and windows when it ends.
+void EndThread(const std::shared_ptr<ThreadState>& state);
+
+ULONGLONG NowMs();
+// One sleep of `self` under the lock until notified or the deadline (clock
+// milliseconds) passes. A manual clock wakes sleepers itself when it moves.
+void WaitStep(Lock& lock, ThreadState& self, ULONGLONG deadline);
+// Wakes every thread (clock changes).
+void WakeAll();
+
+// Kernel objects (under the lock).
+std::shared_ptr<KObject> LookupHandle(HANDLE handle);
+HANDLE AddHandle(std::shared_ptr<KObject> object);
+// The one wait behind WaitFor*, Sleep and MsgWaitForMultipleObjects (takes the lock).
+DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
+                  DWORD wakeMask, bool withQueue);
+
+// Queue helpers (under the lock).
+void EnsureQueue(ThreadState& self);
+bool HasInput(ThreadState& self, DWORD wakeMask, ULONGLONG now);
+ULONGLONG NextTimerDue(const ThreadState& self);
+// Runs every message sent to `self` by other threads; drops and retakes the lock.
+void ServeSent(Lock& lock, ThreadState& self);
+
+// Windows (under the lock).
+std::shared_ptr<Window> LookupWindow(HWND hwnd);
+inline HWND ToHwnd(DWORD handle) {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+}
+void DropWindowTimers(ThreadState& owner, HWND hwnd);
+// Makes WM_TIMER for the first due timer matching the filter.
+bool TakeTimer(ThreadState& self, HWND filter, UINT min, UINT max, bool remove, MSG* out);
+
+}  // namespace plat::core

@@ -1,2 +1,0 @@
-// Placeholder translation unit: the layer's parts live in their own files.
-namespace plat {}
