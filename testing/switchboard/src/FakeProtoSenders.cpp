@@ -97,21 +97,22 @@ FakeHTTPSender::~FakeHTTPSender() {
 bool FakeHTTPSender::Get(unsigned nCmd, unsigned* pConnID, unsigned* pSerialNo,
                          const std::map<std::string, std::string>& mapHeaders, const char* pszUrl,
                          const char* pszExtra) {
-    SentHTTPRequest request;
-    request.eMethod = SentHTTPRequest::Get;
-    request.nCmd = nCmd;
-    request.headers = mapHeaders;
-    request.url = pszUrl ? pszUrl : "";
-    request.extra = pszExtra ? pszExtra : "";
-    return Accept(pszUrl != nullptr, std::move(request), pConnID, pSerialNo,
-                  [this] { return ++m_nLastSerial; });
+    return Queue(SentHTTPRequest::Get, nCmd, pConnID, pSerialNo, mapHeaders, pszUrl, "", pszExtra);
 }
 
 bool FakeHTTPSender::PostStr(unsigned nCmd, unsigned* pConnID, unsigned* pSerialNo,
                              const std::map<std::string, std::string>& mapHeaders,
                              const char* pszUrl, const char* pszBody, const char* pszExtra) {
+    return Queue(SentHTTPRequest::Post, nCmd, pConnID, pSerialNo, mapHeaders, pszUrl, pszBody,
+                 pszExtra);
+}
+
+bool FakeHTTPSender::Queue(SentHTTPRequest::Method eMethod, unsigned nCmd, unsigned* pConnID,
+                           unsigned* pSerialNo,
+                           const std::map<std::string, std::string>& mapHeaders, const char* pszUrl,
+                           const char* pszBody, const char* pszExtra) {
     SentHTTPRequest request;
-    request.eMethod = SentHTTPRequest::Post;
+    request.eMethod = eMethod;
     request.nCmd = nCmd;
     request.headers = mapHeaders;
     request.url = pszUrl ? pszUrl : "";

@@ -203,6 +203,11 @@ public:
     void Close() const;
 
 private:
+    // A Get carries an empty body.
+    bool Queue(SentHTTPRequest::Method eMethod, unsigned nCmd, unsigned* pConnID,
+               unsigned* pSerialNo, const std::map<std::string, std::string>& mapHeaders,
+               const char* pszUrl, const char* pszBody, const char* pszExtra);
+
     QV_HTTPProtoCategory m_category;
     unsigned m_nLastSerial = 0;  // guarded by the log's lock (only used inside Accept)
 };
