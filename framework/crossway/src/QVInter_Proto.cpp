@@ -1,0 +1,237 @@
+#include <Bedrock/OMWarn.h>
+#include <Crossway/QVInter_Proto.h>
+
+#include <algorithm>
+#include <iterator>
+
+template <typename C, typename S, typename R>
+std::map<C, S*> IQVInter_ProtoBase<C, S, R>::ms_mapImpl_Sender;
+template <typename C, typename S, typename R>
+std::vector<R*> IQVInter_ProtoBase<C, S, R>::ms_vectImpl_Receiver;
+template <typename C, typename S, typename R>
+std::map<unsigned, std::set<unsigned>> IQVInter_ProtoBase<C, S, R>::ms_mapSendPacketInfo;
+template <typename C, typename S, typename R>
+OMCriticalSection IQVInter_ProtoBase<C, S, R>::ms_safe_Send;
+template <typename C, typename S, typename R>
+OMCriticalSection IQVInter_ProtoBase<C, S, R>::ms_safe_Receive;
+template <typename C, typename S, typename R>
+OMCriticalSection IQVInter_ProtoBase<C, S, R>::ms_safe_PacketInfo;
+
+template <typename C, typename S, typename R>
+void IQVInter_ProtoBase<C, S, R>::SetImpl_Sender(C category, S* pSender) {
+    OMCriticalSectionAutoEL guard(&ms_safe_Send);
+    ms_mapImpl_Sender[category] = pSender;
+}
+
+template <typename C, typename S, typename R>
+bool IQVInter_ProtoBase<C, S, R>::AddImpl_Receiver(R* pReceiver) {
+    if (!pReceiver) {
+        OM_WARN();
+        return false;
+    }
+    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+    if (std::find(ms_vectImpl_Receiver.begin(), ms_vectImpl_Receiver.end(), pReceiver) !=
+        ms_vectImpl_Receiver.end()) {
+        OM_WARN();
+        return false;
+    }
+    ms_vectImpl_Receiver.push_back(pReceiver);
+    return true;
+}
+
+template <typename C, typename S, typename R>
+bool IQVInter_ProtoBase<C, S, R>::RemoveImpl_Receiver(R* pReceiver) {
+    if (!pReceiver) {
+        OM_WARN();
+        return false;
+    }
+    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+    auto it = std::find(ms_vectImpl_Receiver.begin(), ms_vectImpl_Receiver.end(), pReceiver);
+    if (it == ms_vectImpl_Receiver.end()) {
+        OM_WARN();
+        return false;
+    }
+    ms_vectImpl_Receiver.erase(it);
+    return true;
+}
+
+template <typename C, typename S, typename R>
+bool IQVInter_ProtoBase<C, S, R>::SaveSendPacketInfo(unsigned nConnID, unsigned nSerialNo) {
+    OMCriticalSectionAutoEL guard(&ms_safe_PacketInfo);
+    if (!ms_mapSendPacketInfo[nConnID].insert(nSerialNo).second) {
+        OM_WARN();
+        return false;
+    }
+    return true;
+}
+
+template <typename C, typename S, typename R>
+bool IQVInter_ProtoBase<C, S, R>::IsReplayPackOK(unsigned nConnID, unsigned nSerialNo,
+                                                 bool bErase) {
+    OMCriticalSectionAutoEL guard(&ms_safe_PacketInfo);
+    auto conn = ms_mapSendPacketInfo.find(nConnID);
+    if (conn == ms_mapSendPacketInfo.end()) return false;
+    auto serial = conn->second.find(nSerialNo);
+    if (serial == conn->second.end()) return false;
+    if (bErase) {
+        conn->second.erase(serial);
+        if (conn->second.empty()) ms_mapSendPacketInfo.erase(conn);
+    }
+    return true;
+}
+
+template <typename C, typename S, typename R>
+void IQVInter_ProtoBase<C, S, R>::CloseEraseAllPack(unsigned nConnID) {
+    OMCriticalSectionAutoEL guard(&ms_safe_PacketInfo);
+    ms_mapSendPacketInfo.erase(nConnID);
+}
+
+template <typename C, typename S, typename R>
+template <typename Call>
+bool IQVInter_ProtoBase<C, S, R>::SendThrough(C category, unsigned* pConnID, unsigned* pSerialNo,
+                                              Call&& call) {
+    if (!pConnID || !pSerialNo) {
+        OM_WARN();
+        return false;
+    }
+    OMCriticalSectionAutoEL guard(&ms_safe_Send);
+    auto it = ms_mapImpl_Sender.find(category);
+    if (it == ms_mapImpl_Sender.end() || !it->second) {
+        OM_WARN();
+        return false;
+    }
+    if (!call(it->second)) {
+        OM_WARN();
+        return false;
+    }
+    SaveSendPacketInfo(*pConnID, *pSerialNo);
+    return true;
+}
+
+template <typename C, typename S, typename R>
+template <typename Call>
+bool IQVInter_ProtoBase<C, S, R>::DeliverToReceivers(Call&& call) {
+    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+    // A receiver may register or remove receivers from inside its handler (the
+    // lock is re-entrant): walk a copy, and skip any that left meanwhile so a
+    // removed (and possibly deleted) receiver is never called.
+    const std::vector<R*> receivers = ms_vectImpl_Receiver;
+    int nTaken = 0;
+    for (R* pReceiver : receivers) {
+        if (!pReceiver) {
+            OM_WARN();
+            continue;
+        }
+        if (std::find(ms_vectImpl_Receiver.begin(), ms_vectImpl_Receiver.end(), pReceiver) ==
+            ms_vectImpl_Receiver.end())
+            continue;
+        if (call(pReceiver)) ++nTaken;
+    }
+    if (nTaken > 1) OM_WARN();
+    return nTaken > 0;
+}
+
+template <typename C, typename S, typename R>
+bool IQVInter_ProtoBase<C, S, R>::DeliverReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo,
+                                               QV_ProtoRet nRet, const char* pData, int nLen,
+                                               int nExtra, bool* pNetStatus) {
+    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+    if (!IsReplayPackOK(nConnID, nSerialNo, true)) return false;
+    if (pNetStatus) *pNetStatus = (nRet != QV_ProtoRet_NetErr);
+    return DeliverToReceivers([&](R* pReceiver) {
+        return pReceiver->OnRecvReply(nCmd, nConnID, nSerialNo, nRet, pData, nLen, nExtra);
+    });
+}
+
+template <typename C, typename S, typename R>
+void IQVInter_ProtoBase<C, S, R>::DeliverClose(unsigned nConnID) {
+    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+    CloseEraseAllPack(nConnID);
+    DeliverToReceivers([&](R* pReceiver) {
+        pReceiver->OnClose(nConnID);
+        return false;
+    });
+}
+
+template class IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender,
+                                  QVInter_TCPProtoReceiver>;
+template class IQVInter_ProtoBase<QV_HTTPProtoCategory, QVInter_HTTPProtoSender,
+                                  QVInter_HTTPProtoReceiver>;
+
+// ---- TCP ----
+
+bool IQVInter_TCPProto::ms_bNetStatus = true;
+
+bool IQVInter_TCPProto::Send(QV_TCPProtoCategory category, unsigned nCmd, unsigned* pConnID,
+                             unsigned* pSerialNo, const char* pBody, int nBodyLen,
+                             const char* pExtra, int nExtraLen) {
+    return SendThrough(category, pConnID, pSerialNo, [&](QVInter_TCPProtoSender* pSender) {
+        return pSender->Send(nCmd, pConnID, pSerialNo, pBody, nBodyLen, pExtra, nExtraLen);
+    });
+}
+
+bool IQVInter_TCPProto::OnRecvReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo,
+                                    QV_ProtoRet nRet, const char* pData, int nLen, int nExtra) {
+    return DeliverReply(nCmd, nConnID, nSerialNo, nRet, pData, nLen, nExtra, &ms_bNetStatus);
+}
+
+bool IQVInter_TCPProto::OnRecvPush(unsigned nCmd, unsigned nConnID, const char* pData, int nLen) {
+    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+    ms_bNetStatus = true;
+    return DeliverToReceivers([&](QVInter_TCPProtoReceiver* pReceiver) {
+        return pReceiver->OnRecvPush(nCmd, nConnID, pData, nLen);
+    });
+}
+
+void IQVInter_TCPProto::OnClose(unsigned nConnID) {
+    DeliverClose(nConnID);
+}
+
+bool IQVInter_TCPProto::GetNetStatus() {
+    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+    return ms_bNetStatus;
+}
+
+bool IQVInter_TCPProto::IsUnencryptedProto(unsigned nCmd) {
+    // clang-format off
+    static constexpr unsigned kCmds[] = {
+        6128, 6160, 6161, 6201, 6202, 6205, 6206, 6211, 6212, 6301, 6822,
+        6823, 6365, 6366, 6514, 6516, 6517, 6518, 6526, 6621, 6644, 6821,
+    };
+    // clang-format on
+    return std::find(std::begin(kCmds), std::end(kCmds), nCmd) != std::end(kCmds);
+}
+
+bool IQVInter_TCPProto::IsNoSecDataProto(unsigned nCmd) {
+    return nCmd <= 2 || IsUnencryptedProto(nCmd);
+}
+
+// ---- HTTP ----
+
+bool IQVInter_HTTPProto::Get(QV_HTTPProtoCategory category, unsigned nCmd, unsigned* pConnID,
+                             unsigned* pSerialNo,
+                             const std::map<std::string, std::string>& mapHeaders,
+                             const char* pszUrl, const char* pszExtra) {
+    return SendThrough(category, pConnID, pSerialNo, [&](QVInter_HTTPProtoSender* pSender) {
+        return pSender->Get(nCmd, pConnID, pSerialNo, mapHeaders, pszUrl, pszExtra);
+    });
+}
+
+bool IQVInter_HTTPProto::PostStr(QV_HTTPProtoCategory category, unsigned nCmd, unsigned* pConnID,
+                                 unsigned* pSerialNo,
+                                 const std::map<std::string, std::string>& mapHeaders,
+                                 const char* pszUrl, const char* pszBody, const char* pszExtra) {
+    return SendThrough(category, pConnID, pSerialNo, [&](QVInter_HTTPProtoSender* pSender) {
+        return pSender->PostStr(nCmd, pConnID, pSerialNo, mapHeaders, pszUrl, pszBody, pszExtra);
+    });
+}
+
+bool IQVInter_HTTPProto::OnRecvReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo,
+                                     QV_ProtoRet nRet, const char* pData, int nLen, int nExtra) {
+    // The HTTP channel has no network flag.
+    return DeliverReply(nCmd, nConnID, nSerialNo, nRet, pData, nLen, nExtra, nullptr);
+}
+
+void IQVInter_HTTPProto::OnClose(unsigned nConnID) {
+    DeliverClose(nConnID);
+}
