@@ -2,6 +2,7 @@
 #include <Bedrock/XEvent.h>
 
 #include "TempFolder.h"
+#include "text_warn_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -53,25 +54,32 @@ TEST(OMSystemPath, PathParts) {
         {u"file.txt", nullptr, nullptr, u".txt"},
     };
     for (const auto& c : cases) {
+        // A path without a separator is a failed check; one without a '.' is not.
+        WarnProbe probe;
         WCHAR out[OM::OM_PATH_CAPACITY] = u"unchanged";
         EXPECT_EQ(OM::GetFileFolder(c.path, out), c.folder != nullptr);
         EXPECT_EQ(Str(out), c.folder ? c.folder : u"unchanged");
+        EXPECT_EQ(probe.Count(), c.folder ? 0 : 1) << "folder of " << Str(c.path).size();
         std::memcpy(out, u"unchanged", sizeof u"unchanged");
         EXPECT_EQ(OM::GetFileName(c.path, out), c.name != nullptr);
         EXPECT_EQ(Str(out), c.name ? c.name : u"unchanged");
         EXPECT_EQ(OM::GetFileType(c.path, out), c.type != nullptr);
         EXPECT_EQ(Str(out), c.type ? c.type : u"");
+        EXPECT_EQ(probe.Count(), c.name ? 0 : 2) << "name and type of " << Str(c.path).size();
     }
+    WarnProbe probe;
     WCHAR out[OM::OM_PATH_CAPACITY];
     EXPECT_FALSE(OM::GetFileFolder(nullptr, out));
     EXPECT_FALSE(OM::GetFileName(u"", out));
     EXPECT_FALSE(OM::GetFileType(u"a.b", nullptr));
+    EXPECT_EQ(probe.Count(), 3);
 
-    // A result longer than the buffer is cut to 259 characters.
+    // A result longer than the buffer is cut to 259 characters, and reported.
     const std::u16string longName(400, u'x');
     const std::u16string path = u"/tmp/" + longName;
     ASSERT_TRUE(OM::GetFileName(path.c_str(), out));
     EXPECT_EQ(Str(out), longName.substr(0, 259));
+    EXPECT_EQ(probe.Count(), 4);
 }
 
 TEST(OMSystemPath, FoldersAndFiles) {
@@ -87,9 +95,14 @@ TEST(OMSystemPath, FoldersAndFiles) {
     TempFolder::Write(dir.path() / "f.txt", "x");
     EXPECT_TRUE(OM::IsFileExist(dir.Wide("f.txt").c_str()));
     EXPECT_FALSE(OM::IsFolderExist(dir.Wide("f.txt").c_str()));
-    EXPECT_FALSE(OM::MakeSureFolderExists(dir.Wide("f.txt/sub").c_str()));
+    WarnProbe probe;
     EXPECT_FALSE(OM::IsFileExist(dir.Wide("missing").c_str()));
+    EXPECT_EQ(probe.Count(), 0) << "a missing file is an answer, not a failure";
+    EXPECT_FALSE(OM::MakeSureFolderExists(dir.Wide("f.txt/sub").c_str()));
     EXPECT_FALSE(OM::MakeSureFolderExists(nullptr));
+    EXPECT_FALSE(OM::IsFolderExist(u""));
+    EXPECT_FALSE(OM::IsFileExist(nullptr));
+    EXPECT_EQ(probe.Count(), 4);
 
     WCHAR out[OM::OM_PATH_CAPACITY];
     ASSERT_TRUE(OM::GetBedrockDllFolderPath(out));
@@ -112,8 +125,10 @@ TEST(OMSystemPath, SpecialFolders) {
     ASSERT_TRUE(OM::GetSystemFolderPath(0x05, out, false));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Documents"));  // not created unasked
 
+    WarnProbe probe;
     EXPECT_FALSE(OM::GetSystemFolderPath(0x7777, out, false));
     EXPECT_FALSE(OM::GetSystemFolderPath(0x28, nullptr, false));
+    EXPECT_EQ(probe.Count(), 2);
 }
 
 TEST(OMSystemInfo, WindowsVersionFromSetting) {
@@ -183,6 +198,7 @@ TEST(OMSystemInfo, ProcessorFacts) {
 // Facts this machine cannot give come back as the documented failure values.
 TEST(OMSystemInfo, UnavailableFactsGiveFailureValues) {
     const ScopedEnv noDisplay("DISPLAY", nullptr);
+    WarnProbe probe;
     EXPECT_EQ(OM::GetDisplayDeviceCount(), 0);
     SIZE size{5, 5};
     EXPECT_FALSE(OM::GetDisplayDeviceSize(0, &size));
@@ -203,6 +219,8 @@ TEST(OMSystemInfo, UnavailableFactsGiveFailureValues) {
     EXPECT_FALSE(OM::GetMACAddress(mac, 255, true));
     EXPECT_FALSE(OM::GetMACAddress(mac, 254, true));  // no machine has that many adapters here
     EXPECT_FALSE(OM::GetMACAddress(nullptr, 0, true));
+    // Each refusal above, and each fact that could not be read, is one report.
+    EXPECT_EQ(probe.Count(), 11);
 
     EXPECT_FALSE(OM::CopyUnicodeTextToClipboard(u"text"));
     EXPECT_TRUE(OM::OpenConsole());
@@ -268,10 +286,12 @@ TEST(XEvent, ResetRulesAndWaits) {
     waiter.join();
     EXPECT_EQ(result, 1);
 
+    WarnProbe probe;
     EXPECT_EQ(XEvent_Wait(nullptr, 1), -1);
     EXPECT_FALSE(XEvent_Set(nullptr));
     EXPECT_FALSE(XEvent_Reset(nullptr));
     XEvent_Delete(nullptr);
+    EXPECT_EQ(probe.Count(), 4);
     XEvent_Delete(autoEv);
     XEvent_Delete(manual);
 }

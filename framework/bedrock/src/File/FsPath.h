@@ -8,6 +8,9 @@
 
 namespace bedrock_fs {
 
+// A null or empty text names no path; callers refuse it with a failed check.
+inline bool IsEmpty(const WCHAR* path) { return !path || !*path; }
+
 // An empty result means the text names no file.
 std::filesystem::path ToPath(const WCHAR* path);
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool IsEmpty(const WCHAR* path) { return !path || !*path; }
+using bedrock_fs::IsEmpty;
 
 class Fd {
 public:

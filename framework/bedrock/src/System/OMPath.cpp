@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsEmpty(const WCHAR* p) { return !p || !*p; }
+using bedrock_fs::IsEmpty;
 
 fs::path Home() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
