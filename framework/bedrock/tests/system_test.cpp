@@ -129,6 +129,35 @@ TEST(OMSystemPath, SpecialFolders) {
     EXPECT_FALSE(OM::GetSystemFolderPath(0x7777, out, false));
     EXPECT_FALSE(OM::GetSystemFolderPath(0x28, nullptr, false));
     EXPECT_EQ(probe.Count(), 2);
+
+    // Names travel as UTF-8 on disk and UTF-16 in the client, both ways; a
+    // name that is not valid UTF-8 cannot be handed out.
+    const std::string chinese = (dir.path() / "\xE4\xB8\xAD\xE6\x96\x87").string();
+    {
+        const ScopedEnv utf8Home("HOME", chinese.c_str());
+        ASSERT_TRUE(OM::GetSystemFolderPath(0x28, out, false));
+        EXPECT_EQ(Str(out), dir.path().u16string() + u"/\u4E2D\u6587");
+        ASSERT_TRUE(OM::MakeSureFolderExists(out));
+        EXPECT_TRUE(std::filesystem::is_directory(chinese));
+    }
+    const std::string invalid = (dir.path() / "\xFF").string();
+    const ScopedEnv badHome("HOME", invalid.c_str());
+    EXPECT_FALSE(OM::GetSystemFolderPath(0x28, out, false));
+    EXPECT_EQ(probe.Count(), 3);
+}
+
+TEST(OMSystemPath, TextsThatAreNoValidUtf16NameNoFile) {
+    TempFolder dir;
+    // A lone surrogate has no UTF-8 form: no file can carry that name.
+    const std::u16string lone = dir.path().u16string() + u"/\xD800x";
+    WarnProbe probe;
+    EXPECT_FALSE(OM::IsFileExist(lone.c_str()));
+    EXPECT_FALSE(OM::IsFolderExist(lone.c_str()));
+    EXPECT_FALSE(OM::MakeSureFolderExists(lone.c_str()));
+    EXPECT_EQ(probe.Count(), 1) << "only the failed creation is a failed check";
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 0);
 }
 
 TEST(OMSystemInfo, WindowsVersionFromSetting) {
