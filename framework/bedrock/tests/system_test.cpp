@@ -233,7 +233,10 @@ TEST(OMSystemInfo, UnavailableFactsGiveFailureValues) {
     EXPECT_FALSE(OM::GetDisplayDeviceSize(0, &size));
     EXPECT_EQ(size.cx, 0);
     EXPECT_EQ(size.cy, 0);
+    size = SIZE{5, 5};
     EXPECT_FALSE(OM::GetDisplayDeviceSize(-1, &size));
+    EXPECT_EQ(size.cx, 0) << "out is cleared before anything else";
+    EXPECT_EQ(size.cy, 0);
     EXPECT_FALSE(OM::GetDisplayDeviceSize(0, nullptr));
 
     char out[OM::OM_SYSINFO_CAPACITY];
