@@ -120,23 +120,28 @@ TEST(OMFileHelper, ReadFailuresAndRefusedArguments) {
     EXPECT_EQ(TempFolder::Read(dir.path() / "a"), "abc");
     EXPECT_EQ(probe.Count(), 8);
 
-    // A save without data (a null pointer or a length <= 0) leaves an empty
-    // file, in either form.
+    // A length without data, or a negative length, is refused in either form
+    // and keeps the old content; an empty save (length 0) leaves an empty file.
     const struct {
         const char* data;
         int len;
-    } nothing[] = {{nullptr, 3}, {"x", -1}, {"x", 0}, {nullptr, 0}};
-    for (const auto& c : nothing) {
+        bool saved;
+    } cases[] = {{nullptr, 3, false}, {"x", -1, false}, {"x", 0, true}, {nullptr, 0, true}};
+    int refusals = 0;
+    for (const auto& c : cases) {
         TempFolder::Write(dir.path() / "a", "abc");
-        EXPECT_TRUE(OMFileHelper::SaveDataToFile(dir.Wide("a").c_str(), c.data, c.len)) << c.len;
-        EXPECT_EQ(TempFolder::Read(dir.path() / "a"), "") << c.len;
-        TempFolder::Write(dir.path() / "a", "abc");
-        EXPECT_TRUE(OMFileHelper::SaveDataToFile_CompressEncrypt(dir.Wide("a").c_str(), kKey, 16,
-                                                                 c.data, c.len))
+        EXPECT_EQ(OMFileHelper::SaveDataToFile(dir.Wide("a").c_str(), c.data, c.len), c.saved)
             << c.len;
-        EXPECT_EQ(TempFolder::Read(dir.path() / "a"), "") << c.len;
+        EXPECT_EQ(TempFolder::Read(dir.path() / "a"), c.saved ? "" : "abc") << c.len;
+        TempFolder::Write(dir.path() / "a", "abc");
+        EXPECT_EQ(OMFileHelper::SaveDataToFile_CompressEncrypt(dir.Wide("a").c_str(), kKey, 16,
+                                                               c.data, c.len),
+                  c.saved)
+            << c.len;
+        EXPECT_EQ(TempFolder::Read(dir.path() / "a"), c.saved ? "" : "abc") << c.len;
+        if (!c.saved) refusals += 2;
     }
-    EXPECT_EQ(probe.Count(), 8);
+    EXPECT_EQ(probe.Count(), 8 + refusals);
     TempFolder::Write(dir.path() / "a", "abc");
 
     EXPECT_TRUE(OMFileHelper::IsFileOrFolderExist(dir.Wide("a").c_str()));

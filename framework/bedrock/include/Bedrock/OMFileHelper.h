@@ -26,7 +26,8 @@ public:
     const char* GetReadData(int* outLength) const;
     bool IsOK() const { return m_bOK; }
 
-    // Without data (null, or len <= 0) the file is saved empty.
+    // len 0 saves an empty file; a negative len, or a null data pointer with
+    // len > 0, is refused and leaves the old file as it was.
     static bool SaveDataToFile(const WCHAR* path, const char* data, int len);
     static bool SaveDataToFile_CompressEncrypt(const WCHAR* path, const char* key, int keyLen,
                                                const char* data, int len);

@@ -158,14 +158,24 @@ const char* OMFileHelper::GetReadData(int* outLength) const {
     return m_pData;
 }
 
+namespace {
+
+bool IsBadData(const char* data, int len) { return len < 0 || (!data && len > 0); }
+
+}  // namespace
+
 bool OMFileHelper::SaveDataToFile(const WCHAR* path, const char* data, int len) {
     if (IsEmpty(path)) {
         OM_WARN();
         return false;
     }
-    // Without data (a null pointer or a length <= 0) the file is left empty.
-    const size_t size = data && len > 0 ? static_cast<size_t>(len) : 0;
-    if (!ReplaceFile(bedrock_fs::ToPath(path), data, size)) {
+    // A length without data, or a negative length, is a caller's mistake:
+    // saving it as an empty file would silently destroy the old content.
+    if (IsBadData(data, len)) {
+        OM_WARN();
+        return false;
+    }
+    if (!ReplaceFile(bedrock_fs::ToPath(path), data, static_cast<size_t>(len))) {
         OM_WARN();
         return false;
     }
@@ -178,8 +188,12 @@ bool OMFileHelper::SaveDataToFile_CompressEncrypt(const WCHAR* path, const char*
         OM_WARN();
         return false;
     }
+    if (IsBadData(data, len)) {
+        OM_WARN();
+        return false;
+    }
     bool ok = false;
-    if (!data || len <= 0) {
+    if (len == 0) {
         ok = SaveDataToFile(path, nullptr, 0);
     } else {
         const int capacity = OM::DataProc_ZLib_AES_CalcBufLen(len);
