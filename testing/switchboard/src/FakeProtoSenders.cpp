@@ -1,4 +1,5 @@
 #include <vltesting_switchboard/FakeProtoSenders.h>
+#include <vltesting_switchboard/SwitchboardProbe.h>
 
 namespace vltest {
 
@@ -142,7 +143,13 @@ FakeConnectionLayer::FakeConnectionLayer()
     : m_login(QV_TCPProtoCategory_Login, m_serials),
       m_trade(QV_TCPProtoCategory_Trade, m_serials),
       m_quote(QV_TCPProtoCategory_Quote, m_serials),
-      m_sns(QV_TCPProtoCategory_SNS, m_serials) {}
+      m_sns(QV_TCPProtoCategory_SNS, m_serials) {
+    SwitchboardProbe::ResetNetStatus();
+}
+
+FakeConnectionLayer::~FakeConnectionLayer() {
+    SwitchboardProbe::ResetNetStatus();
+}
 
 FakeTCPSender& FakeConnectionLayer::Tcp(QV_TCPProtoCategory category) {
     switch (category) {
@@ -205,7 +212,7 @@ bool RecordingReceiverBase<Receiver, Proto>::OnRecvReply(unsigned nCmd, unsigned
     reply.bNullData = pData == nullptr;
     if (pData && nLen > 0) reply.data.assign(pData, static_cast<std::size_t>(nLen));
     reply.nExtra = nExtra;
-    return Keep(m_vecReplies, reply, OnReply);
+    return Keep(m_vecReplies, reply, OnReplyHook);
 }
 
 template <typename Receiver, typename Proto>
@@ -231,7 +238,7 @@ bool RecordingTCPReceiver::OnRecvPush(unsigned nCmd, unsigned nConnID, const cha
     push.nCmd = nCmd;
     push.nConnID = nConnID;
     if (pData && nLen > 0) push.data.assign(pData, static_cast<std::size_t>(nLen));
-    return Keep(m_vecPushes, push, OnPush);
+    return Keep(m_vecPushes, push, OnPushHook);
 }
 
 }  // namespace vltest

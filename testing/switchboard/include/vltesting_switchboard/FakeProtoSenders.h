@@ -214,10 +214,14 @@ private:
 
 // The whole connection layer as the switchboard sees it: TCP senders for
 // categories 1 (connection 1), 2 (connection 2), 3 (connection 3) and 4
-// (connection 1, sharing serials with category 1) and the HTTP sender.
+// (connection 1, sharing serials with category 1) and the HTTP sender. The
+// switchboard's network flag reads "up" when it starts and again when it ends.
 class FakeConnectionLayer {
 public:
     FakeConnectionLayer();
+    ~FakeConnectionLayer();
+    FakeConnectionLayer(const FakeConnectionLayer&) = delete;
+    FakeConnectionLayer& operator=(const FakeConnectionLayer&) = delete;
     FakeTCPSender& Login() { return m_login; }
     FakeTCPSender& Trade() { return m_trade; }
     FakeTCPSender& Quote() { return m_quote; }
@@ -252,8 +256,8 @@ struct ReceivedPush {
 
 // Records everything the switchboard delivers and answers "taken" as set
 // (true by default). Registers with `Proto` when constructed and unregisters
-// when destroyed. OnReply/OnPush/OnCloseHook, when set, run inside the
-// delivery after the record, so a test can send or (un)register from there.
+// when destroyed. OnReplyHook/OnPushHook/OnCloseHook, when set, run inside
+// the delivery after the record, so a test can send or (un)register from there.
 template <typename Receiver, typename Proto>
 class RecordingReceiverBase : public Receiver {
 public:
@@ -271,7 +275,7 @@ public:
     std::vector<ReceivedReply> Replies() const;
     std::vector<unsigned> Closes() const;
 
-    std::function<void(const ReceivedReply&)> OnReply;
+    std::function<void(const ReceivedReply&)> OnReplyHook;
     std::function<void(unsigned nConnID)> OnCloseHook;
 
     bool OnRecvReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo, QV_ProtoRet nRet,
@@ -310,7 +314,7 @@ public:
     ~RecordingTCPReceiver() override { Unregister(); }
 
     std::vector<ReceivedPush> Pushes() const;
-    std::function<void(const ReceivedPush&)> OnPush;
+    std::function<void(const ReceivedPush&)> OnPushHook;
 
     bool OnRecvPush(unsigned nCmd, unsigned nConnID, const char* pData, int nLen) override;
 
