@@ -1,3 +1,4 @@
+#include "KlineDiagnostics.h"
 #include "KlineTestSupport.h"
 
 #include <Bedrock/OMTime.h>
@@ -123,6 +124,39 @@ const PushCase kPushCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TimeShareDayPush, testing::ValuesIn(kPushCases),
                          [](const testing::TestParamInfo<PushCase>& info) { return info.param.name; });
+
+TEST(TimeShareDayPush, EveryOutcomeIsLogged) {
+    auto day = RegularDay(331, 120);
+    Qdt_Quote_TimeSharePoint out;
+    const std::string place = " | KlineDMTD | Qdt_Quote_TimeShareDay::UpdateWithPushPoint ";
+    struct Case {
+        std::uint64_t time;
+        bool blank;
+        QV_Quote_KlineDataUpdateResult result;
+        std::size_t lines;  // results 2 and 3 add the push's and the day's descriptions
+    };
+    const Case cases[] = {
+        {Minute(119), false, QV_Quote_KlineDataUpdate_NoChange, 1},
+        {Minute(119), true, QV_Quote_KlineDataUpdate_InvalidInput, 1},
+        {Minute(125), false, QV_Quote_KlineDataUpdate_BlankBefore, 3},
+        {Minute(400), false, QV_Quote_KlineDataUpdate_TimeNotFound, 2},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Qdt_Quote_TimeSharePoint> push(NewMinute(c.time, 10, 100, 1000, c.blank));
+        TakeLogLines();
+        EXPECT_EQ(day->UpdateWithPushPoint(push.get(), out, false), c.result);
+        const auto lines = TakeLogLines();
+        ASSERT_EQ(lines.size(), c.lines) << c.result;
+        const std::string& last = c.lines == 1 ? lines.back() : lines[c.lines - 2];
+        EXPECT_NE(last.find(" | updateResult: " + std::to_string(c.result) + ", "), std::string::npos) << last;
+        EXPECT_NE(last.find(place), std::string::npos) << last;
+    }
+    TakeLogLines();
+    EXPECT_EQ(day->UpdateWithPushPoint(nullptr, out, false), QV_Quote_KlineDataUpdate_InvalidInput);
+    const auto lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" | updateResult: 5, "), std::string::npos) << lines[0];
+}
 
 TEST(TimeShareDayMerge, RefusesMismatchedDayWithoutTouchingPoints) {
     auto mine = RegularDay(331, 120);

@@ -127,11 +127,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeShareView, testing::ValuesIn(kViewCases),
 TEST(TimeShareView, SameRequestKeepsTheViewAndBadRequestsEmptyIt) {
     auto series = Series(0, 5);
     Qdt_Quote_TimeShareReqPacket request(Id(), {D(4), -1, 0, 0}, QV_TS_Normal);
-    const auto* first = &series->GetCachePoints(&request, nullptr);
-    const auto structure = series->GetCacheDataStructureSequence();
+    EXPECT_EQ(series->GetCacheDataStructureSequence(), 0u);
     EXPECT_EQ(series->GetCachePoints(&request, nullptr).size(), 10u);
-    EXPECT_EQ(&series->GetCachePoints(&request, nullptr), first);
-    EXPECT_EQ(series->GetCacheDataStructureSequence(), structure);
+    // A rebuild moves both view sequences once; the same request again moves neither.
+    EXPECT_EQ(series->GetCacheDataStructureSequence(), 1u);
+    EXPECT_EQ(series->GetCacheDataValueSequence(), 1u);
+    EXPECT_EQ(series->GetCachePoints(&request, nullptr).size(), 10u);
+    EXPECT_EQ(series->GetCacheDataStructureSequence(), 1u);
+    EXPECT_EQ(series->GetCacheDataValueSequence(), 1u);
 
     // Base day not cached, or offsets outside the cache: the view stays.
     Qdt_Quote_TimeShareReqPacket unknown(Id(), {D(9), 0, 0, 0}, QV_TS_Normal);
@@ -210,6 +213,38 @@ TEST(TimeShareMerge, CachedDayMergesNewDayIsInsertedInOrder) {
     EXPECT_GT(series->GetCacheDataValueSequence(), cacheValue);
     Qdt_Quote_TimeShareReqPacket same(Id(), {D(1), -1, 0, 0}, QV_TS_Normal);
     EXPECT_EQ(series->GetCachePoints(&same, nullptr)[9]->fPrice, 11);
+}
+
+TEST(TimeShareMerge, SequencesStepByWhatChanged) {
+    auto series = Series(0, 2);
+    Qdt_Quote_TimeShareReqPacket view(Id(), {D(1), -1, 0, 0}, QV_TS_Normal);
+    series->GetCachePoints(&view, nullptr);
+    const auto structure = series->GetDataStructureSequence();
+    const auto value = series->GetDataValueSequence();
+    const auto cacheValue = series->GetCacheDataValueSequence();
+
+    // Day 1 again with one regular minute changed: the value sequence only.
+    auto* changed = new Qdt_Quote_TimeShareDayVector{FullDay(1)};
+    const_cast<Qdt_Quote_TimeSharePoint*>((*changed)[0]->GetNormalPoints()[1])->fPrice = 11;
+    Qdt_Quote_TimeShareRspPacket sameDay(Id(), true, QV_Quote_KlineResponseResult_Success, "",
+                                         Qdt_Quote_TimeShareReqPacket(Id(), {D(1), 0, 0, 0}, QV_TS_Full), changed);
+    auto r = series->UpdateWithResponsePacket(&sameDay, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
+    EXPECT_EQ(r.enResult, QV_Quote_KlineDataUpdate_Changed);
+    EXPECT_EQ(r.stRange, Qdt_Quote_KlineTimeRange(Regular(1) + 60, Regular(1) + 60));
+    EXPECT_EQ(series->GetDataStructureSequence(), structure);
+    EXPECT_EQ(series->GetDataValueSequence(), value + 1);
+    EXPECT_EQ(series->GetCacheDataValueSequence(), cacheValue + 1);
+
+    // The next day, asked for as one day after day 1, joins the cache instead of replacing it.
+    auto next = DaysResponse(2, 1, {D(1), 1, 1, 0});
+    r = series->UpdateWithResponsePacket(next.get(), QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
+    EXPECT_EQ(r.enResult, QV_Quote_KlineDataUpdate_Changed);
+    EXPECT_EQ(r.stRange, Qdt_Quote_KlineTimeRange(Pre(2), After(2) + 120));
+    EXPECT_EQ(TimesOfItems(series->GetDays()), (std::vector<std::uint64_t>{D(0), D(1), D(2)}));
+    EXPECT_EQ(series->GetDataStructureSequence(), structure + 1);
+    EXPECT_EQ(series->GetDataValueSequence(), value + 2);
+    // The view ends before the new day.
+    EXPECT_EQ(series->GetCacheDataValueSequence(), cacheValue + 1);
 }
 
 TEST(TimeShareMerge, FarDaysReplaceOnlyWhenNewerAndBadAnswersAreRefused) {

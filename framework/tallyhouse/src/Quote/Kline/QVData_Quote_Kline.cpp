@@ -105,7 +105,9 @@ Qdt_Quote_KlineUpdateResult QVData_Quote_Kline::UpdateWithResponsePacket(const Q
         result.Set(QV_Quote_KlineDataUpdate_InvalidInput, "rspPacket->vectPoints is not in order.");
         return result;
     }
-    if (response->stRequest.stReqRange.enRangeType == QV_Quote_KlineReqRangeType_EndCount &&
+    // Only an answer tells what the server holds: a failed request (time-out,
+    // send failure) carries no has-older flag of the server's.
+    if (response->bIsSuccess && response->stRequest.stReqRange.enRangeType == QV_Quote_KlineReqRangeType_EndCount &&
         !response->bHasOlderItem) {
         m_nRemoteOldestTime = (points && !points->empty()) ? points->front()->GetTime()
                                                            : response->stRequest.stReqRange.nEndTime;

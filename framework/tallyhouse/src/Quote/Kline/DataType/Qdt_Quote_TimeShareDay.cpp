@@ -315,6 +315,7 @@ QV_Quote_KlineDataUpdateResult Qdt_Quote_TimeShareDay::UpdateWithPushPoint(const
     constexpr const char* kPlace = "Qdt_Quote_TimeShareDay::UpdateWithPushPoint";
     if (!push || push->bBlank) {
         OM_WARN();
+        QV_KLINE_WARN_LINE(kTag, kPlace, "updateResult: " + std::to_string(QV_Quote_KlineDataUpdate_InvalidInput) + ", ");
         return QV_Quote_KlineDataUpdate_InvalidInput;
     }
     const std::uint64_t time = push->GetTime();
