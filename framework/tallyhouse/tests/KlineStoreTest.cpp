@@ -195,6 +195,19 @@ TEST_F(KlineStore, RemovalsKeepCopiesValidAndCountsRight) {
     EXPECT_TRUE(IQVData_Quote_Kline::IsInited());
 }
 
+TEST_F(KlineStore, CopyOfARemovedSeriesLeavesItsSuccessorAlone) {
+    const auto id = MakeId(700);
+    QVData_Quote_KlineBase* old = IQVData_Quote_Kline::CopyData(id);
+    IQVData_Quote_Kline::RemoveData(id);
+    // The series is taken again: a new one, in use by one copy.
+    QVData_Quote_KlineBase* fresh = IQVData_Quote_Kline::CopyData(id);
+    ASSERT_EQ(IQVData_Quote_Kline::GetSeriesCount(), 1);
+    IQVData_Quote_Kline::DeleteCopiedData(old);
+    EXPECT_EQ(IQVData_Quote_Kline::GetInactiveCount(), 0);
+    IQVData_Quote_Kline::DeleteCopiedData(fresh);
+    EXPECT_EQ(IQVData_Quote_Kline::GetInactiveCount(), 1);
+}
+
 TEST(KlineStoreLifecycle, EveryOperationRefusesBeforeInit) {
     ASSERT_FALSE(IQVData_Quote_Kline::IsInited());
     TakeFailedChecks();
