@@ -313,52 +313,50 @@ QV_Quote_KlineDataUpdateResult Qdt_Quote_TimeShareDay::UpdateWithPushPoint(const
                                                                            Qdt_Quote_TimeSharePoint& merged,
                                                                            bool useClosePrice) {
     constexpr const char* kPlace = "Qdt_Quote_TimeShareDay::UpdateWithPushPoint";
-    if (!push || push->bBlank) {
-        OM_WARN();
-        QV_KLINE_WARN_LINE(kTag, kPlace, "updateResult: " + std::to_string(QV_Quote_KlineDataUpdate_InvalidInput) + ", ");
-        return QV_Quote_KlineDataUpdate_InvalidInput;
-    }
-    const std::uint64_t time = push->GetTime();
-    QV_Quote_KlineDataUpdateResult result = QV_Quote_KlineDataUpdate_TimeNotFound;
-    Qdt_Quote_TimeSharePointVector* vectors[] = {&m_vectPreMarketPoints, &m_vectNormalPoints,
-                                                 &m_vectAfterHoursPoints};
-    Qdt_Quote_TimeSharePointVector* points = nullptr;
-    for (Qdt_Quote_TimeSharePointVector* v : vectors) {
-        if (!v->empty() && v->front()->GetTime() <= time && time <= v->back()->GetTime()) {
-            points = v;
-            break;
+    auto merge = [&]() -> QV_Quote_KlineDataUpdateResult {
+        if (!push || push->bBlank) {
+            OM_WARN();
+            return QV_Quote_KlineDataUpdate_InvalidInput;
         }
-    }
-    if (points) {
-        const bool regular = points == &m_vectNormalPoints;
-        auto at = std::lower_bound(points->begin(), points->end(), time,
-                                   [](const Qdt_Quote_TimeSharePoint* p, std::uint64_t t) { return p->GetTime() < t; });
-        const std::size_t index = static_cast<std::size_t>(at - points->begin());
+        const std::uint64_t time = push->GetTime();
+        Qdt_Quote_TimeSharePointVector* points = nullptr;
+        for (Qdt_Quote_TimeSharePointVector* v : {&m_vectPreMarketPoints, &m_vectNormalPoints, &m_vectAfterHoursPoints}) {
+            if (!v->empty() && v->front()->GetTime() <= time && time <= v->back()->GetTime()) {
+                points = v;
+                break;
+            }
+        }
+        if (!points) return QV_Quote_KlineDataUpdate_TimeNotFound;
+        const auto at = std::lower_bound(points->begin(), points->end(), time,
+                                         [](const Qdt_Quote_TimeSharePoint* p, std::uint64_t t) { return p->GetTime() < t; });
         const auto blank = std::find_if(points->begin(), at, [](const Qdt_Quote_TimeSharePoint* p) { return p->bBlank; });
         if (blank != at) {
-            result = QV_Quote_KlineDataUpdate_BlankBefore;
             QV_KLINE_WARN_LINE(kTag, kPlace,
                                "blankInMiddle: blankPoint:" + (*blank)->Description() + " pushPoint:" + push->Description());
-        } else if ((*points)[index]->GetTime() != time) {
+            return QV_Quote_KlineDataUpdate_BlankBefore;
+        }
+        const std::size_t index = static_cast<std::size_t>(at - points->begin());
+        Qdt_Quote_TimeSharePoint& point = *(*points)[index];
+        if (point.GetTime() != time) {
             OM_WARN();
-            result = QV_Quote_KlineDataUpdate_TimeNotFound;
-        } else if (index + 1 < points->size() && !(*points)[index + 1]->bBlank) {
-            result = QV_Quote_KlineDataUpdate_NoChange;
+            return QV_Quote_KlineDataUpdate_TimeNotFound;
+        }
+        if (index + 1 < points->size() && !(*points)[index + 1]->bBlank) {
             QV_KLINE_WARN_LINE(kTag, kPlace,
                                qv_kline::FormatFixed<256>("timeshare discard old pushPointTime:%llu pNextPoint:%llu",
                                                           static_cast<unsigned long long>(time),
                                                           static_cast<unsigned long long>((*points)[index + 1]->GetTime())));
-        } else if ((*points)[index]->IsEqual(*push, true)) {
-            result = QV_Quote_KlineDataUpdate_NoChange;
-        } else {
-            Qdt_Quote_TimeSharePoint& point = *(*points)[index];
-            point = *push;
-            const Qdt_Quote_KlineTimeRange range = CalculateAverage(*points, regular && useClosePrice);
-            if (range.nBeginTime != range.nEndTime) OM_WARN();
-            merged = point;
-            result = QV_Quote_KlineDataUpdate_Changed;
+            return QV_Quote_KlineDataUpdate_NoChange;
         }
-    }
+        if (point.IsEqual(*push, true)) return QV_Quote_KlineDataUpdate_NoChange;
+        point = *push;
+        const Qdt_Quote_KlineTimeRange range =
+            CalculateAverage(*points, points == &m_vectNormalPoints && useClosePrice);
+        if (range.nBeginTime != range.nEndTime) OM_WARN();
+        merged = point;
+        return QV_Quote_KlineDataUpdate_Changed;
+    };
+    const QV_Quote_KlineDataUpdateResult result = merge();
     QV_KLINE_WARN_LINE(kTag, kPlace, "updateResult: " + std::to_string(result) + ", ");
     if (result == QV_Quote_KlineDataUpdate_BlankBefore || result == QV_Quote_KlineDataUpdate_TimeNotFound) {
         QV_KLINE_WARN_LINE(kTag, kPlace, push->Description() + " " + Description());
