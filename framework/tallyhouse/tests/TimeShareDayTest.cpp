@@ -166,8 +166,15 @@ TEST(TimeShareDayMerge, RefusesMismatchedDayWithoutTouchingPoints) {
     Qdt_Quote_TimeSharePointVector pre = MinuteGrid(kDay, 3, 3, 7);
     ASSERT_TRUE(mine->AppendSectionWithPoints(QV_TSSection_PreMarket, 9, 8, &pre, false));
     Qdt_Quote_KlineTimeRange range;
+    TakeLogLines();
     EXPECT_EQ(mine->UpdateWithDay(*other, range), QV_Quote_KlineDataUpdate_NotFit);
     EXPECT_FALSE(range.IsValid());
+    const auto lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 2u);  // the outcome, then the refused day
+    EXPECT_NE(lines[0].find(" | KlineDMTD | Qdt_Quote_TimeShareDay::UpdateWithDay "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" | updateResult: 4, failed on vector size not equal, 331 != 330."), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(other->Description()), std::string::npos);
     EXPECT_EQ(mine->GetPreMarketPoints()[0]->fPrice, 7);
     EXPECT_TRUE(mine->GetNormalPoints()[120]->bBlank);
 
@@ -232,7 +239,20 @@ TEST(TimeShareDayRefresh, IncrementalOnlyWhileThePeriodMayRun) {
         NewDay(kDay, {{QV_TSSection_Morning, static_cast<std::uint64_t>(stored) - 120 - 60 * 9, 12, 10}}));
     const std::int32_t regular = QV_Quote_TimeShareSectionTypeFromReqSection(QV_TS_Normal);
     OM::SetSvrTimeStamp(stored + 30);
+    TakeLogLines();
     EXPECT_FALSE(late->ShouldUpdateIncrementally(regular));
+    const auto lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" | KlineDMTD | Qdt_Quote_TimeShareDay::ShouldUpdateIncrementally "), std::string::npos)
+        << lines[0];
+    char updated[OM::OM_TIME_STR_CAPACITY] = {};
+    char newest[OM::OM_TIME_STR_CAPACITY] = {};
+    ASSERT_TRUE(OM::TimeStampToTimeStr(stored, updated, OM::OMTimeFmt_YMD_HMS, "-", 8));
+    ASSERT_TRUE(OM::TimeStampToTimeStr(stored - 600, newest, OM::OMTimeFmt_YMD_HMS, "-", 8));
+    EXPECT_NE(lines[0].find(std::string(" | Should not update incremental(normal section): lastUpdateTime:") + updated +
+                            " nonBlankPointTime:" + newest),
+              std::string::npos)
+        << lines[0];
     EXPECT_TRUE(live->ShouldUpdateIncrementally(regular));
     EXPECT_FALSE(late->ShouldUpdateIncrementally(QV_TSSection_PreMarket));
     OM::SetSvrTimeStamp(stored + 61);

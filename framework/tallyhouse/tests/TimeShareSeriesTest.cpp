@@ -1,3 +1,4 @@
+#include "KlineDiagnostics.h"
 #include "KlineTestSupport.h"
 
 #include <Bedrock/OMTime.h>
@@ -149,6 +150,40 @@ TEST(TimeShareView, SameRequestKeepsTheViewAndBadRequestsEmptyIt) {
     Qdt_Quote_TimeShareReqPacket tooLong(Id(), {D(4), -10, 0, 0}, QV_TS_Normal);
     EXPECT_TRUE(series->GetCachePoints(&tooLong, nullptr).empty());
     EXPECT_TRUE(series->GetCachePoints(nullptr, nullptr).empty());
+}
+
+TEST(TimeShareView, RefusalsAreLoggedAndInvalidRequestsReported) {
+    struct Case {
+        const char* name;
+        bool emptySeries;
+        Qdt_Quote_TimeShareReqRange range;
+        std::int32_t section;
+        std::string text;  // the warning line's text
+        std::size_t failedChecks;
+    };
+    const Case cases[] = {
+        {"BadSection", false, {D(4), 0, 0, 0}, 7, "requestTradeSection invalid:7", 1},
+        {"AllOnesBase", false, {QV_KLINE_TIME_ALL_ONES, 0, 0, 0}, QV_TS_Normal,
+         "requestRange invalid:" + Qdt_Quote_TimeShareReqRange(QV_KLINE_TIME_ALL_ONES, 0, 0, 0).Description(), 1},
+        {"Backwards", false, {D(4), 0, -1, 0}, QV_TS_Normal,
+         "requestRange invalid:" + Qdt_Quote_TimeShareReqRange(D(4), 0, -1, 0).Description(), 1},
+        {"NoDays", true, {D(4), 0, 0, 0}, QV_TS_Normal, "m_vectDays.empty()", 0},
+        {"BaseNotCached", false, {D(9), 0, 0, 0}, QV_TS_Normal, "nBaseTime not found:" + std::to_string(D(9)), 0},
+    };
+    for (const Case& c : cases) {
+        auto series = c.emptySeries ? std::make_unique<QVData_Quote_TimeShare>(Id()) : Series(0, 5);
+        Qdt_Quote_TimeShareReqPacket request(Id(), c.range, QV_Quote_TimeShareReqTradeSection(c.section));
+        TakeLogLines();
+        TakeFailedChecks();
+        EXPECT_TRUE(series->GetCachePoints(&request, nullptr).empty()) << c.name;
+        EXPECT_EQ(TakeFailedChecks().size(), c.failedChecks) << c.name;
+        const auto lines = TakeLogLines();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_NE(lines[0].find(" | K7R | Warning | KlineDMTS | QVData_Quote_TimeShare::GetCachePoints "),
+                  std::string::npos)
+            << lines[0];
+        EXPECT_EQ(lines[0].substr(lines[0].size() - c.text.size()), c.text) << c.name;
+    }
 }
 
 struct EnoughCase {
