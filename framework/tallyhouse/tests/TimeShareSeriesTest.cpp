@@ -87,7 +87,7 @@ TEST_P(TimeShareView, BuildsThePointsAndPeriodsOfTheRequest) {
     request.bFirstDayAfterHoursOnly = c.firstDayAfterHoursOnly;
     const Qdt_Quote_TimeShareSectionCacheInfoVector* infos = nullptr;
     const auto& points = series->GetCachePoints(&request, &infos);
-    EXPECT_EQ(TimesOfItems(points), c.points);
+    EXPECT_EQ(TimesOf(points), c.points);
     ASSERT_NE(infos, nullptr);
     ASSERT_EQ(infos->size(), c.infos.size());
     for (std::size_t i = 0; i < c.infos.size(); ++i) {
@@ -242,7 +242,7 @@ TEST(TimeShareMerge, CachedDayMergesNewDayIsInsertedInOrder) {
     const auto r = series->UpdateWithResponsePacket(&rsp, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
     EXPECT_EQ(r.enResult, QV_Quote_KlineDataUpdate_Changed);
     EXPECT_EQ(r.stRange, Qdt_Quote_KlineTimeRange(Regular(1) + 240, After(2) + 120));
-    EXPECT_EQ(TimesOfItems(series->GetDays()), (std::vector<std::uint64_t>{D(0), D(1), D(2)}));
+    EXPECT_EQ(TimesOf(series->GetDays()), (std::vector<std::uint64_t>{D(0), D(1), D(2)}));
     EXPECT_GT(series->GetDataStructureSequence(), structure);
     // The view shows day 1's minute 4: its value changed in place.
     EXPECT_GT(series->GetCacheDataValueSequence(), cacheValue);
@@ -275,7 +275,7 @@ TEST(TimeShareMerge, SequencesStepByWhatChanged) {
     r = series->UpdateWithResponsePacket(next.get(), QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
     EXPECT_EQ(r.enResult, QV_Quote_KlineDataUpdate_Changed);
     EXPECT_EQ(r.stRange, Qdt_Quote_KlineTimeRange(Pre(2), After(2) + 120));
-    EXPECT_EQ(TimesOfItems(series->GetDays()), (std::vector<std::uint64_t>{D(0), D(1), D(2)}));
+    EXPECT_EQ(TimesOf(series->GetDays()), (std::vector<std::uint64_t>{D(0), D(1), D(2)}));
     EXPECT_EQ(series->GetDataStructureSequence(), structure + 1);
     EXPECT_EQ(series->GetDataValueSequence(), value + 2);
     // The view ends before the new day.
@@ -292,14 +292,14 @@ TEST(TimeShareMerge, FarDaysReplaceOnlyWhenNewerAndBadAnswersAreRefused) {
     r = series->UpdateWithResponsePacket(newer.get(), QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
     EXPECT_EQ(r.enResult, QV_Quote_KlineDataUpdate_Changed);
     EXPECT_EQ(r.stRange, Qdt_Quote_KlineTimeRange(Pre(8), After(8) + 120));
-    EXPECT_EQ(TimesOfItems(series->GetDays()), std::vector<std::uint64_t>{D(8)});
+    EXPECT_EQ(TimesOf(series->GetDays()), std::vector<std::uint64_t>{D(8)});
 
     auto* disordered = new Qdt_Quote_TimeShareDayVector{FullDay(6), FullDay(5)};
     Qdt_Quote_TimeShareRspPacket bad(Id(), true, QV_Quote_KlineResponseResult_Success, "",
                                      Qdt_Quote_TimeShareReqPacket(Id(), {D(6), -1, 0, 0}, QV_TS_Full), disordered);
     EXPECT_EQ(series->UpdateWithResponsePacket(&bad, QV_Quote_KlineDataUpdateStrategy_AlwaysReplace).enResult,
               QV_Quote_KlineDataUpdate_InvalidInput);
-    EXPECT_EQ(TimesOfItems(series->GetDays()), std::vector<std::uint64_t>{D(8)});
+    EXPECT_EQ(TimesOf(series->GetDays()), std::vector<std::uint64_t>{D(8)});
 }
 
 TEST(TimeSharePush, ChangesTheDayAndTheViewShowingIt) {
