@@ -69,13 +69,30 @@ TEST(TimeShareDayAppend, RefusesEmptyZeroTypeAndDisorderedPoints) {
     Qdt_Quote_TimeSharePointVector points = MinuteGrid(kOpen, 3, 3);
     EXPECT_FALSE(day.AppendSectionWithPoints(0, 9, 8, &points, false));
     ASSERT_TRUE(day.AppendSectionWithPoints(QV_TSSection_Morning, 9, 8, &points, false));
-    // Minutes that do not follow the stored ones stay with the caller.
-    Qdt_Quote_TimeSharePointVector again = MinuteGrid(kOpen, 3, 3);
+    // Minutes that overlap the stored ones stay with the caller.
+    Qdt_Quote_TimeSharePointVector again = MinuteGrid(kOpen + 120, 3, 3);
     EXPECT_FALSE(day.AppendSectionWithPoints(QV_TSSection_Afternoon, 9, 8, &again, false));
     EXPECT_EQ(day.GetNormalPoints().size(), 3u);
     FreeItemVector(&again);
     EXPECT_EQ(day.GetSectionTypeVector(), std::vector<std::int32_t>{QV_TSSection_Morning});
     EXPECT_EQ(day.GetSectionMap().at(QV_TSSection_Morning).nPointCount, 3);
+}
+
+TEST(TimeShareDayAppend, PeriodsJoinTheRegularMinutesInTimeOrder) {
+    // A night session sent after the day sessions it precedes.
+    Qdt_Quote_TimeShareDay day;
+    Qdt_Quote_TimeSharePointVector morning = MinuteGrid(kOpen, 2, 2, 10);
+    Qdt_Quote_TimeSharePointVector afternoon = MinuteGrid(kOpen + 600, 2, 2, 30);
+    Qdt_Quote_TimeSharePointVector night = MinuteGrid(kOpen - 600, 2, 2, 20);
+    ASSERT_TRUE(day.AppendSectionWithPoints(QV_TSSection_Morning, 9, 8, &morning, true));
+    ASSERT_TRUE(day.AppendSectionWithPoints(QV_TSSection_Afternoon, 9, 8, &afternoon, true));
+    ASSERT_TRUE(day.AppendSectionWithPoints(QV_TSSection_Night, 9, 8, &night, true));
+    EXPECT_EQ(TimesOf(day.GetNormalPoints()), (std::vector<std::uint64_t>{kOpen - 600, kOpen - 540, kOpen, kOpen + 60,
+                                                                          kOpen + 600, kOpen + 660}));
+    // The average runs over the whole vector in time order.
+    std::vector<double> averages;
+    for (const auto* p : day.GetNormalPoints()) averages.push_back(p->fAverage);
+    EXPECT_EQ(averages, (std::vector<double>{20, 20, 50.0 / 3, 15, 18, 20}));
 }
 
 TEST(TimeShareDayLatest, IndexOfNewestMinuteWithData) {

@@ -62,11 +62,19 @@ bool Qdt_Quote_TimeShareDay::AppendSectionWithPoints(std::int32_t sectionType, d
         target = &m_vectAfterHoursPoints;
         useClosePrice = false;
     }
-    // Points that would break the order of the vector stay with the caller.
-    if (target && (!IsItemVectorInOrder(points) ||
-                   (!target->empty() && points->front()->GetTime() <= target->back()->GetTime()))) {
-        OM_WARN();
-        return false;
+    // A period joins the vector at its place in time, so a night session sent
+    // after the day's sessions keeps the vector in order. Points that overlap
+    // the stored ones, or are out of order themselves, stay with the caller.
+    auto at = target ? target->end() : Qdt_Quote_TimeSharePointVector::iterator();
+    if (target) {
+        const auto later = [](std::uint64_t t, const Qdt_Quote_TimeSharePoint* p) { return t < p->GetTime(); };
+        at = std::upper_bound(target->begin(), target->end(), points->front()->GetTime(), later);
+        const bool fits = (at == target->begin() || (*(at - 1))->GetTime() < points->front()->GetTime()) &&
+                          (at == target->end() || points->back()->GetTime() < (*at)->GetTime());
+        if (!IsItemVectorInOrder(points) || !fits) {
+            OM_WARN();
+            return false;
+        }
     }
     Qdt_Quote_TimeShareSection section;
     section.enSectionType = sectionType;
@@ -78,7 +86,7 @@ bool Qdt_Quote_TimeShareDay::AppendSectionWithPoints(std::int32_t sectionType, d
     section.nUpdatedTime = qv_kline::ServerNow();
     UpdateSection(section);
     if (!target) return false;
-    target->insert(target->end(), points->begin(), points->end());
+    target->insert(at, points->begin(), points->end());
     CalculateAverage(*target, useClosePrice);
     return true;
 }
