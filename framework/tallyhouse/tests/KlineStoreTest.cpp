@@ -241,7 +241,9 @@ TEST_F(KlineStore, RemovalsAndMissingSeriesAreLogged) {
         const std::string start = stamp + "KlineDL__ | QVData_Quote_Kline_Imp::" + c.place + " ";
         EXPECT_EQ(lines[0].compare(0, start.size(), start), 0) << lines[0];
         EXPECT_EQ(lines[0].substr(lines[0].size() - c.text.size()), c.text) << lines[0];
-        if (c.id) EXPECT_EQ(lines[1], stamp + "Kline | " + c.id->Description()) << c.place;
+        if (c.id) {
+            EXPECT_EQ(lines[1], stamp + "Kline | " + c.id->Description()) << c.place;
+        }
     }
     EXPECT_EQ(IQVData_Quote_Kline::GetSeriesCount(), 0);
     IQVData_Quote_Kline::DeleteCopiedData(copy.release());
