@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace klinetest;
 
@@ -380,6 +381,47 @@ TEST(KlineCopy, CopyOwnsItsPointsAndStartsUnused) {
     ASSERT_EQ(kline->GetAllKlinePoints().size(), 10u);
     EXPECT_NE(kline->GetAllKlinePoints()[0], series->GetAllKlinePoints()[0]);
     EXPECT_EQ(*kline->GetAllKlinePoints()[0], *series->GetAllKlinePoints()[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KlineFailedChecks, RefusalsAreReportedOnce) {
+    auto kline = MakeSeries(10);
+    const auto tsId = MakeId(700, QV_Quote_KlineType_TimeShare);
+    QVData_Quote_TimeShare timeShare(tsId);
+    Qdt_Quote_TimeShareReqPacket tsRequest(tsId, {T(0), -10, 0, 0}, QV_TS_Normal);
+    Qdt_Quote_TimeShareReqPacket allOnes(tsId, {}, QV_TS_Normal);
+    Qdt_Quote_KlineReqPacket oddRange(kline->DataIdentifier(), R(QV_Quote_KlineReqRangeType(5), 1, 2, 3, 0));
+    Qdt_Quote_TimeShareRspPacket tsResponse(tsId, false, QV_Quote_KlineResponseResult_TimeOut, "", tsRequest, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::size_t reports;
+    };
+    const Case cases[] = {
+        {"KlineSeriesOfTimeShareId", [&] { QVData_Quote_Kline series(tsId); }, 1},
+        {"TimeShareSeriesOfKlineId", [&] { QVData_Quote_TimeShare series(kline->DataIdentifier()); }, 1},
+        {"KlineQueryRequest", [&] { EXPECT_EQ(kline->QueryRequest(oddRange), nullptr); }, 1},
+        {"TimeShareQueryRequest", [&] { EXPECT_EQ(timeShare.QueryRequest(tsRequest), nullptr); }, 1},
+        {"KlineOddRangeType", [&] { EXPECT_FALSE(kline->HasEnoughForRequest(oddRange)); }, 1},
+        {"KlineGivenTimeShareResponse",
+         [&] { kline->UpdateWithResponsePacket(&tsResponse, QV_Quote_KlineDataUpdateStrategy_AlwaysReplace); }, 1},
+        {"TimeShareFailedResponse",
+         [&] { timeShare.UpdateWithResponsePacket(&tsResponse, QV_Quote_KlineDataUpdateStrategy_AlwaysReplace); }, 1},
+        {"TimeShareTooManyDays", [&] { EXPECT_FALSE(timeShare.HasEnoughForRequest(tsRequest)); }, 1},
+        {"TimeShareNoBaseTimeYet", [&] { EXPECT_FALSE(timeShare.HasEnoughForRequest(allOnes)); }, 0},
+        {"TimeShareKlineRequest", [&] { EXPECT_FALSE(timeShare.HasEnoughForRequest(oddRange)); }, 1},
+        {"SectionTypesOfDayZero", [&] { EXPECT_EQ(timeShare.GetSectionTypesInDay(0), nullptr); }, 1},
+        {"SectionTypesOfUnknownDay", [&] { EXPECT_EQ(timeShare.GetSectionTypesInDay(T(3)), nullptr); }, 1},
+        {"NextDayOfUnknownDay", [&] { EXPECT_EQ(timeShare.GetNextTradeDayTime(T(3)), 0u); }, 0},
+    };
+    for (const Case& c : cases) {
+        TakeFailedChecks();
+        c.call();
+        EXPECT_EQ(TakeFailedChecks().size(), c.reports) << c.name;
+    }
 }
 
 }  // namespace
