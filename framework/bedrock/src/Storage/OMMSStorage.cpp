@@ -214,7 +214,7 @@ bool OMMSStorage::IsCurtStgPathThis(const WCHAR* path) const {
 int OMMSStorage::GetStreamSize(IStream* stream) {
     if (!stream) return OM_WARN(), -1;
     STATSTG stat{};
-    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return -1;
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return OM_WARN(), -1;
     return static_cast<int>(static_cast<std::uint32_t>(stat.cbSize));
 }
 
