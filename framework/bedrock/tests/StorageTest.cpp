@@ -524,6 +524,13 @@ TEST_F(StorageTest, CreateRulesAndChangesThatLast) {
     EXPECT_FALSE(stg.OpenStgFile(u"", kRead));
     EXPECT_FALSE(stg.OpenStgFile(nullptr, kRead));
     EXPECT_EQ(reports.Next(), 4);
+    // A path that is not valid UTF-16 names no file: refused, nothing thrown.
+    const std::u16string broken = Path("bad") + u'\xD800' + u".stg";
+    EXPECT_FALSE(stg.CreateStgFile(broken.c_str(), kWrite | STGM_CREATE));
+    EXPECT_FALSE(stg.OpenStgFile(broken.c_str(), kRead));
+    EXPECT_EQ(reports.Next(), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1)
+        << "only edit.stg: nothing was created";
 
     // Edit in place: replace a stream, drop one, add one.
     ASSERT_TRUE(stg.OpenStgFile(path.c_str(), kWrite));
