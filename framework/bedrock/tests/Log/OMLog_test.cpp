@@ -147,7 +147,9 @@ TEST_F(OMLogTest, ConfiguringAMissingChannelIsRefused) {
     EXPECT_FALSE(OMLog_SetFilePath(0, nullptr));
     EXPECT_FALSE(OMLog_SetFilePath(0, u""));
     EXPECT_FALSE(OMLog_SetFilePath(0, PathOf("no/such/folder/x.log").c_str()));
-    EXPECT_EQ(probe.CountFrom("OMLog.cpp"), 9);
+    const std::u16string broken = PathOf("x") + u'\xD800' + u".log";
+    EXPECT_FALSE(OMLog_SetFilePath(0, broken.c_str())) << "not valid UTF-16";
+    EXPECT_EQ(probe.CountFrom("OMLog.cpp"), 10);
     // Nothing was configured: channel 0 still writes its lines to the console.
     ::testing::internal::CaptureStdout();
     OMLog_Begin(0, 2) << "still on" << OMLog_End;
