@@ -300,6 +300,22 @@ TEST_F(StorageTest, SiblingsAreAValidRedBlackTreeInNameOrder) {
     }
 }
 
+TEST_F(StorageTest, WrittenHeaderIsVersion3WithStandardSizes) {
+    WriteSkin(Path("head.stg"));
+    std::ifstream in(NarrowPath("head.stg"), std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(image.size(), 1024u);
+    EXPECT_EQ(image.size() % 512, 0u) << "whole 512-byte sectors";
+    auto at = [&](std::size_t offset, std::size_t n) { return image.substr(offset, n); };
+    EXPECT_EQ(at(0, 8), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    EXPECT_EQ(at(8, 16), std::string(16, '\0')) << "class id";
+    EXPECT_EQ(at(24, 10), std::string("\x3E\x00\x03\x00\xFE\xFF\x09\x00\x06\x00", 10))
+        << "minor and major version, byte order, sector and mini-sector shifts";
+    EXPECT_EQ(at(34, 10), std::string(10, '\0')) << "reserved, directory sector count of version 3";
+    EXPECT_EQ(at(52, 8), std::string("\0\0\0\0\x00\x10\x00\x00", 8))
+        << "transaction signature, mini-stream cut-off 4096";
+}
+
 void GsfWrite(GsfOutfile* dir, const char* name, const std::string& bytes) {
     GsfOutput* child = gsf_outfile_new_child(dir, name, FALSE);
     ASSERT_NE(child, nullptr);
