@@ -26,7 +26,7 @@ public:
     const char* GetReadData(int* outLength) const;
     bool IsOK() const { return m_bOK; }
 
-    // data may be null only with len 0, which writes an empty file.
+    // Without data (null, or len <= 0) the file is saved empty.
     static bool SaveDataToFile(const WCHAR* path, const char* data, int len);
     static bool SaveDataToFile_CompressEncrypt(const WCHAR* path, const char* key, int keyLen,
                                                const char* data, int len);

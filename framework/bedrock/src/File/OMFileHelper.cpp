@@ -18,7 +18,7 @@
 
 namespace {
 
-bool IsEmpty(const WCHAR* path) { return !path || !*path; }
+using bedrock_fs::IsEmpty;
 
 class Fd {
 public:
@@ -159,11 +159,13 @@ const char* OMFileHelper::GetReadData(int* outLength) const {
 }
 
 bool OMFileHelper::SaveDataToFile(const WCHAR* path, const char* data, int len) {
-    if (IsEmpty(path) || len < 0 || (!data && len > 0)) {
+    if (IsEmpty(path)) {
         OM_WARN();
         return false;
     }
-    if (!ReplaceFile(bedrock_fs::ToPath(path), data, static_cast<size_t>(len))) {
+    // Without data (a null pointer or a length <= 0) the file is left empty.
+    const size_t size = data && len > 0 ? static_cast<size_t>(len) : 0;
+    if (!ReplaceFile(bedrock_fs::ToPath(path), data, size)) {
         OM_WARN();
         return false;
     }
@@ -172,12 +174,12 @@ bool OMFileHelper::SaveDataToFile(const WCHAR* path, const char* data, int len) 
 
 bool OMFileHelper::SaveDataToFile_CompressEncrypt(const WCHAR* path, const char* key, int keyLen,
                                                   const char* data, int len) {
-    if (IsEmpty(path) || len < 0 || (!data && len > 0)) {
+    if (IsEmpty(path)) {
         OM_WARN();
         return false;
     }
     bool ok = false;
-    if (len == 0) {
+    if (!data || len <= 0) {
         ok = SaveDataToFile(path, nullptr, 0);
     } else {
         const int capacity = OM::DataProc_ZLib_AES_CalcBufLen(len);
