@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "warn_probe.h"
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;
@@ -20,6 +22,7 @@ struct WriteCase {
     std::function<void(OMBinSrz&)> write;
     Bytes native;
     Bytes swapped;
+    int reports = 0;  // failed checks the case reports
 };
 
 TEST(BinSrzWrite, BytesInBothOrders) {
@@ -67,12 +70,15 @@ TEST(BinSrzWrite, BytesInBothOrders) {
          [](OMBinSrz& w) { w << OMSrzBuf("\x09", 1, 4); },
          {1, 0, 0, 0, 9},
          {0, 0, 0, 1, 9}},
+        // A null text is a failed check and is written as an empty one.
         {"empty and null texts",
          [](OMBinSrz& w) {
-             w << OMSrzStr_A("", 2) << OMSrzStr_T(nullptr, 1) << static_cast<const char*>(nullptr);
+             w << OMSrzStr_A("", 2) << OMSrzStr_T(nullptr, 1) << static_cast<const char*>(nullptr)
+               << static_cast<const WCHAR*>(nullptr);
          },
-         {0, 0, 0, 0},
-         {0, 0, 0, 0}},
+         {0, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0},
+         3},
         {"plain texts use a 1-byte prefix",
          [](OMBinSrz& w) { w << std::string("ab") << std::u16string(u"c"); },
          {2, 0x61, 0x62, 2, 0x63, 0},
@@ -95,8 +101,10 @@ TEST(BinSrzWrite, BytesInBothOrders) {
     for (const auto& c : cases) {
         for (bool swap : {false, true}) {
             OMBinSrz w(swap, 1);  // starts tiny so every case also grows the buffer
+            WarnProbe probe;
             c.write(w);
             EXPECT_TRUE(w.IsOK()) << c.name << " swap=" << swap;
+            EXPECT_EQ(probe.Count(), c.reports) << c.name << " swap=" << swap;
             EXPECT_EQ(Written(w), swap ? c.swapped : c.native) << c.name << " swap=" << swap;
         }
     }
@@ -134,31 +142,45 @@ TEST(BinSrzWrite, RefusalsTurnTheWriterOffForGood) {
     for (const auto& c : cases) {
         OMBinSrz w(false, 16);
         w << 7;
+        WarnProbe probe;
         c.write(w);
         EXPECT_EQ(w.IsOK(), c.ok) << c.name;
         if (c.ok) continue;
         w << 'x' << OMSrzBuf("y", 1, 1);
         EXPECT_FALSE(w.IsOK()) << c.name;
+        EXPECT_EQ(probe.CountFrom("OMBinSrz.cpp"), 1)
+            << c.name << ": the refusal is reported, the writes after it are not";
         EXPECT_EQ(Written(w), (Bytes{7, 0, 0, 0}))
             << c.name << ": a refused write must write nothing";
     }
 }
 
 TEST(BinSrzWrite, FixedBufferNeverGrows) {
+    WarnProbe probe;
     char buf[8];
     OMBinSrz w(buf, sizeof buf, false);
     w << 1 << 2;
     EXPECT_TRUE(w.IsOK());
+    EXPECT_EQ(probe.Count(), 0);
     w << 3;
     EXPECT_FALSE(w.IsOK());
     EXPECT_EQ(w.GetSrzDataLen(), 8u);
     EXPECT_EQ(w.GetSrzData(), buf);
+    EXPECT_EQ(probe.CountFrom("OMBinSrz.cpp"), 1) << "the overflow is reported";
 
     OMBinSrz none(nullptr, 8, false);
     EXPECT_FALSE(none.IsOK());
     char one[1];
     OMBinSrz zero(one, 0, false);
     EXPECT_FALSE(zero.IsOK());
+    EXPECT_EQ(probe.CountFrom("OMBinSrz.cpp"), 3);
+
+    // An owned buffer of capacity 0 is reported and starts at 1 byte instead.
+    OMBinSrz grown(false, 0);
+    EXPECT_EQ(probe.CountFrom("OMBinSrz.cpp"), 4);
+    grown << 'a' << 'b';
+    EXPECT_TRUE(grown.IsOK());
+    EXPECT_EQ(std::string(grown.GetSrzData(), grown.GetSrzDataLen()), "ab");
 }
 
 TEST(BinSrzRead, ScalarsRoundTripInBothOrders) {
@@ -200,6 +222,7 @@ TEST(BinSrzRead, ScalarsRoundTripInBothOrders) {
 }
 
 TEST(BinSrzRead, OverReadLeavesTargetAndStopsForGood) {
+    WarnProbe probe;
     const char data[] = {1, 2, 3};
     OMBinDeSrz r(data, 3, false);
     int i = 77;
@@ -212,6 +235,7 @@ TEST(BinSrzRead, OverReadLeavesTargetAndStopsForGood) {
     EXPECT_EQ(r.GetDeSrzPos(), 0u);
     r.MoveDeSrzPos(3);
     EXPECT_FALSE(r.IsDeSrzFinished());
+    EXPECT_EQ(probe.CountFrom("OMBinDeSrz.cpp"), 1) << "only the over-read is reported";
 
     const char two = 2;
     OMBinDeSrz rb(&two, 1, false);
@@ -223,6 +247,7 @@ TEST(BinSrzRead, OverReadLeavesTargetAndStopsForGood) {
     OMBinDeSrz none(nullptr, 4, false), empty(data, 0, false);
     EXPECT_FALSE(none.IsOK());
     EXPECT_FALSE(empty.IsOK());
+    EXPECT_EQ(probe.CountFrom("OMBinDeSrz.cpp"), 3);
 }
 
 TEST(BinSrzRead, MovePositionBeyondEndStopsTheReader) {
@@ -234,8 +259,10 @@ TEST(BinSrzRead, MovePositionBeyondEndStopsTheReader) {
     EXPECT_EQ(c, 6);
     r.MoveDeSrzPos(0);
     EXPECT_TRUE(r.IsOK());
+    WarnProbe probe;
     r.MoveDeSrzPos(9);
     EXPECT_FALSE(r.IsOK());
+    EXPECT_EQ(probe.CountFrom("OMBinDeSrz.cpp"), 1);
     EXPECT_EQ(r.GetDeSrzPos(), 5u);
     r.MoveDeSrzPos(0);
     int i = 0;
@@ -278,6 +305,7 @@ TEST(BinSrzRead, NarrowStringsAndBlocks) {
         std::memset(target, '#', sizeof target);
         OMBinDeSrz r(reinterpret_cast<const char*>(c.input.data()),
                      static_cast<unsigned>(c.input.size()), true);
+        WarnProbe probe;
         std::uint32_t len;
         if (c.kind == 0) {
             OMDeSrzBuf buf(target, c.capacity, c.width);
@@ -292,6 +320,7 @@ TEST(BinSrzRead, NarrowStringsAndBlocks) {
             }
         }
         EXPECT_EQ(r.IsOK(), c.ok) << c.name;
+        EXPECT_EQ(probe.CountFrom("OMBinDeSrz.cpp"), c.ok ? 0 : 1) << c.name;
         EXPECT_EQ(std::string(target, len), c.expect) << c.name;
         if (c.ok) {
             EXPECT_TRUE(r.IsDeSrzFinished()) << c.name;
@@ -321,6 +350,7 @@ TEST(BinSrzRead, WideAndUtf8Strings) {
         WCHAR target[16] = {};
         OMBinDeSrz r(reinterpret_cast<const char*>(c.input.data()),
                      static_cast<unsigned>(c.input.size()), true);
+        WarnProbe probe;
         std::uint32_t len;
         if (c.utf8) {
             OMDeSrzStr_T str(target, c.capacity, c.width);
@@ -332,6 +362,7 @@ TEST(BinSrzRead, WideAndUtf8Strings) {
             len = str.GetDeSrzStrLen();
         }
         EXPECT_EQ(r.IsOK(), c.ok) << c.name;
+        EXPECT_EQ(probe.CountFrom("OMBinDeSrz.cpp"), c.ok ? 0 : 1) << c.name;
         EXPECT_EQ(std::u16string(target, len), c.expect) << c.name;
         if (c.ok) {
             EXPECT_EQ(target[len], u'\0') << c.name;
@@ -365,20 +396,25 @@ TEST(BinSrzRead, StringsRoundTripThroughEveryWidth) {
 }
 
 TEST(BinSrzWrappers, NullAndEmptyAreStoredAsNothing) {
+    WarnProbe probe;
     OMSrzBuf b("abc", 0, 1);
     EXPECT_EQ(b.GetSrzData(), nullptr);
-    OMSrzStr_A a(static_cast<const char*>(nullptr), 1);
-    EXPECT_EQ(a.GetSrzLen(), 0u);
     OMSrzStr_W w(u"", 2);
     EXPECT_EQ(w.GetSrzData(), nullptr);
     OMSrzStr_T t(u"abc", 4);
     EXPECT_EQ(t.GetSrzLen(), 3u);
+    EXPECT_EQ(probe.Count(), 0) << "empty data is no misuse";
+    OMSrzStr_A a(static_cast<const char*>(nullptr), 1);
+    EXPECT_EQ(a.GetSrzLen(), 0u);
+    EXPECT_EQ(probe.CountFrom("OMBinSrz.cpp"), 1) << "a null text is";
     char target[4];
     OMDeSrzBuf d(target, 0, 1);
     EXPECT_EQ(d.GetDeSrzData(), nullptr);
+    EXPECT_EQ(probe.CountFrom("OMBinDeSrz.cpp"), 1) << "so is a target without room";
     OMBinDeSrz r("\1a", 2, false);
     r >> d;
     EXPECT_FALSE(r.IsOK()) << "reading into a refused target fails";
+    EXPECT_EQ(probe.CountFrom("OMBinDeSrz.cpp"), 2);
 }
 
 }  // namespace

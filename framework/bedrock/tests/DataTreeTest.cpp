@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "warn_probe.h"
+
 namespace {
 
 using Bytes = std::vector<char>;
@@ -138,10 +140,14 @@ TEST(DataTreeStream, EveryTruncationIsRejected) {
     OMDataTree t;
     Fill(t);
     const Bytes full = Save(t, false);
-    for (std::size_t n = 0; n < full.size(); ++n) {
+    for (std::size_t n = 1; n < full.size(); ++n) {
         OMDataTree back;
+        WarnProbe probe;
         EXPECT_FALSE(Read(back, Bytes(full.begin(), full.begin() + static_cast<long>(n)))) << n;
+        EXPECT_GE(probe.CountFrom("OMDataTree.cpp"), 1) << n << ": the failed section is reported";
     }
+    OMDataTree none;
+    EXPECT_FALSE(Read(none, Bytes{}));
 }
 
 Bytes Nested(int depth) {
@@ -171,7 +177,9 @@ TEST(DataTreeStream, CorruptInputIsRejected) {
     };
     for (const auto& c : cases) {
         OMDataTree t;
+        WarnProbe probe;
         EXPECT_FALSE(Read(t, c.input)) << c.name;
+        EXPECT_GE(probe.CountFrom("OMDataTree.cpp"), 1) << c.name;
     }
     OMDataTree deepest;
     EXPECT_TRUE(Read(deepest, Nested(OMDataTree::kMaxDepth)));
@@ -191,7 +199,9 @@ TEST(DataTreeStream, ReadRulesForOddButValidInput) {
     s.I32(2).I32(8).EmptySections(3).I32(1).I32(1).I32(1).EmptySections(5);
     s.I32(8).EmptySections(3).I32(1).I32(2).I32(2).EmptySections(5);
     OMDataTree t;
+    WarnProbe probe;
     ASSERT_TRUE(Read(t, s.b));
+    EXPECT_EQ(probe.Count(), 0) << "odd but valid input is no failed check";
     bool b = true;
     std::int32_t v = 0;
     EXPECT_TRUE(t.Get_Bool(1, &b));
@@ -252,13 +262,17 @@ TEST(DataTreeCursor, NodesByIdNameAndPath) {
     t.EnterNode(98);
     EXPECT_TRUE(t.Get_Int32(1, &v));
 
-    // Empty parts are refused and skipped.
+    // Empty parts are refused, each with a failed check, and skipped.
+    WarnProbe probe;
     EXPECT_FALSE(t.EnterNodeEx(u"a\\\\b\\"));
     EXPECT_TRUE(t.Get_Int32(1, &v));
+    EXPECT_EQ(probe.CountFrom("OMDataTree.cpp"), 2);
 
     EXPECT_FALSE(t.EnterNode(static_cast<const char*>(nullptr)));
     EXPECT_FALSE(t.EnterNode(""));
+    EXPECT_FALSE(t.EnterNode(u""));
     EXPECT_TRUE(t.Get_Int32(1, &v)) << "a refused name keeps the cursor";
+    EXPECT_EQ(probe.CountFrom("OMDataTree.cpp"), 5);
 
     t.ToRootNode();
     t.ExitCurtNode();
@@ -271,11 +285,16 @@ TEST(DataTreeCursor, NodesByIdNameAndPath) {
 }
 
 TEST(DataTreeValues, GettersAndSettersFollowTheirRules) {
+    // Each misuse below is a failed check; an absent value is not.
+    WarnProbe probe;
+    int misuses = 0;
     OMDataTree t;
     std::int32_t v = 9;
     EXPECT_FALSE(t.Get_Int32(1, &v));
     EXPECT_EQ(v, 9);
+    EXPECT_EQ(probe.Count(), 0) << "absent is no misuse";
     EXPECT_FALSE(t.Get_Int32(1, nullptr));
+    ++misuses;
     t.Set_Int32(1, 2);
     t.Set_Int32(1, 3);
     EXPECT_TRUE(t.Get_Int32(1, &v));
@@ -286,6 +305,11 @@ TEST(DataTreeValues, GettersAndSettersFollowTheirRules) {
     t.Set_StrA(5, "abc");
     char out[8] = "zzzzzzz";
     EXPECT_FALSE(t.Get_StrA(5, out, 3));
+    ++misuses;
+    EXPECT_STREQ(out, "zzzzzzz");
+    EXPECT_FALSE(t.Get_StrA(5, nullptr, 8));
+    EXPECT_FALSE(t.Get_StrA(5, out, 0));
+    misuses += 2;
     EXPECT_STREQ(out, "zzzzzzz");
     EXPECT_TRUE(t.Get_StrA(5, out, 4));
     EXPECT_STREQ(out, "abc");
@@ -294,21 +318,31 @@ TEST(DataTreeValues, GettersAndSettersFollowTheirRules) {
     EXPECT_EQ(t.Get_StrALen(5), 3);
     EXPECT_EQ(t.Get_StrALen(6), -1);
     EXPECT_FALSE(t.Set_StrA(7, nullptr));
+    EXPECT_FALSE(t.Set_StrW(7, nullptr));
+    misuses += 2;
     EXPECT_EQ(t.Get_StrALen(7), -1);
+    EXPECT_EQ(t.Get_StrWLen(7), -1);
 
     t.Set_StrW(5, u"\u4e2d\u6587");
     WCHAR wout[3];
     EXPECT_EQ(t.Get_StrWLen(5), 2);
     EXPECT_FALSE(t.Get_StrW(5, wout, 2));
+    ++misuses;
     EXPECT_TRUE(t.Get_StrW(5, wout, 3));
     EXPECT_EQ(std::u16string(wout), u"\u4e2d\u6587");
 
     EXPECT_FALSE(t.Set_Buf(1, "ab", 0));
+    EXPECT_FALSE(t.Set_Buf(1, nullptr, 2));
+    misuses += 2;
     EXPECT_EQ(t.Get_BufLen(1), -1);
     EXPECT_TRUE(t.Set_Buf(1, "ab\0c", 4));
     char buf[8];
     int len = 3;
     EXPECT_FALSE(t.Get_Buf(1, buf, &len));
+    EXPECT_FALSE(t.Get_Buf(1, nullptr, &len));
+    EXPECT_FALSE(t.Get_Buf(1, buf, nullptr));
+    misuses += 3;
+    EXPECT_EQ(len, 3);
     len = 8;
     EXPECT_TRUE(t.Get_Buf(1, buf, &len));
     EXPECT_EQ(len, 4);
@@ -316,6 +350,8 @@ TEST(DataTreeValues, GettersAndSettersFollowTheirRules) {
     len = 8;
     EXPECT_FALSE(t.Get_Buf(2, buf, &len));
     EXPECT_EQ(len, -1);
+    EXPECT_EQ(probe.CountFrom("OMDataTree.cpp"), misuses);
+    EXPECT_EQ(probe.Count(), misuses);
 }
 
 }  // namespace

@@ -11,11 +11,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "warn_probe.h"
 
 namespace {
 
@@ -95,6 +100,19 @@ void ExpectSkinShape(OMMSStorage& stg) {
     EXPECT_TRUE(stg.EnterStgEx(u"Root\\Empty", kRead));
     EXPECT_TRUE(Names(stg).empty());
 }
+
+// Failed checks that the storage walker reported since the last call.
+class StorageReports {
+public:
+    int Next() {
+        const int total = m_probe.CountFrom("OMMSStorage.cpp");
+        return total - std::exchange(m_seen, total);
+    }
+
+private:
+    WarnProbe m_probe;
+    int m_seen = 0;
+};
 
 class StorageTest : public ::testing::Test {
 protected:
@@ -179,6 +197,125 @@ TEST_F(StorageTest, ManyElementsAndAFileLargeEnoughForAnExtendedSectorTable) {
     g_object_unref(in);
 }
 
+// One 128-byte directory record of a version 3 file, as stored.
+struct DirRecord {
+    std::u16string name;
+    int type;
+    int colour;  // 0 red, 1 black
+    std::uint32_t left, right, child;
+};
+
+// Reads the directory of a small version 3 file straight from its bytes.
+std::vector<DirRecord> RawDirectory(const std::string& image) {
+    auto u32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, image.data() + at, 4);
+        return v;
+    };
+    auto sector = [](std::uint32_t n) { return 512 + std::size_t(n) * 512; };
+    std::vector<std::uint32_t> fat;
+    for (std::uint32_t i = 0; i < u32(44) && i < 109; ++i)
+        for (std::size_t k = 0; k < 128; ++k) fat.push_back(u32(sector(u32(76 + 4 * i)) + 4 * k));
+    std::vector<DirRecord> out;
+    for (std::uint32_t n = u32(48); n < fat.size() && out.size() < 100000; n = fat[n]) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const std::size_t at = sector(n) + 128 * k;
+            DirRecord r{};
+            const std::size_t units = image[at + 64] / 2;
+            for (std::size_t i = 0; i + 1 < units; ++i)
+                r.name.push_back(static_cast<char16_t>(image[at + 2 * i] | image[at + 2 * i + 1] << 8));
+            r.type = image[at + 66];
+            r.colour = image[at + 67];
+            r.left = u32(at + 68);
+            r.right = u32(at + 72);
+            r.child = u32(at + 76);
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+// The format's name order: shorter first, then by upper-cased units.
+bool NameBefore(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return a.size() < b.size();
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto up = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+        if (up(a[i]) != up(b[i])) return up(a[i]) < up(b[i]);
+    }
+    return false;
+}
+
+// Checks one sibling tree: search order, no red entry under a red one, and
+// the same number of black entries on every path. Returns the black height
+// (-1 when broken) and appends the names in order.
+int CheckSiblings(const std::vector<DirRecord>& dir, std::uint32_t id, bool parentRed,
+                  std::vector<std::u16string>& names, std::string& why) {
+    if (id == 0xFFFFFFFF) return 1;
+    if (id >= dir.size()) return why = "entry out of range", -1;
+    const DirRecord& r = dir[id];
+    const bool red = r.colour == 0;
+    if (red && parentRed) return why = "red under red", -1;
+    const int left = CheckSiblings(dir, r.left, red, names, why);
+    names.push_back(r.name);
+    const int right = CheckSiblings(dir, r.right, red, names, why);
+    if (left < 0 || right < 0) return -1;
+    if (left != right) return why = "black heights differ", -1;
+    return left + (red ? 0 : 1);
+}
+
+TEST_F(StorageTest, SiblingsAreAValidRedBlackTreeInNameOrder) {
+    const auto path = Path("tree.stg");
+    std::vector<std::vector<std::u16string>> made;
+    {
+        OMMSStorage stg;
+        ASSERT_TRUE(stg.CreateStgFile(path.c_str(), kWrite));
+        for (int n = 1; n <= 40; ++n) {
+            ASSERT_TRUE(stg.CreateStg(U16("n" + std::to_string(n)).c_str(), true, kWrite));
+            std::vector<std::u16string> names;
+            for (int i = 0; i < n; ++i) {
+                names.push_back(U16((i % 3 ? "Yy" : "x") + std::to_string(i)));
+                ASSERT_TRUE(stg.CreateStg(names.back().c_str(), false, kWrite));
+            }
+            std::sort(names.begin(), names.end(), NameBefore);
+            made.push_back(names);
+            ASSERT_TRUE(stg.ExitCurtStg());
+        }
+    }
+    std::ifstream in(NarrowPath("tree.stg"), std::ios::binary);
+    const std::vector<DirRecord> dir = RawDirectory(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir[0].type, 5);
+    EXPECT_EQ(dir[0].colour, 1);
+    std::vector<std::u16string> top;
+    std::string why;
+    ASSERT_GT(CheckSiblings(dir, dir[0].child, false, top, why), 0) << why;
+    EXPECT_EQ(top.size(), 40u);
+    for (const DirRecord& r : dir) {
+        if (r.type != 1 || r.name.empty() || r.name[0] != u'n') continue;
+        const std::size_t n = std::stoul(std::string(r.name.begin() + 1, r.name.end()));
+        std::vector<std::u16string> names;
+        EXPECT_EQ(dir[r.child].colour, 1) << n << ": the top of a tree is black";
+        EXPECT_GT(CheckSiblings(dir, r.child, false, names, why), 0) << n << ": " << why;
+        EXPECT_EQ(names, made[n - 1]) << n;
+    }
+}
+
+TEST_F(StorageTest, WrittenHeaderIsVersion3WithStandardSizes) {
+    WriteSkin(Path("head.stg"));
+    std::ifstream in(NarrowPath("head.stg"), std::ios::binary);
+    const std::string image((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GE(image.size(), 1024u);
+    EXPECT_EQ(image.size() % 512, 0u) << "whole 512-byte sectors";
+    auto at = [&](std::size_t offset, std::size_t n) { return image.substr(offset, n); };
+    EXPECT_EQ(at(0, 8), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    EXPECT_EQ(at(8, 16), std::string(16, '\0')) << "class id";
+    EXPECT_EQ(at(24, 10), std::string("\x3E\x00\x03\x00\xFE\xFF\x09\x00\x06\x00", 10))
+        << "minor and major version, byte order, sector and mini-sector shifts";
+    EXPECT_EQ(at(34, 10), std::string(10, '\0')) << "reserved, directory sector count of version 3";
+    EXPECT_EQ(at(52, 8), std::string("\0\0\0\0\x00\x10\x00\x00", 8))
+        << "transaction signature, mini-stream cut-off 4096";
+}
+
 void GsfWrite(GsfOutfile* dir, const char* name, const std::string& bytes) {
     GsfOutput* child = gsf_outfile_new_child(dir, name, FALSE);
     ASSERT_NE(child, nullptr);
@@ -248,30 +385,38 @@ TEST_F(StorageTest, AnotherReaderReadsOurFile) {
 TEST_F(StorageTest, WalkingTheTree) {
     OMMSStorage stg;
     ASSERT_TRUE(OpenSkin(stg));
+    StorageReports reports;
 
-    // At the root, exit refuses and changes nothing.
+    // At the root, exit refuses and changes nothing, without a report.
     EXPECT_FALSE(stg.ExitCurtStg());
     EXPECT_EQ(stg.GetCurtStg(), stg.GetRootStg());
     EXPECT_EQ(CurtPath(stg), u"");
+    EXPECT_EQ(reports.Next(), 0);
 
-    // A trailing backslash fails on the empty last name, after entering the rest.
+    // A trailing backslash fails on the empty last name, after entering the
+    // rest: the empty name and the whole walk are reported.
     EXPECT_FALSE(stg.EnterStgEx(u"Root\\Colors\\", kRead));
     EXPECT_EQ(CurtPath(stg), u"Root\\Colors");
+    EXPECT_EQ(reports.Next(), 2);
     // A missing name fails, but the walk carries on from where it stands.
     EXPECT_FALSE(stg.EnterStgEx(u"Nope\\Root", kRead));
     EXPECT_EQ(CurtPath(stg), u"Root");
+    EXPECT_EQ(reports.Next(), 2);
     EXPECT_TRUE(stg.ExitCurtStg());
     EXPECT_EQ(CurtPath(stg), u"");
+    EXPECT_EQ(reports.Next(), 0);
 
     EXPECT_FALSE(stg.EnterStg(u"", kRead));
     EXPECT_FALSE(stg.EnterStg(u"Version", kRead)) << "a stream is not a storage";
     EXPECT_FALSE(stg.IsCurtStgPathThis(nullptr));
+    EXPECT_EQ(reports.Next(), 3);
 
     // Elements are opened once at a time.
     IStream* first = nullptr;
     IStream* second = nullptr;
     ASSERT_TRUE(stg.OpenStream(u"Version", first, kRead));
     EXPECT_FALSE(stg.OpenStream(u"Version", second, kRead));
+    EXPECT_EQ(reports.Next(), 1);
     first->Release();
     ASSERT_TRUE(stg.OpenStream(u"Version", second, kRead));
     second->Release();
@@ -280,6 +425,7 @@ TEST_F(StorageTest, WalkingTheTree) {
     IStream* created = nullptr;
     EXPECT_FALSE(stg.CreateStream(u"new", created, kWrite));
     EXPECT_FALSE(stg.CreateStg(u"new", false, kWrite));
+    EXPECT_EQ(reports.Next(), 2);
 
     // Opening a second file closes the first.
     const auto other = Path("other.stg");
@@ -295,13 +441,35 @@ TEST_F(StorageTest, WalkingTheTree) {
     stg.GetFilePath(file);
     EXPECT_EQ(std::u16string(file), other);
 
+    EXPECT_EQ(reports.Next(), 0);
+
+    // Closed: every walk and query is a failed check.
     stg.Close();
     EXPECT_FALSE(stg.IsOpen());
+    EXPECT_EQ(reports.Next(), 0);
     EXPECT_EQ(stg.GetCurtStg(), nullptr);
+    EXPECT_EQ(stg.GetRootStg(), nullptr);
     EXPECT_FALSE(stg.EnterStg(u"Root", kRead));
     IEnumSTATSTG* e = nullptr;
     EXPECT_FALSE(stg.EnumElements(&e));
+    EXPECT_FALSE(stg.ExitCurtStg());
+    EXPECT_EQ(CurtPath(stg), u"");
+    EXPECT_EQ(reports.Next(), 6);
 }
+
+// A stream whose size query fails; counts the reads it is asked for.
+class UnsizedStream final : public IStream {
+public:
+    int reads = 0;
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }
+    HRESULT Read(void*, ULONG, ULONG*) override { return ++reads, STG_E_READFAULT; }
+    HRESULT Write(const void*, ULONG, ULONG*) override { return STG_E_ACCESSDENIED; }
+    HRESULT Seek(LONGLONG, DWORD, ULONGLONG*) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT SetSize(ULONGLONG) override { return STG_E_ACCESSDENIED; }
+    HRESULT Commit(DWORD) override { return S_OK; }
+    HRESULT Stat(STATSTG*, DWORD) override { return STG_E_ACCESSDENIED; }
+};
 
 TEST_F(StorageTest, StreamToBufferNeedsTheExactSize) {
     OMMSStorage stg;
@@ -311,10 +479,19 @@ TEST_F(StorageTest, StreamToBufferNeedsTheExactSize) {
     ASSERT_TRUE(stg.OpenStream(u"c1", s, kRead));
     ASSERT_EQ(OMMSStorage::GetStreamSize(s), 100);
     std::string buf(100, '\0');
+    StorageReports reports;
     EXPECT_FALSE(OMMSStorage::StreamToBuffer(s, buf.data(), 99));
     EXPECT_FALSE(OMMSStorage::StreamToBuffer(s, nullptr, 100));
     EXPECT_FALSE(OMMSStorage::StreamToBuffer(nullptr, buf.data(), 100));
+    EXPECT_FALSE(OMMSStorage::StreamToBuffer(s, buf.data(), 0));
     EXPECT_EQ(OMMSStorage::GetStreamSize(nullptr), -1);
+    EXPECT_EQ(reports.Next(), 5);
+    // A stream that cannot tell its size is a failed storage call too.
+    UnsizedStream unsized;
+    EXPECT_EQ(OMMSStorage::GetStreamSize(&unsized), -1);
+    EXPECT_EQ(reports.Next(), 1);
+    EXPECT_FALSE(OMMSStorage::StreamToBuffer(&unsized, buf.data(), 100));
+    EXPECT_EQ(unsized.reads, 0);
     // The refused calls read nothing: the whole stream is still ahead.
     EXPECT_TRUE(OMMSStorage::StreamToBuffer(s, buf.data(), 100));
     EXPECT_EQ(buf, kSmall);
@@ -357,9 +534,19 @@ TEST_F(StorageTest, CreateRulesAndChangesThatLast) {
     const auto path = Path("edit.stg");
     WriteSkin(path);
     OMMSStorage stg;
+    StorageReports reports;
     EXPECT_FALSE(stg.CreateStgFile(path.c_str(), kWrite)) << "an existing file needs STGM_CREATE";
     EXPECT_FALSE(stg.OpenStgFile(Path("absent.stg").c_str(), kRead));
     EXPECT_FALSE(stg.OpenStgFile(u"", kRead));
+    EXPECT_FALSE(stg.OpenStgFile(nullptr, kRead));
+    EXPECT_EQ(reports.Next(), 4);
+    // A path that is not valid UTF-16 names no file: refused, nothing thrown.
+    const std::u16string broken = Path("bad") + u'\xD800' + u".stg";
+    EXPECT_FALSE(stg.CreateStgFile(broken.c_str(), kWrite | STGM_CREATE));
+    EXPECT_FALSE(stg.OpenStgFile(broken.c_str(), kRead));
+    EXPECT_EQ(reports.Next(), 2);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1)
+        << "only edit.stg: nothing was created";
 
     // Edit in place: replace a stream, drop one, add one.
     ASSERT_TRUE(stg.OpenStgFile(path.c_str(), kWrite));
@@ -388,7 +575,9 @@ TEST_F(StorageTest, AttachAndDetachHandOverTheRoot) {
     EXPECT_FALSE(a.IsOpen());
 
     OMMSStorage b;
+    StorageReports reports;
     EXPECT_EQ(b.Attach(nullptr), nullptr);
+    EXPECT_EQ(reports.Next(), 1);
     EXPECT_EQ(b.Attach(root), nullptr);
     EXPECT_TRUE(b.IsOpen());
     EXPECT_TRUE(b.EnterStgEx(u"Root\\Colors", kRead));

@@ -2,7 +2,7 @@
 #include <Bedrock/OMCrypt.h>
 
 #include "TestBytes.h"
-#include "text_warn_probe.h"
+#include "warn_probe.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -2,7 +2,7 @@
 #include <Bedrock/OMFileHelper.h>
 
 #include "TempFolder.h"
-#include "text_warn_probe.h"
+#include "warn_probe.h"
 
 #include <gtest/gtest.h>
 

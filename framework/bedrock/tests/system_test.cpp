@@ -2,7 +2,7 @@
 #include <Bedrock/XEvent.h>
 
 #include "TempFolder.h"
-#include "text_warn_probe.h"
+#include "warn_probe.h"
 
 #include <gtest/gtest.h>
 

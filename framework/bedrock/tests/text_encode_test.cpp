@@ -1,7 +1,7 @@
 #include <Bedrock/OMEncode.h>
 #include <platform/text.h>
 
-#include "text_warn_probe.h"
+#include "warn_probe.h"
 
 #include <gtest/gtest.h>
 

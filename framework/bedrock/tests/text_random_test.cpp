@@ -1,6 +1,6 @@
 #include <Bedrock/OMHash.h>
 
-#include "text_warn_probe.h"
+#include "warn_probe.h"
 
 #include <testing/FakeClock.h>
 

@@ -1,7 +1,7 @@
 #include <Bedrock/OMLog.h>
 #include <Bedrock/OMString.h>
 
-#include "text_warn_probe.h"
+#include "warn_probe.h"
 
 #include <gtest/gtest.h>
 

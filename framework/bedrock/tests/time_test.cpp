@@ -1,6 +1,6 @@
 #include <Bedrock/OMTime.h>
 
-#include "text_warn_probe.h"
+#include "warn_probe.h"
 
 #include <gtest/gtest.h>
 #include <testing/FakeClock.h>

@@ -189,6 +189,7 @@ private:
     bool ReBuf(std::uint64_t n);
     bool Reserve(std::uint64_t n);
     void PutRaw(const void* data, std::uint32_t n);
+    void PutInt(std::uint64_t value, unsigned size, bool swap);
     void PutInt(std::uint64_t value, unsigned size);
     void PutBlock(const void* data, std::uint32_t bytes, std::uint32_t prefix, std::uint8_t width,
                   bool isString);
@@ -235,6 +236,7 @@ public:
 
 private:
     bool Take(void* out, std::uint32_t n);
+    bool TakeInt(std::uint64_t& value, unsigned size, bool swap);
     bool TakeInt(std::uint64_t& value, unsigned size);
     template <typename V>
     OMBinDeSrz& GetInt(V& value);
@@ -242,6 +244,8 @@ private:
     // Reads a prefixed byte run into target; `room` is the most bytes that fit.
     bool TakeBlock(std::uint8_t width, std::uint32_t capacity, std::uint64_t room, char* target,
                    std::uint32_t& count);
+    template <typename T>
+    bool StartRead(const OMDeSrzBufTypeBase<T>& value, bool isString);
     bool TakeNarrow(const OMDeSrzBufTypeBase<char>& value, bool isString);
     void Fail();
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Define/BackslashParts.h"
+
 struct OMDataTree_Node {
     std::map<std::int32_t, bool> bools;
     std::map<std::int32_t, std::int8_t> int8s;
@@ -191,23 +193,10 @@ template <typename Char>
 bool SplitAndEnter(OMDataTree& tree, const Char* path) {
     if (!path) return OM_WARN(), false;
     tree.ToRootNode();
-    bool all = true;
-    std::basic_string<Char> part;
-    for (const Char* p = path;; ++p) {
-        if (*p == Char('\\') || *p == Char(0)) {
-            if (part.empty()) {
-                OM_WARN();
-                all = false;
-            } else if (!tree.EnterNode(part.c_str())) {
-                all = false;
-            }
-            part.clear();
-            if (*p == Char(0)) break;
-        } else {
-            part.push_back(*p);
-        }
-    }
-    return all;
+    return bedrock_path::ForEachBackslashPart(path, [&](const std::basic_string<Char>& part) {
+        // EnterNode reports an empty name itself, and skips it.
+        return tree.EnterNode(part.c_str());
+    });
 }
 
 template <typename Map, typename Value>

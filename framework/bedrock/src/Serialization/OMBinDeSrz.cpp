@@ -1,6 +1,7 @@
 #include <Bedrock/OMBinSrz.h>
 #include <Bedrock/OMWarn.h>
 
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -45,11 +46,15 @@ bool OMBinDeSrz::Take(void* out, std::uint32_t n) {
     return true;
 }
 
-bool OMBinDeSrz::TakeInt(std::uint64_t& value, unsigned size) {
+bool OMBinDeSrz::TakeInt(std::uint64_t& value, unsigned size, bool swap) {
     char bytes[8];
     if (!Take(bytes, size)) return false;
-    value = om_srz::LoadInt(bytes, size, m_bSwap);
+    value = om_srz::LoadInt(bytes, size, swap);
     return true;
+}
+
+bool OMBinDeSrz::TakeInt(std::uint64_t& value, unsigned size) {
+    return TakeInt(value, size, m_bSwap);
 }
 
 template <typename V>
@@ -98,21 +103,16 @@ OMBinDeSrz& OMBinDeSrz::operator>>(unsigned long long& value) {
     return GetInt(value);
 }
 
+// Floating point values are little-endian whatever the swap flag says.
 OMBinDeSrz& OMBinDeSrz::operator>>(float& value) {
-    char bytes[4];
-    if (Take(bytes, 4)) {
-        const auto bits = static_cast<std::uint32_t>(om_srz::LoadInt(bytes, 4, false));
-        std::memcpy(&value, &bits, 4);
-    }
+    std::uint64_t bits;
+    if (TakeInt(bits, 4, false)) value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
     return *this;
 }
 
 OMBinDeSrz& OMBinDeSrz::operator>>(double& value) {
-    char bytes[8];
-    if (Take(bytes, 8)) {
-        const std::uint64_t bits = om_srz::LoadInt(bytes, 8, false);
-        std::memcpy(&value, &bits, 8);
-    }
+    std::uint64_t bits;
+    if (TakeInt(bits, 8, false)) value = std::bit_cast<double>(bits);
     return *this;
 }
 
@@ -141,25 +141,22 @@ bool OMBinDeSrz::TakeBlock(std::uint8_t width, std::uint32_t capacity, std::uint
     return Take(target, count);
 }
 
-namespace {
-
 // Every block and string read starts here: nothing read yet, a string needs
 // a prefix, and every read needs target memory.
 template <typename T>
-bool TargetUsable(const OMDeSrzBufTypeBase<T>& value, bool isString) {
-    value.SetReadLen(0);
-    return !(isString && value.GetPrefixWidth() == 0) && value.GetTarget() &&
-           value.GetCapacity() > 0;
-}
-
-}  // namespace
-
-bool OMBinDeSrz::TakeNarrow(const OMDeSrzBufTypeBase<char>& value, bool isString) {
+bool OMBinDeSrz::StartRead(const OMDeSrzBufTypeBase<T>& value, bool isString) {
     if (!m_bOK) return false;
-    if (!TargetUsable(value, isString)) {
+    value.SetReadLen(0);
+    if ((isString && value.GetPrefixWidth() == 0) || !value.GetTarget() ||
+        value.GetCapacity() == 0) {
         Fail();
         return false;
     }
+    return true;
+}
+
+bool OMBinDeSrz::TakeNarrow(const OMDeSrzBufTypeBase<char>& value, bool isString) {
+    if (!StartRead(value, isString)) return false;
     // A string keeps one unit free for its terminator.
     const std::uint64_t room = value.GetCapacity() - (isString ? 1 : 0);
     std::uint32_t count = 0;
@@ -181,11 +178,7 @@ OMBinDeSrz& OMBinDeSrz::operator>>(const OMDeSrzStr_A& value) {
 }
 
 OMBinDeSrz& OMBinDeSrz::operator>>(const OMDeSrzStr_W& value) {
-    if (!m_bOK) return *this;
-    if (!TargetUsable(value, true)) {
-        Fail();
-        return *this;
-    }
+    if (!StartRead(value, true)) return *this;
     std::uint32_t count = 0;
     if (!TakeCount(value.GetPrefixWidth(), 0, count)) return *this;
     const std::uint32_t units = count / 2;
@@ -201,11 +194,7 @@ OMBinDeSrz& OMBinDeSrz::operator>>(const OMDeSrzStr_W& value) {
 }
 
 OMBinDeSrz& OMBinDeSrz::operator>>(const OMDeSrzStr_T& value) {
-    if (!m_bOK) return *this;
-    if (!TargetUsable(value, true)) {
-        Fail();
-        return *this;
-    }
+    if (!StartRead(value, true)) return *this;
     // The UTF-8 form may take up to 4 bytes per unit, and keeps one byte for
     // its terminator; the work buffer is sized by the actual count.
     const std::uint64_t room = 4ull * value.GetCapacity();

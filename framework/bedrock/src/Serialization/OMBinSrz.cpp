@@ -1,6 +1,7 @@
 #include <Bedrock/OMBinSrz.h>
 #include <Bedrock/OMWarn.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -82,10 +83,14 @@ void OMBinSrz::PutRaw(const void* data, std::uint32_t n) {
     m_nLen += n;
 }
 
-void OMBinSrz::PutInt(std::uint64_t value, unsigned size) {
+void OMBinSrz::PutInt(std::uint64_t value, unsigned size, bool swap) {
     if (!Reserve(size)) return;
-    om_srz::StoreInt(m_pBuf + m_nLen, value, size, m_bSwap);
+    om_srz::StoreInt(m_pBuf + m_nLen, value, size, swap);
     m_nLen += size;
+}
+
+void OMBinSrz::PutInt(std::uint64_t value, unsigned size) {
+    PutInt(value, size, m_bSwap);
 }
 
 void OMBinSrz::PutBlock(const void* data, std::uint32_t bytes, std::uint32_t prefix,
@@ -153,21 +158,11 @@ OMBinSrz& OMBinSrz::operator<<(unsigned long long value) {
 }
 // Floating point values are little-endian whatever the swap flag says.
 OMBinSrz& OMBinSrz::operator<<(float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    if (Reserve(4)) {
-        om_srz::StoreInt(m_pBuf + m_nLen, bits, 4, false);
-        m_nLen += 4;
-    }
+    PutInt(std::bit_cast<std::uint32_t>(value), 4, false);
     return *this;
 }
 OMBinSrz& OMBinSrz::operator<<(double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    if (Reserve(8)) {
-        om_srz::StoreInt(m_pBuf + m_nLen, bits, 8, false);
-        m_nLen += 8;
-    }
+    PutInt(std::bit_cast<std::uint64_t>(value), 8, false);
     return *this;
 }
 

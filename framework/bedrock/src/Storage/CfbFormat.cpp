@@ -1,6 +1,7 @@
 #include "Storage/CfbFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "Serialization/SrzBytes.h"
@@ -379,27 +380,35 @@ private:
         std::uint32_t left = kNoStream, right = kNoStream, child = kNoStream;
         std::uint32_t start = kEndOfChain;
         bool big = false;
+        bool red = false;
     };
 
     // Assigns directory ids depth first and links each storage's children
-    // as a balanced binary tree in name order.
+    // as a balanced binary tree in name order, coloured as a red-black tree.
     std::uint32_t Collect(const Entry& e) {
         const auto id = static_cast<std::uint32_t>(m_slots.size());
         m_slots.push_back(Slot{&e});
         if (e.IsStorage()) {
             std::vector<std::uint32_t> ids;
             for (const auto& c : e.children) ids.push_back(Collect(*c));
-            m_slots[id].child = Link(ids, 0, ids.size());
+            m_slots[id].child = Link(ids, 0, ids.size(), 0, std::bit_width(ids.size()) - 1);
         }
         return id;
     }
 
-    std::uint32_t Link(const std::vector<std::uint32_t>& ids, std::size_t lo, std::size_t hi) {
+    // Splitting at the middle keeps every path from the top to a missing
+    // child within one level of the others, and the deepest level holds only
+    // leaves: colouring that level red (never the top) gives every path the
+    // same number of black entries, so readers that check the colours accept
+    // the tree.
+    std::uint32_t Link(const std::vector<std::uint32_t>& ids, std::size_t lo, std::size_t hi,
+                       std::size_t depth, std::size_t deepest) {
         if (lo >= hi) return kNoStream;
         const std::size_t mid = lo + (hi - lo) / 2;
         const std::uint32_t id = ids[mid];
-        m_slots[id].left = Link(ids, lo, mid);
-        m_slots[id].right = Link(ids, mid + 1, hi);
+        m_slots[id].red = depth > 0 && depth == deepest;
+        m_slots[id].left = Link(ids, lo, mid, depth + 1, deepest);
+        m_slots[id].right = Link(ids, mid + 1, hi, depth + 1, deepest);
         return id;
     }
 
@@ -437,7 +446,7 @@ private:
             for (std::size_t k = 0; k < units; ++k) Put16(p + 2 * k, e.name[k]);
             Put16(p + 64, static_cast<std::uint16_t>(2 * (units + 1)));
             p[66] = static_cast<char>(i == 0 ? std::uint8_t(kTypeRoot) : e.type);
-            p[67] = 1;  // black: every reader accepts a tree coloured so
+            p[67] = s.red ? 0 : 1;  // 0 red, 1 black
             Put32(p + 68, s.left);
             Put32(p + 72, s.right);
             Put32(p + 76, s.child);

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Define/BackslashParts.h"
+
 namespace {
 
 // The name a storage reports about itself; empty when it cannot tell.
@@ -121,18 +123,8 @@ bool OMMSStorage::EnterStg(const WCHAR* name, unsigned mode) {
 bool OMMSStorage::EnterStgEx(const WCHAR* path, unsigned mode) {
     if (!path || !*path) return OM_WARN(), false;
     ToRootStg();
-    // Every backslash and the end close a name, so empty names stay.
-    bool all = true;
-    std::u16string name;
-    for (const WCHAR* p = path;; ++p) {
-        if (*p == u'\\' || *p == 0) {
-            if (!EnterStg(name.c_str(), mode)) all = false;
-            name.clear();
-            if (*p == 0) break;
-        } else {
-            name.push_back(*p);
-        }
-    }
+    const bool all = bedrock_path::ForEachBackslashPart(
+        path, [&](const std::u16string& name) { return EnterStg(name.c_str(), mode); });
     if (!all) OM_WARN();
     return all;
 }
@@ -214,7 +206,7 @@ bool OMMSStorage::IsCurtStgPathThis(const WCHAR* path) const {
 int OMMSStorage::GetStreamSize(IStream* stream) {
     if (!stream) return OM_WARN(), -1;
     STATSTG stat{};
-    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return -1;
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME))) return OM_WARN(), -1;
     return static_cast<int>(static_cast<std::uint32_t>(stat.cbSize));
 }
 

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "File/FsPath.h"
 #include "Storage/CfbFormat.h"
 
 void CoTaskMemFree(void* memory) {
@@ -23,14 +24,6 @@ void CoTaskMemFree(void* memory) {
 namespace {
 
 using om_cfb::Entry;
-
-std::filesystem::path ToFsPath(const WCHAR* path) {
-    std::u16string p(path);
-    for (auto& c : p) {
-        if (c == u'\\') c = u'/';
-    }
-    return std::filesystem::path(p);
-}
 
 class Document {
 public:
@@ -327,8 +320,8 @@ private:
 HRESULT OpenDocument(const WCHAR* path, DWORD mode, bool create, IStorage** storage) {
     if (!storage) return STG_E_INVALIDPOINTER;
     *storage = nullptr;
-    if (!path || !*path) return STG_E_INVALIDNAME;
-    const std::filesystem::path fsPath = ToFsPath(path);
+    const std::filesystem::path fsPath = bedrock_fs::ToPath(path);
+    if (fsPath.empty()) return STG_E_INVALIDNAME;
     std::shared_ptr<Entry> root;
     std::error_code ec;
     if (create) {

@@ -16,6 +16,9 @@ public:
     int Count();
     // "file line" of each reporting place, once per report.
     std::vector<std::string> Places();
+    // Reports since the probe was made whose place lies in source file `file`
+    // (a name without folders, such as "OMBinSrz.cpp").
+    int CountFrom(const std::string& file);
 
 private:
     void Collect();

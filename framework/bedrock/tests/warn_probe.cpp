@@ -1,4 +1,4 @@
-#include "text_warn_probe.h"
+#include "warn_probe.h"
 
 #include <Bedrock/OMWarn.h>
 
@@ -23,4 +23,14 @@ int WarnProbe::Count() {
 std::vector<std::string> WarnProbe::Places() {
     Collect();
     return m_places;
+}
+
+int WarnProbe::CountFrom(const std::string& file) {
+    Collect();
+    int n = 0;
+    for (const std::string& place : m_places)
+        if (place.size() > file.size() && place.compare(0, file.size(), file) == 0 &&
+            place[file.size()] == ' ')
+            ++n;
+    return n;
 }
