@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "warn_probe.h"
+#include <testing/WarnProbe.h>
+
+using vltest::WarnProbe;
 
 namespace {
 

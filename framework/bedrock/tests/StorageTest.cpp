@@ -20,7 +20,9 @@
 #include <utility>
 #include <vector>
 
-#include "warn_probe.h"
+#include <testing/WarnProbe.h>
+
+using vltest::WarnProbe;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <Bedrock/OMCrypt.h>
 
 #include "TestBytes.h"
-#include "warn_probe.h"
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -14,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using vltest::WarnProbe;
 
 using bedrock_test::Hex;
 using bedrock_test::Unhex;

@@ -2,13 +2,15 @@
 #include <Bedrock/OMFileHelper.h>
 
 #include "TempFolder.h"
-#include "warn_probe.h"
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+
+using vltest::WarnProbe;
 
 using bedrock_test::TempFolder;
 

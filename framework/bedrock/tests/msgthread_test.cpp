@@ -8,7 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "warn_probe.h"
+#include <testing/WarnProbe.h>
+
+using vltest::WarnProbe;
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <Bedrock/XEvent.h>
 
 #include "TempFolder.h"
-#include "warn_probe.h"
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <regex>
 #include <string>
 #include <thread>
+
+using vltest::WarnProbe;
 
 using bedrock_test::TempFolder;
 

@@ -1,7 +1,7 @@
 #include <Bedrock/OMEncode.h>
 #include <platform/text.h>
 
-#include "warn_probe.h"
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+using vltest::WarnProbe;
 
 namespace {
 

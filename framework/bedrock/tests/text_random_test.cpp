@@ -1,6 +1,6 @@
 #include <Bedrock/OMHash.h>
 
-#include "warn_probe.h"
+#include <testing/WarnProbe.h>
 
 #include <testing/FakeClock.h>
 
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+
+using vltest::WarnProbe;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <Bedrock/OMTime.h>
 
-#include "warn_probe.h"
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 #include <testing/FakeClock.h>
@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+
+using vltest::WarnProbe;
 
 namespace {
 

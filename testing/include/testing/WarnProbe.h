@@ -16,6 +16,18 @@
 
 namespace vltest {
 
+// "file line" of every failed check reported since the statistics were last
+// read, once per report, grouped by place; reading empties them.
+inline std::vector<std::string> TakeFailedChecks() {
+    OMWarnStatsItem* pItems = nullptr;
+    const int n = OMWarn_GetStatistics_C(&pItems);
+    std::vector<std::string> places;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < pItems[i].nCount; ++k) places.emplace_back(pItems[i].szPlace);
+    OMWarn_GetStatistics_C_Delete(n > 0 ? pItems : nullptr);
+    return places;
+}
+
 class WarnProbe {
 public:
     // Forgets whatever was reported before.
@@ -39,6 +51,18 @@ public:
         return m_places;
     }
 
+    // Reports since the probe was made whose place lies in source file `file`
+    // (a name without folders, such as "OMBinSrz.cpp").
+    int CountFrom(const std::string& file) {
+        Collect();
+        int n = 0;
+        for (const std::string& place : m_places)
+            if (place.size() > file.size() && place.compare(0, file.size(), file) == 0 &&
+                place[file.size()] == ' ')
+                ++n;
+        return n;
+    }
+
     // Checks the number of reports since the previous Expect (or since the
     // probe was made), then starts counting anew. On failure it names the
     // places that reported.
@@ -56,11 +80,8 @@ public:
 
 private:
     void Collect() {
-        OMWarnStatsItem* pItems = nullptr;
-        const int n = OMWarn_GetStatistics_C(&pItems);
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < pItems[i].nCount; ++k) m_places.emplace_back(pItems[i].szPlace);
-        OMWarn_GetStatistics_C_Delete(n > 0 ? pItems : nullptr);
+        const std::vector<std::string> fresh = TakeFailedChecks();
+        m_places.insert(m_places.end(), fresh.begin(), fresh.end());
     }
 
     std::vector<std::string> m_places;
