@@ -213,7 +213,7 @@ TEST_F(EventDeliveryTest, DestroyedReceiverIsSkippedAndItsWindowGoes) {
     EXPECT_FALSE(IsWindow(window));
     RecordingReceiver third(rec);
     EXPECT_TRUE(third.IsOK());
-    EXPECT_NE(third.GetWindow(), 0u);
+    EXPECT_NE(third.GetWindow(), eventide::FromHwnd(window));
 }
 
 TEST_F(EventDeliveryTest, QueuedEventStillReachesAReceiverThatOnlyRemovedItsHandler) {
