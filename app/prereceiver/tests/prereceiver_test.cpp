@@ -210,7 +210,8 @@ TEST_F(PreReceiverTest, DueTaskTravelsAsItsEnvelopeAndRunsWithItsParameter) {
 
         ASSERT_EQ(bodies.size(), 1u);
         const vlqv_msg::msg_body& b = *bodies[0];
-        EXPECT_EQ(b.p1(), static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&RecordTask)));
+        EXPECT_EQ(b.p1(),
+                  static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&RecordTask)));
         EXPECT_EQ(b.p2(), 0x55u);
         EXPECT_EQ(b.p3(), 6u);
         vlqv_msg::msg_body inner;

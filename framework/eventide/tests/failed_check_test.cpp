@@ -79,14 +79,12 @@ TEST_F(FailedCheckTest, CallsBeforeInitAreReported) {
          [&] { IMgr_Event::NotifyTimerTask(&Task, 1, 1, OMLParam()); }},
         {"timer", "Mgr_Timer.cpp", [&] { IMgr_Timer::SetTimer(&r, 1, 30, false, nullptr); }},
         {"timer stop", "Mgr_Timer.cpp", [&] { IMgr_Timer::Stop(); }},
-        {"trigger", "Mgr_Trigger.cpp",
-         [&] { IMgr_Trigger::AddTrigger(&r, 5000, 30, 0, nullptr); }},
+        {"trigger", "Mgr_Trigger.cpp", [&] { IMgr_Trigger::AddTrigger(&r, 5000, 30, 0, nullptr); }},
         {"trigger removal", "Mgr_Trigger.cpp", [&] { IMgr_Trigger::DelReceiverAllTrigger(&r); }},
         {"task", "Mgr_TimerTask.cpp",
          [&] { IMgr_TimerTask::SetTask(1, 1, 30, &Task, false, nullptr); }},
         {"task removal", "Mgr_TimerTask.cpp", [&] { IMgr_TimerTask::KillHandleAllTask(1); }},
-        {"translate", "Mgr_PreTranslateMsg.cpp",
-         [&] { IMgr_PreTranslateMsg::TranslateMsg(&msg); }},
+        {"translate", "Mgr_PreTranslateMsg.cpp", [&] { IMgr_PreTranslateMsg::TranslateMsg(&msg); }},
     });
     IEventide::Init();
 }
