@@ -124,3 +124,59 @@ TEST_F(FailedCheckTest, LostWindowIsReplacedAndItsExpiriesDroppedSilently) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace evtest;
+
+LRESULT CALLBACK RefuseCreation(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) return FALSE;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Receivers whose window cannot be created, for the life of the object.
+class WindowsRefused {
+public:
+    WindowsRefused() {
+        IEventide::UnInit();  // the timer-task manager's window goes too
+        UnregisterClassW(u"EventideReceiver", nullptr);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = &RefuseCreation;
+        wc.lpszClassName = u"EventideReceiver";
+        EXPECT_NE(RegisterClassExW(&wc), 0);
+        IEventide::Init();
+    }
+    ~WindowsRefused() {
+        IEventide::UnInit();
+        EXPECT_TRUE(UnregisterClassW(u"EventideReceiver", nullptr));
+        IEventide::Init();
+    }
+};
+
+using UnboundReceiverTest = EventideFixture;
+
+// A receiver that got no window is refused as a handler and reached by
+// nothing; timers and triggers set for it all the same leave with it.
+TEST_F(UnboundReceiverTest, StaysUnreachedAndTakesItsTimersAlong) {
+    WindowsRefused refused;
+    Recorder rec;
+    auto r = std::make_unique<RecordingReceiver>(rec);
+    EXPECT_FALSE(r->IsOK());
+    EXPECT_EQ(r->GetWindow(), 0u);
+    EXPECT_FALSE(IMgr_Event::AddHandler(5000, r.get()));
+
+    ASSERT_TRUE(IMgr_Timer::SetTimer(r.get(), 1, 0, false, nullptr));
+    ASSERT_TRUE(IMgr_Trigger::AddTrigger(r.get(), 5000, 30, 0, nullptr));
+    RunPasses(eventide::TimerThreadOfTimers(), 1);
+    r.reset();
+    TakeFailedChecks();
+    // An item left behind would now read the destroyed receiver.
+    RunPasses(eventide::TimerThreadOfTimers(), 2);
+    RunPasses(eventide::TimerThreadOfTriggers(), 3);
+    Drain();
+    EXPECT_EQ(rec.Count(), 0u);
+    EXPECT_EQ(CountIn(TakeFailedChecks(), "Mgr_Trigger.cpp"), 0);
+}
+
+}  // namespace
