@@ -153,6 +153,37 @@ TEST_F(TimerTaskTest, NothingIsHandedOverAfterAStop) {
     }
 }
 
+// A pre-receiver may run a task where it gets it; a run-once task that sets
+// itself again from there stays set.
+class InlinePreReceiver : public IEventidePreReceiver {
+public:
+    bool IsEnabled() override { return true; }
+    unsigned OnEvent(unsigned, unsigned, const OMLParam&, bool) override { return 0; }
+    void OnTimerTask(OMTimerTaskFunc func, std::uint64_t handle, std::uint64_t taskId,
+                     const OMLParam& param) override {
+        func(handle, taskId, param);
+    }
+};
+
+std::atomic<int> g_rearmed{0};
+
+void RearmOnce(std::uint64_t handle, std::uint64_t taskId, const OMLParam&) {
+    if (g_rearmed.fetch_add(1) == 0)
+        IMgr_TimerTask::SetTask(handle, taskId, 30, &RearmOnce, true, nullptr);
+}
+
+TEST_F(TimerTaskTest, RunOnceTaskRunInlineMaySetItselfAgain) {
+    InlinePreReceiver inlineRunner;
+    IMgr_Event::SetPreReceiver(&inlineRunner);
+    g_rearmed = 0;
+    ASSERT_TRUE(IMgr_TimerTask::SetTask(4, 4, 30, &RearmOnce, true, nullptr));
+    PassesThenSettled(2);
+    EXPECT_EQ(g_rearmed.load(), 1);
+    PassesThenSettled(2);
+    EXPECT_EQ(g_rearmed.load(), 2);  // the task set from inside its own run
+    EXPECT_FALSE(IMgr_TimerTask::KillTask(4, 4, &RearmOnce));
+}
+
 TEST_F(TimerTaskTest, CallsBeforeInitAreRefused) {
     IEventide::UnInit();
     EXPECT_FALSE(IMgr_TimerTask::IsInited());
