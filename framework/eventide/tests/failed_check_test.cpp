@@ -123,12 +123,6 @@ TEST_F(FailedCheckTest, LostWindowIsReplacedAndItsExpiriesDroppedSilently) {
     EXPECT_EQ(TakeFailedChecks(), std::vector<std::string>{});
 }
 
-}  // namespace
-
-namespace {
-
-using namespace evtest;
-
 LRESULT CALLBACK RefuseCreation(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) return FALSE;
     return DefWindowProcW(hwnd, message, wParam, lParam);
