@@ -17,6 +17,11 @@ using namespace evtest;
 
 void Task(std::uint64_t, std::uint64_t, const OMLParam&) {}
 
+class IdleHandler : public OMPreMsgReceiver {
+public:
+    bool PreTranslateMsg(MSG*) override { return false; }
+};
+
 struct Refusal {
     const char* what;
     const char* file;  // where the failed check is reported
@@ -71,6 +76,7 @@ TEST_F(FailedCheckTest, CallsBeforeInitAreReported) {
     Recorder rec;
     RecordingReceiver r(rec);
     MSG msg{};
+    std::unique_ptr<IdleHandler> handler;
     IEventide::UnInit();
     ExpectEachReports({
         {"pre-receiver", "Mgr_Event.cpp", [&] { IMgr_Event::SetPreReceiver(nullptr); }},
@@ -85,6 +91,9 @@ TEST_F(FailedCheckTest, CallsBeforeInitAreReported) {
          [&] { IMgr_TimerTask::SetTask(1, 1, 30, &Task, false, nullptr); }},
         {"task removal", "Mgr_TimerTask.cpp", [&] { IMgr_TimerTask::KillHandleAllTask(1); }},
         {"translate", "Mgr_PreTranslateMsg.cpp", [&] { IMgr_PreTranslateMsg::TranslateMsg(&msg); }},
+        {"pre-translate handler joining", "Mgr_PreTranslateMsg.cpp",
+         [&] { handler = std::make_unique<IdleHandler>(); }},
+        {"pre-translate handler leaving", "Mgr_PreTranslateMsg.cpp", [&] { handler.reset(); }},
     });
     IEventide::Init();
 }
