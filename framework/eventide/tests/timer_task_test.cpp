@@ -155,10 +155,8 @@ TEST_F(TimerTaskTest, NothingIsHandedOverAfterAStop) {
 
 // A pre-receiver may run a task where it gets it; a run-once task that sets
 // itself again from there stays set.
-class InlinePreReceiver : public IEventidePreReceiver {
+class InlinePreReceiver : public RecordingPreReceiver {
 public:
-    bool IsEnabled() override { return true; }
-    unsigned OnEvent(unsigned, unsigned, const OMLParam&, bool) override { return 0; }
     void OnTimerTask(OMTimerTaskFunc func, std::uint64_t handle, std::uint64_t taskId,
                      const OMLParam& param) override {
         func(handle, taskId, param);
