@@ -1,6 +1,8 @@
 #include <AppPreReceiver/EventidePreReceiverImpl.h>
 #include <Eventide/OMLParam.h>
 
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "vlqv_msg.pb.h"
@@ -34,8 +36,23 @@ void FillParam(OMLParam& param, const vlqv_msg::msg_body& body) {
 
 }  // namespace
 
+struct EventidePreReceiverImpl::KnownTasks {
+    void Add(OMTimerTaskFunc func) {
+        std::lock_guard<std::mutex> guard(lock);
+        funcs.insert(func);
+    }
+    bool Has(OMTimerTaskFunc func) {
+        std::lock_guard<std::mutex> guard(lock);
+        return funcs.count(func) != 0;
+    }
+
+    std::mutex lock;  // added on the timer-task thread, read on the UI thread
+    std::set<OMTimerTaskFunc> funcs;
+};
+
 EventidePreReceiverImpl::EventidePreReceiverImpl(ICNTradeUnlockActions* actions)
     : m_pActions(actions),
+      m_pKnownTasks(std::make_unique<KnownTasks>()),
       m_pReceiver(std::make_unique<qv_common::MsgReceiver<EventidePreReceiverImpl>>(this)) {
     m_pReceiver->Bind(kTimerTaskMsg, &EventidePreReceiverImpl::OnTimerTaskMsg);
     m_pReceiver->Bind(kEventCNTradeLogin, &EventidePreReceiverImpl::OnCNTradeMsg);
@@ -61,10 +78,7 @@ unsigned EventidePreReceiverImpl::OnEvent(unsigned eventId, unsigned value, cons
 void EventidePreReceiverImpl::OnTimerTask(OMTimerTaskFunc func, std::uint64_t handle,
                                           std::uint64_t taskId, const OMLParam& param) {
     if (!func) return;
-    {
-        std::lock_guard<std::mutex> guard(m_taskLock);
-        m_knownTasks.insert(func);
-    }
+    m_pKnownTasks->Add(func);
     vlqv_msg::msg_body inner;
     FillFromParam(inner, param);
     auto body = std::make_shared<vlqv_msg::msg_body>();
@@ -77,15 +91,10 @@ void EventidePreReceiverImpl::OnTimerTask(OMTimerTaskFunc func, std::uint64_t ha
     qv_common::IMessageDispatch::Send(kTimerTaskMsg, std::move(body), false);
 }
 
-bool EventidePreReceiverImpl::IsKnownTask(OMTimerTaskFunc func) {
-    std::lock_guard<std::mutex> guard(m_taskLock);
-    return m_knownTasks.count(func) != 0;
-}
-
 void EventidePreReceiverImpl::OnTimerTaskMsg(unsigned id, unsigned, qv_common::MsgBodyPtr body) {
     if (id != kTimerTaskMsg || !body || body->p1() == 0) return;
     auto func = reinterpret_cast<OMTimerTaskFunc>(static_cast<std::uintptr_t>(body->p1()));
-    if (!IsKnownTask(func)) return;
+    if (!m_pKnownTasks->Has(func)) return;
     OMLParam param;
     if (!body->exdata().empty()) {
         vlqv_msg::msg_body inner;

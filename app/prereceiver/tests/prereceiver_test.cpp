@@ -44,23 +44,31 @@ struct TaskRun {
     std::uint64_t handle;
     std::uint64_t taskId;
     std::int64_t p[5];
-    int exDataLen;
+    std::string exData;
+    std::string exParam;
     DWORD thread;
 };
 std::vector<TaskRun> g_taskRuns;
 
+std::string Block(const char* data, int len) {
+    return data ? std::string(data, static_cast<std::size_t>(len)) : std::string();
+}
+
 void RecordTask(std::uint64_t handle, std::uint64_t taskId, const OMLParam& param) {
-    int len = 0;
-    param.GetExData(&len);
+    int dataLen = 0;
+    int paramLen = 0;
+    const char* data = param.GetExData(&dataLen);
+    const char* exParam = param.GetExParam(&paramLen);
     g_taskRuns.push_back({handle,
                           taskId,
                           {param.P1, param.P2, param.P3, param.P4, param.P5},
-                          len,
+                          Block(data, dataLen),
+                          Block(exParam, paramLen),
                           GetCurrentThreadId()});
 }
 
 void NeverHandedOver(std::uint64_t, std::uint64_t, const OMLParam&) {
-    g_taskRuns.push_back({0, 0, {}, 0, 0});
+    g_taskRuns.push_back({0, 0, {}, {}, {}, 0});
 }
 
 class PreReceiverTest : public ::testing::Test {
@@ -161,8 +169,60 @@ TEST_F(PreReceiverTest, RunOnceTimerTaskRunsOnceOnTheUiThread) {
     EXPECT_EQ(r.taskId, 3u);
     EXPECT_EQ((std::vector<std::int64_t>(r.p, r.p + 5)),
               (std::vector<std::int64_t>{10, 20, 30, 40, 50}));
-    EXPECT_EQ(r.exDataLen, 0);
+    EXPECT_EQ(r.exData, "");
     EXPECT_EQ(r.thread, GetCurrentThreadId());
+}
+
+// The bus message of a due task: p1 the function, p2 the handle, p3 the task
+// id, ExData the parameter as an envelope of its own whose five values are
+// always present and whose blocks travel only when they hold bytes.
+TEST_F(PreReceiverTest, DueTaskTravelsAsItsEnvelopeAndRunsWithItsParameter) {
+    struct Case {
+        std::int64_t p1;
+        std::string exData, exParam;
+    };
+    const Case cases[] = {
+        {0, "", ""},
+        {-7, std::string("data\0", 5), "param"},
+        {9, "", "only the parameter block"},
+    };
+    std::vector<MsgBodyPtr> bodies;
+    int observer = 0;
+    IMessageDispatch::Bind(
+        EventidePreReceiverImpl::kTimerTaskMsg,
+        [&](unsigned, unsigned, MsgBodyPtr b) { bodies.push_back(b); }, &observer);
+    for (const Case& c : cases) {
+        g_taskRuns.clear();
+        bodies.clear();
+        OMLParam p(c.p1, 0, 0, 0, -1);
+        p.SetExData(c.exData.data(), static_cast<int>(c.exData.size()));
+        p.SetExParam(c.exParam.data(), static_cast<int>(c.exParam.size()));
+        ASSERT_TRUE(IMgr_TimerTask::SetTask(0x55, 6, 30, &RecordTask, true, &p));
+        ASSERT_TRUE(RunUntil([] { return !g_taskRuns.empty(); }));
+
+        const TaskRun& r = g_taskRuns[0];
+        EXPECT_EQ(r.handle, 0x55u);
+        EXPECT_EQ(r.taskId, 6u);
+        EXPECT_EQ(r.p[0], c.p1);
+        EXPECT_EQ(r.p[4], -1);
+        EXPECT_EQ(r.exData, c.exData);
+        EXPECT_EQ(r.exParam, c.exParam);
+
+        ASSERT_EQ(bodies.size(), 1u);
+        const vlqv_msg::msg_body& b = *bodies[0];
+        EXPECT_EQ(b.p1(),
+                  static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&RecordTask)));
+        EXPECT_EQ(b.p2(), 0x55u);
+        EXPECT_EQ(b.p3(), 6u);
+        vlqv_msg::msg_body inner;
+        ASSERT_TRUE(inner.ParseFromString(b.exdata()));
+        EXPECT_TRUE(inner.has_p1() && inner.has_p2() && inner.has_p3() && inner.has_p4() &&
+                    inner.has_p5());
+        EXPECT_EQ(static_cast<std::int64_t>(inner.p1()), c.p1);
+        EXPECT_EQ(inner.has_exdata(), !c.exData.empty());
+        EXPECT_EQ(inner.has_exparam(), !c.exParam.empty());
+    }
+    IMessageDispatch::UnBind(&observer);
 }
 
 // Bus message 5325 may also arrive from elsewhere (another process forwards

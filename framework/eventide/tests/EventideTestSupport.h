@@ -2,6 +2,7 @@
 // passes, for the event module's tests.
 #pragma once
 
+#include <Bedrock/OMWarn.h>
 #include <Eventide/EventideReceiver.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/OMLParam.h>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -69,6 +71,25 @@ private:
     std::atomic<DWORD> m_id{0};
     std::atomic<int> m_done{0};
 };
+
+// The failed checks reported in the process since the last Take, as
+// "file line" places (the statistics are read and cleared).
+inline std::vector<std::string> TakeFailedChecks() {
+    OMWarnStatsItem* items = nullptr;
+    const int n = OMWarn_GetStatistics_C(&items);
+    std::vector<std::string> places;
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < items[i].nCount; ++k) places.emplace_back(items[i].szPlace);
+    OMWarn_GetStatistics_C_Delete(n > 0 ? items : nullptr);
+    return places;
+}
+
+// How many of `places` lie in the source file `file`.
+inline int CountIn(const std::vector<std::string>& places, const std::string& file) {
+    int n = 0;
+    for (const std::string& p : places) n += p.rfind(file + " ", 0) == 0 ? 1 : 0;
+    return n;
+}
 
 struct Hit {
     const EventideReceiver* receiver;

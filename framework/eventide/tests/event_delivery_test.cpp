@@ -213,7 +213,7 @@ TEST_F(EventDeliveryTest, DestroyedReceiverIsSkippedAndItsWindowGoes) {
     EXPECT_FALSE(IsWindow(window));
     RecordingReceiver third(rec);
     EXPECT_TRUE(third.IsOK());
-    EXPECT_NE(third.GetWindow(), 0u);
+    EXPECT_NE(third.GetWindow(), eventide::FromHwnd(window));
 }
 
 TEST_F(EventDeliveryTest, QueuedEventStillReachesAReceiverThatOnlyRemovedItsHandler) {
@@ -254,6 +254,35 @@ TEST_F(EventDeliveryTest, CallsBeforeInitAreRefused) {
     IMgr_Event::NotifyEvent(5000, 0, OMLParam(), false);
     EXPECT_EQ(rec.Count(), 0u);
     IEventide::Init();
+}
+
+// Events raised on one thread while the receiving thread's last receiver
+// comes and goes: every copy is delivered or freed (the leak checker of the
+// test build reports any that is lost with a closing window).
+TEST_F(EventDeliveryTest, CopiesRaisedWhileTheWindowClosesAreNotLost) {
+    Recorder rec;
+    LoopThread t;
+    std::atomic<bool> raising{true};
+    std::thread raiser([&] {
+        OMLParam p;
+        p.SetExData("held", 4);
+        while (raising.load()) {
+            IMgr_Event::NotifyEvent(6400, 0, p, true);
+            std::this_thread::yield();  // leaves the lock to the receiving thread now and then
+        }
+    });
+    t.Run([&] {
+        for (int i = 0; i < 3000; ++i) {
+            RecordingReceiver r(rec);  // the thread's only receiver: its window comes and goes
+            IMgr_Event::AddHandler(6400, &r);
+            MSG m;  // a few are delivered, the rest are still queued when the window closes
+            for (int k = 0; k < 3 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++k)
+                DispatchMessageW(&m);
+        }
+    });
+    raising = false;
+    raiser.join();
+    t.Run([] { Drain(); });
 }
 
 }  // namespace

@@ -53,6 +53,23 @@ TEST(OMLParam, BlocksHoldExactlyTheGivenBytes) {
     }
 }
 
+// A block set from (part of) its own bytes, as when a handler trims the block
+// it was given, keeps those bytes.
+TEST(OMLParam, BlockSetFromItsOwnBytesKeepsThem) {
+    OMLParam p;
+    p.SetExData("header:body", 11);
+    p.SetExParam("key=value", 9);
+    int len = 0;
+    const char* d = p.GetExData(&len);
+    p.SetExData(d + 7, len - 7);
+    d = p.GetExParam(&len);
+    p.SetExParam(d, len);
+    d = p.GetExData(&len);
+    EXPECT_EQ(Block(d, len), "body");
+    d = p.GetExParam(&len);
+    EXPECT_EQ(Block(d, len), "key=value");
+}
+
 TEST(OMLParam, TextBlockReadableOnlyWithItsTerminator) {
     OMLParam p;
     p.SetExParam("hello", 6);

@@ -1,5 +1,6 @@
 #include <Eventide/IMgr_PreTranslateMsg.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,38 @@ TEST_F(PreTranslateTest, OfferedInRegistrationOrderUntilConsumed) {
     c.reset();
     EXPECT_FALSE(IMgr_PreTranslateMsg::TranslateMsg(&msg));
     EXPECT_EQ(log, "a");
+}
+
+// Handlers come and go while a message is offered (a dialog closing on a
+// key, a window opened by one): the offer goes on over those still there.
+TEST_F(PreTranslateTest, HandlersMayComeAndGoDuringTheOffer) {
+    std::string log;
+    MSG msg{};
+    class Closer : public OMPreMsgReceiver {
+    public:
+        std::function<void()> onOffer;
+        bool PreTranslateMsg(MSG*) override {
+            onOffer();
+            return false;
+        }
+    };
+    auto a = std::make_unique<Handler>(log, 'a', false);
+    auto closer = std::make_unique<Closer>();
+    auto b = std::make_unique<Handler>(log, 'b', false);
+    auto c = std::make_unique<Handler>(log, 'c', false);
+    std::unique_ptr<Handler> added;
+    closer->onOffer = [&] {
+        log += 'x';
+        b.reset();  // a later handler leaves
+        added = std::make_unique<Handler>(log, 'n', false);
+        closer.reset();  // and the one being asked leaves too
+    };
+    EXPECT_FALSE(IMgr_PreTranslateMsg::TranslateMsg(&msg));
+    EXPECT_EQ(log, "axc");  // a newcomer is asked from the next message on
+
+    log.clear();
+    EXPECT_FALSE(IMgr_PreTranslateMsg::TranslateMsg(&msg));
+    EXPECT_EQ(log, "acn");
 }
 
 TEST_F(PreTranslateTest, RegistrationErrors) {

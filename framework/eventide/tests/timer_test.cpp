@@ -24,7 +24,7 @@ TEST_F(TimerTest, IntervalsCountInFifteenMillisecondPassesWithAMinimumOf30) {
         std::size_t expiries;
     };
     for (const Case c : {Case{0, 3, 3}, Case{10, 1, 0}, Case{10, 4, 2}, Case{30, 4, 2},
-                         Case{45, 6, 2}, Case{1000, 67, 1}}) {
+                         Case{45, 6, 2}, Case{1000, 66, 0}, Case{1000, 67, 1}}) {
         Recorder rec;
         RecordingReceiver r(rec);
         ASSERT_TRUE(IMgr_Timer::SetTimer(&r, 5, c.interval, false, nullptr));

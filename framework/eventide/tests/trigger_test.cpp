@@ -63,9 +63,12 @@ TEST_F(TriggerTest, DestroyedReceiverGetsNothing) {
     auto r = std::make_unique<RecordingReceiver>(rec);
     RecordingReceiver keepsWindow(rec);
     ASSERT_TRUE(IMgr_Trigger::AddTrigger(r.get(), 5002, 30, 0, nullptr));
+    TakeFailedChecks();
     r.reset();
     Passes(3);
     EXPECT_EQ(rec.Count(), 0u);
+    // Its timer item left with its table entry: no expiry looked for either.
+    EXPECT_EQ(CountIn(TakeFailedChecks(), "Mgr_Trigger.cpp"), 0);
 }
 
 TEST_F(TriggerTest, StoppedModuleDeliversNothing) {

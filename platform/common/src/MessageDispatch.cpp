@@ -179,6 +179,7 @@ bool Enqueue(Bus& bus, Pending item) {
     return false;
 }
 
+// Returns the entry's id, 0 when it can never run.
 unsigned Schedule(Bus& bus, Scheduled entry) {
     unsigned id;
     {
@@ -187,10 +188,14 @@ unsigned Schedule(Bus& bus, Scheduled entry) {
         bus.scheduled.emplace(id, std::move(entry));
     }
     // Window timers belong to the window's thread: others ask it to arm them.
-    if (OnUiThread(bus))
+    if (OnUiThread(bus)) {
         Arm(bus, id);
-    else if (!PostMessageW(bus.hwnd, kMsgArm, id, 0))
+    } else if (!PostMessageW(bus.hwnd, kMsgArm, id, 0)) {
+        OMCriticalSectionAutoEL guard(&bus.lock);
+        bus.scheduled.erase(id);
         OM_WARN();
+        return 0;
+    }
     return id;
 }
 
@@ -203,6 +208,18 @@ void DropScheduledLocked(Bus& bus, std::map<unsigned, Scheduled>::iterator it) {
 Bus* Usable() {
     if (!g_bus) OM_WARN();
     return g_bus;
+}
+
+// The bus, for a call that hands it something to run; null (reported) when
+// there is no bus or nothing to run.
+template <class Callable>
+Bus* UsableFor(const Callable& callable) {
+    Bus* bus = Usable();
+    if (bus && !callable) {
+        OM_WARN();
+        return nullptr;
+    }
+    return bus;
 }
 
 }  // namespace
@@ -244,11 +261,8 @@ bool IMessageDispatch::IsInited() {
 }
 
 bool IMessageDispatch::Bind(unsigned channel, MsgHandler handler, const void* owner) {
-    Bus* bus = Usable();
-    if (!bus || !handler) {
-        if (bus) OM_WARN();
-        return false;
-    }
+    Bus* bus = UsableFor(handler);
+    if (!bus) return false;
     OMCriticalSectionAutoEL guard(&bus->lock);
     bus->bindings.push_back({NewIdLocked(*bus), channel, std::move(handler), owner});
     return true;
@@ -270,20 +284,14 @@ unsigned IMessageDispatch::Send(unsigned channel, MsgBodyPtr body, bool sync) {
 }
 
 bool IMessageDispatch::Asyn(MsgTask task, const void* owner) {
-    Bus* bus = Usable();
-    if (!bus || !task) {
-        if (bus) OM_WARN();
-        return false;
-    }
+    Bus* bus = UsableFor(task);
+    if (!bus) return false;
     return Enqueue(*bus, {true, 0, 0, nullptr, std::move(task), owner});
 }
 
 unsigned IMessageDispatch::Delay(unsigned ms, MsgTask task, const void* owner, MsgBodyPtr body) {
-    Bus* bus = Usable();
-    if (!bus || !task) {
-        if (bus) OM_WARN();
-        return 0;
-    }
+    Bus* bus = UsableFor(task);
+    if (!bus) return 0;
     return Schedule(*bus, {false, 0, ms, std::move(task), {}, std::move(body), owner});
 }
 
@@ -299,11 +307,8 @@ bool IMessageDispatch::Cancle(unsigned delayId) {
 
 bool IMessageDispatch::SetTimer(unsigned timerId, unsigned ms, MsgTimerTask task,
                                 const void* owner) {
-    Bus* bus = Usable();
-    if (!bus || !task) {
-        if (bus) OM_WARN();
-        return false;
-    }
+    Bus* bus = UsableFor(task);
+    if (!bus) return false;
     KillTimer(timerId, owner);
     return Schedule(*bus, {true, timerId, ms, {}, std::move(task), nullptr, owner}) != 0;
 }

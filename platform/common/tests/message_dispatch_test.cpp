@@ -187,3 +187,23 @@ TEST(MessageDispatchBeforeInit, CallsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Work queued from another thread after the UI thread has ended can never
+// run: it is refused, not reported as scheduled.
+TEST(MessageDispatchWithoutUiThread, QueuedWorkIsRefused) {
+    std::thread ui([] { ASSERT_TRUE(IMessageDispatch::Init()); });
+    ui.join();
+    int owner = 0;
+    EXPECT_EQ(IMessageDispatch::Send(1, 0, nullptr, false), 0u);
+    EXPECT_FALSE(IMessageDispatch::Asyn([](MsgBodyPtr) {}, &owner));
+    EXPECT_EQ(IMessageDispatch::Delay(
+                  10, [](MsgBodyPtr) {}, &owner, nullptr),
+              0u);
+    EXPECT_FALSE(IMessageDispatch::SetTimer(
+        1, 10, [](unsigned) {}, &owner));
+    IMessageDispatch::UnInit();
+}
+
+}  // namespace

@@ -9,8 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <set>
 
 // What the bus handler of the trade unlock events drives in the control
 // center's unlock service and the trade protocol.
@@ -45,13 +43,12 @@ public:
     void OnCNTradeMsg(unsigned id, unsigned code, qv_common::MsgBodyPtr body);
 
 private:
-    bool IsKnownTask(OMTimerTaskFunc func);
+    struct KnownTasks;
 
     ICNTradeUnlockActions* m_pActions;
     // Task functions handed to the bus by OnTimerTask: a 5325 message naming
     // any other address (for instance one forwarded from another process)
     // is not run.
-    std::mutex m_taskLock;
-    std::set<OMTimerTaskFunc> m_knownTasks;
+    std::unique_ptr<KnownTasks> m_pKnownTasks;
     std::unique_ptr<qv_common::MsgReceiver<EventidePreReceiverImpl>> m_pReceiver;
 };

@@ -23,5 +23,6 @@ public:
     static void KillHandleAllTask(std::uint64_t handle);
 
 private:
+    friend class Thread_Mgr_TimerTask;
     static Thread_Mgr_TimerTask* ms_pImpl;
 };

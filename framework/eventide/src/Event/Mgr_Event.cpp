@@ -99,9 +99,11 @@ void IMgr_Event::NotifyEvent(unsigned eventId, unsigned value, const OMLParam& p
         OM_WARN();
         return;
     }
-    // The receivers are read under the lock and served after it is released:
-    // a synchronous send waits for another thread, whose receivers may raise
-    // or register in turn.
+    // Posts are queued under the lock: a receiver leaves the table before its
+    // thread closes the window, so no copy can reach a closing window after
+    // the window's queue was cleared. A synchronous send waits for another
+    // thread, whose receivers may raise or register in turn, so the receivers
+    // are read under the lock and served after it is released.
     std::vector<std::pair<std::uint64_t, std::vector<EventideReceiver*>>> targets;
     {
         OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
@@ -109,13 +111,17 @@ void IMgr_Event::NotifyEvent(unsigned eventId, unsigned value, const OMLParam& p
         if (pre && pre->IsEnabled()) pre->OnEvent(eventId, value, param, async);
         auto ev = ms_pImpl->m_table.find(eventId);
         if (ev != ms_pImpl->m_table.end()) {
-            for (const auto& [window, receivers] : ev->second)
-                targets.emplace_back(
-                    window, std::vector<EventideReceiver*>(receivers.begin(), receivers.end()));
+            for (const auto& [window, receivers] : ev->second) {
+                std::vector<EventideReceiver*> list(receivers.begin(), receivers.end());
+                if (async)
+                    EventDelivery::Queue(window, eventId, value, param, std::move(list), true);
+                else
+                    targets.emplace_back(window, std::move(list));
+            }
         }
     }
     for (auto& [window, receivers] : targets)
-        EventDelivery::Queue(window, eventId, value, param, std::move(receivers), async);
+        EventDelivery::Queue(window, eventId, value, param, std::move(receivers), false);
 }
 
 void IMgr_Event::SetPreReceiver(IEventidePreReceiver* receiver) {

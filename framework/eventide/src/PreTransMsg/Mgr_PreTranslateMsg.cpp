@@ -9,6 +9,10 @@
 class Mgr_PreTranslateMsg {
 public:
     std::vector<OMPreMsgReceiver*> m_handlers;
+    // Offers under way (a handler may run a nested loop). Meanwhile a leaving
+    // handler's place is only cleared, so the walk over the list stays valid;
+    // the cleared places go when the outermost offer ends.
+    int m_offers = 0;
 };
 
 Mgr_PreTranslateMsg* IMgr_PreTranslateMsg::ms_pImpl = nullptr;
@@ -51,7 +55,10 @@ bool IMgr_PreTranslateMsg::RemoveHandler(OMPreMsgReceiver* receiver) {
         OM_WARN();
         return false;
     }
-    list.erase(it);
+    if (ms_pImpl->m_offers > 0)
+        *it = nullptr;
+    else
+        list.erase(it);
     return true;
 }
 
@@ -60,10 +67,17 @@ bool IMgr_PreTranslateMsg::TranslateMsg(MSG* message) {
         OM_WARN();
         return false;
     }
-    for (OMPreMsgReceiver* handler : ms_pImpl->m_handlers) {
-        if (handler && handler->PreTranslateMsg(message)) return true;
+    Mgr_PreTranslateMsg& m = *ms_pImpl;
+    ++m.m_offers;
+    // Handlers that join during the offer are asked from the next message on.
+    const std::size_t count = m.m_handlers.size();
+    bool consumed = false;
+    for (std::size_t i = 0; i < count && !consumed; ++i) {
+        OMPreMsgReceiver* handler = m.m_handlers[i];
+        consumed = handler && handler->PreTranslateMsg(message);
     }
-    return false;
+    if (--m.m_offers == 0) std::erase(m.m_handlers, nullptr);
+    return consumed;
 }
 
 OMPreMsgReceiver::OMPreMsgReceiver() {

@@ -13,13 +13,15 @@ EventideReceiver::EventideReceiver() {
 }
 
 EventideReceiver::~EventideReceiver() {
-    if (m_hWnd == 0) return;
-    const bool lastOfWindow = ReceiverRegistry::Leave(this, m_hWnd);
+    const bool bound = m_hWnd != 0;
+    const bool lastOfWindow = bound && ReceiverRegistry::Leave(this, m_hWnd);
     // Each manager that still exists forgets the receiver, whatever the
     // module flag says: during teardown a timer thread may outlive the flag,
-    // and an item left behind would read a dead receiver.
+    // and an item left behind would read a dead receiver. Timers and triggers
+    // may be set for a receiver that never got a window, so they go in any case.
     if (IMgr_Trigger::IsInited()) IMgr_Trigger::DelReceiverAllTrigger(this);
     if (IMgr_Timer::IsInited()) IMgr_Timer::KillReceiverAllTimer(this);
+    if (!bound) return;
     if (IMgr_Event::IsInited()) IMgr_Event::RemoveReceiver(this);
     if (ReceiverRegistry::CurrentThreadWindow() != m_hWnd) OM_WARN();  // foreign thread
     if (lastOfWindow) ReceiverRegistry::CloseWindow(m_hWnd);

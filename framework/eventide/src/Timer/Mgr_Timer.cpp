@@ -42,16 +42,11 @@ void TimerExpiry(std::uint64_t owner, std::uint32_t timerId, std::uint32_t, OMLP
 }  // namespace
 
 void IMgr_Timer::Init() {
-    if (ms_pImpl) return;
-    ms_pImpl = new Mgr_Timer;
-    if (!ms_pImpl->m_timer.Start()) OM_WARN();
+    CreatePollingManager(ms_pImpl);
 }
 
 void IMgr_Timer::UnInit() {
-    if (!ms_pImpl) return;
-    ms_pImpl->m_timer.Finish();
-    delete ms_pImpl;
-    ms_pImpl = nullptr;
+    DeletePollingManager(ms_pImpl);
 }
 
 bool IMgr_Timer::IsInited() {

@@ -12,7 +12,9 @@ OMTimer::~OMTimer() {
 }
 
 bool OMTimer::Start() {
-    return OMMsgThread::CreateThread(this);
+    if (OMMsgThread::CreateThread(this)) return true;
+    OM_WARN();
+    return false;
 }
 
 void OMTimer::Finish() {

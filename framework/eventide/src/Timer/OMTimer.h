@@ -24,6 +24,7 @@ public:
     OMTimer();
     ~OMTimer() override;
 
+    // Starts the thread; a failure is reported.
     bool Start();
     // Ends the thread promptly, without waiting for the current sleep.
     void Finish();
@@ -65,3 +66,20 @@ private:
     std::atomic<std::uint64_t> m_passes{0};
     HANDLE m_hWake = nullptr;
 };
+
+// The life of a manager that owns its polling thread as `m_timer`: created
+// and started once, then ended and deleted.
+template <class Manager>
+void CreatePollingManager(Manager*& impl) {
+    if (impl) return;
+    impl = new Manager;
+    impl->m_timer.Start();
+}
+
+template <class Manager>
+void DeletePollingManager(Manager*& impl) {
+    if (!impl) return;
+    impl->m_timer.Finish();
+    delete impl;
+    impl = nullptr;
+}

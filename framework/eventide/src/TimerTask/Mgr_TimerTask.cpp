@@ -11,6 +11,7 @@
 
 #include "Event/EventDelivery.h"
 #include "Event/EventideState.h"
+#include "Timer/TimerThreads.h"
 
 // Lock order: the manager's lock, then the timer lock.
 class Mgr_TimerTask : public EventideReceiver {
@@ -37,6 +38,10 @@ public:
 // The thread whose hidden window receives the tasks' timer expiries.
 class Thread_Mgr_TimerTask : public OMMsgThread {
 public:
+    static std::uint64_t RunningId() {
+        return IMgr_TimerTask::ms_pImpl ? IMgr_TimerTask::ms_pImpl->GetThreadID() : 0;
+    }
+
     Mgr_TimerTask* m_pMgr = nullptr;
 
 protected:
@@ -48,6 +53,10 @@ protected:
 };
 
 Thread_Mgr_TimerTask* IMgr_TimerTask::ms_pImpl = nullptr;
+
+std::uint64_t eventide::TimerTaskThreadId() {
+    return Thread_Mgr_TimerTask::RunningId();
+}
 
 bool Mgr_TimerTask::KillLocked(std::uint64_t handle, std::uint64_t taskId, OMTimerTaskFunc func) {
     for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
@@ -72,14 +81,18 @@ void Mgr_TimerTask::EventideProc(unsigned eventId, unsigned value, const OMLPara
     }
     OMCriticalSectionAutoEL guard(&m_lock);
     if (m_bStop) return;
-    for (auto it = m_tasks.begin(); it != m_tasks.end(); ++it) {
-        if (it->timerId != value) continue;
+    for (const Task& due : m_tasks) {
+        if (due.timerId != value) continue;
+        const Task task = due;
         if (IMgr_Event::IsInited())
-            IMgr_Event::NotifyTimerTask(it->func, it->handle, it->taskId, *param);
+            IMgr_Event::NotifyTimerTask(task.func, task.handle, task.taskId, *param);
         else
             OM_WARN();
-        // A run-once timer has already left the timer list.
-        if (it->runOnce) m_tasks.erase(it);
+        // A pre-receiver that runs the task right here may have killed or set
+        // tasks meanwhile, so the list is searched again. A run-once timer
+        // has already left the timer list.
+        if (task.runOnce)
+            std::erase_if(m_tasks, [&](const Task& t) { return t.timerId == task.timerId; });
         return;
     }
 }

@@ -40,16 +40,11 @@ OMTimer* eventide::TimerThreadOfTriggers() {
 }
 
 void IMgr_Trigger::Init() {
-    if (ms_pImpl) return;
-    ms_pImpl = new Mgr_Trigger;
-    if (!ms_pImpl->m_timer.Start()) OM_WARN();
+    CreatePollingManager(ms_pImpl);
 }
 
 void IMgr_Trigger::UnInit() {
-    if (!ms_pImpl) return;
-    ms_pImpl->m_timer.Finish();
-    delete ms_pImpl;
-    ms_pImpl = nullptr;
+    DeletePollingManager(ms_pImpl);
 }
 
 bool IMgr_Trigger::IsInited() {
