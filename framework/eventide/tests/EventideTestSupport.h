@@ -10,6 +10,7 @@
 #include <platform/windows.h>
 #include <testing/FakeClock.h>
 #include <testing/LoopDriver.h>
+#include <testing/WarnProbe.h>
 
 #include <atomic>
 #include <functional>
@@ -72,17 +73,7 @@ private:
     std::atomic<int> m_done{0};
 };
 
-// The failed checks reported in the process since the last Take, as
-// "file line" places (the statistics are read and cleared).
-inline std::vector<std::string> TakeFailedChecks() {
-    OMWarnStatsItem* items = nullptr;
-    const int n = OMWarn_GetStatistics_C(&items);
-    std::vector<std::string> places;
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < items[i].nCount; ++k) places.emplace_back(items[i].szPlace);
-    OMWarn_GetStatistics_C_Delete(n > 0 ? items : nullptr);
-    return places;
-}
+using vltest::TakeFailedChecks;
 
 // How many of `places` lie in the source file `file`.
 inline int CountIn(const std::vector<std::string>& places, const std::string& file) {
