@@ -217,7 +217,9 @@ TEST(IPCChange, PiecesReassembleIntoTheSameChange) {
         int len = -1;
         const char* got = out.GetExData(&len);
         ASSERT_EQ(static_cast<std::size_t>(len), size);
-        if (size) EXPECT_EQ(std::string(got, size), data);
+        if (size) {
+            EXPECT_EQ(std::string(got, size), data);
+        }
     }
 }
 

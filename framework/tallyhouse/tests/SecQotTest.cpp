@@ -229,7 +229,9 @@ TEST_F(StoresTest, OlderAndLatestTickerRanges) {
         std::vector<std::uint64_t> seqs;
         for (int i = 0; i < n; ++i) seqs.push_back(list[i].nSequence);
         EXPECT_EQ(seqs, c.expected) << (c.older ? "older than " : "newer than ") << c.sequence;
-        if (n == 0) EXPECT_EQ(list, nullptr);
+        if (n == 0) {
+            EXPECT_EQ(list, nullptr);
+        }
         IQVData_Qot_SecQot::DeleteTickerList(list);
     }
     Qdt_Qot_SecQot_Ticker* list = nullptr;
