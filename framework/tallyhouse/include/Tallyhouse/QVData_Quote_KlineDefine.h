@@ -3,25 +3,13 @@
 // result of merging an answer or a push into a cache.
 #pragma once
 
+#include <Tallyhouse/QVData_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Market ids and security types are numbered by the quote protocols; the data
-// center only carries them.
-enum QV_QuoteMktID : std::int32_t {};
-enum QV_QuoteSecurityType : std::int32_t {};
-
-enum QV_LogLevel : std::int32_t {
-    QV_LogLevel_Debug = 1,
-    QV_LogLevel_Info = 2,
-    QV_LogLevel_Warning = 4,
-    QV_LogLevel_Error = 8,
-    QV_LogLevel_Fatal = 16,
-};
 
 enum QV_Quote_KlineType : std::int32_t {
     QV_Quote_KlineType_Unknown = 0,
