@@ -33,7 +33,10 @@ bench: bootstrap
 fuzz: bootstrap
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BUILD_TESTS=OFF -DVL_BUILD_FUZZ=ON
 	cmake --build $(BUILD)/fuzz -j $(JOBS)
-	@set -e; for f in $(BUILD)/fuzz/bin/*_fuzz; do echo "== $$f"; $$f -max_total_time=$${FUZZ_SECONDS:-30} fuzz/corpus/$$(basename $$f _fuzz); done
+	@# New inputs go to a work folder under the build; the seed corpus stays as committed.
+	@set -e; for f in $(BUILD)/fuzz/bin/*_fuzz; do n=$$(basename $$f _fuzz); echo "== $$f"; \
+	  mkdir -p $(BUILD)/fuzz/corpus/$$n; \
+	  $$f -max_total_time=$${FUZZ_SECONDS:-30} $(BUILD)/fuzz/corpus/$$n fuzz/corpus/$$n; done
 
 clean:
 	rm -rf $(BUILD)

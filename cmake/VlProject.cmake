@@ -39,6 +39,13 @@ if(VL_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# Fuzzing instruments every library for coverage and the sanitizers, not
+# only the fuzz programs, so the fuzzer sees and checks inside them.
+if(VL_BUILD_FUZZ)
+  set(VL_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(VL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)

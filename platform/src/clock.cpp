@@ -23,7 +23,18 @@ std::int64_t RealUnix() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+std::uint64_t RealCoarseMono() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
+
 }  // namespace
+
+std::uint64_t CoarseMonotonicMicros() {
+    return g_manual.load(std::memory_order_acquire) ? g_manualMono.load() : RealCoarseMono();
+}
 
 std::uint64_t MonotonicMicros() {
     return g_manual.load(std::memory_order_acquire) ? g_manualMono.load() : RealMono();

@@ -16,6 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace plat::clock {
+std::uint64_t CoarseMonotonicMicros();
+}
+
 namespace plat::core {
 
 using Lock = std::unique_lock<std::mutex>;
@@ -46,8 +50,11 @@ struct Timer {
 struct ThreadState {
     DWORD tid = 0;
     std::condition_variable cv;
+    bool sleeping = false;  // in a cv wait; nobody else needs waking
+    void Wake() {
+        if (sleeping) cv.notify_one();
+    }
     bool hasQueue = false;
-    bool ended = false;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> inbox;
     bool quitPending = false;
@@ -128,6 +135,8 @@ void BindSelf(std::shared_ptr<ThreadState> state);
 void EndThread(const std::shared_ptr<ThreadState>& state);
 
 ULONGLONG NowMs();
+// Cheaper and a few milliseconds behind: for message times and hang checks.
+ULONGLONG CoarseNowMs();
 // One sleep of `self` under the lock until notified or the deadline (clock
 // milliseconds) passes. A manual clock wakes sleepers itself when it moves.
 void WaitStep(Lock& lock, ThreadState& self, ULONGLONG deadline);
@@ -144,12 +153,17 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
 // Queue helpers (under the lock).
 void EnsureQueue(ThreadState& self);
 bool HasInput(ThreadState& self, DWORD wakeMask, ULONGLONG now);
-ULONGLONG NextTimerDue(const ThreadState& self);
+// When the next timer that passes the filter falls due.
+ULONGLONG NextTimerDue(const ThreadState& self, HWND filter = nullptr, UINT min = 0,
+                       UINT max = 0);
 // Runs every message sent to `self` by other threads; drops and retakes the lock.
 void ServeSent(Lock& lock, ThreadState& self);
 
 // Windows (under the lock).
-std::shared_ptr<Window> LookupWindow(HWND hwnd);
+// Valid while the lock is held.
+Window* LookupWindow(HWND hwnd);
+// The same, setting ERROR_INVALID_WINDOW_HANDLE when there is no such window.
+Window* WindowOrError(HWND hwnd);
 inline HWND ToHwnd(DWORD handle) {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }

@@ -41,42 +41,42 @@ std::shared_ptr<ThreadState> NewThreadState() {
 
 void BindSelf(std::shared_ptr<ThreadState> state) { t_self.state = std::move(state); }
 
-std::shared_ptr<ThreadState> SelfShared() {
+namespace {
+const std::shared_ptr<ThreadState>& EnsureSelf() {
     if (!t_self.state) t_self.state = NewThreadState();
     return t_self.state;
 }
+}  // namespace
 
-ThreadState& Self() {
-    if (!t_self.state) t_self.state = NewThreadState();
-    return *t_self.state;
-}
+std::shared_ptr<ThreadState> SelfShared() { return EnsureSelf(); }
+ThreadState& Self() { return *EnsureSelf(); }
 
 ULONGLONG NowMs() { return plat::clock::MonotonicMicros() / 1000u; }
+ULONGLONG CoarseNowMs() { return plat::clock::CoarseMonotonicMicros() / 1000u; }
 
 void WaitStep(Lock& lock, ThreadState& self, ULONGLONG deadline) {
+    self.sleeping = true;
     if (deadline == kNoDeadline || plat::clock::IsManual()) {
         self.cv.wait(lock);
-        return;
+    } else if (const ULONGLONG now = NowMs(); now < deadline) {
+        self.cv.wait_for(lock, std::chrono::milliseconds(deadline - now));
     }
-    const ULONGLONG now = NowMs();
-    if (now >= deadline) return;
-    self.cv.wait_for(lock, std::chrono::milliseconds(deadline - now));
+    self.sleeping = false;
 }
 
 void WakeAll() {
     std::lock_guard lock(G().mutex);
-    for (auto& [tid, state] : G().threads) state->cv.notify_all();
+    for (auto& [tid, state] : G().threads) state->Wake();
 }
 
 void KObject::Signal() {
     signaled = true;
-    for (ThreadState* waiter : waiters) waiter->cv.notify_all();
+    for (ThreadState* waiter : waiters) waiter->Wake();
 }
 
 void EndThread(const std::shared_ptr<ThreadState>& state) {
     std::lock_guard lock(G().mutex);
     State& g = G();
-    state->ended = true;
     state->hasQueue = false;
     g.threads.erase(state->tid);
     // The system takes the windows of an ended thread away without messages.
@@ -91,7 +91,7 @@ void EndThread(const std::shared_ptr<ThreadState>& state) {
     // Senders still waiting get their answer (0) at once.
     for (auto& sent : state->inbox) {
         sent->done = true;
-        sent->sender->cv.notify_all();
+        sent->sender->Wake();
     }
     state->inbox.clear();
     state->posted.clear();
@@ -109,24 +109,27 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
     std::vector<std::shared_ptr<KObject>> objects;
     objects.reserve(count);
     for (DWORD i = 0; i < count; ++i) {
-        auto it = G().handles.find(reinterpret_cast<std::uintptr_t>(handles[i]));
-        if (it == G().handles.end()) {
+        auto object = LookupHandle(handles[i]);
+        if (!object) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        objects.push_back(it->second);
+        objects.push_back(std::move(object));
     }
     if (withQueue) EnsureQueue(self);
     const ULONGLONG deadline =
         milliseconds == INFINITE ? kNoDeadline : NowMs() + static_cast<ULONGLONG>(milliseconds);
     for (auto& object : objects) object->waiters.push_back(&self);
     DWORD result = WAIT_TIMEOUT;
+    // With wait-all, MsgWaitForMultipleObjects wants every object and input.
+    const bool allPlusInput = withQueue && waitAll && count > 0;
     for (;;) {
         bool satisfied = false;
+        const ULONGLONG now = NowMs();
         if (waitAll && count > 0) {
             bool all = true;
             for (auto& object : objects) all = all && object->signaled;
-            if (all) {
+            if (all && (!allPlusInput || HasInput(self, wakeMask, now))) {
                 for (auto& object : objects) object->Consume();
                 satisfied = true;
                 result = WAIT_OBJECT_0;
@@ -141,8 +144,7 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
             }
         }
         if (satisfied) break;
-        const ULONGLONG now = NowMs();
-        if (withQueue && HasInput(self, wakeMask, now)) {
+        if (withQueue && !allPlusInput && HasInput(self, wakeMask, now)) {
             result = WAIT_OBJECT_0 + count;
             break;
         }
@@ -156,7 +158,7 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
         WaitStep(lock, self, wake);
         if (withQueue) {
             self.waitingForInput = false;
-            self.lastQueueCheck = NowMs();
+            self.lastQueueCheck = CoarseNowMs();
         }
     }
     for (auto& object : objects) std::erase(object->waiters, &self);

@@ -29,12 +29,12 @@ bool Matches(const MSG& msg, HWND filter, UINT min, UINT max) {
 }
 
 MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(NowMs()), {0, 0}};
+    return MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(CoarseNowMs()), {0, 0}};
 }
 
 void PostTo(ThreadState& target, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     target.posted.push_back(MakeMsg(hwnd, message, wParam, lParam));
-    target.cv.notify_all();
+    target.Wake();
 }
 
 // Sent messages first, then posted ones, then a pending quit, then timers.
@@ -45,7 +45,12 @@ bool TakeNext(Lock& lock, ThreadState& self, HWND filter, UINT min, UINT max, bo
     for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
         if (Matches(*it, filter, min, max)) {
             *out = *it;
-            if (remove) self.posted.erase(it);
+            if (!remove) return true;
+            if (it == self.posted.begin()) {
+                self.posted.pop_front();
+            } else {
+                self.posted.erase(it);
+            }
             return true;
         }
     }
@@ -58,14 +63,11 @@ bool TakeNext(Lock& lock, ThreadState& self, HWND filter, UINT min, UINT max, bo
 }
 
 bool IsHung(const ThreadState& target) {
-    return !target.waitingForInput && NowMs() - target.lastQueueCheck > kHungAfterMs;
+    return !target.waitingForInput && CoarseNowMs() - target.lastQueueCheck > kHungAfterMs;
 }
 
 bool BadFilter(HWND filter) {
-    if (filter == nullptr || filter == kThreadOnly) return false;
-    if (LookupWindow(filter)) return false;
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return true;
+    return filter != nullptr && filter != kThreadOnly && !WindowOrError(filter);
 }
 
 // Delivers a message to a window, waiting for the answer when the window
@@ -77,11 +79,8 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
     auto selfShared = SelfShared();
     ThreadState& self = *selfShared;
     Lock lock(G().mutex);
-    auto window = LookupWindow(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return false;
-    }
+    auto window = WindowOrError(hwnd);
+    if (!window) return false;
     if (window->owner == selfShared) {
         WNDPROC proc = window->proc;
         lock.unlock();
@@ -89,8 +88,9 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
         return true;
     }
     EnsureQueue(self);
-    ThreadState& target = *window->owner;
-    if ((flags & SMTO_ABORTIFHUNG) && IsHung(target)) {
+    // Kept alive by reference: the window may go while we wait.
+    const std::shared_ptr<ThreadState> target = window->owner;
+    if ((flags & SMTO_ABORTIFHUNG) && IsHung(*target)) {
         SetLastError(ERROR_TIMEOUT);
         return false;
     }
@@ -100,8 +100,8 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
     sent->wParam = wParam;
     sent->lParam = lParam;
     sent->sender = selfShared;
-    target.inbox.push_back(sent);
-    target.cv.notify_all();
+    target->inbox.push_back(sent);
+    target->Wake();
     const ULONGLONG deadline = timeout == INFINITE ? kNoDeadline : NowMs() + timeout;
     // While waiting, answer what others send us: two threads sending to each
     // other must not deadlock.
@@ -109,7 +109,7 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
         if (!(flags & SMTO_BLOCK)) ServeSent(lock, self);
         if (sent->done) break;
         if (deadline != kNoDeadline && NowMs() >= deadline) {
-            std::erase(target.inbox, sent);
+            std::erase(target->inbox, sent);
             SetLastError(ERROR_TIMEOUT);
             return false;
         }
@@ -127,12 +127,15 @@ bool SendImpl(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
 
 void EnsureQueue(ThreadState& self) {
     self.hasQueue = true;
-    self.lastQueueCheck = NowMs();
+    self.lastQueueCheck = CoarseNowMs();
 }
 
-ULONGLONG NextTimerDue(const ThreadState& self) {
+ULONGLONG NextTimerDue(const ThreadState& self, HWND filter, UINT min, UINT max) {
     ULONGLONG due = kNoDeadline;
-    for (const Timer& timer : self.timers) due = std::min(due, timer.due);
+    if (!RangeMatches(WM_TIMER, min, max)) return due;
+    for (const Timer& timer : self.timers) {
+        if (HwndMatches(timer.hwnd, filter)) due = std::min(due, timer.due);
+    }
     return due;
 }
 
@@ -159,7 +162,7 @@ void ServeSent(Lock& lock, ThreadState& self) {
             sent->handled = true;
         }
         sent->done = true;
-        sent->sender->cv.notify_all();
+        sent->sender->Wake();
     }
 }
 
@@ -208,7 +211,7 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (BadFilter(hwnd)) return -1;
     while (!TakeNext(lock, self, hwnd, filterMin, filterMax, true, msg)) {
         self.waitingForInput = true;
-        WaitStep(lock, self, NextTimerDue(self));
+        WaitStep(lock, self, NextTimerDue(self, hwnd, filterMin, filterMax));
         self.waitingForInput = false;
     }
     return msg->message == WM_QUIT ? FALSE : TRUE;
@@ -256,19 +259,8 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     }
     Lock lock(G().mutex);
-    if (hwnd == HWND_BROADCAST) {
-        for (auto& [handle, window] : G().windows) {
-            if (window->parent == nullptr) {
-                PostTo(*window->owner, ToHwnd(handle), message, wParam, lParam);
-            }
-        }
-        return TRUE;
-    }
-    auto window = LookupWindow(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
+    auto window = WindowOrError(hwnd);
+    if (!window) return FALSE;
     PostTo(*window->owner, hwnd, message, wParam, lParam);
     return TRUE;
 }
@@ -316,11 +308,8 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     ThreadState& self = Self();
     Lock lock(G().mutex);
     if (hwnd) {
-        auto window = LookupWindow(hwnd);
-        if (!window) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return 0;
-        }
+        auto window = WindowOrError(hwnd);
+        if (!window) return 0;
         if (window->owner.get() != &self) {
             SetLastError(ERROR_ACCESS_DENIED);
             return 0;
@@ -343,7 +332,6 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
     } else {
         self.timers.push_back(timer);
     }
-    self.cv.notify_all();
     return hwnd && id == 0 ? 1 : id;
 }
 
@@ -361,7 +349,9 @@ bool plat::WaitForQueueInputRealTime(DWORD realMilliseconds) {
     EnsureQueue(self);
     if (!HasInput(self, QS_ALLINPUT, NowMs())) {
         self.waitingForInput = true;
+        self.sleeping = true;
         self.cv.wait_for(lock, std::chrono::milliseconds(realMilliseconds));
+        self.sleeping = false;
         self.waitingForInput = false;
     }
     return HasInput(self, QS_ALLINPUT, NowMs());

@@ -56,6 +56,11 @@ void Unlink(HWND hwnd) {
     G().windows.erase(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hwnd)));
 }
 
+// Class extra bytes hold pointer-sized values at any byte offset.
+bool InExtra(const Window& window, int index) {
+    return index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= window.extra.size();
+}
+
 LONG_PTR* Field(Window& window, int index) {
     switch (index) {
         case GWLP_USERDATA: return &window.userData;
@@ -66,11 +71,17 @@ LONG_PTR* Field(Window& window, int index) {
 
 }  // namespace
 
-std::shared_ptr<Window> LookupWindow(HWND hwnd) {
+Window* LookupWindow(HWND hwnd) {
     const auto value = reinterpret_cast<std::uintptr_t>(hwnd);
     if (value == 0 || value > kLastWindow) return nullptr;
     auto it = G().windows.find(static_cast<DWORD>(value));
-    return it == G().windows.end() ? nullptr : it->second;
+    return it == G().windows.end() ? nullptr : it->second.get();
+}
+
+Window* WindowOrError(HWND hwnd) {
+    Window* window = LookupWindow(hwnd);
+    if (!window) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return window;
 }
 
 }  // namespace plat::core
@@ -179,11 +190,8 @@ BOOL DestroyWindow(HWND hwnd) {
     std::vector<HWND> children;
     {
         Lock lock(G().mutex);
-        auto window = LookupWindow(hwnd);
-        if (!window) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
+        auto window = WindowOrError(hwnd);
+        if (!window) return FALSE;
         if (window->owner.get() != &self) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
@@ -217,11 +225,8 @@ BOOL IsWindow(HWND hwnd) {
 
 DWORD GetWindowThreadProcessId(HWND hwnd, LPDWORD processId) {
     Lock lock(G().mutex);
-    auto window = LookupWindow(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    auto window = WindowOrError(hwnd);
+    if (!window) return 0;
     if (processId) *processId = static_cast<DWORD>(getpid());
     return window->owner->tid;
 }
@@ -246,11 +251,8 @@ HWND FindWindowExW(HWND parent, HWND childAfter, LPCWSTR className, LPCWSTR wind
 
 int GetClassNameW(HWND hwnd, LPWSTR buffer, int capacity) {
     Lock lock(G().mutex);
-    auto window = LookupWindow(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    auto window = WindowOrError(hwnd);
+    if (!window) return 0;
     if (!buffer || capacity <= 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
@@ -297,11 +299,8 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LP
 
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     Lock lock(G().mutex);
-    auto window = LookupWindow(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    auto window = WindowOrError(hwnd);
+    if (!window) return 0;
     switch (index) {
         case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(window->proc);
         case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(window->instance);
@@ -312,7 +311,7 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
         default: break;
     }
     if (LONG_PTR* field = Field(*window, index)) return *field;
-    if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= window->extra.size()) {
+    if (InExtra(*window, index)) {
         LONG_PTR value;
         std::memcpy(&value, window->extra.data() + index, sizeof value);
         return value;
@@ -323,11 +322,8 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
 
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     Lock lock(G().mutex);
-    auto window = LookupWindow(hwnd);
-    if (!window) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
+    auto window = WindowOrError(hwnd);
+    if (!window) return 0;
     LONG_PTR previous = 0;
     switch (index) {
         case GWLP_WNDPROC:
@@ -350,7 +346,7 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         *field = value;
         return previous;
     }
-    if (index >= 0 && static_cast<size_t>(index) + sizeof(LONG_PTR) <= window->extra.size()) {
+    if (InExtra(*window, index)) {
         std::memcpy(&previous, window->extra.data() + index, sizeof previous);
         std::memcpy(window->extra.data() + index, &value, sizeof value);
         return previous;

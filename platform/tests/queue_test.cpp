@@ -312,6 +312,11 @@ TEST(MessageQueue, MsgWaitWakesForObjectsAndForInput) {
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 10000, QS_POSTMESSAGE),
               WAIT_OBJECT_0 + 1);
     poster.join();
+    // Wait-all wants the objects and input together.
+    SetEvent(event);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, TRUE, 0, QS_TIMER), WAIT_TIMEOUT);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, TRUE, 0, QS_POSTMESSAGE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT) << "the auto-reset event was kept";
     MSG msg;
     EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_APP));

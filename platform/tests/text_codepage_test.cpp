@@ -4,17 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 
-// Converts a whole byte string (explicit length) to UTF-16; "!" plus the
-// error number when the conversion fails.
+// What ToWide gives for a failed conversion: "!" and the error number.
+std::u16string Failed(DWORD error) {
+    std::u16string text(1, u'!');
+    text.push_back(static_cast<char16_t>(error));
+    return text;
+}
+
+// Converts a whole byte string (explicit length) to UTF-16; Failed(error)
+// when the conversion fails.
 std::u16string ToWide(UINT cp, const std::string& bytes, DWORD flags = 0) {
     const int n = MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (n == 0) return u"!" + std::u16string(1, static_cast<char16_t>(GetLastError()));
+    if (n == 0) return Failed(GetLastError());
     std::u16string out(static_cast<std::size_t>(n), u'\0');
     EXPECT_EQ(n, MultiByteToWideChar(cp, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), n));
     return out;
@@ -23,7 +32,7 @@ std::u16string ToWide(UINT cp, const std::string& bytes, DWORD flags = 0) {
 std::string ToBytes(UINT cp, const std::u16string& text, DWORD flags = 0) {
     const int n = WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
                                       nullptr);
-    if (n == 0) return "!" + std::to_string(GetLastError());
+    if (n == 0) return std::string("!").append(std::to_string(GetLastError()));
     std::string out(static_cast<std::size_t>(n), '\0');
     EXPECT_EQ(n, WideCharToMultiByte(cp, flags, text.data(), static_cast<int>(text.size()), out.data(), n,
                                      nullptr, nullptr));
@@ -65,10 +74,10 @@ TEST(TextCodePage, Utf16EncodesAndReplacesLoneSurrogates) {
 }
 
 TEST(TextCodePage, StrictFlagsRefuseInvalidInput) {
-    EXPECT_EQ(u"!" + std::u16string(1, char16_t(ERROR_NO_UNICODE_TRANSLATION)),
+    EXPECT_EQ(Failed(ERROR_NO_UNICODE_TRANSLATION),
               ToWide(CP_UTF8, "ok\xC0\x80", MB_ERR_INVALID_CHARS));
     EXPECT_EQ("!1113", ToBytes(CP_UTF8, u"ok\xD800", WC_ERR_INVALID_CHARS));
-    EXPECT_EQ(u"!" + std::u16string(1, char16_t(ERROR_NO_UNICODE_TRANSLATION)),
+    EXPECT_EQ(Failed(ERROR_NO_UNICODE_TRANSLATION),
               ToWide(936, "\x81\x20", MB_ERR_INVALID_CHARS));
     EXPECT_EQ(u"ok", ToWide(CP_UTF8, "ok", MB_ERR_INVALID_CHARS));
 }
@@ -161,6 +170,28 @@ TEST(TextCodePage, AnsiCodePageIsASettingWith936ByDefault) {
     ASSERT_TRUE(plat::SetAnsiCodePage(CP_UTF8));
     EXPECT_EQ("\xC3\xA9", ToBytes(CP_ACP, u"\u00E9"));
     ASSERT_TRUE(plat::SetAnsiCodePage(936));
+}
+
+}  // namespace
+
+namespace {
+
+// Each thread converts with converters of its own: concurrent conversions
+// never see each other's half-finished state.
+TEST(TextCodePage, ThreadsConvertIndependently) {
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &mismatches] {
+            const std::u16string text = t % 2 ? u"\u4E2D\u6587\u884C\u60C5" : u"abc\u80A1\u7968";
+            for (int i = 0; i < 500; ++i) {
+                const std::string gbk = ToBytes(936, text);
+                if (ToWide(936, gbk) != text) ++mismatches;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(0, mismatches.load());
 }
 
 }  // namespace

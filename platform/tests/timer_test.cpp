@@ -54,6 +54,24 @@ TEST_F(TimerFixture, TimerComesAfterPendingMessagesAndRespectsTheMinimum) {
     EXPECT_EQ(got[1].message, static_cast<UINT>(WM_TIMER));
 }
 
+TEST_F(TimerFixture, SettingAnExistingTimerRestartsItWithTheNewInterval) {
+    SetTimer(hwnd, 3, 100, nullptr);
+    clock.Advance(60);
+    SetTimer(hwnd, 3, 200, nullptr);
+    clock.Advance(199);
+    EXPECT_TRUE(Drain().empty());
+    clock.Advance(1);
+    EXPECT_EQ(Drain().size(), 1u);
+    EXPECT_TRUE(KillTimer(hwnd, 3));
+}
+
+TEST(Timers, OnlyTheOwnerThreadSetsTimersOnAWindow) {
+    LoopThread owner;
+    SetLastError(0);
+    EXPECT_EQ(SetTimer(owner.hwnd(), 1, 10, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
 TEST_F(TimerFixture, KilledTimersAndTimersOfDestroyedWindowsStop) {
     SetTimer(hwnd, 1, 10, nullptr);
     HWND other = MakeWindow(&handler);
@@ -78,15 +96,17 @@ TEST_F(TimerFixture, ThreadTimerCallsItsProcedureThroughDispatch) {
     g_procCalls = 0;
     const UINT_PTR id = SetTimer(nullptr, 0, 20, CountingProc);
     EXPECT_NE(id, 0u);
-    EXPECT_NE(SetTimer(nullptr, 0, 20, CountingProc), id) << "thread timers need distinct ids";
-    KillTimer(nullptr, id + 0);
+    const UINT_PTR second = SetTimer(nullptr, 0, 20, CountingProc);
+    EXPECT_NE(second, id) << "thread timers need distinct ids";
+    EXPECT_TRUE(KillTimer(nullptr, id));
     clock.Advance(20);
     // A posted WM_TIMER naming a procedure nobody registered calls nothing.
     PostThreadMessageW(GetCurrentThreadId(), WM_TIMER, 77,
                        reinterpret_cast<LPARAM>(&CountingProc));
     for (const MSG& msg : Drain()) DispatchMessageW(&msg);
     EXPECT_EQ(g_procCalls.load(), 1);
-    EXPECT_NE(g_procId.load(), id);
+    EXPECT_EQ(g_procId.load(), second);
+    EXPECT_TRUE(KillTimer(nullptr, second));
 }
 
 TEST(Timers, AdvancingTheClockWakesAThreadWaitingInGetMessage) {

@@ -2,6 +2,7 @@
 #include <Bedrock/OMCrypt.h>
 
 #include "TestBytes.h"
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -13,6 +14,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using vltest::WarnProbe;
 
 using bedrock_test::Hex;
 using bedrock_test::Unhex;
@@ -112,6 +115,7 @@ TEST(OMAes, RawFormatBytes) {
 }
 
 TEST(OMAes, RawRoundTripsAndRejections) {
+    WarnProbe probe;
     using Fn = int (*)(const unsigned char*, unsigned, const unsigned char*, int, unsigned char*,
                        int);
     const struct {
@@ -146,7 +150,15 @@ TEST(OMAes, RawRoundTripsAndRejections) {
         EXPECT_EQ(m.enc(kFipsKey.data(), 100, buf, 16, buf, 64), -1);
         EXPECT_EQ(m.dec(kFipsKey.data(), 128, buf, 16, buf, 64), -1);  // shorter than 32
         EXPECT_EQ(m.dec(kFipsKey.data(), 128, buf, 33, buf, 64), -1);  // not whole blocks
+        EXPECT_EQ(m.enc(nullptr, 128, buf, 16, buf, 64), -1);
+        EXPECT_EQ(m.dec(kFipsKey.data(), 128, nullptr, 32, buf, 64), -1);
     }
+    unsigned char buf[64] = {};
+    EXPECT_EQ(OM::om_aes_encrypt_cbc_md5(kFipsKey.data(), 128, buf, 16, buf, 47), -1);
+    EXPECT_EQ(OM::om_aes_encrypt_cbc_md5(kFipsKey.data(), 128, nullptr, 16, buf, 64), -1);
+    EXPECT_EQ(OM::om_aes_decrypt_cbc_md5(kFipsKey.data(), 128, buf, 48, buf, 64), -1);  // digest
+    EXPECT_EQ(OM::om_aes_decrypt_cbc_md5(kFipsKey.data(), 192, buf, 32, buf, 64), -1);
+    EXPECT_EQ(probe.Count(), 0) << "the raw block functions report nothing, they only fail";
 }
 
 // The digest format with the FIPS key: CBC data blocks, the trailer
@@ -182,7 +194,11 @@ TEST(OMCryptAes, CalcEncBufLen) {
     const struct {
         int n, len;
     } cases[] = {{16, 48}, {17, 64}, {1, 48}, {15, 48}, {32, 64}, {0, 32}, {-5, 32}};
-    for (const auto& c : cases) EXPECT_EQ(OMCrypt_AES_CalcEncBufLen(c.n), c.len) << c.n;
+    for (const auto& c : cases) {
+        WarnProbe probe;
+        EXPECT_EQ(OMCrypt_AES_CalcEncBufLen(c.n), c.len) << c.n;
+        EXPECT_EQ(probe.Count(), c.n <= 0 ? 1 : 0) << c.n;
+    }
 }
 
 TEST(OMCryptAes, EveryChangedByteIsRejectedAndLeavesNoPlaintext) {
@@ -221,12 +237,35 @@ TEST(OMCryptAes, EveryChangedByteIsRejectedAndLeavesNoPlaintext) {
 
 TEST(OMCryptAes, KeyArguments) {
     char in[16] = {1}, out[48];
-    EXPECT_EQ(OMCrypt_AES_Encrypt("0123456789abcde", 15, in, 16, out, 48), -1);
-    EXPECT_EQ(OMCrypt_AES_Encrypt(nullptr, 16, in, 16, out, 48), -1);
-    EXPECT_EQ(OMCrypt_AES_Encrypt(nullptr, 0, in, 16, out, 48), -1);
-    EXPECT_EQ(OMCrypt_AES_Encrypt("0123456789abcdef", 16, nullptr, 16, out, 48), -1);
-    EXPECT_EQ(OMCrypt_AES_Encrypt("0123456789abcdef", 16, in, 16, out, 47), -1);
-    EXPECT_EQ(OMCrypt_AES_Encrypt(nullptr, OMCRYPT_DEFAULT_KEY_MARKER, in, 0, out, 48), -1);
+    // A key argument that selects no key, and a bad buffer with a caller's key,
+    // are failed checks; with the default key only the raw functions refuse,
+    // without a report, as they do for a capacity below the output length.
+    constexpr int kMarker = OMCRYPT_DEFAULT_KEY_MARKER;
+    const struct {
+        const char* what;
+        const char* key;
+        int keyLen;
+        const char* in;
+        int inLen, capacity;
+        bool reported;
+    } refused[] = {
+        {"key of 15 bytes", "0123456789abcde", 15, in, 16, 48, true},
+        {"null key without the marker", nullptr, 16, in, 16, 48, true},
+        {"null key, length 0", nullptr, 0, in, 16, 48, true},
+        {"own key, null input", "0123456789abcdef", 16, nullptr, 16, 48, true},
+        {"own key, input length 0", "0123456789abcdef", 16, in, 0, 48, true},
+        {"own key, capacity 0", "0123456789abcdef", 16, in, 16, 0, true},
+        {"own key, capacity one short", "0123456789abcdef", 16, in, 16, 47, false},
+        {"default key, input length 0", nullptr, kMarker, in, 0, 48, false},
+        {"default key, null input", nullptr, kMarker, nullptr, 16, 48, false},
+        {"default key, capacity 0", nullptr, kMarker, in, 16, 0, false},
+    };
+    for (const auto& c : refused) {
+        WarnProbe probe;
+        EXPECT_EQ(OMCrypt_AES_Encrypt(c.key, c.keyLen, c.in, c.inLen, out, c.capacity), -1) << c.what;
+        EXPECT_EQ(OMCrypt_AES_Decrypt(c.key, c.keyLen, c.in, c.inLen, out, c.capacity), -1) << c.what;
+        EXPECT_EQ(probe.Count(), c.reported ? 2 : 0) << c.what;
+    }
 
     // The default key is a setting: replacing it changes the ciphertext, and
     // restoring it reads what it wrote before.
@@ -267,11 +306,13 @@ TEST(OMCryptDigest, KnownDigests) {
         EXPECT_EQ(Hex(sha1, 20), c.sha1);
         EXPECT_EQ(sha1[20], 0);
     }
+    WarnProbe probe;
     char out[21];
     EXPECT_FALSE(OMCrypt_MD5Hash(nullptr, 3, out));
     EXPECT_FALSE(OMCrypt_MD5Hash("abc", 0, out));
     EXPECT_FALSE(OMCrypt_SHA1Hash("abc", -1, out));
     EXPECT_FALSE(OMCrypt_SHA1Hash("abc", 3, nullptr));
+    EXPECT_EQ(probe.Count(), 4);
 }
 
 namespace {
@@ -356,6 +397,8 @@ TEST(OMCryptRsa, Rejections) {
     const TestRsaKeys big(2048);
     char enc[128], dec[128];
     ASSERT_EQ(OMCrypt_RSA_PublicEncrypt(keys.publicPem.c_str(), false, "hello", 5, enc, 128), 128);
+    // Each refusal below is one failed check.
+    WarnProbe probe;
     EXPECT_EQ(OMCrypt_RSA_PrivateDecrypt(other.privatePem.c_str(), false, enc, 128, dec, 128), -1);
     EXPECT_EQ(OMCrypt_RSA_PublicEncrypt("", false, "hello", 5, enc, 128), -1);
     EXPECT_EQ(OMCrypt_RSA_PublicEncrypt(nullptr, false, "hello", 5, enc, 128), -1);
@@ -364,11 +407,14 @@ TEST(OMCryptRsa, Rejections) {
     EXPECT_EQ(OMCrypt_RSA_PublicEncrypt(keys.privatePem.c_str(), false, "hello", 5, enc, 128), -1);
     EXPECT_EQ(OMCrypt_RSA_PublicEncrypt(big.publicPem.c_str(), false, "hello", 5, enc, 128), -1);
     EXPECT_EQ(OMCrypt_RSA_PublicEncrypt(keys.publicPem.c_str(), false, "hello", 0, enc, 128), -1);
+    EXPECT_EQ(OMCrypt_RSA_PrivateDecrypt(keys.privatePem.c_str(), false, enc, 100, dec, 128), -1);
+    EXPECT_EQ(probe.Count(), 8);
 
     EXPECT_EQ(OMCrypt_RSA_CalcEncBufLen(117), 128);
     EXPECT_EQ(OMCrypt_RSA_CalcEncBufLen(118), 256);
     EXPECT_EQ(OMCrypt_RSA_CalcEncBufLen(1), 128);
     EXPECT_EQ(OMCrypt_RSA_CalcEncBufLen(0), 128);
+    EXPECT_EQ(probe.Count(), 9);
 }
 
 TEST(OMCompress, ZLibRoundTripAndLimits) {
@@ -414,9 +460,11 @@ TEST(OMCompress, StoredFormRoundTripsIncompressibleData) {
         EXPECT_EQ(std::memcmp(result, data.data(), size), 0);
         delete[] result;
 
+        WarnProbe probe;
         EXPECT_EQ(OM::DataProc_ZLib_AES(key.data(), 16, reinterpret_cast<const char*>(data.data()),
                                         static_cast<int>(size), stored.data(), n - 1),
                   0);
+        EXPECT_EQ(probe.Count(), 1);
     }
 }
 
@@ -461,11 +509,13 @@ TEST(OMCompress, StoredFormRejectsBadContentWithoutLeaks) {
     for (const auto& c : cases) {
         ASSERT_FALSE(c.stored.empty()) << c.what;
         char* result = nullptr;
+        WarnProbe probe;
         EXPECT_EQ(OM::DataRevert_ZLib_AES(key.data(), 16, c.stored.data(),
                                           static_cast<int>(c.stored.size()), &result),
                   0)
             << c.what;
         EXPECT_EQ(result, nullptr) << c.what;
+        EXPECT_EQ(probe.Count(), 1) << c.what;
     }
     auto good = Seal(key, Inner(static_cast<std::uint32_t>(data.size()), data));
     char* result = nullptr;
@@ -474,11 +524,14 @@ TEST(OMCompress, StoredFormRejectsBadContentWithoutLeaks) {
               static_cast<int>(data.size()));
     EXPECT_EQ(std::string(result, data.size()), data);
     // A result pointer that already holds something is refused untouched.
+    WarnProbe probe;
     char* held = result;
     EXPECT_EQ(OM::DataRevert_ZLib_AES(key.data(), 16, good.data(), static_cast<int>(good.size()),
                                       &result),
               0);
     EXPECT_EQ(result, held);
+    EXPECT_EQ(OM::DataRevert_ZLib_AES(key.data(), 16, good.data(), 4, &result), 0);
+    EXPECT_EQ(probe.Count(), 2);
     delete[] result;
     result = nullptr;
     EXPECT_EQ(OM::DataRevert_ZLib_AES("fedcba9876543210", 16, good.data(),

@@ -2,12 +2,15 @@
 #include <Bedrock/OMFileHelper.h>
 
 #include "TempFolder.h"
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
+
+using vltest::WarnProbe;
 
 using bedrock_test::TempFolder;
 
@@ -30,6 +33,13 @@ std::string Noise(size_t n) {
         c = static_cast<char>(x >> 24);
     }
     return data;
+}
+
+// True when a failed check came from the file helper itself.
+bool ReportedByFileHelper(WarnProbe& probe) {
+    for (const std::string& place : probe.Places())
+        if (place.rfind("OMFileHelper.cpp ", 0) == 0) return true;
+    return false;
 }
 
 // A file whose every write past `limit` bytes fails, as on a full disk.
@@ -88,10 +98,12 @@ TEST(OMFileHelper, PlainSaveAndRead) {
 TEST(OMFileHelper, ReadFailuresAndRefusedArguments) {
     TempFolder dir;
     OMFileHelper f;
+    WarnProbe probe;
     EXPECT_FALSE(f.ReadDataFromFile(dir.Wide("missing").c_str()));
     EXPECT_FALSE(f.IsOK());
     EXPECT_FALSE(f.ReadDataFromFile(dir.path().u16string().c_str()));  // a folder
     EXPECT_FALSE(f.IsOK());
+    EXPECT_EQ(probe.Count(), 2);
 
     // A refused path changes nothing, not even the flag.
     TempFolder::Write(dir.path() / "a", "abc");
@@ -101,13 +113,38 @@ TEST(OMFileHelper, ReadFailuresAndRefusedArguments) {
     EXPECT_TRUE(f.IsOK());
     EXPECT_EQ(Content(f), "abc");
     EXPECT_EQ(f.GetReadData(nullptr), nullptr);
+    EXPECT_EQ(probe.Count(), 5);
 
     // A refused save leaves the old file alone.
-    EXPECT_FALSE(OMFileHelper::SaveDataToFile(dir.Wide("a").c_str(), nullptr, 3));
-    EXPECT_FALSE(OMFileHelper::SaveDataToFile(dir.Wide("a").c_str(), "x", -1));
     EXPECT_FALSE(OMFileHelper::SaveDataToFile(nullptr, "x", 1));
+    EXPECT_FALSE(OMFileHelper::SaveDataToFile(u"", "x", 1));
     EXPECT_FALSE(OMFileHelper::SaveDataToFile(dir.Wide("no/such/folder").c_str(), "x", 1));
     EXPECT_EQ(TempFolder::Read(dir.path() / "a"), "abc");
+    EXPECT_EQ(probe.Count(), 8);
+
+    // A length without data, or a negative length, is refused in either form
+    // and keeps the old content; an empty save (length 0) leaves an empty file.
+    const struct {
+        const char* data;
+        int len;
+        bool saved;
+    } cases[] = {{nullptr, 3, false}, {"x", -1, false}, {"x", 0, true}, {nullptr, 0, true}};
+    int refusals = 0;
+    for (const auto& c : cases) {
+        TempFolder::Write(dir.path() / "a", "abc");
+        EXPECT_EQ(OMFileHelper::SaveDataToFile(dir.Wide("a").c_str(), c.data, c.len), c.saved)
+            << c.len;
+        EXPECT_EQ(TempFolder::Read(dir.path() / "a"), c.saved ? "" : "abc") << c.len;
+        TempFolder::Write(dir.path() / "a", "abc");
+        EXPECT_EQ(OMFileHelper::SaveDataToFile_CompressEncrypt(dir.Wide("a").c_str(), kKey, 16,
+                                                               c.data, c.len),
+                  c.saved)
+            << c.len;
+        EXPECT_EQ(TempFolder::Read(dir.path() / "a"), c.saved ? "" : "abc") << c.len;
+        if (!c.saved) refusals += 2;
+    }
+    EXPECT_EQ(probe.Count(), 8 + refusals);
+    TempFolder::Write(dir.path() / "a", "abc");
 
     EXPECT_TRUE(OMFileHelper::IsFileOrFolderExist(dir.Wide("a").c_str()));
     EXPECT_TRUE(OMFileHelper::IsFileOrFolderExist(dir.path().u16string().c_str()));
@@ -136,9 +173,12 @@ TEST(OMFileHelper, ProtectedRoundTripWithEitherKey) {
     ASSERT_TRUE(f.ReadDataFromFile_DecryptUnCompress_Default(dflt.c_str()));
     EXPECT_EQ(Content(f), data);
 
-    // The wrong key: no data, null from GetReadData with length 0.
+    // The wrong key: no data, null from GetReadData with length 0, and the
+    // failed read is reported.
+    WarnProbe probe;
     EXPECT_FALSE(f.ReadDataFromFile_DecryptUnCompress(own.c_str(), "fedcba9876543210", 16));
     EXPECT_FALSE(f.IsOK());
+    EXPECT_TRUE(ReportedByFileHelper(probe));
     int len = -1;
     EXPECT_EQ(f.GetReadData(&len), nullptr);
     EXPECT_EQ(len, 0);
@@ -152,9 +192,25 @@ TEST(OMFileHelper, ProtectedRoundTripWithEitherKey) {
     EXPECT_EQ(f.GetReadData(&len), nullptr);
     EXPECT_EQ(len, 0);
 
-    // A bad key argument saves nothing.
-    EXPECT_FALSE(OMFileHelper::SaveDataToFile_CompressEncrypt(own.c_str(), kKey, 15, "x", 1));
-    EXPECT_FALSE(OMFileHelper::SaveDataToFile_CompressEncrypt(own.c_str(), nullptr, 16, "x", 1));
+    // A bad key argument saves nothing, and the failed save is reported.
+    TempFolder::Write(dir.path() / "own.dat", "old");
+    const struct {
+        const char* what;
+        const WCHAR* path;
+        const char* key;
+        int keyLen;
+    } badSaves[] = {
+        {"key of 15 bytes", own.c_str(), kKey, 15},
+        {"null key without the marker", own.c_str(), nullptr, 16},
+        {"null path", nullptr, kKey, 16},
+    };
+    for (const auto& c : badSaves) {
+        WarnProbe saveProbe;
+        EXPECT_FALSE(OMFileHelper::SaveDataToFile_CompressEncrypt(c.path, c.key, c.keyLen, "x", 1))
+            << c.what;
+        EXPECT_TRUE(ReportedByFileHelper(saveProbe)) << c.what;
+    }
+    EXPECT_EQ(TempFolder::Read(dir.path() / "own.dat"), "old");
 }
 
 TEST(OMFileHelper, EverySingleByteChangeOfAStoredFileIsRejected) {

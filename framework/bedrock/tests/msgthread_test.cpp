@@ -3,7 +3,14 @@
 #include <testing/LoopDriver.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
+
+#include <testing/WarnProbe.h>
+
+using vltest::WarnProbe;
 
 namespace {
 
@@ -164,6 +171,9 @@ public:
     bool CustomLoop() override {
         looping = true;
         while (!IsQuit()) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        // Stay until the quit message is in the queue, so that the post in
+        // DeleteThread finds the thread alive.
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE);
         return true;
     }
 };
@@ -172,35 +182,55 @@ TEST(OMMsgThreadLife, CustomLoopReplacesTheStandardLoop) {
     Polling thread;
     ASSERT_TRUE(OMMsgThread::CreateThread(&thread));
     EXPECT_TRUE(vltest::WaitUntil([&] { return thread.looping.load(); }));
-    EXPECT_TRUE(OMMsgThread::PostThreadMsg(thread.GetThreadID(), WM_APP, 0, nullptr));
     const std::uint64_t id = thread.GetThreadID();
     EXPECT_TRUE(OMMsgThread::DeleteThread(&thread)) << "the quit message could be posted";
     EXPECT_EQ(thread.deletedOn.load(), id);
     EXPECT_EQ(thread.preCalls.load(), 0) << "the standard loop ran";
 }
 
-TEST(OMMsgThreadErrors, RefusedArgumentsAndUnknownIds) {
+TEST(OMMsgThreadErrors, RefusedArgumentsAndUnknownIdsAreReported) {
     Recording idle;
-    EXPECT_FALSE(OMMsgThread::CreateThread(nullptr));
-    EXPECT_FALSE(OMMsgThread::DeleteThread(nullptr));
-    EXPECT_FALSE(OMMsgThread::DeleteThread(&idle)) << "never started";
-    EXPECT_EQ(idle.deletedOn.load(), 0u);
-    EXPECT_FALSE(OMMsgThread::RegisterThread(nullptr));
-    EXPECT_FALSE(OMMsgThread::RegisterThread(&idle)) << "id 0";
-    EXPECT_FALSE(OMMsgThread::UnRegisterThread(&idle));
-    const std::uint64_t unknown = 0xFFFFFFF0u;
-    for (std::uint64_t id : {std::uint64_t{0}, unknown}) {
-        EXPECT_FALSE(OMMsgThread::IsRegisteredThread(id));
-        EXPECT_FALSE(OMMsgThread::SendThreadMsg(id, WM_APP, 0, nullptr));
-        EXPECT_FALSE(OMMsgThread::PostThreadMsg(id, WM_APP, 0, nullptr));
-        EXPECT_FALSE(OMMsgThread::SetThreadCallBack(id, &CallbackLog::Record));
-    }
     Recording running;
     ASSERT_TRUE(OMMsgThread::CreateThread(&running));
     Recording impostor;
     impostor.PretendRunning(running.GetThreadID());
-    EXPECT_FALSE(OMMsgThread::RegisterThread(&impostor)) << "id already registered";
-    EXPECT_FALSE(OMMsgThread::UnRegisterThread(&impostor)) << "removed another object's entry";
+    const std::uint64_t unknown = 0xFFFFFFF0u;
+    // Each refusal returns false; `reports` is how many failed checks it
+    // reports (an unknown id is only a failed check where it is looked up).
+    const struct {
+        const char* name;
+        std::function<bool()> call;
+        int reports;
+    } cases[] = {
+        {"create null", [] { return OMMsgThread::CreateThread(nullptr); }, 1},
+        {"create running", [&] { return OMMsgThread::CreateThread(&running); }, 1},
+        {"delete null", [] { return OMMsgThread::DeleteThread(nullptr); }, 1},
+        {"register null", [] { return OMMsgThread::RegisterThread(nullptr); }, 1},
+        {"register id 0", [&] { return OMMsgThread::RegisterThread(&idle); }, 1},
+        {"register a taken id", [&] { return OMMsgThread::RegisterThread(&impostor); }, 1},
+        {"unregister null", [] { return OMMsgThread::UnRegisterThread(nullptr); }, 1},
+        {"unregister id 0", [&] { return OMMsgThread::UnRegisterThread(&idle); }, 1},
+        {"unregister another object's entry",
+         [&] { return OMMsgThread::UnRegisterThread(&impostor); }, 1},
+        {"is registered 0", [] { return OMMsgThread::IsRegisteredThread(0); }, 1},
+        {"is registered unknown", [&] { return OMMsgThread::IsRegisteredThread(unknown); }, 0},
+        {"send 0", [] { return OMMsgThread::SendThreadMsg(0, WM_APP, 0, nullptr); }, 1},
+        {"send unknown", [&] { return OMMsgThread::SendThreadMsg(unknown, WM_APP, 0, nullptr); }, 1},
+        {"post 0", [] { return OMMsgThread::PostThreadMsg(0, WM_APP, 0, nullptr); }, 1},
+        {"post unknown", [&] { return OMMsgThread::PostThreadMsg(unknown, WM_APP, 0, nullptr); }, 1},
+        {"callback 0", [] { return OMMsgThread::SetThreadCallBack(0, &CallbackLog::Record); }, 1},
+        {"callback unknown",
+         [&] { return OMMsgThread::SetThreadCallBack(unknown, &CallbackLog::Record); }, 1},
+        {"send to an idle object", [&] { return idle.SendThreadMsg(WM_APP, 0, nullptr); }, 0},
+        {"post to an idle object", [&] { return idle.PostThreadMsg(WM_APP, 0, nullptr); }, 0},
+    };
+    for (const auto& c : cases) {
+        WarnProbe probe;
+        EXPECT_FALSE(c.call()) << c.name;
+        EXPECT_EQ(probe.CountFrom("OMMsgThread.cpp"), c.reports) << c.name;
+    }
+    EXPECT_FALSE(OMMsgThread::DeleteThread(&idle)) << "never started";
+    EXPECT_EQ(idle.deletedOn.load(), 0u);
     EXPECT_TRUE(OMMsgThread::IsRegisteredThread(running.GetThreadID()));
     impostor.PretendRunning(0);
     EXPECT_TRUE(OMMsgThread::DeleteThread(&running));
@@ -209,45 +239,77 @@ TEST(OMMsgThreadErrors, RefusedArgumentsAndUnknownIds) {
 TEST(OMMsgThreadMends, DeleteThreadOnItselfIsRefusedInsteadOfHanging) {
     Recording thread;
     ASSERT_TRUE(OMMsgThread::CreateThread(&thread));
+    WarnProbe probe;
     EXPECT_TRUE(OMMsgThread::PostThreadMsg(thread.GetThreadID(), WM_APP + 9, 0, nullptr));
     ASSERT_TRUE(vltest::WaitUntil([&] { return thread.selfDelete != -1; }));
     EXPECT_EQ(thread.selfDelete.load(), 0);
+    EXPECT_EQ(probe.CountFrom("OMMsgThread.cpp"), 1) << "the refusal is a failed check";
     EXPECT_TRUE(OMMsgThread::IsRegisteredThread(thread.GetThreadID()));
     EXPECT_TRUE(OMMsgThread::DeleteThread(&thread));
 }
 
+// Runs `body` on a thread of its own and waits for it with a deadline, so a
+// regression that blocks for ever fails the test instead of hanging it. A
+// body that never returns is left behind, blocked, with its own stack.
+::testing::AssertionResult FinishesInTime(void (*body)()) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread runner([body, done] {
+        body();
+        *done = true;
+    });
+    ::testing::AssertionResult finished = vltest::WaitUntil([&] { return done->load(); });
+    if (finished) {
+        runner.join();
+    } else {
+        runner.detach();
+    }
+    return finished;
+}
+
 TEST(OMMsgThreadMends, FailedRegistrationLeavesNoThreadWaitingAndDeleteReturns) {
-    // Thread ids are handed out in rising steps of 4; take the next one
-    // before the thread that will get it exists.
-    ::GetCurrentThreadId();
-    DWORD probe = 0;
-    ASSERT_TRUE(OMThread_Create([](void*) -> DWORD { return 0; }, nullptr, &probe));
-    Recording impostor;
-    impostor.PretendRunning(OMThread_GetID(probe + 4));
-    ASSERT_TRUE(OMMsgThread::RegisterThread(&impostor));
+    EXPECT_TRUE(FinishesInTime([] {
+        // Thread ids are handed out in rising steps of 4; take the next one
+        // before the thread that will get it exists.
+        ::GetCurrentThreadId();
+        DWORD probe = 0;
+        ASSERT_TRUE(OMThread_Create([](void*) -> DWORD { return 0; }, nullptr, &probe));
+        Recording impostor;
+        impostor.PretendRunning(OMThread_GetID(probe + 4));
+        ASSERT_TRUE(OMMsgThread::RegisterThread(&impostor));
 
-    Recording victim;
-    EXPECT_FALSE(OMMsgThread::CreateThread(&victim));
-    EXPECT_EQ(victim.GetThreadID(), 0u);
-    EXPECT_EQ(victim.createdOn.load(), 0u) << "the refused thread ran OnCreateThread";
-    EXPECT_EQ(victim.deletedOn.load(), 0u);
-    EXPECT_FALSE(OMMsgThread::DeleteThread(&victim));  // returns at once: not running
-    EXPECT_FALSE(PostThreadMessageW(probe + 4, WM_APP, 0, 0)) << "the refused thread lives on";
+        Recording victim;
+        WarnProbe warnings;
+        EXPECT_FALSE(OMMsgThread::CreateThread(&victim));
+        EXPECT_GE(warnings.CountFrom("OMMsgThread.cpp"), 1) << "the failed start is reported";
+        EXPECT_EQ(victim.GetThreadID(), 0u);
+        EXPECT_EQ(victim.createdOn.load(), 0u) << "the refused thread ran OnCreateThread";
+        EXPECT_EQ(victim.deletedOn.load(), 0u);
+        EXPECT_FALSE(OMMsgThread::DeleteThread(&victim));  // returns at once: not running
+        EXPECT_FALSE(PostThreadMessageW(probe + 4, WM_APP, 0, 0)) << "the refused thread lives on";
 
-    EXPECT_TRUE(OMMsgThread::UnRegisterThread(&impostor));
-    impostor.PretendRunning(0);
-    // The object can still be started normally.
-    ASSERT_TRUE(OMMsgThread::CreateThread(&victim));
-    EXPECT_TRUE(OMMsgThread::DeleteThread(&victim));
+        EXPECT_TRUE(OMMsgThread::UnRegisterThread(&impostor));
+        impostor.PretendRunning(0);
+        // The object can still be started normally.
+        ASSERT_TRUE(OMMsgThread::CreateThread(&victim));
+        EXPECT_TRUE(OMMsgThread::DeleteThread(&victim));
+    })) << "CreateThread or DeleteThread blocked after a failed registration";
 }
 
 TEST(OMThreadFunctions, IdsAndCreate) {
     EXPECT_EQ(OMThread_GetCurrentID(), static_cast<std::uint64_t>(::GetCurrentThreadId()));
     EXPECT_EQ(OMThread_GetCurrent(), ::GetCurrentThreadId());
     EXPECT_EQ(OMThread_GetID(0xFFFFFFFCu), 0xFFFFFFFCull) << "zero-extended";
-    EXPECT_EQ(OMThread_GetID(0), 0u);
-    static std::atomic<DWORD> ranOn{0};
+    {
+        WarnProbe probe;
+        EXPECT_EQ(OMThread_GetID(0), 0u);
+        DWORD untouched = 7;
+        EXPECT_FALSE(OMThread_Create(nullptr, nullptr, &untouched)) << "nothing to run";
+        EXPECT_EQ(untouched, 7u);
+        EXPECT_EQ(probe.CountFrom("OMMsgThread.cpp"), 2);
+    }
+    static std::atomic<DWORD> ranOn;
     static DWORD offset = 0;
+    ranOn = 0;
     DWORD id = 0;
     ASSERT_TRUE(OMThread_Create(
         [](void* arg) -> DWORD {

@@ -2,6 +2,7 @@
 #include <Bedrock/XEvent.h>
 
 #include "TempFolder.h"
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <regex>
 #include <string>
 #include <thread>
+
+using vltest::WarnProbe;
 
 using bedrock_test::TempFolder;
 
@@ -53,25 +56,32 @@ TEST(OMSystemPath, PathParts) {
         {u"file.txt", nullptr, nullptr, u".txt"},
     };
     for (const auto& c : cases) {
+        // A path without a separator is a failed check; one without a '.' is not.
+        WarnProbe probe;
         WCHAR out[OM::OM_PATH_CAPACITY] = u"unchanged";
         EXPECT_EQ(OM::GetFileFolder(c.path, out), c.folder != nullptr);
         EXPECT_EQ(Str(out), c.folder ? c.folder : u"unchanged");
+        EXPECT_EQ(probe.Count(), c.folder ? 0 : 1) << "folder of " << Str(c.path).size();
         std::memcpy(out, u"unchanged", sizeof u"unchanged");
         EXPECT_EQ(OM::GetFileName(c.path, out), c.name != nullptr);
         EXPECT_EQ(Str(out), c.name ? c.name : u"unchanged");
         EXPECT_EQ(OM::GetFileType(c.path, out), c.type != nullptr);
         EXPECT_EQ(Str(out), c.type ? c.type : u"");
+        EXPECT_EQ(probe.Count(), c.name ? 0 : 2) << "name and type of " << Str(c.path).size();
     }
+    WarnProbe probe;
     WCHAR out[OM::OM_PATH_CAPACITY];
     EXPECT_FALSE(OM::GetFileFolder(nullptr, out));
     EXPECT_FALSE(OM::GetFileName(u"", out));
     EXPECT_FALSE(OM::GetFileType(u"a.b", nullptr));
+    EXPECT_EQ(probe.Count(), 3);
 
-    // A result longer than the buffer is cut to 259 characters.
+    // A result longer than the buffer is cut to 259 characters, and reported.
     const std::u16string longName(400, u'x');
     const std::u16string path = u"/tmp/" + longName;
     ASSERT_TRUE(OM::GetFileName(path.c_str(), out));
     EXPECT_EQ(Str(out), longName.substr(0, 259));
+    EXPECT_EQ(probe.Count(), 4);
 }
 
 TEST(OMSystemPath, FoldersAndFiles) {
@@ -87,9 +97,14 @@ TEST(OMSystemPath, FoldersAndFiles) {
     TempFolder::Write(dir.path() / "f.txt", "x");
     EXPECT_TRUE(OM::IsFileExist(dir.Wide("f.txt").c_str()));
     EXPECT_FALSE(OM::IsFolderExist(dir.Wide("f.txt").c_str()));
-    EXPECT_FALSE(OM::MakeSureFolderExists(dir.Wide("f.txt/sub").c_str()));
+    WarnProbe probe;
     EXPECT_FALSE(OM::IsFileExist(dir.Wide("missing").c_str()));
+    EXPECT_EQ(probe.Count(), 0) << "a missing file is an answer, not a failure";
+    EXPECT_FALSE(OM::MakeSureFolderExists(dir.Wide("f.txt/sub").c_str()));
     EXPECT_FALSE(OM::MakeSureFolderExists(nullptr));
+    EXPECT_FALSE(OM::IsFolderExist(u""));
+    EXPECT_FALSE(OM::IsFileExist(nullptr));
+    EXPECT_EQ(probe.Count(), 4);
 
     WCHAR out[OM::OM_PATH_CAPACITY];
     ASSERT_TRUE(OM::GetBedrockDllFolderPath(out));
@@ -112,8 +127,39 @@ TEST(OMSystemPath, SpecialFolders) {
     ASSERT_TRUE(OM::GetSystemFolderPath(0x05, out, false));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Documents"));  // not created unasked
 
+    WarnProbe probe;
     EXPECT_FALSE(OM::GetSystemFolderPath(0x7777, out, false));
     EXPECT_FALSE(OM::GetSystemFolderPath(0x28, nullptr, false));
+    EXPECT_EQ(probe.Count(), 2);
+
+    // Names travel as UTF-8 on disk and UTF-16 in the client, both ways; a
+    // name that is not valid UTF-8 cannot be handed out.
+    const std::string chinese = (dir.path() / "\xE4\xB8\xAD\xE6\x96\x87").string();
+    {
+        const ScopedEnv utf8Home("HOME", chinese.c_str());
+        ASSERT_TRUE(OM::GetSystemFolderPath(0x28, out, false));
+        EXPECT_EQ(Str(out), dir.path().u16string() + u"/\u4E2D\u6587");
+        ASSERT_TRUE(OM::MakeSureFolderExists(out));
+        EXPECT_TRUE(std::filesystem::is_directory(chinese));
+    }
+    const std::string invalid = (dir.path() / "\xFF").string();
+    const ScopedEnv badHome("HOME", invalid.c_str());
+    EXPECT_FALSE(OM::GetSystemFolderPath(0x28, out, false));
+    EXPECT_EQ(probe.Count(), 3);
+}
+
+TEST(OMSystemPath, TextsThatAreNoValidUtf16NameNoFile) {
+    TempFolder dir;
+    // A lone surrogate has no UTF-8 form: no file can carry that name.
+    const std::u16string lone = dir.path().u16string() + u"/\xD800x";
+    WarnProbe probe;
+    EXPECT_FALSE(OM::IsFileExist(lone.c_str()));
+    EXPECT_FALSE(OM::IsFolderExist(lone.c_str()));
+    EXPECT_FALSE(OM::MakeSureFolderExists(lone.c_str()));
+    EXPECT_EQ(probe.Count(), 1) << "only the failed creation is a failed check";
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path())) ++entries;
+    EXPECT_EQ(entries, 0);
 }
 
 TEST(OMSystemInfo, WindowsVersionFromSetting) {
@@ -183,12 +229,16 @@ TEST(OMSystemInfo, ProcessorFacts) {
 // Facts this machine cannot give come back as the documented failure values.
 TEST(OMSystemInfo, UnavailableFactsGiveFailureValues) {
     const ScopedEnv noDisplay("DISPLAY", nullptr);
+    WarnProbe probe;
     EXPECT_EQ(OM::GetDisplayDeviceCount(), 0);
     SIZE size{5, 5};
     EXPECT_FALSE(OM::GetDisplayDeviceSize(0, &size));
     EXPECT_EQ(size.cx, 0);
     EXPECT_EQ(size.cy, 0);
+    size = SIZE{5, 5};
     EXPECT_FALSE(OM::GetDisplayDeviceSize(-1, &size));
+    EXPECT_EQ(size.cx, 0) << "out is cleared before anything else";
+    EXPECT_EQ(size.cy, 0);
     EXPECT_FALSE(OM::GetDisplayDeviceSize(0, nullptr));
 
     char out[OM::OM_SYSINFO_CAPACITY];
@@ -203,6 +253,8 @@ TEST(OMSystemInfo, UnavailableFactsGiveFailureValues) {
     EXPECT_FALSE(OM::GetMACAddress(mac, 255, true));
     EXPECT_FALSE(OM::GetMACAddress(mac, 254, true));  // no machine has that many adapters here
     EXPECT_FALSE(OM::GetMACAddress(nullptr, 0, true));
+    // Each refusal above, and each fact that could not be read, is one report.
+    EXPECT_EQ(probe.Count(), 11);
 
     EXPECT_FALSE(OM::CopyUnicodeTextToClipboard(u"text"));
     EXPECT_TRUE(OM::OpenConsole());
@@ -268,10 +320,12 @@ TEST(XEvent, ResetRulesAndWaits) {
     waiter.join();
     EXPECT_EQ(result, 1);
 
+    WarnProbe probe;
     EXPECT_EQ(XEvent_Wait(nullptr, 1), -1);
     EXPECT_FALSE(XEvent_Set(nullptr));
     EXPECT_FALSE(XEvent_Reset(nullptr));
     XEvent_Delete(nullptr);
+    EXPECT_EQ(probe.Count(), 4);
     XEvent_Delete(autoEv);
     XEvent_Delete(manual);
 }

@@ -1,7 +1,7 @@
 #include <Bedrock/OMEncode.h>
 #include <platform/text.h>
 
-#include "text_warn_probe.h"
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+
+using vltest::WarnProbe;
 
 namespace {
 
@@ -57,12 +59,33 @@ TEST(OMCharset, TextThatDoesNotFitLeavesTheDestinationEmpty) {
     EXPECT_EQ('\0', narrow[0]);
     EXPECT_EQ(3, probe.Count());
 
+    // The room is checked before anything is written: only the first
+    // character is cleared, the rest of the destination keeps its bytes.
+    const struct {
+        const char* name;
+        int (*convert)(WCHAR* wide, char* narrow);
+    } tooSmall[] = {
+        {"utf-8 to utf-16", [](WCHAR* w, char*) { return OM::UTF8ToUnicode("abcdef", w, 4); }},
+        {"utf-16 to utf-8", [](WCHAR*, char* n) { return OM::UnicodeToUTF8(u"\u4E2Dab", n, 4); }},
+        {"ansi to utf-16", [](WCHAR* w, char*) { return OM::AnsiToUnicode("abcdef", w, 4); }},
+        {"utf-16 to ansi", [](WCHAR*, char* n) { return OM::UnicodeToAnsi(u"abcdef", n, 4); }},
+    };
+    for (const auto& c : tooSmall) {
+        WCHAR w[4] = u"old";
+        char n[4] = "old";
+        EXPECT_EQ(-1, c.convert(w, n)) << c.name;
+        const bool toWide = n[0] == 'o';
+        EXPECT_EQ(toWide ? std::u16string(u"\0ld", 3) : u"old", std::u16string(w, 3)) << c.name;
+        EXPECT_EQ(toWide ? "old" : std::string("\0ld", 3), std::string(n, 3)) << c.name;
+    }
+    EXPECT_EQ(7, probe.Count());
+
     narrow[0] = 'x';
     EXPECT_EQ(-1, OM::UnicodeToUTF8(nullptr, narrow, 4));
     EXPECT_EQ(-1, OM::UnicodeToUTF8(u"a", nullptr, 4));
     EXPECT_EQ(-1, OM::AnsiToUnicode("a", wide, 0));
     EXPECT_EQ('x', narrow[0]) << "refused arguments leave the destination alone";
-    EXPECT_EQ(6, probe.Count());
+    EXPECT_EQ(10, probe.Count());
 }
 
 TEST(OMHex, BinaryToHexAndBack) {

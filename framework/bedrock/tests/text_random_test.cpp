@@ -1,6 +1,6 @@
 #include <Bedrock/OMHash.h>
 
-#include "text_warn_probe.h"
+#include <testing/WarnProbe.h>
 
 #include <testing/FakeClock.h>
 
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+
+using vltest::WarnProbe;
 
 namespace {
 
@@ -33,6 +35,25 @@ TEST(OMRandomDeathTest, UseBeforeInitIsReported) {
             bool untouched = true;
             for (char c : id) untouched = untouched && c == 0x5A;
             std::exit(probe.Count() == 3 && untouched ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Bytes 11-14 of every identifier are the low 32 bits of the microsecond time
+// of the first initialisation (a child process initialises afresh).
+TEST(OMRandomDeathTest, IdsCarryTheStartStamp) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr std::int64_t kStartMs = 1767323045678;
+            unsigned char id[16];
+            {
+                vltest::FakeClock clock(kStartMs);
+                OM::OMRandomInit();
+            }
+            OM::GetRand_UniqueID(reinterpret_cast<char*>(id));
+            const std::uint64_t startMicros = static_cast<std::uint64_t>(kStartMs) * 1000;
+            std::exit(BigEndian(id + 11, 4) == (startMicros & 0xFFFFFFFFu) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -1,7 +1,7 @@
 #include <Bedrock/OMLog.h>
 #include <Bedrock/OMString.h>
 
-#include "text_warn_probe.h"
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+using vltest::WarnProbe;
 
 namespace {
 

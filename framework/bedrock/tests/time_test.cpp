@@ -1,11 +1,15 @@
 #include <Bedrock/OMTime.h>
 
+#include <testing/WarnProbe.h>
+
 #include <gtest/gtest.h>
 #include <testing/FakeClock.h>
 
 #include <cstring>
 #include <ctime>
 #include <string>
+
+using vltest::WarnProbe;
 
 namespace {
 
@@ -54,8 +58,10 @@ TEST(OMTime, ConversionsBothWays) {
     // No normalisation: a second of 75 simply adds 75; weekDay and yearDay are ignored.
     const OM::OMTime odd{1970, 0, 0, 0, 0, 75, 6, 200};
     EXPECT_EQ(OM::OMTimeToTimeStamp(odd, 0), 75);
+    WarnProbe probe;
     OM::TimeStampToOMTime(0, nullptr, 8);  // refused, no crash
     OM::TimeStampToTime(0, nullptr, 8);
+    EXPECT_EQ(probe.Count(), 2);
 }
 
 TEST(OMTime, MonthLastDays) {
@@ -67,9 +73,14 @@ TEST(OMTime, MonthLastDays) {
         {-1, 0, -1, -1},  {2024, 12, -1, -1}, {2024, -1, -1, -1},
     };
     for (const auto& c : cases) {
+        // Bad arguments are one failed check per call.
+        const int reports = c.lastDay < 0 ? 1 : 0;
+        WarnProbe probe;
         EXPECT_EQ(OM::GetYearMonthLastDay(c.year, c.month), c.lastDay) << c.year << "/" << c.month;
+        EXPECT_EQ(probe.Count(), reports) << c.year << "/" << c.month;
         EXPECT_EQ(OM::GetYearMonthLastWDay(c.year, c.month), c.lastWDay)
             << c.year << "/" << c.month;
+        EXPECT_EQ(probe.Count(), 2 * reports) << c.year << "/" << c.month;
     }
 }
 
@@ -109,9 +120,15 @@ TEST(OMTime, FullTimeTexts) {
         {"20241301 09:30:00", 0},
     };
     for (const auto& c : cases) {
+        // Every refused text is one failed check; 0 is also a moment.
+        const bool refused = c.stamp == 0 && std::strcmp(c.text, "1970-01-01 08:00:00") != 0;
+        WarnProbe probe;
         EXPECT_EQ(OM::FullTimeStrToTimeStamp(c.text, 8), c.stamp) << c.text;
+        EXPECT_EQ(probe.Count(), refused ? 1 : 0) << c.text;
     }
+    WarnProbe probe;
     EXPECT_EQ(OM::FullTimeStrToTimeStamp(nullptr, 8), 0);
+    EXPECT_EQ(probe.Count(), 1);
     EXPECT_EQ(OM::FullTimeStrToTimeStamp("2024-02-29 09:30:00", 0), moment + 8 * 3600);
 }
 
@@ -140,9 +157,11 @@ TEST(OMTime, TimeTextFormats) {
     ASSERT_TRUE(OM::TimeStampToTimeStr(0, out, OM::OMTimeFmt_YMD, "-", 0));
     EXPECT_STREQ(out, "1970-01-01");
 
+    WarnProbe probe;
     EXPECT_FALSE(OM::TimeStampToTimeStr(0, out, static_cast<OM::OMTimeFmtType>(5), "-", 0));
     EXPECT_FALSE(OM::TimeStampToTimeStr(0, out, OM::OMTimeFmt_YMD, nullptr, 0));
     EXPECT_FALSE(OM::TimeStampToTimeStr(0, nullptr, OM::OMTimeFmt_YMD, "-", 0));
+    EXPECT_EQ(probe.Count(), 3);
     // A text that would be cut is refused, and nothing of it stays.
     const std::string longSep(70, '-');
     EXPECT_FALSE(OM::TimeStampToTimeStr(0, out, OM::OMTimeFmt_YMD, longSep.c_str(), 0));
@@ -162,7 +181,9 @@ TEST(OMTime, ClockReadsAgree) {
     EXPECT_LE(millis, after / 1000);
     EXPECT_GE(floating, static_cast<double>(before) / 1e6 - 1e-6);
     EXPECT_LE(floating, static_cast<double>(after) / 1e6 + 1e-6);
+    WarnProbe probe;
     OM::OMSleep(0);  // refused, returns at once
+    EXPECT_EQ(probe.Count(), 1);
 }
 
 TEST(OMTime, ServerTime) {

@@ -1,13 +1,12 @@
 #include <Crossway/QVInter_StockInfo.h>
 #include <gtest/gtest.h>
+#include <testing/WarnProbe.h>
 #include <vltesting_switchboard/FakeStockHooks.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "FailedChecks.h"
 
 using vltest::StockInfoCall;
 using vltest::TableStockInfo;
@@ -49,7 +48,7 @@ std::vector<NamedCall> ValidCalls(Qdt_StockBasicInfo* pOut) {
 }
 
 TEST(StockHooks, EveryCallWithoutAnImplementationIsRefused) {
-    FailedChecks checks;
+    vltest::WarnProbe checks;
     Qdt_StockBasicInfo out{};
     out.nStockID = 99;
     const Qdt_StockBasicInfo before = out;
@@ -69,7 +68,7 @@ protected:
             .Add(30000000, u"AAPL240119C190000", QV_QuoteMktType_US_OPTIONS, 8, 2);
     }
     TableStockInfo stocks;
-    FailedChecks checks;
+    vltest::WarnProbe checks;
 };
 
 TEST_F(StockInfoHookTest, LookupsForwardToTheImplementation) {
@@ -182,7 +181,7 @@ TEST_F(StockInfoHookTest, ByIDExGivesOptionIdsADefaultRecord) {
 
 TEST(MonitorReportHook, ForwardsOnlyRealReports) {
     vltest::RecordingMonitorReport reports;
-    FailedChecks checks;
+    vltest::WarnProbe checks;
     Qdt_QotPushMonitorInfo items[2] = {};
     items[0].nSubType = 3;
     items[0].arrDelayCount[6] = 9;
@@ -221,7 +220,7 @@ TEST(StockHooks, RemovingAnImplementationRefusesAgain) {
         stocks.Add(kTencent, u"00700", QV_QuoteMktType_HK);
         EXPECT_TRUE(IQVInter_StockInfo::GetBasicInfoByID(kTencent, &out));
     }
-    FailedChecks checks;
+    vltest::WarnProbe checks;
     EXPECT_FALSE(IQVInter_StockInfo::GetBasicInfoByID(kTencent, &out));
     EXPECT_TRUE(checks.Expect(1));
 }

@@ -2,7 +2,9 @@
 #include <Crossway/QVInter_Proto.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <testing/WarnProbe.h>
 #include <vltesting_switchboard/FakeProtoSenders.h>
+#include <vltesting_switchboard/SwitchboardProbe.h>
 
 #include <chrono>
 #include <future>
@@ -10,12 +12,11 @@
 #include <string>
 #include <thread>
 
-#include "FailedChecks.h"
-
 using vltest::FakeConnectionLayer;
 using vltest::RecordingHTTPReceiver;
 using vltest::RecordingTCPReceiver;
 using vltest::SentPacket;
+using vltest::SwitchboardProbe;
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
 
     FakeConnectionLayer net;
     RecordingTCPReceiver receiver;
-    FailedChecks checks;  // last, so that tearing down the doubles is not counted
+    vltest::WarnProbe checks;
 };
 
 TEST_F(SwitchboardTest, SendHandsEverythingToTheCategorysSenderAndReturnsItsIds) {
@@ -74,8 +75,8 @@ TEST_F(SwitchboardTest, ReplyReachesEveryReceiverInOrderOnceOnly) {
     RecordingTCPReceiver second;
     second.SetTakes(false);
     std::vector<int> order;
-    receiver.OnReply = [&](const vltest::ReceivedReply&) { order.push_back(1); };
-    second.OnReply = [&](const vltest::ReceivedReply&) { order.push_back(2); };
+    receiver.OnReplyHook = [&](const vltest::ReceivedReply&) { order.push_back(1); };
+    second.OnReplyHook = [&](const vltest::ReceivedReply&) { order.push_back(2); };
 
     const SentPacket sent = SendQuote();
     EXPECT_TRUE(net.Quote().Reply(sent, QV_ProtoRet_SvrReply, "answer"));
@@ -261,9 +262,9 @@ TEST_F(SwitchboardTest, ReceiverRegistrationRefusesNullDuplicatesAndStrangers) {
 TEST_F(SwitchboardTest, RemovalKeepsTheOthersInOrder) {
     RecordingTCPReceiver second, third;
     std::vector<int> order;
-    receiver.OnPush = [&](const vltest::ReceivedPush&) { order.push_back(1); };
-    second.OnPush = [&](const vltest::ReceivedPush&) { order.push_back(2); };
-    third.OnPush = [&](const vltest::ReceivedPush&) { order.push_back(3); };
+    receiver.OnPushHook = [&](const vltest::ReceivedPush&) { order.push_back(1); };
+    second.OnPushHook = [&](const vltest::ReceivedPush&) { order.push_back(2); };
+    third.OnPushHook = [&](const vltest::ReceivedPush&) { order.push_back(3); };
     receiver.SetTakes(false);
     second.SetTakes(false);
 
@@ -279,7 +280,7 @@ TEST_F(SwitchboardTest, ReceiversMayLeaveDuringADelivery) {
     second.SetTakes(false);
     third.SetTakes(false);
     // The first receiver removes itself and the third one while being called.
-    receiver.OnReply = [&](const vltest::ReceivedReply&) {
+    receiver.OnReplyHook = [&](const vltest::ReceivedReply&) {
         receiver.Unregister();
         third.Unregister();
     };
@@ -297,7 +298,7 @@ TEST_F(SwitchboardTest, AReceiverMaySendWhileHandlingAReply) {
     // in progress: sending must not wait for the receive side.
     net.Quote().AllowAnyThread();
     bool bFollowUpSent = false;
-    receiver.OnReply = [&](const vltest::ReceivedReply& reply) {
+    receiver.OnReplyHook = [&](const vltest::ReceivedReply& reply) {
         if (reply.nCmd != kCmdKline) return;
         // Detached, so that a sender stuck behind the delivery fails the test
         // instead of hanging it.
@@ -331,7 +332,7 @@ struct PacketRecord : IQVInter_TCPProto {
 };
 
 TEST(SwitchboardPacketRecord, KeepsSerialsPerConnectionUntilAnsweredOrClosed) {
-    FailedChecks checks;
+    vltest::WarnProbe checks;
     constexpr unsigned kConn = 901, kOther = 902;
     EXPECT_TRUE(PacketRecord::SaveSendPacketInfo(kConn, 1));
     EXPECT_TRUE(PacketRecord::SaveSendPacketInfo(kConn, 2));
@@ -378,7 +379,7 @@ protected:
     FakeConnectionLayer net;
     RecordingHTTPReceiver receiver;
     RecordingTCPReceiver tcpReceiver;
-    FailedChecks checks;
+    vltest::WarnProbe checks;
 };
 
 TEST_F(HttpSwitchboardTest, GetAndPostReachTheSenderUnchangedAndRepliesComeBackOnce) {
@@ -496,6 +497,41 @@ TEST(FakeConnectionLayer, TcpSenderRefusesWhatTheConnectionLayerRefuses) {
     ASSERT_TRUE(SendOn(QV_TCPProtoCategory_SNS, 2));
     EXPECT_EQ(net.SNS().Last().nConnID, 1u);
     EXPECT_NE(net.SNS().Last().nSerialNo, net.Login().Last().nSerialNo);
+}
+
+// ---- the doubles leave nothing behind for the next test ----
+
+TEST(SwitchboardDoubles, LeaveNoReceiversPacketsOrNetworkFailureBehind) {
+    SentPacket quote;
+    vltest::SentHTTPRequest get;
+    {
+        FakeConnectionLayer net;
+        RecordingTCPReceiver tcp;
+        RecordingHTTPReceiver http;
+        EXPECT_EQ(SwitchboardProbe::TcpReceivers(),
+                  (std::vector<QVInter_TCPProtoReceiver*>{&tcp}));
+        EXPECT_EQ(SwitchboardProbe::HttpReceivers(),
+                  (std::vector<QVInter_HTTPProtoReceiver*>{&http}));
+
+        ASSERT_TRUE(SendOn(QV_TCPProtoCategory_Quote, kCmdKline));
+        quote = net.Quote().Last();
+        unsigned nConnID = 0, nSerialNo = 0;
+        ASSERT_TRUE(IQVInter_HTTPProto::Get(QV_HTTPProtoCategory_CNTrade, 51, &nConnID,
+                                            &nSerialNo, {}, "http://h/", nullptr));
+        get = net.Http().Last();
+        EXPECT_TRUE(SwitchboardProbe::IsTcpPending(quote.nConnID, quote.nSerialNo));
+        EXPECT_TRUE(SwitchboardProbe::IsHttpPending(get.nConnID, get.nSerialNo));
+
+        // The network goes down with a sent packet's answer.
+        ASSERT_TRUE(SendOn(QV_TCPProtoCategory_Quote, kCmdKline));
+        ASSERT_TRUE(net.Quote().ReplyToLast(QV_ProtoRet_NetErr));
+        ASSERT_FALSE(IQVInter_TCPProto::GetNetStatus());
+    }
+    EXPECT_TRUE(SwitchboardProbe::TcpReceivers().empty());
+    EXPECT_TRUE(SwitchboardProbe::HttpReceivers().empty());
+    EXPECT_FALSE(SwitchboardProbe::IsTcpPending(quote.nConnID, quote.nSerialNo));
+    EXPECT_FALSE(SwitchboardProbe::IsHttpPending(get.nConnID, get.nSerialNo));
+    EXPECT_TRUE(IQVInter_TCPProto::GetNetStatus());
 }
 
 }  // namespace

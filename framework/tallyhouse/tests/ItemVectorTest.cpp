@@ -112,7 +112,6 @@ TEST(ItemVectorOrder, RefusesRepeatsNullsAndDescents) {
     withNull.v.push_back(nullptr);
     EXPECT_FALSE(IsItemVectorInOrder(&withNull.v));
     EXPECT_TRUE(IsItemVectorInOrder<Qdt_Quote_KlinePoint>(nullptr));
-    Points empty;
     Qdt_Quote_KlinePointVector target;
     EXPECT_FALSE(CopyItemVector(&withNull.v, &target));
     EXPECT_TRUE(target.empty());

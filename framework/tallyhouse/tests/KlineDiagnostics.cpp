@@ -1,5 +1,7 @@
 #include "KlineDiagnostics.h"
 
+#include <testing/WarnProbe.h>
+
 #include <Bedrock/OMLog.h>
 #include <Bedrock/OMWarn.h>
 
@@ -42,15 +44,6 @@ std::vector<std::string> TakeLogLines() {
     return lines;
 }
 
-std::vector<std::string> TakeFailedChecks() {
-    OMWarnStatsItem* items = nullptr;
-    const int n = OMWarn_GetStatistics_C(&items);
-    std::vector<std::string> places;
-    for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < items[i].nCount; ++k) places.emplace_back(items[i].szPlace);
-    }
-    OMWarn_GetStatistics_C_Delete(n > 0 ? items : nullptr);
-    return places;
-}
+std::vector<std::string> TakeFailedChecks() { return vltest::TakeFailedChecks(); }
 
 }  // namespace klinetest

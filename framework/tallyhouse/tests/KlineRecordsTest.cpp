@@ -233,6 +233,48 @@ TEST(KlineDescriptions, TextsAsLogged) {
     EXPECT_EQ(tooLong.Description(), "");
 }
 
+TEST(KlineDescriptions, RecordTextsInTheirLoggedForm) {
+    using R = Qdt_Quote_KlineReqRange;
+    R endCount(5u, std::uint64_t{60}, 3);
+    endCount.nInvisible = 4;
+    Qdt_Quote_TimeShareSection section;
+    section.enSectionType = QV_TSSection_Morning;
+    section.nPointCount = 5;
+    section.fLastClose = 9.5;
+    section.nTimeZone = 8;
+    section.nEndTime = 60;
+    section.nUpdatedTime = 120;
+    Qdt_Quote_TimeSharePoint minute(1700000040, 8);
+    minute.bBlank = false;
+    minute.fPrice = minute.fOpen = minute.fHigh = minute.fLow = 1;
+    Qdt_Quote_TimeSharePoint wide = minute;  // one more digit in each of four values
+    wide.fPrice = wide.fOpen = wide.fHigh = wide.fLow = 10;
+    Qdt_Quote_KlinePoint candle(60, 9);
+    candle.fClose = 2.5;
+    const auto id = MakeId(700);
+    const std::pair<std::string, std::string> cases[] = {
+        {R(QV_Quote_KlineReqRangeType_BeginEnd, 0, 60, 0, 2).Description(),
+         "<KlineReqRange: [0 ~ 60] begin=1970-01-01 08:00:00 end=1970-01-01 08:01:00 offset=2>"},
+        {R(std::uint64_t{60}, 5u).Description(), "<KlineReqRange: [60 -> count(5)] begin=1970-01-01 08:01:00>"},
+        {endCount.Description(), "<KlineReqRange: [count(5) <- 60] end=1970-01-01 08:01:00 offset=3 invisible=4>"},
+        {R(QV_Quote_KlineReqRangeType(3), 1, 2, 3, 4).Description(), "<KlineReqRange: "},
+        {Qdt_Quote_KlineReqPacket(id, R(std::uint64_t{60}, 5u)).Description(),
+         "\n<KlineReqPacket: <KlineReqRange: [60 -> count(5)] begin=1970-01-01 08:01:00> \n  " + id.Description() + "\n>"},
+        {section.Description(),
+         "TimeShareSection: Morning   Count:5 LC:9.500 Begin:1970-01-01 08:00:00 End:1970-01-01 08:01:00 "
+         "Updated:1970-01-01 08:02:00"},
+        {candle.Description(),
+         "<KlinePoint T:60 1970-01-01 09:01:00 UTC:9 B:1 O:0.000 H:0.000 L:0.000 C:2.500 LC:0.000 V:0.000 T:0.000 "
+         "TR:0.000 PE:0.000 SV:0.000 STR:0.000 IV:0.000>"},
+        {minute.Description(),
+         "<TimeSharePoint: T:1700000040 2023-11-15 06:14:00 UTC:8 B:0 C:1.000 A:0.000 V:0.000 T:0.000 O:1.000 "
+         "H:1.000 L:1.000 IV:0.000>"},
+        // 129 characters do not fit the 128-byte buffer.
+        {wide.Description(), ""},
+    };
+    for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
+}
+
 TEST(KlineDescriptions, PrintLogWritesOneChannelLineWithTheDataCenterPrefix) {
     OM::SetSvrTimeStamp(0);
     TakeLogLines();

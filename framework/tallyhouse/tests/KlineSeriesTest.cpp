@@ -1,3 +1,4 @@
+#include "KlineDiagnostics.h"
 #include "KlineTestSupport.h"
 
 #include <Tallyhouse/QVData_Quote_Kline.h>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace klinetest;
 
@@ -101,23 +103,45 @@ TEST(KlineResponseMerge, RefusesWrongOrBrokenResponses) {
     EXPECT_EQ(series->GetAllKlinePoints().size(), 10u);
 }
 
-TEST(KlineResponseMerge, SequencesTellValueFromStructureChanges) {
+struct SequenceCase {
+    const char* name;
+    std::vector<std::pair<std::uint64_t, double>> points;  // (time, close) of the response
+    QV_Quote_KlineDataUpdateStrategy strategy;
+    Qdt_Quote_KlineTimeRange range;
+    std::uint64_t structureStep;
+    std::uint64_t valueStep;
+};
+
+class KlineSequences : public testing::TestWithParam<SequenceCase> {};
+
+// Cache: T(0)..T(9), close 10 + i. A structure change moves both sequences;
+// a merge whose range is valid moves the value sequence once more.
+TEST_P(KlineSequences, StepByWhatChanged) {
+    const SequenceCase& c = GetParam();
     auto series = MakeSeries(10);
     const auto structure = series->GetDataStructureSequence();
     const auto value = series->GetDataValueSequence();
-    // Same times, one close changed: values only.
-    auto changed = Points::Of({{T(8), 18}, {T(9), 99}});
-    auto r1 = KlineResponse(series->DataIdentifier(), Qdt_Quote_KlineReqRange(T(8), 2), changed.get());
-    auto result = series->UpdateWithResponsePacket(r1.get(), QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
-    EXPECT_EQ(result.stRange, Qdt_Quote_KlineTimeRange(T(9), T(9)));
-    EXPECT_EQ(series->GetDataStructureSequence(), structure);
-    EXPECT_GT(series->GetDataValueSequence(), value);
-    // A point added: structure too.
-    auto added = Points::Of({{T(9), 99}, {T(10), 20}});
-    auto r2 = KlineResponse(series->DataIdentifier(), Qdt_Quote_KlineReqRange(T(9), 2), added.get());
-    series->UpdateWithResponsePacket(r2.get(), QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
-    EXPECT_GT(series->GetDataStructureSequence(), structure);
+    auto points = Points::Of(c.points);
+    auto response = KlineResponse(series->DataIdentifier(), Qdt_Quote_KlineReqRange(c.points.front().first, 2u),
+                                  points.get());
+    const auto result = series->UpdateWithResponsePacket(response.get(), c.strategy);
+    EXPECT_EQ(result.enResult, QV_Quote_KlineDataUpdate_Changed);
+    EXPECT_EQ(result.stRange, c.range);
+    EXPECT_EQ(series->GetDataStructureSequence() - structure, c.structureStep);
+    EXPECT_EQ(series->GetDataValueSequence() - value, c.valueStep);
 }
+
+const SequenceCase kSequenceCases[] = {
+    {"EqualPointsChangeNothing", {{T(8), 18}, {T(9), 19}}, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer, {0, 0},
+     0, 0},
+    {"ValueChanged", {{T(8), 18}, {T(9), 99}}, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer, {T(9), T(9)}, 0, 1},
+    {"PointAppended", {{T(9), 19}, {T(10), 20}}, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer, {T(10), T(10)}, 1,
+     2},
+    {"Replaced", {{T(20), 1}, {T(21), 2}}, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer, {T(20), T(21)}, 1, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KlineSequences, testing::ValuesIn(kSequenceCases),
+                         [](const testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
 TEST(KlineRemoteOldest, EndCountWithoutOlderMarksTheStart) {
     const auto id = MakeId(700);
@@ -139,6 +163,25 @@ TEST(KlineRemoteOldest, EndCountWithoutOlderMarksTheStart) {
     // Asking for more than the server holds, ending at its oldest point: enough.
     Qdt_Quote_KlineReqPacket tail(id, Qdt_Quote_KlineReqRange(50u, T(6), 0));
     EXPECT_TRUE(series.HasEnoughForRequest(tail));
+}
+
+TEST(KlineRemoteOldest, FailedRequestsTellNothingAboutTheServer) {
+    const auto id = MakeId(700);
+    QVData_Quote_Kline series(id);
+    // A timed-out end-count request comes back unsuccessful, without points
+    // and without the has-older flag.
+    Qdt_Quote_KlineRspPacket timedOut(Qdt_Quote_KlineReqPacket(id, Qdt_Quote_KlineReqRange(100u, T(7), 0)));
+    EXPECT_EQ(series.UpdateWithResponsePacket(&timedOut, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer).enResult,
+              QV_Quote_KlineDataUpdate_InvalidInput);
+    EXPECT_TRUE(series.IsRemoteHasOlderPoint());
+    EXPECT_EQ(series.GetRemoteOldestTime(), 0u);
+
+    // A successful empty answer does mark the start of the server's data.
+    auto empty = KlineResponse(id, Qdt_Quote_KlineReqRange(100u, T(7), 0), nullptr, false);
+    EXPECT_EQ(series.UpdateWithResponsePacket(empty.get(), QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer).enResult,
+              QV_Quote_KlineDataUpdate_NoChange);
+    EXPECT_FALSE(series.IsRemoteHasOlderPoint());
+    EXPECT_EQ(series.GetRemoteOldestTime(), T(7));
 }
 
 struct EnoughCase {
@@ -234,6 +277,33 @@ const PushCase kPushCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, KlinePush, testing::ValuesIn(kPushCases),
                          [](const testing::TestParamInfo<PushCase>& info) { return info.param.name; });
 
+TEST(KlinePush, DiscardedAndUnanchoredPushesAreLogged) {
+    auto series = MakeSeries(50, 5);
+    Qdt_Quote_KlinePoint out;
+    std::unique_ptr<Qdt_Quote_KlinePoint> old(NewPoint(T(43), 99));
+    TakeLogLines();
+    ASSERT_EQ(series->UpdateWithPushItem(*old, out), QV_Quote_KlineDataUpdate_NoChange);
+    auto lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" | K7R | Warning | KlineDMKL | QVData_Quote_Kline::UpdateWithPushItem "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find(" | kline discard old pushPointTime:" + std::to_string(T(43)) +
+                            " pNextPoint:" + std::to_string(T(44))),
+              std::string::npos)
+        << lines[0];
+
+    // The first point has no point before it to take a last close from.
+    auto blankStart = MakeSeries(3, 3);
+    std::unique_ptr<Qdt_Quote_KlinePoint> first(NewPoint(T(0), 5));
+    first->fLastClose = 4;
+    ASSERT_EQ(blankStart->UpdateWithPushItem(*first, out), QV_Quote_KlineDataUpdate_Changed);
+    EXPECT_EQ(out.fLastClose, 4);
+    lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" | 补点超出范围且没有数据 0|:" + std::to_string(T(0))), std::string::npos) << lines[0];
+}
+
 TEST(KlinePush, LastCloseComesFromStoredOrPreviousPoint) {
     auto series = MakeSeries(50, 5);
     Qdt_Quote_KlinePoint out;
@@ -311,6 +381,47 @@ TEST(KlineCopy, CopyOwnsItsPointsAndStartsUnused) {
     ASSERT_EQ(kline->GetAllKlinePoints().size(), 10u);
     EXPECT_NE(kline->GetAllKlinePoints()[0], series->GetAllKlinePoints()[0]);
     EXPECT_EQ(*kline->GetAllKlinePoints()[0], *series->GetAllKlinePoints()[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KlineFailedChecks, RefusalsAreReportedOnce) {
+    auto kline = MakeSeries(10);
+    const auto tsId = MakeId(700, QV_Quote_KlineType_TimeShare);
+    QVData_Quote_TimeShare timeShare(tsId);
+    Qdt_Quote_TimeShareReqPacket tsRequest(tsId, {T(0), -10, 0, 0}, QV_TS_Normal);
+    Qdt_Quote_TimeShareReqPacket allOnes(tsId, {}, QV_TS_Normal);
+    Qdt_Quote_KlineReqPacket oddRange(kline->DataIdentifier(), R(QV_Quote_KlineReqRangeType(5), 1, 2, 3, 0));
+    Qdt_Quote_TimeShareRspPacket tsResponse(tsId, false, QV_Quote_KlineResponseResult_TimeOut, "", tsRequest, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        std::size_t reports;
+    };
+    const Case cases[] = {
+        {"KlineSeriesOfTimeShareId", [&] { QVData_Quote_Kline series(tsId); }, 1},
+        {"TimeShareSeriesOfKlineId", [&] { QVData_Quote_TimeShare series(kline->DataIdentifier()); }, 1},
+        {"KlineQueryRequest", [&] { EXPECT_EQ(kline->QueryRequest(oddRange), nullptr); }, 1},
+        {"TimeShareQueryRequest", [&] { EXPECT_EQ(timeShare.QueryRequest(tsRequest), nullptr); }, 1},
+        {"KlineOddRangeType", [&] { EXPECT_FALSE(kline->HasEnoughForRequest(oddRange)); }, 1},
+        {"KlineGivenTimeShareResponse",
+         [&] { kline->UpdateWithResponsePacket(&tsResponse, QV_Quote_KlineDataUpdateStrategy_AlwaysReplace); }, 1},
+        {"TimeShareFailedResponse",
+         [&] { timeShare.UpdateWithResponsePacket(&tsResponse, QV_Quote_KlineDataUpdateStrategy_AlwaysReplace); }, 1},
+        {"TimeShareTooManyDays", [&] { EXPECT_FALSE(timeShare.HasEnoughForRequest(tsRequest)); }, 1},
+        {"TimeShareNoBaseTimeYet", [&] { EXPECT_FALSE(timeShare.HasEnoughForRequest(allOnes)); }, 0},
+        {"TimeShareKlineRequest", [&] { EXPECT_FALSE(timeShare.HasEnoughForRequest(oddRange)); }, 1},
+        {"SectionTypesOfDayZero", [&] { EXPECT_EQ(timeShare.GetSectionTypesInDay(0), nullptr); }, 1},
+        {"SectionTypesOfUnknownDay", [&] { EXPECT_EQ(timeShare.GetSectionTypesInDay(T(3)), nullptr); }, 1},
+        {"NextDayOfUnknownDay", [&] { EXPECT_EQ(timeShare.GetNextTradeDayTime(T(3)), 0u); }, 0},
+    };
+    for (const Case& c : cases) {
+        TakeFailedChecks();
+        c.call();
+        EXPECT_EQ(TakeFailedChecks().size(), c.reports) << c.name;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace klinetest;
@@ -193,6 +194,59 @@ TEST_F(KlineStore, RemovalsKeepCopiesValidAndCountsRight) {
     EXPECT_EQ(IQVData_Quote_Kline::GetSeriesCount(), 0);
     EXPECT_EQ(IQVData_Quote_Kline::GetInactiveCount(), 0);
     EXPECT_TRUE(IQVData_Quote_Kline::IsInited());
+}
+
+TEST_F(KlineStore, CopyOfARemovedSeriesLeavesItsSuccessorAlone) {
+    const auto id = MakeId(700);
+    QVData_Quote_KlineBase* old = IQVData_Quote_Kline::CopyData(id);
+    IQVData_Quote_Kline::RemoveData(id);
+    // The series is taken again: a new one, in use by one copy.
+    QVData_Quote_KlineBase* fresh = IQVData_Quote_Kline::CopyData(id);
+    ASSERT_EQ(IQVData_Quote_Kline::GetSeriesCount(), 1);
+    IQVData_Quote_Kline::DeleteCopiedData(old);
+    EXPECT_EQ(IQVData_Quote_Kline::GetInactiveCount(), 0);
+    IQVData_Quote_Kline::DeleteCopiedData(fresh);
+    EXPECT_EQ(IQVData_Quote_Kline::GetInactiveCount(), 1);
+}
+
+TEST_F(KlineStore, RemovalsAndMissingSeriesAreLogged) {
+    const auto held = MakeId(5, QV_Quote_KlineType_Day, 10);
+    const auto missing = MakeId(6);
+    std::unique_ptr<QVData_Quote_KlineBase> copy(IQVData_Quote_Kline::CopyData(held));
+    const std::string stamp = "01-15 16:00:00 | K7R | Warning | ";
+    struct Case {
+        const char* place;
+        std::function<void()> call;
+        std::string text;                         // the warning line's end
+        const Qdt_Quote_KlineDataIdentifier* id;  // the series described on the next line
+    };
+    Qdt_Quote_KlinePoint push(100, 8), out;
+    auto rsp = KlineResponse(missing, Qdt_Quote_KlineReqRange(100, 3u), nullptr);
+    const Case cases[] = {
+        {"UpdateWithPushItem", [&] { IQVData_Quote_Kline::UpdateWithPushItem(missing, push, out); },
+         " | GetData return nil.", &missing},
+        {"UpdateWithResponsePacket",
+         [&] { IQVData_Quote_Kline::UpdateWithResponsePacket(rsp.get(), QV_Quote_KlineDataUpdateStrategy_AlwaysReplace); },
+         " | GetData return nil.", &missing},
+        {"RemoveData", [&] { IQVData_Quote_Kline::RemoveData(missing); }, " | RemoveData ForIdentifier", &missing},
+        {"RemoveDataForMarket", [&] { IQVData_Quote_Kline::RemoveDataForMarket(QV_QuoteMktID(10)); },
+         " | RemoveDataForMarket enQuoteMarketID:10", &held},
+        {"RemoveAllData", [&] { IQVData_Quote_Kline::RemoveAllData(); }, " | RemoveAllData", nullptr},
+    };
+    for (const Case& c : cases) {
+        TakeLogLines();
+        c.call();
+        const auto lines = TakeLogLines();
+        ASSERT_EQ(lines.size(), c.id ? 2u : 1u) << c.place;
+        const std::string start = stamp + "KlineDL__ | QVData_Quote_Kline_Imp::" + c.place + " ";
+        EXPECT_EQ(lines[0].compare(0, start.size(), start), 0) << lines[0];
+        EXPECT_EQ(lines[0].substr(lines[0].size() - c.text.size()), c.text) << lines[0];
+        if (c.id) {
+            EXPECT_EQ(lines[1], stamp + "Kline | " + c.id->Description()) << c.place;
+        }
+    }
+    EXPECT_EQ(IQVData_Quote_Kline::GetSeriesCount(), 0);
+    IQVData_Quote_Kline::DeleteCopiedData(copy.release());
 }
 
 TEST(KlineStoreLifecycle, EveryOperationRefusesBeforeInit) {

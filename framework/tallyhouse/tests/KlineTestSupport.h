@@ -55,14 +55,8 @@ struct Points {
     Qdt_Quote_KlinePointVector* Release() const { return CloneItemVector(&v); }
 };
 
-inline std::vector<std::uint64_t> TimesOf(const Qdt_Quote_KlinePointVector& v) {
-    std::vector<std::uint64_t> times;
-    for (const auto* p : v) times.push_back(p->GetTime());
-    return times;
-}
-
 template <typename T>
-std::vector<std::uint64_t> TimesOfItems(const std::vector<T*>& v) {
+std::vector<std::uint64_t> TimesOf(const std::vector<T*>& v) {
     std::vector<std::uint64_t> times;
     for (const auto* p : v) times.push_back(p->GetTime());
     return times;

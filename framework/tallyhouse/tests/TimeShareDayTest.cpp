@@ -1,3 +1,4 @@
+#include "KlineDiagnostics.h"
 #include "KlineTestSupport.h"
 
 #include <Bedrock/OMTime.h>
@@ -68,13 +69,30 @@ TEST(TimeShareDayAppend, RefusesEmptyZeroTypeAndDisorderedPoints) {
     Qdt_Quote_TimeSharePointVector points = MinuteGrid(kOpen, 3, 3);
     EXPECT_FALSE(day.AppendSectionWithPoints(0, 9, 8, &points, false));
     ASSERT_TRUE(day.AppendSectionWithPoints(QV_TSSection_Morning, 9, 8, &points, false));
-    // Minutes that do not follow the stored ones stay with the caller.
-    Qdt_Quote_TimeSharePointVector again = MinuteGrid(kOpen, 3, 3);
+    // Minutes that overlap the stored ones stay with the caller.
+    Qdt_Quote_TimeSharePointVector again = MinuteGrid(kOpen + 120, 3, 3);
     EXPECT_FALSE(day.AppendSectionWithPoints(QV_TSSection_Afternoon, 9, 8, &again, false));
     EXPECT_EQ(day.GetNormalPoints().size(), 3u);
     FreeItemVector(&again);
     EXPECT_EQ(day.GetSectionTypeVector(), std::vector<std::int32_t>{QV_TSSection_Morning});
     EXPECT_EQ(day.GetSectionMap().at(QV_TSSection_Morning).nPointCount, 3);
+}
+
+TEST(TimeShareDayAppend, PeriodsJoinTheRegularMinutesInTimeOrder) {
+    // A night session sent after the day sessions it precedes.
+    Qdt_Quote_TimeShareDay day;
+    Qdt_Quote_TimeSharePointVector morning = MinuteGrid(kOpen, 2, 2, 10);
+    Qdt_Quote_TimeSharePointVector afternoon = MinuteGrid(kOpen + 600, 2, 2, 30);
+    Qdt_Quote_TimeSharePointVector night = MinuteGrid(kOpen - 600, 2, 2, 20);
+    ASSERT_TRUE(day.AppendSectionWithPoints(QV_TSSection_Morning, 9, 8, &morning, true));
+    ASSERT_TRUE(day.AppendSectionWithPoints(QV_TSSection_Afternoon, 9, 8, &afternoon, true));
+    ASSERT_TRUE(day.AppendSectionWithPoints(QV_TSSection_Night, 9, 8, &night, true));
+    EXPECT_EQ(TimesOf(day.GetNormalPoints()), (std::vector<std::uint64_t>{kOpen - 600, kOpen - 540, kOpen, kOpen + 60,
+                                                                          kOpen + 600, kOpen + 660}));
+    // The average runs over the whole vector in time order.
+    std::vector<double> averages;
+    for (const auto* p : day.GetNormalPoints()) averages.push_back(p->fAverage);
+    EXPECT_EQ(averages, (std::vector<double>{20, 20, 50.0 / 3, 15, 18, 20}));
 }
 
 TEST(TimeShareDayLatest, IndexOfNewestMinuteWithData) {
@@ -124,6 +142,39 @@ const PushCase kPushCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TimeShareDayPush, testing::ValuesIn(kPushCases),
                          [](const testing::TestParamInfo<PushCase>& info) { return info.param.name; });
 
+TEST(TimeShareDayPush, EveryOutcomeIsLogged) {
+    auto day = RegularDay(331, 120);
+    Qdt_Quote_TimeSharePoint out;
+    const std::string place = " | KlineDMTD | Qdt_Quote_TimeShareDay::UpdateWithPushPoint ";
+    struct Case {
+        std::uint64_t time;
+        bool blank;
+        QV_Quote_KlineDataUpdateResult result;
+        std::size_t lines;  // results 2 and 3 add the push's and the day's descriptions
+    };
+    const Case cases[] = {
+        {Minute(119), false, QV_Quote_KlineDataUpdate_NoChange, 1},
+        {Minute(119), true, QV_Quote_KlineDataUpdate_InvalidInput, 1},
+        {Minute(125), false, QV_Quote_KlineDataUpdate_BlankBefore, 3},
+        {Minute(400), false, QV_Quote_KlineDataUpdate_TimeNotFound, 2},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Qdt_Quote_TimeSharePoint> push(NewMinute(c.time, 10, 100, 1000, c.blank));
+        TakeLogLines();
+        EXPECT_EQ(day->UpdateWithPushPoint(push.get(), out, false), c.result);
+        const auto lines = TakeLogLines();
+        ASSERT_EQ(lines.size(), c.lines) << c.result;
+        const std::string& last = c.lines == 1 ? lines.back() : lines[c.lines - 2];
+        EXPECT_NE(last.find(" | updateResult: " + std::to_string(c.result) + ", "), std::string::npos) << last;
+        EXPECT_NE(last.find(place), std::string::npos) << last;
+    }
+    TakeLogLines();
+    EXPECT_EQ(day->UpdateWithPushPoint(nullptr, out, false), QV_Quote_KlineDataUpdate_InvalidInput);
+    const auto lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" | updateResult: 5, "), std::string::npos) << lines[0];
+}
+
 TEST(TimeShareDayMerge, RefusesMismatchedDayWithoutTouchingPoints) {
     auto mine = RegularDay(331, 120);
     // Another pre-market period lines up; the regular one is a minute short.
@@ -132,8 +183,15 @@ TEST(TimeShareDayMerge, RefusesMismatchedDayWithoutTouchingPoints) {
     Qdt_Quote_TimeSharePointVector pre = MinuteGrid(kDay, 3, 3, 7);
     ASSERT_TRUE(mine->AppendSectionWithPoints(QV_TSSection_PreMarket, 9, 8, &pre, false));
     Qdt_Quote_KlineTimeRange range;
+    TakeLogLines();
     EXPECT_EQ(mine->UpdateWithDay(*other, range), QV_Quote_KlineDataUpdate_NotFit);
     EXPECT_FALSE(range.IsValid());
+    const auto lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 2u);  // the outcome, then the refused day
+    EXPECT_NE(lines[0].find(" | KlineDMTD | Qdt_Quote_TimeShareDay::UpdateWithDay "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(" | updateResult: 4, failed on vector size not equal, 331 != 330."), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find(other->Description()), std::string::npos);
     EXPECT_EQ(mine->GetPreMarketPoints()[0]->fPrice, 7);
     EXPECT_TRUE(mine->GetNormalPoints()[120]->bBlank);
 
@@ -198,7 +256,20 @@ TEST(TimeShareDayRefresh, IncrementalOnlyWhileThePeriodMayRun) {
         NewDay(kDay, {{QV_TSSection_Morning, static_cast<std::uint64_t>(stored) - 120 - 60 * 9, 12, 10}}));
     const std::int32_t regular = QV_Quote_TimeShareSectionTypeFromReqSection(QV_TS_Normal);
     OM::SetSvrTimeStamp(stored + 30);
+    TakeLogLines();
     EXPECT_FALSE(late->ShouldUpdateIncrementally(regular));
+    const auto lines = TakeLogLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" | KlineDMTD | Qdt_Quote_TimeShareDay::ShouldUpdateIncrementally "), std::string::npos)
+        << lines[0];
+    char updated[OM::OM_TIME_STR_CAPACITY] = {};
+    char newest[OM::OM_TIME_STR_CAPACITY] = {};
+    ASSERT_TRUE(OM::TimeStampToTimeStr(stored, updated, OM::OMTimeFmt_YMD_HMS, "-", 8));
+    ASSERT_TRUE(OM::TimeStampToTimeStr(stored - 600, newest, OM::OMTimeFmt_YMD_HMS, "-", 8));
+    EXPECT_NE(lines[0].find(std::string(" | Should not update incremental(normal section): lastUpdateTime:") + updated +
+                            " nonBlankPointTime:" + newest),
+              std::string::npos)
+        << lines[0];
     EXPECT_TRUE(live->ShouldUpdateIncrementally(regular));
     EXPECT_FALSE(late->ShouldUpdateIncrementally(QV_TSSection_PreMarket));
     OM::SetSvrTimeStamp(stored + 61);

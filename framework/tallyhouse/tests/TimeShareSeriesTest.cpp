@@ -1,3 +1,4 @@
+#include "KlineDiagnostics.h"
 #include "KlineTestSupport.h"
 
 #include <Bedrock/OMTime.h>
@@ -86,7 +87,7 @@ TEST_P(TimeShareView, BuildsThePointsAndPeriodsOfTheRequest) {
     request.bFirstDayAfterHoursOnly = c.firstDayAfterHoursOnly;
     const Qdt_Quote_TimeShareSectionCacheInfoVector* infos = nullptr;
     const auto& points = series->GetCachePoints(&request, &infos);
-    EXPECT_EQ(TimesOfItems(points), c.points);
+    EXPECT_EQ(TimesOf(points), c.points);
     ASSERT_NE(infos, nullptr);
     ASSERT_EQ(infos->size(), c.infos.size());
     for (std::size_t i = 0; i < c.infos.size(); ++i) {
@@ -127,11 +128,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimeShareView, testing::ValuesIn(kViewCases),
 TEST(TimeShareView, SameRequestKeepsTheViewAndBadRequestsEmptyIt) {
     auto series = Series(0, 5);
     Qdt_Quote_TimeShareReqPacket request(Id(), {D(4), -1, 0, 0}, QV_TS_Normal);
-    const auto* first = &series->GetCachePoints(&request, nullptr);
-    const auto structure = series->GetCacheDataStructureSequence();
+    EXPECT_EQ(series->GetCacheDataStructureSequence(), 0u);
     EXPECT_EQ(series->GetCachePoints(&request, nullptr).size(), 10u);
-    EXPECT_EQ(&series->GetCachePoints(&request, nullptr), first);
-    EXPECT_EQ(series->GetCacheDataStructureSequence(), structure);
+    // A rebuild moves both view sequences once; the same request again moves neither.
+    EXPECT_EQ(series->GetCacheDataStructureSequence(), 1u);
+    EXPECT_EQ(series->GetCacheDataValueSequence(), 1u);
+    EXPECT_EQ(series->GetCachePoints(&request, nullptr).size(), 10u);
+    EXPECT_EQ(series->GetCacheDataStructureSequence(), 1u);
+    EXPECT_EQ(series->GetCacheDataValueSequence(), 1u);
 
     // Base day not cached, or offsets outside the cache: the view stays.
     Qdt_Quote_TimeShareReqPacket unknown(Id(), {D(9), 0, 0, 0}, QV_TS_Normal);
@@ -146,6 +150,40 @@ TEST(TimeShareView, SameRequestKeepsTheViewAndBadRequestsEmptyIt) {
     Qdt_Quote_TimeShareReqPacket tooLong(Id(), {D(4), -10, 0, 0}, QV_TS_Normal);
     EXPECT_TRUE(series->GetCachePoints(&tooLong, nullptr).empty());
     EXPECT_TRUE(series->GetCachePoints(nullptr, nullptr).empty());
+}
+
+TEST(TimeShareView, RefusalsAreLoggedAndInvalidRequestsReported) {
+    struct Case {
+        const char* name;
+        bool emptySeries;
+        Qdt_Quote_TimeShareReqRange range;
+        std::int32_t section;
+        std::string text;  // the warning line's text
+        std::size_t failedChecks;
+    };
+    const Case cases[] = {
+        {"BadSection", false, {D(4), 0, 0, 0}, 7, "requestTradeSection invalid:7", 1},
+        {"AllOnesBase", false, {QV_KLINE_TIME_ALL_ONES, 0, 0, 0}, QV_TS_Normal,
+         "requestRange invalid:" + Qdt_Quote_TimeShareReqRange(QV_KLINE_TIME_ALL_ONES, 0, 0, 0).Description(), 1},
+        {"Backwards", false, {D(4), 0, -1, 0}, QV_TS_Normal,
+         "requestRange invalid:" + Qdt_Quote_TimeShareReqRange(D(4), 0, -1, 0).Description(), 1},
+        {"NoDays", true, {D(4), 0, 0, 0}, QV_TS_Normal, "m_vectDays.empty()", 0},
+        {"BaseNotCached", false, {D(9), 0, 0, 0}, QV_TS_Normal, "nBaseTime not found:" + std::to_string(D(9)), 0},
+    };
+    for (const Case& c : cases) {
+        auto series = c.emptySeries ? std::make_unique<QVData_Quote_TimeShare>(Id()) : Series(0, 5);
+        Qdt_Quote_TimeShareReqPacket request(Id(), c.range, QV_Quote_TimeShareReqTradeSection(c.section));
+        TakeLogLines();
+        TakeFailedChecks();
+        EXPECT_TRUE(series->GetCachePoints(&request, nullptr).empty()) << c.name;
+        EXPECT_EQ(TakeFailedChecks().size(), c.failedChecks) << c.name;
+        const auto lines = TakeLogLines();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_NE(lines[0].find(" | K7R | Warning | KlineDMTS | QVData_Quote_TimeShare::GetCachePoints "),
+                  std::string::npos)
+            << lines[0];
+        EXPECT_EQ(lines[0].substr(lines[0].size() - c.text.size()), c.text) << c.name;
+    }
 }
 
 struct EnoughCase {
@@ -204,12 +242,44 @@ TEST(TimeShareMerge, CachedDayMergesNewDayIsInsertedInOrder) {
     const auto r = series->UpdateWithResponsePacket(&rsp, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
     EXPECT_EQ(r.enResult, QV_Quote_KlineDataUpdate_Changed);
     EXPECT_EQ(r.stRange, Qdt_Quote_KlineTimeRange(Regular(1) + 240, After(2) + 120));
-    EXPECT_EQ(TimesOfItems(series->GetDays()), (std::vector<std::uint64_t>{D(0), D(1), D(2)}));
+    EXPECT_EQ(TimesOf(series->GetDays()), (std::vector<std::uint64_t>{D(0), D(1), D(2)}));
     EXPECT_GT(series->GetDataStructureSequence(), structure);
     // The view shows day 1's minute 4: its value changed in place.
     EXPECT_GT(series->GetCacheDataValueSequence(), cacheValue);
     Qdt_Quote_TimeShareReqPacket same(Id(), {D(1), -1, 0, 0}, QV_TS_Normal);
     EXPECT_EQ(series->GetCachePoints(&same, nullptr)[9]->fPrice, 11);
+}
+
+TEST(TimeShareMerge, SequencesStepByWhatChanged) {
+    auto series = Series(0, 2);
+    Qdt_Quote_TimeShareReqPacket view(Id(), {D(1), -1, 0, 0}, QV_TS_Normal);
+    series->GetCachePoints(&view, nullptr);
+    const auto structure = series->GetDataStructureSequence();
+    const auto value = series->GetDataValueSequence();
+    const auto cacheValue = series->GetCacheDataValueSequence();
+
+    // Day 1 again with one regular minute changed: the value sequence only.
+    auto* changed = new Qdt_Quote_TimeShareDayVector{FullDay(1)};
+    const_cast<Qdt_Quote_TimeSharePoint*>((*changed)[0]->GetNormalPoints()[1])->fPrice = 11;
+    Qdt_Quote_TimeShareRspPacket sameDay(Id(), true, QV_Quote_KlineResponseResult_Success, "",
+                                         Qdt_Quote_TimeShareReqPacket(Id(), {D(1), 0, 0, 0}, QV_TS_Full), changed);
+    auto r = series->UpdateWithResponsePacket(&sameDay, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
+    EXPECT_EQ(r.enResult, QV_Quote_KlineDataUpdate_Changed);
+    EXPECT_EQ(r.stRange, Qdt_Quote_KlineTimeRange(Regular(1) + 60, Regular(1) + 60));
+    EXPECT_EQ(series->GetDataStructureSequence(), structure);
+    EXPECT_EQ(series->GetDataValueSequence(), value + 1);
+    EXPECT_EQ(series->GetCacheDataValueSequence(), cacheValue + 1);
+
+    // The next day, asked for as one day after day 1, joins the cache instead of replacing it.
+    auto next = DaysResponse(2, 1, {D(1), 1, 1, 0});
+    r = series->UpdateWithResponsePacket(next.get(), QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
+    EXPECT_EQ(r.enResult, QV_Quote_KlineDataUpdate_Changed);
+    EXPECT_EQ(r.stRange, Qdt_Quote_KlineTimeRange(Pre(2), After(2) + 120));
+    EXPECT_EQ(TimesOf(series->GetDays()), (std::vector<std::uint64_t>{D(0), D(1), D(2)}));
+    EXPECT_EQ(series->GetDataStructureSequence(), structure + 1);
+    EXPECT_EQ(series->GetDataValueSequence(), value + 2);
+    // The view ends before the new day.
+    EXPECT_EQ(series->GetCacheDataValueSequence(), cacheValue + 1);
 }
 
 TEST(TimeShareMerge, FarDaysReplaceOnlyWhenNewerAndBadAnswersAreRefused) {
@@ -222,14 +292,14 @@ TEST(TimeShareMerge, FarDaysReplaceOnlyWhenNewerAndBadAnswersAreRefused) {
     r = series->UpdateWithResponsePacket(newer.get(), QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
     EXPECT_EQ(r.enResult, QV_Quote_KlineDataUpdate_Changed);
     EXPECT_EQ(r.stRange, Qdt_Quote_KlineTimeRange(Pre(8), After(8) + 120));
-    EXPECT_EQ(TimesOfItems(series->GetDays()), std::vector<std::uint64_t>{D(8)});
+    EXPECT_EQ(TimesOf(series->GetDays()), std::vector<std::uint64_t>{D(8)});
 
     auto* disordered = new Qdt_Quote_TimeShareDayVector{FullDay(6), FullDay(5)};
     Qdt_Quote_TimeShareRspPacket bad(Id(), true, QV_Quote_KlineResponseResult_Success, "",
                                      Qdt_Quote_TimeShareReqPacket(Id(), {D(6), -1, 0, 0}, QV_TS_Full), disordered);
     EXPECT_EQ(series->UpdateWithResponsePacket(&bad, QV_Quote_KlineDataUpdateStrategy_AlwaysReplace).enResult,
               QV_Quote_KlineDataUpdate_InvalidInput);
-    EXPECT_EQ(TimesOfItems(series->GetDays()), std::vector<std::uint64_t>{D(8)});
+    EXPECT_EQ(TimesOf(series->GetDays()), std::vector<std::uint64_t>{D(8)});
 }
 
 TEST(TimeSharePush, ChangesTheDayAndTheViewShowingIt) {

@@ -114,6 +114,24 @@ TEST_F(TradeOrderStore, AnEmptyListIsNotForwardedButStillKeepsLocalOrders) {
     EXPECT_EQ(OrderIds(kAcc), std::vector<std::string>{"7"});
 }
 
+// Each process keeps its own local orders: a received list applies the rule
+// too, and applying it forwards nothing.
+TEST_F(TradeOrderStore, AReceivedListKeepsThisProcesssLocalOrders) {
+    IQVData_Trd_AccList::SetAccList(1, {MakeAccItem(kAcc, QV_AccMarket_US)});
+    bool isNew = false;
+    IQVData_Trd_Order::SetOrder(kAcc, MakeLocalOrder(7, 23, kNow - 5.0), &isNew);
+    recorder.Reset();
+    const Qdt_Trd_Order fromServer = MakeOrder("B", 5, 1.0);
+    OMLParam param(kAcc, 1, sizeof fromServer, 0, 0);
+    param.SetExData(reinterpret_cast<const char*>(&fromServer), sizeof fromServer);
+    EXPECT_TRUE(ITallyhouse::OnIPCSetData(QV_IPCSetDataModule_TrdOrder, param));
+    EXPECT_EQ(OrderIds(kAcc), (std::vector<std::string>{"B", "7"}));
+    Qdt_Trd_Order kept;
+    ASSERT_TRUE(IQVData_Trd_Order::GetOrder(kAcc, MakeLocalOrder(7, 0, 0).nOrderIDHash, &kept));
+    EXPECT_EQ(kept.enStatus, 24);
+    EXPECT_TRUE(recorder.Changes().empty());
+}
+
 TEST_F(TradeOrderStore, TheKeepRuleNeedsTheAccountListStore) {
     IQVData_Trd_AccList::SetAccList(1, {MakeAccItem(kAcc, QV_AccMarket_HK)});
     IQVData_Trd_Order::SetOrderList(kAcc, {MakeLocalOrder(7, 0, kNow - 1.0)});

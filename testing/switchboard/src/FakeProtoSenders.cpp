@@ -1,4 +1,5 @@
 #include <vltesting_switchboard/FakeProtoSenders.h>
+#include <vltesting_switchboard/SwitchboardProbe.h>
 
 namespace vltest {
 
@@ -97,21 +98,22 @@ FakeHTTPSender::~FakeHTTPSender() {
 bool FakeHTTPSender::Get(unsigned nCmd, unsigned* pConnID, unsigned* pSerialNo,
                          const std::map<std::string, std::string>& mapHeaders, const char* pszUrl,
                          const char* pszExtra) {
-    SentHTTPRequest request;
-    request.eMethod = SentHTTPRequest::Get;
-    request.nCmd = nCmd;
-    request.headers = mapHeaders;
-    request.url = pszUrl ? pszUrl : "";
-    request.extra = pszExtra ? pszExtra : "";
-    return Accept(pszUrl != nullptr, std::move(request), pConnID, pSerialNo,
-                  [this] { return ++m_nLastSerial; });
+    return Queue(SentHTTPRequest::Get, nCmd, pConnID, pSerialNo, mapHeaders, pszUrl, "", pszExtra);
 }
 
 bool FakeHTTPSender::PostStr(unsigned nCmd, unsigned* pConnID, unsigned* pSerialNo,
                              const std::map<std::string, std::string>& mapHeaders,
                              const char* pszUrl, const char* pszBody, const char* pszExtra) {
+    return Queue(SentHTTPRequest::Post, nCmd, pConnID, pSerialNo, mapHeaders, pszUrl, pszBody,
+                 pszExtra);
+}
+
+bool FakeHTTPSender::Queue(SentHTTPRequest::Method eMethod, unsigned nCmd, unsigned* pConnID,
+                           unsigned* pSerialNo,
+                           const std::map<std::string, std::string>& mapHeaders, const char* pszUrl,
+                           const char* pszBody, const char* pszExtra) {
     SentHTTPRequest request;
-    request.eMethod = SentHTTPRequest::Post;
+    request.eMethod = eMethod;
     request.nCmd = nCmd;
     request.headers = mapHeaders;
     request.url = pszUrl ? pszUrl : "";
@@ -141,7 +143,13 @@ FakeConnectionLayer::FakeConnectionLayer()
     : m_login(QV_TCPProtoCategory_Login, m_serials),
       m_trade(QV_TCPProtoCategory_Trade, m_serials),
       m_quote(QV_TCPProtoCategory_Quote, m_serials),
-      m_sns(QV_TCPProtoCategory_SNS, m_serials) {}
+      m_sns(QV_TCPProtoCategory_SNS, m_serials) {
+    SwitchboardProbe::ResetNetStatus();
+}
+
+FakeConnectionLayer::~FakeConnectionLayer() {
+    SwitchboardProbe::ResetNetStatus();
+}
 
 FakeTCPSender& FakeConnectionLayer::Tcp(QV_TCPProtoCategory category) {
     switch (category) {
@@ -204,7 +212,7 @@ bool RecordingReceiverBase<Receiver, Proto>::OnRecvReply(unsigned nCmd, unsigned
     reply.bNullData = pData == nullptr;
     if (pData && nLen > 0) reply.data.assign(pData, static_cast<std::size_t>(nLen));
     reply.nExtra = nExtra;
-    return Keep(m_vecReplies, reply, OnReply);
+    return Keep(m_vecReplies, reply, OnReplyHook);
 }
 
 template <typename Receiver, typename Proto>
@@ -230,7 +238,7 @@ bool RecordingTCPReceiver::OnRecvPush(unsigned nCmd, unsigned nConnID, const cha
     push.nCmd = nCmd;
     push.nConnID = nConnID;
     if (pData && nLen > 0) push.data.assign(pData, static_cast<std::size_t>(nLen));
-    return Keep(m_vecPushes, push, OnPush);
+    return Keep(m_vecPushes, push, OnPushHook);
 }
 
 }  // namespace vltest

@@ -26,7 +26,8 @@ public:
     const char* GetReadData(int* outLength) const;
     bool IsOK() const { return m_bOK; }
 
-    // data may be null only with len 0, which writes an empty file.
+    // len 0 saves an empty file; a negative len, or a null data pointer with
+    // len > 0, is refused and leaves the old file as it was.
     static bool SaveDataToFile(const WCHAR* path, const char* data, int len);
     static bool SaveDataToFile_CompressEncrypt(const WCHAR* path, const char* key, int keyLen,
                                                const char* data, int len);

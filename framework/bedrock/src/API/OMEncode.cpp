@@ -7,38 +7,39 @@
 namespace {
 
 // Shared shape of the character-set conversions: check, clear the
-// destination, convert the text with its NUL; a text that does not fit
-// leaves the destination empty. One pass: the converter itself refuses an
-// output that would pass the capacity.
-template <typename Convert>
-int Converted(int capacity, Convert convert, auto* dst) {
-    const int written = convert();
-    if (written <= 0 || written > capacity) {
+// destination, ask the converter how much room the whole text needs (its NUL
+// included), and convert only when it fits, so a text that does not fit
+// writes nothing beyond the cleared first character.
+template <typename Src, typename Dst, typename Convert>
+int Converted(const Src* src, Dst* dst, int capacity, Convert convert) {
+    if (!src || !dst || capacity <= 0) {
+        OM_WARN();
+        return -1;
+    }
+    dst[0] = 0;
+    const int needed = convert(nullptr, 0);
+    if (needed <= 0 || needed > capacity) {
+        OM_WARN();
+        return -1;
+    }
+    if (convert(dst, capacity) != needed) {
         dst[0] = 0;
         OM_WARN();
         return -1;
     }
-    return written;
+    return needed;
 }
 
 int ToWide(UINT codePage, const char* src, WCHAR* dst, int capacity) {
-    if (!src || !dst || capacity <= 0) {
-        OM_WARN();
-        return -1;
-    }
-    dst[0] = u'\0';
-    return Converted(capacity, [&] { return MultiByteToWideChar(codePage, 0, src, -1, dst, capacity); }, dst);
+    return Converted(src, dst, capacity, [&](WCHAR* out, int room) {
+        return MultiByteToWideChar(codePage, 0, src, -1, out, room);
+    });
 }
 
 int ToNarrow(UINT codePage, const WCHAR* src, char* dst, int capacity) {
-    if (!src || !dst || capacity <= 0) {
-        OM_WARN();
-        return -1;
-    }
-    dst[0] = '\0';
-    return Converted(capacity, [&] {
-        return WideCharToMultiByte(codePage, 0, src, -1, dst, capacity, nullptr, nullptr);
-    }, dst);
+    return Converted(src, dst, capacity, [&](char* out, int room) {
+        return WideCharToMultiByte(codePage, 0, src, -1, out, room, nullptr, nullptr);
+    });
 }
 
 constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

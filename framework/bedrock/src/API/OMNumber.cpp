@@ -40,18 +40,11 @@ std::uint64_t Magnitude(std::int64_t value) {
     return value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
 }
 
-template <typename Ch>
-int TextLength(const Ch* text) {
-    int n = 0;
-    while (text[n]) ++n;
-    return n;
-}
-
-// Moves a text built inside `work` to the start of `buffer`.
+// Moves a text built inside a work buffer to the start of the caller's; every
+// number text fits the 32 characters the plain forms hand over.
 template <typename Ch>
 Ch* MoveToStart(const Ch* text, Ch* buffer) {
-    const int n = TextLength(text);
-    for (int i = 0; i <= n; ++i) buffer[i] = text[i];
+    OM::StrCopy(buffer, text, OM::kNumberTextBufLen);
     return buffer;
 }
 
@@ -176,7 +169,7 @@ bool ParseInteger(const Ch* text, T* out, bool allowMinus) {
     }
     const bool negative = allowMinus && *text == Ch('-');
     if (negative) ++text;
-    return ParseDigits(text, text + TextLength(text), negative, out);
+    return ParseDigits(text, text + OM::StrLen(text), negative, out);
 }
 
 template <typename Ch>
@@ -192,7 +185,7 @@ bool ParseDouble(const Ch* text, double* out) {
     }
     const bool negative = *text == Ch('-');
     if (negative) ++text;
-    const int n = TextLength(text);
+    const int n = OM::StrLen(text);
     if (n == 0 || (n == 1 && text[0] == Ch('.'))) return false;
     int dot = -1;
     for (int i = 0; i < n && dot < 0; ++i)

@@ -3,8 +3,8 @@
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMEncode.h>
 #include <Bedrock/OMHash.h>
+#include <Bedrock/OMTime.h>
 #include <Bedrock/OMWarn.h>
-#include <platform/clock.h>
 
 #include <cstring>
 
@@ -33,8 +33,7 @@ std::uint32_t Rand() {
     return (t_randState >> 16) & 0x7FFFu;
 }
 
-// Microseconds since 1970 UTC, from the platform clock.
-std::uint64_t MicroTimeStamp() { return static_cast<std::uint64_t>(plat::clock::UnixMicros()); }
+std::uint64_t MicroTimeStamp() { return static_cast<std::uint64_t>(OM::GetMicroTimeStamp()); }
 
 bool Initialised() {
     OMCriticalSectionAutoEL guard(&State().lock);

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool IsEmpty(const WCHAR* path) { return !path || !*path; }
+using bedrock_fs::IsEmpty;
 
 class Fd {
 public:
@@ -158,8 +158,20 @@ const char* OMFileHelper::GetReadData(int* outLength) const {
     return m_pData;
 }
 
+namespace {
+
+bool IsBadData(const char* data, int len) { return len < 0 || (!data && len > 0); }
+
+}  // namespace
+
 bool OMFileHelper::SaveDataToFile(const WCHAR* path, const char* data, int len) {
-    if (IsEmpty(path) || len < 0 || (!data && len > 0)) {
+    if (IsEmpty(path)) {
+        OM_WARN();
+        return false;
+    }
+    // A length without data, or a negative length, is a caller's mistake:
+    // saving it as an empty file would silently destroy the old content.
+    if (IsBadData(data, len)) {
         OM_WARN();
         return false;
     }
@@ -172,7 +184,11 @@ bool OMFileHelper::SaveDataToFile(const WCHAR* path, const char* data, int len) 
 
 bool OMFileHelper::SaveDataToFile_CompressEncrypt(const WCHAR* path, const char* key, int keyLen,
                                                   const char* data, int len) {
-    if (IsEmpty(path) || len < 0 || (!data && len > 0)) {
+    if (IsEmpty(path)) {
+        OM_WARN();
+        return false;
+    }
+    if (IsBadData(data, len)) {
         OM_WARN();
         return false;
     }

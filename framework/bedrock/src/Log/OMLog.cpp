@@ -1,5 +1,7 @@
 #include "Log/OMLogChannel.h"
 
+#include "File/FsPath.h"
+
 #include <Bedrock/OMEncode.h>
 #include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
@@ -129,10 +131,8 @@ bool OMLog::SetFilePath(const WCHAR* path) {
         OM_WARN();
         return false;
     }
-    std::vector<WCHAR> portable(path, path + OM::StrLen(path) + 1);
-    std::replace(portable.begin(), portable.end(), u'\\', u'/');
-    std::vector<char> utf8(4 * portable.size() + 1);
-    if (OM::UnicodeToUTF8(portable.data(), utf8.data(), static_cast<int>(utf8.size())) <= 0) {
+    const std::filesystem::path file = bedrock_fs::ToPath(path);
+    if (file.empty()) {
         OM_WARN();
         return false;
     }
@@ -141,7 +141,7 @@ bool OMLog::SetFilePath(const WCHAR* path) {
     {
         std::lock_guard<std::mutex> lock(m_fileMutex);
         if (m_pFile) std::fclose(m_pFile);
-        m_pFile = std::fopen(utf8.data(), "a");
+        m_pFile = std::fopen(file.c_str(), "a");
         open = m_pFile != nullptr;
     }
     if (!open) OM_WARN();

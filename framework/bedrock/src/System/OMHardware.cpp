@@ -123,11 +123,11 @@ int GetDisplayDeviceCount() {
 }
 
 bool GetDisplayDeviceSize(int index, SIZE* out) {
+    if (out) *out = SIZE{0, 0};
     if (index < 0 || !out) {
         OM_WARN();
         return false;
     }
-    *out = SIZE{0, 0};
     const bool ok = WithDisplay([&](XDisplayApi& api, void* d) {
         if (index >= api.screenCount(d)) return false;
         out->cx = api.width(d, index);

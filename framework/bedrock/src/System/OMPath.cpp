@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsEmpty(const WCHAR* p) { return !p || !*p; }
+using bedrock_fs::IsEmpty;
+using bedrock_fs::ToWide;
 
 fs::path Home() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -75,15 +76,6 @@ bool PathPart(const WCHAR* path, WCHAR* out, bool folder) {
     OM::StrCopy(out, (folder ? text.substr(0, sep) : text.substr(sep + 1)).c_str(),
                 OM::OM_PATH_CAPACITY);
     return true;
-}
-
-bool ToWide(const fs::path& p, std::u16string* out) {
-    try {
-        *out = p.u16string();
-        return true;
-    } catch (...) {
-        return false;  // a name that is not UTF-8
-    }
 }
 
 }  // namespace

@@ -21,7 +21,10 @@ std::uint64_t OMThread_GetID(const DWORD& id) {
 bool OMThread_Create(OMThreadEntry entry, void* argument, DWORD* id) {
     DWORD tid = 0;
     HANDLE handle = ::CreateThread(nullptr, 0, entry, argument, 0, &tid);
-    if (!handle) return false;
+    if (!handle) {
+        OM_WARN();
+        return false;
+    }
     ::CloseHandle(handle);
     if (id) *id = tid;
     return true;

@@ -212,12 +212,11 @@ int GetYearMonthLastDay(int year, int month) {
 }
 
 int GetYearMonthLastWDay(int year, int month) {
-    const int lastDay = GetYearMonthLastDay(year, month);
-    if (lastDay < 0) {
+    if (year < 0 || month < 0 || month > 11) {
         OM_WARN();
         return -1;
     }
-    const OMTime day{year, month, lastDay, 0, 0, 0, 0, 0};
+    const OMTime day{year, month, MonthDays(year, month) - 1, 0, 0, 0, 0, 0};
     OMTime back{};
     TimeStampToOMTime(OMTimeToTimeStamp(day, 0), &back, 0);
     return back.weekDay;

@@ -20,6 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include <testing/WarnProbe.h>
+
+using vltest::WarnProbe;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -116,9 +120,10 @@ protected:
 TEST_F(OMLogTest, InitTwiceIsRefusedAndKeepsTheChannels) {
     OMLog_Init(3);
     OMLog* first = Channel(2);
+    WarnProbe probe;
     OMLog_Init(3);
     OMLog_Init(0);
-    EXPECT_EQ(TakeWarnCount(), 1) << "both refusals report the same place";
+    EXPECT_EQ(probe.CountFrom("OMLog.cpp"), 2) << "each refusal is reported";
     EXPECT_EQ(Channel(2), first);
     EXPECT_EQ(first->GetIndex(), 2);
     OMLog_SetCallBack(2, RecordLine, true);
@@ -132,16 +137,27 @@ TEST_F(OMLogTest, InitTwiceIsRefusedAndKeepsTheChannels) {
 
 TEST_F(OMLogTest, ConfiguringAMissingChannelIsRefused) {
     const std::u16string path = PathOf("x.log");
+    WarnProbe probe;
     EXPECT_FALSE(OMLog_SetFilePath(0, path.c_str())) << "no channel table yet";
+    OMLog_SetCallBack(0, RecordLine, true);
+    OMLog_Enable(0, false);
+    EXPECT_EQ(probe.CountFrom("OMLog.cpp"), 3);
     OMLog_Init(3);
-    TakeWarnCount();
     EXPECT_FALSE(OMLog_SetFilePath(3, path.c_str()));
     OMLog_SetCallBack(3, RecordLine, true);
     OMLog_Enable(3, false);
     EXPECT_FALSE(OMLog_SetFilePath(0, nullptr));
     EXPECT_FALSE(OMLog_SetFilePath(0, u""));
     EXPECT_FALSE(OMLog_SetFilePath(0, PathOf("no/such/folder/x.log").c_str()));
-    EXPECT_EQ(TakeWarnCount(), 5);
+    const std::u16string broken = PathOf("x") + u'\xD800' + u".log";
+    EXPECT_FALSE(OMLog_SetFilePath(0, broken.c_str())) << "not valid UTF-16";
+    EXPECT_EQ(probe.CountFrom("OMLog.cpp"), 10);
+    // Nothing was configured: channel 0 still writes its lines to the console.
+    ::testing::internal::CaptureStdout();
+    OMLog_Begin(0, 2) << "still on" << OMLog_End;
+    Drain(Channel(0));
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("still on\n"), std::string::npos);
+    EXPECT_TRUE(TakeLines().empty());
     EXPECT_FALSE(fs::exists(m_dir / "x.log"));
 }
 
@@ -314,6 +330,25 @@ TEST_F(OMLogTest, ThirtyThirdPendingLineUsesAOneOffBuffer) {
     std::string expected;
     for (int i = 0; i < 33; ++i) expected += "pending " + std::to_string(i) + "\n";
     EXPECT_EQ(ReadAll(m_dir / "pending.log"), expected);
+}
+
+TEST_F(OMLogTest, WriterDropsNullAndReportsUnownedBuffers) {
+    OMLog_Init(1);
+    ASSERT_TRUE(OMLog_SetFilePath(0, PathOf("stray.log").c_str()));
+    OMLog* channel = Channel(0);
+    OMLogLine stray;  // not taken from the pool: its in-use flag is clear
+    char text[] = "stray";
+    stray.pText = text;
+    stray.nCapacity = sizeof text;
+    stray.nLength = 5;
+    WarnProbe probe;
+    ASSERT_TRUE(OMMsgThread::PostThreadMsg(channel->GetThreadID(), OMLog::kMsgWriteLine, 0, nullptr));
+    ASSERT_TRUE(OMMsgThread::PostThreadMsg(channel->GetThreadID(), OMLog::kMsgWriteLine, 0, &stray));
+    OMLog_Begin(0, 2) << "real" << OMLog_End;
+    Drain(channel);
+    EXPECT_EQ(probe.CountFrom("OMLog.cpp"), 1) << "only the unowned buffer is a failed check";
+    EXPECT_EQ(ReadAll(m_dir / "stray.log"), "real\n");
+    EXPECT_EQ(channel->PoolBuffersInUse(), 0);
 }
 
 TEST_F(OMLogTest, StoppedChannelGivesEveryBufferBack) {

@@ -158,7 +158,8 @@ public:
     // Those commands and the connection's own commands 0, 1 and 2.
     static bool IsNoSecDataProto(unsigned nCmd);
 
-private:
+protected:
+    // True at load; guarded by ms_safe_Receive.
     static bool ms_bNetStatus;
 };
 

@@ -7,6 +7,7 @@
 #include <platform/types.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 // The market a security belongs to; one numbering for subscriptions, pulls,
@@ -36,7 +37,15 @@ struct Qdt_StockBasicInfo {
     std::int32_t nSecurityType;
     std::uint32_t nMarketType;  // a QV_QuoteMktType value
     std::uint32_t nFlags;       // set by the implementation
+    std::uint32_t nReserved;    // pads to 88 bytes; kept 0 so records compare byte for byte
 };
+// Stores and callers zero and copy the record byte for byte, 88 bytes, and
+// read its fields at these offsets.
+static_assert(offsetof(Qdt_StockBasicInfo, szCode) == 8);
+static_assert(offsetof(Qdt_StockBasicInfo, nSecurityType) == 72);
+static_assert(offsetof(Qdt_StockBasicInfo, nMarketType) == 76);
+static_assert(offsetof(Qdt_StockBasicInfo, nFlags) == 80);
+static_assert(offsetof(Qdt_StockBasicInfo, nReserved) == 84);
 static_assert(sizeof(Qdt_StockBasicInfo) == 88);
 
 // Push-delay statistics of one subscription type.
@@ -49,6 +58,8 @@ struct Qdt_QotPushMonitorInfo {
     std::uint32_t nTotalCount;
     std::uint32_t nReserved2;
 };
+static_assert(offsetof(Qdt_QotPushMonitorInfo, nNegativeDelayCount) == 8);
+static_assert(offsetof(Qdt_QotPushMonitorInfo, nTotalCount) == 40);
 static_assert(sizeof(Qdt_QotPushMonitorInfo) == 48);
 
 class CROSSWAY_EXPORT QVInter_StockInfo {

@@ -35,7 +35,7 @@ public:
     std::uint32_t Value = 0;  // filled by delivery with the event's value
 
 private:
-    friend class Mgr_Event;
+    friend class EventDelivery;
 
     char* m_pExParam = nullptr;
     std::int32_t m_nExParamLen = 0;

@@ -5,15 +5,17 @@
 
 namespace {
 
+// The new bytes are copied before the old block is freed: `data` may point
+// into that block.
 void AssignBlock(char*& buf, std::int32_t& len, const void* data, int n) {
-    delete[] buf;
-    buf = nullptr;
-    len = 0;
+    char* fresh = nullptr;
     if (data && n > 0) {
-        buf = new char[static_cast<std::size_t>(n)];
-        std::memcpy(buf, data, static_cast<std::size_t>(n));
-        len = n;
+        fresh = new char[static_cast<std::size_t>(n)];
+        std::memcpy(fresh, data, static_cast<std::size_t>(n));
     }
+    delete[] buf;
+    buf = fresh;
+    len = fresh ? n : 0;
 }
 
 }  // namespace
@@ -24,7 +26,9 @@ OMLParam::OMLParam(std::int64_t p1, std::int64_t p2, std::int64_t p3, std::int64
                    std::int64_t p5)
     : P1(p1), P2(p2), P3(p3), P4(p4), P5(p5) {}
 
-OMLParam::OMLParam(const OMLParam& other) { *this = other; }
+OMLParam::OMLParam(const OMLParam& other) {
+    *this = other;
+}
 
 OMLParam& OMLParam::operator=(const OMLParam& other) {
     if (this == &other) return *this;

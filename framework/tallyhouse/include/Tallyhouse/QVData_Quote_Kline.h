@@ -13,7 +13,8 @@ public:
     QVData_Quote_KlineBase(const QVData_Quote_KlineBase& other)
         : m_stDataIdentifier(other.m_stDataIdentifier),
           m_nDataStructureSequence(other.m_nDataStructureSequence),
-          m_nDataValueSequence(other.m_nDataValueSequence) {}
+          m_nDataValueSequence(other.m_nDataValueSequence),
+          m_nStoreSerial(other.m_nStoreSerial) {}
     QVData_Quote_KlineBase& operator=(const QVData_Quote_KlineBase&) = delete;
     virtual ~QVData_Quote_KlineBase() = default;
 
@@ -45,11 +46,17 @@ protected:
     void UpdateDataValueSequence() { ++m_nDataValueSequence; }
 
 private:
+    // The store numbers each series object it creates; copies keep the number,
+    // so a copy returned after its series was removed and created anew does
+    // not count against the new one.
+    friend class QVData_Quote_Kline_Imp;
+
     Qdt_Quote_KlineDataIdentifier m_stDataIdentifier;
     std::int32_t m_nUsageCount = 0;
     std::uint64_t m_nLastDeactivedTime = 0;
     std::uint64_t m_nDataStructureSequence = 0;
     std::uint64_t m_nDataValueSequence = 0;
+    std::uint64_t m_nStoreSerial = 0;
 };
 
 // Page size of one server request for a K-line type; 0 for time-share and

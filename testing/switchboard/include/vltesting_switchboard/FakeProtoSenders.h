@@ -203,16 +203,25 @@ public:
     void Close() const;
 
 private:
+    // A Get carries an empty body.
+    bool Queue(SentHTTPRequest::Method eMethod, unsigned nCmd, unsigned* pConnID,
+               unsigned* pSerialNo, const std::map<std::string, std::string>& mapHeaders,
+               const char* pszUrl, const char* pszBody, const char* pszExtra);
+
     QV_HTTPProtoCategory m_category;
     unsigned m_nLastSerial = 0;  // guarded by the log's lock (only used inside Accept)
 };
 
 // The whole connection layer as the switchboard sees it: TCP senders for
 // categories 1 (connection 1), 2 (connection 2), 3 (connection 3) and 4
-// (connection 1, sharing serials with category 1) and the HTTP sender.
+// (connection 1, sharing serials with category 1) and the HTTP sender. The
+// switchboard's network flag reads "up" when it starts and again when it ends.
 class FakeConnectionLayer {
 public:
     FakeConnectionLayer();
+    ~FakeConnectionLayer();
+    FakeConnectionLayer(const FakeConnectionLayer&) = delete;
+    FakeConnectionLayer& operator=(const FakeConnectionLayer&) = delete;
     FakeTCPSender& Login() { return m_login; }
     FakeTCPSender& Trade() { return m_trade; }
     FakeTCPSender& Quote() { return m_quote; }
@@ -247,8 +256,8 @@ struct ReceivedPush {
 
 // Records everything the switchboard delivers and answers "taken" as set
 // (true by default). Registers with `Proto` when constructed and unregisters
-// when destroyed. OnReply/OnPush/OnCloseHook, when set, run inside the
-// delivery after the record, so a test can send or (un)register from there.
+// when destroyed. OnReplyHook/OnPushHook/OnCloseHook, when set, run inside
+// the delivery after the record, so a test can send or (un)register from there.
 template <typename Receiver, typename Proto>
 class RecordingReceiverBase : public Receiver {
 public:
@@ -266,7 +275,7 @@ public:
     std::vector<ReceivedReply> Replies() const;
     std::vector<unsigned> Closes() const;
 
-    std::function<void(const ReceivedReply&)> OnReply;
+    std::function<void(const ReceivedReply&)> OnReplyHook;
     std::function<void(unsigned nConnID)> OnCloseHook;
 
     bool OnRecvReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo, QV_ProtoRet nRet,
@@ -305,7 +314,7 @@ public:
     ~RecordingTCPReceiver() override { Unregister(); }
 
     std::vector<ReceivedPush> Pushes() const;
-    std::function<void(const ReceivedPush&)> OnPush;
+    std::function<void(const ReceivedPush&)> OnPushHook;
 
     bool OnRecvPush(unsigned nCmd, unsigned nConnID, const char* pData, int nLen) override;
 

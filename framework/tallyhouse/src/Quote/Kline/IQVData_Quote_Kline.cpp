@@ -40,8 +40,11 @@ public:
     std::atomic<std::int32_t> m_enStrategy{QV_Quote_Kline_Cache_Strategy_Small};
     std::int32_t m_nInactiveCount = 0;
     std::uint64_t m_nLastCleanTime = 0;
+    std::uint64_t m_nLastSerial = 0;
     OMCriticalSection m_lock;
     std::map<std::uint64_t, QVData_Quote_KlineBase*> m_mapSeries;
+
+    static std::uint64_t SerialOf(const QVData_Quote_KlineBase& series) { return series.m_nStoreSerial; }
 
     QVData_Quote_KlineBase* GetData(const Qdt_Quote_KlineDataIdentifier& id, bool create, bool* created) {
         auto it = m_mapSeries.find(id.Hash());
@@ -51,6 +54,7 @@ public:
                                              ? static_cast<QVData_Quote_KlineBase*>(new (std::nothrow) QVData_Quote_TimeShare(id))
                                              : new (std::nothrow) QVData_Quote_Kline(id);
         if (!series) return nullptr;
+        series->m_nStoreSerial = ++m_nLastSerial;
         m_mapSeries.emplace(id.Hash(), series);
         if (created) *created = true;
         return series;
@@ -155,10 +159,11 @@ void IQVData_Quote_Kline::DeleteCopiedData(QVData_Quote_KlineBase* copy) {
         return;
     }
     const Qdt_Quote_KlineDataIdentifier id = copy->DataIdentifier();
+    const std::uint64_t serial = QVData_Quote_Kline_Imp::SerialOf(*copy);
     delete copy;
     QV_KLINE_STORE_OR_RETURN();
     QVData_Quote_KlineBase* series = ms_pImpl->GetData(id, false, nullptr);
-    if (!series) return;
+    if (!series || QVData_Quote_Kline_Imp::SerialOf(*series) != serial) return;
     if (series->DecreaseUsageCount() == 0) ++ms_pImpl->m_nInactiveCount;
     ms_pImpl->CleanCacheIfNeeded();
 }

@@ -3,10 +3,13 @@
 
 #include <Bedrock/OMString.h>
 #include <Tallyhouse/QVData_Quote_KlineDefine.h>
+#include <Tallyhouse/QVData_Quote_KlineItemVector.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace qv_kline {
 
@@ -22,6 +25,23 @@ std::string FormatFixed(const char* format, Args... args) {
 
 // A request time that means "none": both 32-bit halves all ones.
 inline bool IsAllOnesTime(std::uint64_t time) { return time == QV_KLINE_TIME_ALL_ONES; }
+
+// Whether an answer that does not touch the cached data takes its place.
+inline bool ResponseReplacesCache(QV_Quote_KlineDataUpdateStrategy strategy, bool newer) {
+    return strategy == QV_Quote_KlineDataUpdateStrategy_AlwaysReplace ||
+           (strategy == QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer && newer);
+}
+
+// Puts copies of `source` in place of `cached` once `clear` has emptied the
+// cache. False, with the cache untouched, when a copy fails.
+template <typename T, typename Clear>
+bool ReplaceWithCopies(std::vector<T*>& cached, const std::vector<T*>& source, Clear clear) {
+    std::unique_ptr<std::vector<T*>> copies(CloneItemVector(&source));
+    if (!copies) return false;
+    clear();
+    cached.swap(*copies);
+    return true;
+}
 
 // Date and time text (year to second) of a stamp in the given zone.
 std::string TimeText(std::uint64_t time, std::int32_t timeZone);

@@ -105,7 +105,9 @@ Qdt_Quote_KlineUpdateResult QVData_Quote_Kline::UpdateWithResponsePacket(const Q
         result.Set(QV_Quote_KlineDataUpdate_InvalidInput, "rspPacket->vectPoints is not in order.");
         return result;
     }
-    if (response->stRequest.stReqRange.enRangeType == QV_Quote_KlineReqRangeType_EndCount &&
+    // Only an answer tells what the server holds: a failed request (time-out,
+    // send failure) carries no has-older flag of the server's.
+    if (response->bIsSuccess && response->stRequest.stReqRange.enRangeType == QV_Quote_KlineReqRangeType_EndCount &&
         !response->bHasOlderItem) {
         m_nRemoteOldestTime = (points && !points->empty()) ? points->front()->GetTime()
                                                            : response->stRequest.stReqRange.nEndTime;
@@ -121,17 +123,11 @@ Qdt_Quote_KlineUpdateResult QVData_Quote_Kline::UpdateWithResponsePacket(const Q
     const std::uint64_t last = points->back()->GetTime();
     if (!m_vectPoints.empty() &&
         (first > m_vectPoints.back()->GetTime() || last < m_vectPoints.front()->GetTime())) {
-        const bool newer = first > m_vectPoints.back()->GetTime();
-        if (strategy == QV_Quote_KlineDataUpdateStrategy_AlwaysReplace ||
-            (strategy == QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer && newer)) {
-            Qdt_Quote_KlinePointVector* copies = CloneItemVector(points);
-            if (!copies) {
+        if (qv_kline::ResponseReplacesCache(strategy, first > m_vectPoints.back()->GetTime())) {
+            if (!qv_kline::ReplaceWithCopies(m_vectPoints, *points, [this] { Clear(); })) {
                 result.Set(QV_Quote_KlineDataUpdate_Failure, "CopyItemVector failed.");
                 return result;
             }
-            Clear();
-            m_vectPoints.swap(*copies);
-            delete copies;
             UpdateDataStructureSequence();
             result.enResult = QV_Quote_KlineDataUpdate_Changed;
             result.stRange = {m_vectPoints.front()->GetTime(), m_vectPoints.back()->GetTime()};

@@ -382,16 +382,11 @@ Qdt_Quote_KlineUpdateResult QVData_Quote_TimeShare::UpdateWithResponsePacket(con
 
     if (!merge) {
         const bool newer = m_vectDays.empty() || days.front()->GetTime() > m_vectDays.back()->GetTime();
-        if (strategy == QV_Quote_KlineDataUpdateStrategy_AlwaysReplace ||
-            (strategy == QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer && newer)) {
-            Qdt_Quote_TimeShareDayVector* copies = CloneItemVector(&days);
-            if (!copies) {
+        if (qv_kline::ResponseReplacesCache(strategy, newer)) {
+            if (!qv_kline::ReplaceWithCopies(m_vectDays, days, [this] { Clear(); })) {
                 result.Set(QV_Quote_KlineDataUpdate_Failure, "CopyItemVector return nullptr.");
                 return result;
             }
-            Clear();
-            m_vectDays.swap(*copies);
-            delete copies;
             UpdateDataStructureSequence();
             result.enResult = QV_Quote_KlineDataUpdate_Changed;
             result.stRange = {TimeOf(m_vectDays.front()->FrontPoint()), TimeOf(m_vectDays.back()->BackPoint())};

@@ -62,11 +62,19 @@ bool Qdt_Quote_TimeShareDay::AppendSectionWithPoints(std::int32_t sectionType, d
         target = &m_vectAfterHoursPoints;
         useClosePrice = false;
     }
-    // Points that would break the order of the vector stay with the caller.
-    if (target && (!IsItemVectorInOrder(points) ||
-                   (!target->empty() && points->front()->GetTime() <= target->back()->GetTime()))) {
-        OM_WARN();
-        return false;
+    // A period joins the vector at its place in time, so a night session sent
+    // after the day's sessions keeps the vector in order. Points that overlap
+    // the stored ones, or are out of order themselves, stay with the caller.
+    auto at = target ? target->end() : Qdt_Quote_TimeSharePointVector::iterator();
+    if (target) {
+        const auto later = [](std::uint64_t t, const Qdt_Quote_TimeSharePoint* p) { return t < p->GetTime(); };
+        at = std::upper_bound(target->begin(), target->end(), points->front()->GetTime(), later);
+        const bool fits = (at == target->begin() || (*(at - 1))->GetTime() < points->front()->GetTime()) &&
+                          (at == target->end() || points->back()->GetTime() < (*at)->GetTime());
+        if (!IsItemVectorInOrder(points) || !fits) {
+            OM_WARN();
+            return false;
+        }
     }
     Qdt_Quote_TimeShareSection section;
     section.enSectionType = sectionType;
@@ -78,7 +86,7 @@ bool Qdt_Quote_TimeShareDay::AppendSectionWithPoints(std::int32_t sectionType, d
     section.nUpdatedTime = qv_kline::ServerNow();
     UpdateSection(section);
     if (!target) return false;
-    target->insert(target->end(), points->begin(), points->end());
+    target->insert(at, points->begin(), points->end());
     CalculateAverage(*target, useClosePrice);
     return true;
 }
@@ -313,51 +321,50 @@ QV_Quote_KlineDataUpdateResult Qdt_Quote_TimeShareDay::UpdateWithPushPoint(const
                                                                            Qdt_Quote_TimeSharePoint& merged,
                                                                            bool useClosePrice) {
     constexpr const char* kPlace = "Qdt_Quote_TimeShareDay::UpdateWithPushPoint";
-    if (!push || push->bBlank) {
-        OM_WARN();
-        return QV_Quote_KlineDataUpdate_InvalidInput;
-    }
-    const std::uint64_t time = push->GetTime();
-    QV_Quote_KlineDataUpdateResult result = QV_Quote_KlineDataUpdate_TimeNotFound;
-    Qdt_Quote_TimeSharePointVector* vectors[] = {&m_vectPreMarketPoints, &m_vectNormalPoints,
-                                                 &m_vectAfterHoursPoints};
-    Qdt_Quote_TimeSharePointVector* points = nullptr;
-    for (Qdt_Quote_TimeSharePointVector* v : vectors) {
-        if (!v->empty() && v->front()->GetTime() <= time && time <= v->back()->GetTime()) {
-            points = v;
-            break;
+    auto merge = [&]() -> QV_Quote_KlineDataUpdateResult {
+        if (!push || push->bBlank) {
+            OM_WARN();
+            return QV_Quote_KlineDataUpdate_InvalidInput;
         }
-    }
-    if (points) {
-        const bool regular = points == &m_vectNormalPoints;
-        auto at = std::lower_bound(points->begin(), points->end(), time,
-                                   [](const Qdt_Quote_TimeSharePoint* p, std::uint64_t t) { return p->GetTime() < t; });
-        const std::size_t index = static_cast<std::size_t>(at - points->begin());
+        const std::uint64_t time = push->GetTime();
+        Qdt_Quote_TimeSharePointVector* points = nullptr;
+        for (Qdt_Quote_TimeSharePointVector* v : {&m_vectPreMarketPoints, &m_vectNormalPoints, &m_vectAfterHoursPoints}) {
+            if (!v->empty() && v->front()->GetTime() <= time && time <= v->back()->GetTime()) {
+                points = v;
+                break;
+            }
+        }
+        if (!points) return QV_Quote_KlineDataUpdate_TimeNotFound;
+        const auto at = std::lower_bound(points->begin(), points->end(), time,
+                                         [](const Qdt_Quote_TimeSharePoint* p, std::uint64_t t) { return p->GetTime() < t; });
         const auto blank = std::find_if(points->begin(), at, [](const Qdt_Quote_TimeSharePoint* p) { return p->bBlank; });
         if (blank != at) {
-            result = QV_Quote_KlineDataUpdate_BlankBefore;
             QV_KLINE_WARN_LINE(kTag, kPlace,
                                "blankInMiddle: blankPoint:" + (*blank)->Description() + " pushPoint:" + push->Description());
-        } else if ((*points)[index]->GetTime() != time) {
+            return QV_Quote_KlineDataUpdate_BlankBefore;
+        }
+        const std::size_t index = static_cast<std::size_t>(at - points->begin());
+        Qdt_Quote_TimeSharePoint& point = *(*points)[index];
+        if (point.GetTime() != time) {
             OM_WARN();
-            result = QV_Quote_KlineDataUpdate_TimeNotFound;
-        } else if (index + 1 < points->size() && !(*points)[index + 1]->bBlank) {
-            result = QV_Quote_KlineDataUpdate_NoChange;
+            return QV_Quote_KlineDataUpdate_TimeNotFound;
+        }
+        if (index + 1 < points->size() && !(*points)[index + 1]->bBlank) {
             QV_KLINE_WARN_LINE(kTag, kPlace,
                                qv_kline::FormatFixed<256>("timeshare discard old pushPointTime:%llu pNextPoint:%llu",
                                                           static_cast<unsigned long long>(time),
                                                           static_cast<unsigned long long>((*points)[index + 1]->GetTime())));
-        } else if ((*points)[index]->IsEqual(*push, true)) {
-            result = QV_Quote_KlineDataUpdate_NoChange;
-        } else {
-            Qdt_Quote_TimeSharePoint& point = *(*points)[index];
-            point = *push;
-            const Qdt_Quote_KlineTimeRange range = CalculateAverage(*points, regular && useClosePrice);
-            if (range.nBeginTime != range.nEndTime) OM_WARN();
-            merged = point;
-            result = QV_Quote_KlineDataUpdate_Changed;
+            return QV_Quote_KlineDataUpdate_NoChange;
         }
-    }
+        if (point.IsEqual(*push, true)) return QV_Quote_KlineDataUpdate_NoChange;
+        point = *push;
+        const Qdt_Quote_KlineTimeRange range =
+            CalculateAverage(*points, points == &m_vectNormalPoints && useClosePrice);
+        if (range.nBeginTime != range.nEndTime) OM_WARN();
+        merged = point;
+        return QV_Quote_KlineDataUpdate_Changed;
+    };
+    const QV_Quote_KlineDataUpdateResult result = merge();
     QV_KLINE_WARN_LINE(kTag, kPlace, "updateResult: " + std::to_string(result) + ", ");
     if (result == QV_Quote_KlineDataUpdate_BlankBefore || result == QV_Quote_KlineDataUpdate_TimeNotFound) {
         QV_KLINE_WARN_LINE(kTag, kPlace, push->Description() + " " + Description());

@@ -1,0 +1,118 @@
+#include <Bedrock/OMWarn.h>
+#include <Eventide/EventideReceiver.h>
+#include <Eventide/IMgr_Trigger.h>
+
+#include <map>
+
+#include "Event/EventDelivery.h"
+#include "Event/EventideState.h"
+#include "Event/Handles.h"
+#include "Timer/OMTimer.h"
+#include "Timer/TimerThreads.h"
+
+// Lock order, everywhere: the OMTimer lock, then the trigger lock. Expiries
+// run under the OMTimer lock and read the table, so AddTrigger and the
+// others take the OMTimer lock first as well.
+class Mgr_Trigger {
+public:
+    struct Entry {
+        EventideReceiver* receiver;
+        unsigned eventId;
+    };
+
+    static OMTimer* Thread() {
+        return IMgr_Trigger::ms_pImpl ? &IMgr_Trigger::ms_pImpl->m_timer : nullptr;
+    }
+    // Runs on the trigger thread under the OMTimer lock.
+    static void Expiry(std::uint64_t owner, std::uint32_t triggerId, std::uint32_t value,
+                       OMLParam* param);
+
+    OMTimer m_timer;
+    OMCriticalSection m_lock;
+    std::uint32_t m_counter = 0;
+    std::map<std::uint32_t, Entry> m_table;
+};
+
+Mgr_Trigger* IMgr_Trigger::ms_pImpl = nullptr;
+
+OMTimer* eventide::TimerThreadOfTriggers() {
+    return Mgr_Trigger::Thread();
+}
+
+void IMgr_Trigger::Init() {
+    CreatePollingManager(ms_pImpl);
+}
+
+void IMgr_Trigger::UnInit() {
+    DeletePollingManager(ms_pImpl);
+}
+
+bool IMgr_Trigger::IsInited() {
+    return ms_pImpl != nullptr;
+}
+
+void IMgr_Trigger::Stop() {
+    if (!ms_pImpl) {
+        OM_WARN();
+        return;
+    }
+    ms_pImpl->m_timer.Stop();
+}
+
+bool IMgr_Trigger::AddTrigger(EventideReceiver* receiver, unsigned eventId, unsigned delay,
+                              unsigned value, const OMLParam* param) {
+    if (!ms_pImpl || !receiver || !eventide::IsValidEventId(eventId)) {
+        OM_WARN();
+        return false;
+    }
+    Mgr_Trigger& m = *ms_pImpl;
+    OMCriticalSectionAutoEL timerGuard(&m.m_timer.Lock());
+    OMCriticalSectionAutoEL guard(&m.m_lock);
+    const std::uint32_t id = ++m.m_counter;
+    // A wrapped counter meeting a live trigger is refused before any timer
+    // item exists, so an item never fires for another receiver's entry.
+    if (m.m_table.count(id) != 0) {
+        OM_WARN();
+        return false;
+    }
+    if (!m.m_timer.Add(eventide::OwnerOf(receiver), id, delay, &Mgr_Trigger::Expiry, true, value,
+                       param)) {
+        OM_WARN();
+        return false;
+    }
+    m.m_table.emplace(id, Mgr_Trigger::Entry{receiver, eventId});
+    return true;
+}
+
+void IMgr_Trigger::DelReceiverAllTrigger(EventideReceiver* receiver) {
+    if (!ms_pImpl || !receiver) {
+        OM_WARN();
+        return;
+    }
+    Mgr_Trigger& m = *ms_pImpl;
+    OMCriticalSectionAutoEL timerGuard(&m.m_timer.Lock());
+    OMCriticalSectionAutoEL guard(&m.m_lock);
+    m.m_timer.RemoveAll(eventide::OwnerOf(receiver));
+    std::erase_if(m.m_table, [receiver](const auto& kv) { return kv.second.receiver == receiver; });
+}
+
+void Mgr_Trigger::Expiry(std::uint64_t owner, std::uint32_t triggerId, std::uint32_t value,
+                         OMLParam* param) {
+    if (owner == 0) {
+        OM_WARN();
+        return;
+    }
+    Mgr_Trigger* m = IMgr_Trigger::ms_pImpl;
+    if (!m || eventide::g_stopped) return;
+    OMCriticalSectionAutoEL guard(&m->m_lock);
+    auto it = m->m_table.find(triggerId);
+    if (it == m->m_table.end()) {
+        OM_WARN();
+        return;
+    }
+    EventideReceiver* receiver = it->second.receiver;
+    if (receiver->IsOK())
+        EventDelivery::Queue(receiver->GetWindow(), it->second.eventId, value, *param, {receiver},
+                             true);
+    m->m_table.erase(it);
+}
