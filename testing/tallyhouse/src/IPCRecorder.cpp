@@ -1,8 +1,8 @@
 #include <vltesting_tallyhouse/IPCRecorder.h>
 
-#include <Bedrock/OMWarn.h>
 #include <Eventide/OMLParam.h>
 #include <Tallyhouse/QVData_IPCChange.h>
+#include <testing/WarnProbe.h>
 
 #include <atomic>
 
@@ -58,14 +58,6 @@ bool IPCRecorder::Deliver(std::size_t index) const {
 
 FailedChecks::FailedChecks() { Take(); }
 
-std::vector<std::string> FailedChecks::Take() {
-    std::vector<std::string> places;
-    OMWarnStatsItem* items = nullptr;
-    const int n = OMWarn_GetStatistics_C(&items);
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < items[i].nCount; ++k) places.emplace_back(items[i].szPlace);
-    OMWarn_GetStatistics_C_Delete(n > 0 ? items : nullptr);
-    return places;
-}
+std::vector<std::string> FailedChecks::Take() { return TakeFailedChecks(); }
 
 }  // namespace vltest
