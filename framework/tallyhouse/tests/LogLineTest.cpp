@@ -1,54 +1,22 @@
-// The data center's own diagnostic lines reach the log channels with their
-// fixed prefix.
+// The data center's own diagnostic lines reach log channel 2 (captured for
+// the whole test program by KlineDiagnostics) with their fixed prefix.
+#include "KlineDiagnostics.h"
 #include "StoreTestSupport.h"
 
-#include <Bedrock/OMLog.h>
 #include <Bedrock/OMTime.h>
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
 #include <testing/LoopDriver.h>
 
-#include <mutex>
-
-namespace {
-
-std::mutex g_mutex;
-std::vector<std::pair<unsigned, std::string>> g_lines;
-
-void OnLine(unsigned int index, int, const char* text) {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_lines.emplace_back(index, text);
-}
-
-class LogLineTest : public StoresTest {
-protected:
-    void SetUp() override {
-        StoresTest::SetUp();
-        {
-            std::lock_guard<std::mutex> lock(g_mutex);
-            g_lines.clear();
-        }
-        OMLog_Init(3);
-        for (unsigned i = 0; i < 3; ++i) OMLog_SetCallBack(i, &OnLine, true);
-    }
-    void TearDown() override {
-        OMLog_UnInit();
-        StoresTest::TearDown();
-    }
-    static std::vector<std::pair<unsigned, std::string>> Lines() {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        return g_lines;
-    }
-};
-
-}  // namespace
-
-TEST_F(LogLineTest, RemovingALevelTwoListWritesAWarningLineWithTheServerTime) {
+TEST_F(StoresTest, RemovingALevelTwoListWritesAWarningLineWithTheServerTime) {
+    klinetest::TakeLogLines();
     // 2026-03-04 01:02:03 UTC is 09:02:03 at the hour offset 8 of the prefix.
     OM::SetSvrTimeStamp(1772586123);
     IQVData_Qot_SecQot::SetUSLV2OrderList(5, 3, nullptr);
-    ASSERT_TRUE(vltest::WaitUntil([] { return !Lines().empty(); }));
-    const auto lines = Lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].first, 2u);
-    EXPECT_EQ(lines[0].second, "03-04 09:02:03 | K7R | Warning | Quote | SetUSLV2OrderList IsNullPtr nSecID =5 nLv2Type = 3");
+    std::vector<std::string> lines;
+    ASSERT_TRUE(vltest::WaitUntil([&] {
+        for (auto& line : klinetest::TakeLogLines()) lines.push_back(line);
+        return !lines.empty();
+    }));
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "03-04 09:02:03 | K7R | Warning | Quote | SetUSLV2OrderList IsNullPtr nSecID =5 nLv2Type = 3"});
 }

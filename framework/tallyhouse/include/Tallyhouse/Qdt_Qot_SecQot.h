@@ -229,3 +229,20 @@ struct Qdt_Qot_SecQot_USLV2OrderList {
     std::int32_t nBidFlag = kNV32;
     QV_SharedList<Qdt_Qot_SecQot_USLV2Order> spBidList;
 };
+
+// Natural layouts of the blocks, fields in the order given above.
+static_assert(sizeof(Qdt_Qot_SecQot_StockStatus) == 4);
+static_assert(sizeof(Qdt_Qot_SecQot_StockTypeSpecific) == 488);
+static_assert(sizeof(Qdt_Qot_SecQot_OrderBookSimple) == 32);
+static_assert(sizeof(Qdt_Qot_SecQot_DealStatistics) == 120);
+static_assert(sizeof(Qdt_Qot_SecQot_HistoryHighLowPrice) == 40);
+static_assert(sizeof(Qdt_Qot_SecQot_HistoryClosePrice) == 64);
+static_assert(sizeof(Qdt_Qot_SecQot_FinacialIndicator) == 120);
+static_assert(sizeof(Qdt_Qot_SecQot_StaticFinancialIndicator) == 40);
+static_assert(sizeof(Qdt_Qot_SecQot_HKCASInfo) == 160);
+static_assert(sizeof(Qdt_Qot_SecQot_HKVCMInfo) == 48);
+static_assert(sizeof(Qdt_Qot_SecQot_USPreMarketAfterHours) == 40);
+static_assert(sizeof(Qdt_Qot_SecQot_USPreMarketAfterHoursDetail) == 136);
+static_assert(sizeof(Qdt_Qot_SecQot_Margin_Info) == 56);
+static_assert(sizeof(Qdt_Qot_SecQot_DepositoryReceipt) == 32);
+static_assert(sizeof(Qdt_Qot_SecQot_OrderBookItem) == 32);
