@@ -26,6 +26,7 @@ using Lock = std::unique_lock<std::mutex>;
 constexpr ULONGLONG kNoDeadline = ~0ull;
 
 struct ThreadState;
+struct KThread;
 
 // A message handed to another thread's window procedure by SendMessage.
 struct SentMessage {
@@ -65,6 +66,10 @@ struct ThreadState {
     // whether it is waiting for messages right now.
     ULONGLONG lastQueueCheck = 0;
     bool waitingForInput = false;
+    // The handle object of a thread started by CreateThread, signalled with
+    // `exitCode` once the thread's own thread-local cleanup has run.
+    std::shared_ptr<KThread> handle;
+    DWORD exitCode = 0;
 };
 
 struct KObject {
@@ -131,7 +136,8 @@ std::shared_ptr<ThreadState> SelfShared();
 std::shared_ptr<ThreadState> NewThreadState();
 // Binds a record made by NewThreadState to the calling thread.
 void BindSelf(std::shared_ptr<ThreadState> state);
-// Tears down a thread's queue and windows when it ends.
+// Tears down a thread's queue and windows when it ends and signals its
+// handle.
 void EndThread(const std::shared_ptr<ThreadState>& state);
 
 ULONGLONG NowMs();

@@ -96,6 +96,11 @@ void EndThread(const std::shared_ptr<ThreadState>& state) {
     state->inbox.clear();
     state->posted.clear();
     state->timers.clear();
+    if (state->handle) {
+        state->handle->exitCode = state->exitCode;
+        state->handle->Signal();
+        state->handle.reset();
+    }
 }
 
 DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
@@ -191,18 +196,19 @@ struct ThreadStart {
     LPTHREAD_START_ROUTINE routine;
     LPVOID parameter;
     std::shared_ptr<ThreadState> state;
-    std::shared_ptr<KThread> thread;
 };
 
+// The thread stays bound to its record until its thread-local objects are
+// destroyed (the record's holder was the first of them, so it goes last):
+// their destructors may still use the layer as this thread, and whoever waits
+// on the handle finds them gone, as Windows signals a thread after its
+// detach notifications.
 void* ThreadMain(void* argument) {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
     BindSelf(start->state);
     const DWORD code = start->routine(start->parameter);
-    BindSelf(nullptr);
-    EndThread(start->state);
     std::lock_guard lock(G().mutex);
-    start->thread->exitCode = code;
-    start->thread->Signal();
+    start->state->exitCode = code;
     return nullptr;
 }
 
@@ -217,7 +223,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUT
     auto state = NewThreadState();
     auto thread = std::make_shared<KThread>();
     thread->tid = state->tid;
-    auto* record = new ThreadStart{start, parameter, state, thread};
+    state->handle = thread;
+    auto* record = new ThreadStart{start, parameter, state};
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);

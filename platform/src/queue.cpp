@@ -22,10 +22,12 @@ bool RangeMatches(UINT message, UINT min, UINT max) {
     return (min == 0 && max == 0) || (message >= min && message <= max);
 }
 
-// WM_QUIT is retrieved whatever the filter says.
+// A posted WM_QUIT passes every range filter but, like any posted message,
+// only the window filters that match it: a loop draining one window's
+// messages must not swallow the quit meant for the thread's main loop.
 bool Matches(const MSG& msg, HWND filter, UINT min, UINT max) {
-    if (msg.message == WM_QUIT) return true;
-    return HwndMatches(msg.hwnd, filter) && RangeMatches(msg.message, min, max);
+    return HwndMatches(msg.hwnd, filter) &&
+           (msg.message == WM_QUIT || RangeMatches(msg.message, min, max));
 }
 
 MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -37,33 +39,32 @@ void PostTo(ThreadState& target, HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     target.Wake();
 }
 
-// Sent messages first, then posted ones, then a pending quit, then timers.
+// Sent messages first, then posted ones, then a pending quit, then timers;
+// `kinds` (QS_ bits) limits what is read after the sent messages.
 bool TakeNext(Lock& lock, ThreadState& self, HWND filter, UINT min, UINT max, bool remove,
-              MSG* out) {
+              MSG* out, UINT kinds = QS_ALLINPUT) {
     EnsureQueue(self);
     ServeSent(lock, self);
-    for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
-        if (Matches(*it, filter, min, max)) {
+    if (kinds & QS_POSTMESSAGE) {
+        for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
+            if (!Matches(*it, filter, min, max)) continue;
             *out = *it;
-            if (!remove) return true;
-            if (it == self.posted.begin()) {
-                self.posted.pop_front();
-            } else {
-                self.posted.erase(it);
-            }
+            if (remove) self.posted.erase(it);
+            return true;
+        }
+        if (self.quitPending) {
+            *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(self.quitCode), 0);
+            if (remove) self.quitPending = false;
             return true;
         }
     }
-    if (self.quitPending) {
-        *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(self.quitCode), 0);
-        if (remove) self.quitPending = false;
-        return true;
-    }
-    return TakeTimer(self, filter, min, max, remove, out);
+    return (kinds & QS_TIMER) && TakeTimer(self, filter, min, max, remove, out);
 }
 
 bool IsHung(const ThreadState& target) {
-    return !target.waitingForInput && CoarseNowMs() - target.lastQueueCheck > kHungAfterMs;
+    const ULONGLONG now = CoarseNowMs();
+    return !target.waitingForInput && now > target.lastQueueCheck &&
+           now - target.lastQueueCheck > kHungAfterMs;
 }
 
 bool BadFilter(HWND filter) {
@@ -196,7 +197,9 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     ThreadState& self = Self();
     Lock lock(G().mutex);
     if (BadFilter(hwnd)) return FALSE;
-    return TakeNext(lock, self, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, msg)
+    const UINT kinds = removeMsg >> 16;
+    return TakeNext(lock, self, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, msg,
+                    kinds != 0 ? kinds : QS_ALLINPUT)
                ? TRUE
                : FALSE;
 }
