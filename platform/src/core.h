@@ -51,9 +51,11 @@ struct Timer {
 struct ThreadState {
     DWORD tid = 0;
     std::condition_variable cv;
-    bool sleeping = false;  // in a cv wait; nobody else needs waking
+    bool sleeping = false;  // in a cv wait, and nobody has woken it yet
     void Wake() {
-        if (sleeping) cv.notify_one();
+        if (!sleeping) return;
+        sleeping = false;
+        cv.notify_one();
     }
     bool hasQueue = false;
     std::deque<MSG> posted;

@@ -34,9 +34,17 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(CoarseNowMs()), {0, 0}};
 }
 
-void PostTo(ThreadState& target, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    target.posted.push_back(MakeMsg(hwnd, message, wParam, lParam));
-    target.Wake();
+// Queues a posted message. A sleeping reader is woken only once the lock is
+// released, so that it does not wake straight into a held lock; as Wake, it
+// takes `sleeping` down, so a burst of posts wakes the reader once.
+void PostTo(Lock& lock, const std::shared_ptr<ThreadState>& target, HWND hwnd, UINT message,
+            WPARAM wParam, LPARAM lParam) {
+    target->posted.push_back(MakeMsg(hwnd, message, wParam, lParam));
+    if (!target->sleeping) return;
+    target->sleeping = false;
+    const std::shared_ptr<ThreadState> keep = target;
+    lock.unlock();
+    keep->cv.notify_one();
 }
 
 // Sent messages first, then posted ones, then a pending quit, then timers;
@@ -49,7 +57,11 @@ bool TakeNext(Lock& lock, ThreadState& self, HWND filter, UINT min, UINT max, bo
         for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
             if (!Matches(*it, filter, min, max)) continue;
             *out = *it;
-            if (remove) self.posted.erase(it);
+            if (remove && it == self.posted.begin()) {
+                self.posted.pop_front();
+            } else if (remove) {
+                self.posted.erase(it);
+            }
             return true;
         }
         if (self.quitPending) {
@@ -258,13 +270,13 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         ThreadState& self = Self();
         Lock lock(G().mutex);
         EnsureQueue(self);
-        PostTo(self, nullptr, message, wParam, lParam);
+        self.posted.push_back(MakeMsg(nullptr, message, wParam, lParam));
         return TRUE;
     }
     Lock lock(G().mutex);
     auto window = WindowOrError(hwnd);
     if (!window) return FALSE;
-    PostTo(*window->owner, hwnd, message, wParam, lParam);
+    PostTo(lock, window->owner, hwnd, message, wParam, lParam);
     return TRUE;
 }
 
@@ -275,7 +287,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    PostTo(*it->second, nullptr, message, wParam, lParam);
+    PostTo(lock, it->second, nullptr, message, wParam, lParam);
     return TRUE;
 }
 
