@@ -26,6 +26,7 @@ thread_local DWORD t_lastError = 0;
 
 }  // namespace
 
+namespace {
 // The one lock is held only for short steps and taken by every thread that
 // posts or reads: a waiter spins a little before it sleeps in the kernel, so a
 // busy reader and poster do not pay a system call for each collision.
@@ -38,6 +39,7 @@ State* NewState() {
     pthread_mutexattr_destroy(&attr);
     return state;
 }
+}  // namespace
 
 State& G() {
     static State* state = NewState();
