@@ -91,6 +91,8 @@ struct KEvent : KObject {};
 struct KThread : KObject {
     DWORD tid = 0;
     DWORD exitCode = STILL_ACTIVE;
+    DWORD suspendCount = 0;  // the routine waits for 0 before it starts
+    int priority = THREAD_PRIORITY_NORMAL;
 };
 
 struct WndClass {

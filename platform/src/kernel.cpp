@@ -221,6 +221,12 @@ struct ThreadStart {
 void* ThreadMain(void* argument) {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
     BindSelf(start->state);
+    {
+        Lock lock(G().mutex);
+        while (start->state->handle->suspendCount > 0) {
+            WaitStep(lock, *start->state, kNoDeadline);
+        }
+    }
     const DWORD code = start->routine(start->parameter);
     std::lock_guard lock(G().mutex);
     start->state->exitCode = code;
@@ -231,13 +237,14 @@ void* ThreadMain(void* argument) {
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId) {
-    if (start == nullptr || creationFlags != 0) {
+    if (start == nullptr || (creationFlags & ~DWORD{CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION}) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     auto state = NewThreadState();
     auto thread = std::make_shared<KThread>();
     thread->tid = state->tid;
+    thread->suspendCount = (creationFlags & CREATE_SUSPENDED) ? 1 : 0;
     state->handle = thread;
     auto* record = new ThreadStart{start, parameter, state};
 
@@ -286,6 +293,31 @@ BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
     if (!thread || !exitCode) return FALSE;
     *exitCode = thread->exitCode;
     return TRUE;
+}
+
+DWORD ResumeThread(HANDLE handle) {
+    std::lock_guard lock(G().mutex);
+    auto thread = LookupAs<KThread>(handle);
+    if (!thread) return static_cast<DWORD>(-1);
+    const DWORD previous = thread->suspendCount;
+    if (previous > 0 && --thread->suspendCount == 0) {
+        if (auto it = G().threads.find(thread->tid); it != G().threads.end()) it->second->Wake();
+    }
+    return previous;
+}
+
+BOOL SetThreadPriority(HANDLE handle, int priority) {
+    std::lock_guard lock(G().mutex);
+    auto thread = LookupAs<KThread>(handle);
+    if (!thread) return FALSE;
+    thread->priority = priority;
+    return TRUE;
+}
+
+int GetThreadPriority(HANDLE handle) {
+    std::lock_guard lock(G().mutex);
+    auto thread = LookupAs<KThread>(handle);
+    return thread ? thread->priority : THREAD_PRIORITY_ERROR_RETURN;
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -75,6 +75,36 @@ TEST(KernelThreads, IdsAreDistinctAndLastErrorIsPerThread) {
     EXPECT_EQ(GetLastError(), 1234u);
 }
 
+// A thread created suspended runs only once resumed, so its routine can rely
+// on what the creator stores after CreateThread returns (its handle, here).
+TEST(KernelThreads, SuspendedThreadStartsWhenResumed) {
+    struct Shared {
+        HANDLE thread = nullptr;
+        std::atomic<HANDLE> seen{nullptr};
+    } shared;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Shared*>(p);
+            s->seen = s->thread;
+            return 0;
+        },
+        &shared, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(thread, nullptr);
+    shared.thread = thread;
+    EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_ABOVE_NORMAL));
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    ASSERT_TRUE(vltest::WaitUntil([&] { return Ended(thread); }));
+    EXPECT_EQ(shared.seen.load(), thread);
+    EXPECT_EQ(ResumeThread(thread), 0u) << "a running or ended thread has no suspensions";
+    CloseHandle(thread);
+    SetLastError(0);
+    EXPECT_EQ(ResumeThread(thread), static_cast<DWORD>(-1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 // What a thread-local object of a platform thread sees while it is destroyed.
 struct ThreadEndProbe {
     HANDLE thread = nullptr;  // the thread's own handle
