@@ -1,10 +1,19 @@
-// The main program. For now it brings up the framework base: the log
-// channels, routed into the process's log, and the failed-check reporting.
+// The main program. For now it brings up the framework in the order the whole
+// client relies on (log channels, event module, switchboard, data center, the
+// event pre-receiver on the message bus) and takes it down again in the
+// reverse order.
 #include "MainAppLogCenter.h"
 
+#include <AppPreReceiver/EventidePreReceiverImpl.h>
 #include <Bedrock/OMEncode.h>
 #include <Bedrock/OMLog.h>
+#include <Common/IMessageDispatch.h>
+#include <Crossway/ICrossway.h>
+#include <Eventide/IEventide.h>
+#include <Eventide/IMgr_Event.h>
 #include <Logbook/Logbook.h>
+#include <Tallyhouse/ITallyhouse.h>
+#include <platform/windows.h>
 
 #include <cstdio>
 #include <string>
@@ -20,26 +29,67 @@ std::string ToUtf8(const std::u16string& text) {
     return out.data();
 }
 
+// The framework modules, started in the order the process depends on:
+// Eventide before anything that raises events, the switchboard before the
+// data center, the pre-receiver once the bus exists on this (the UI) thread.
+class Framework {
+public:
+    Framework() {
+        OMLog_Init(kLogChannels);
+        MainAppLogCenter::Start(kLogChannels);
+        IEventide::Init();
+        ICrossway::InitAll();
+        ITallyhouse::InitAll();
+        MSG msg;
+        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue
+        m_busUp = qv_common::IMessageDispatch::Init();
+        IMgr_Event::SetPreReceiver(&m_preReceiver);
+    }
+
+    ~Framework() {
+        IEventide::Stop();
+        ITallyhouse::UnInitAll();
+        ICrossway::UnInitAll();
+        // After Stop only the pre-receiver still sees events; it goes last.
+        IMgr_Event::SetPreReceiver(nullptr);
+        IEventide::UnInit();
+        if (m_busUp) qv_common::IMessageDispatch::UnInit();
+        MainAppLogCenter::Stop(kLogChannels);
+        OMLog_UnInit();
+    }
+
+    Framework(const Framework&) = delete;
+    Framework& operator=(const Framework&) = delete;
+
+    bool IsUp() const { return m_busUp && IEventide::IsInited(); }
+
+private:
+    EventidePreReceiverImpl m_preReceiver;
+    bool m_busUp = false;
+};
+
 }  // namespace
 
 int main() {
     CVLLogManager::SetLogFilePrefix(u"vlqv", 0);
     const bool logOpen = CVLLogManager::Create();
 
-    OMLog_Init(kLogChannels);
-    MainAppLogCenter::Start(kLogChannels);
-
-    OMLog_Begin(1, 2) << "vlqv: framework base started with " << kLogChannels
-                      << " log channels" << OMLog_End;
-
-    MainAppLogCenter::Stop(kLogChannels);
-    OMLog_UnInit();
+    bool up = false;
+    {
+        Framework framework;
+        up = framework.IsUp();
+        OMLog_Begin(1, 2) << "vlqv: framework base started with " << kLogChannels
+                          << " log channels" << OMLog_End;
+        OMLog_Begin(1, 2) << "vlqv: event module, switchboard and data center "
+                          << (up ? "running" : "failed to start") << OMLog_End;
+    }
     CVLLogManager::Release();
 
     if (logOpen)
-        std::printf("vlqv: framework base started; log written to %s\n",
+        std::printf("vlqv: framework base %s; log written to %s\n", up ? "started" : "failed",
                     ToUtf8(CVLLogManager::GetLogFilePath()).c_str());
     else
-        std::printf("vlqv: framework base started; the log file could not be opened\n");
-    return 0;
+        std::printf("vlqv: framework base %s; the log file could not be opened\n",
+                    up ? "started" : "failed");
+    return up ? 0 : 1;
 }

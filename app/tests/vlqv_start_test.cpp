@@ -42,6 +42,9 @@ TEST(VlqvStart, StartsTheFrameworkBaseLogsThroughLogbookAndExitsCleanly) {
     EXPECT_NE(text.find("K7RQVLogCallBack | vlqv: framework base started with 3 log channels"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("vlqv: event module, switchboard and data center running"),
+              std::string::npos)
+        << text;
     fs::remove_all(dir);
 }
 

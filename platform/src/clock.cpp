@@ -9,6 +9,9 @@ namespace {
 std::atomic<bool> g_manual{false};
 std::atomic<std::uint64_t> g_manualMono{0};
 std::atomic<std::int64_t> g_manualUnix{0};
+// Added to the real monotonic readings: a manual clock that ran ahead of real
+// time hands over without the monotonic clock running backwards.
+std::atomic<std::uint64_t> g_realOffset{0};
 
 std::uint64_t RealMono() {
     timespec ts{};
@@ -33,11 +36,13 @@ std::uint64_t RealCoarseMono() {
 }  // namespace
 
 std::uint64_t CoarseMonotonicMicros() {
-    return g_manual.load(std::memory_order_acquire) ? g_manualMono.load() : RealCoarseMono();
+    return g_manual.load(std::memory_order_acquire) ? g_manualMono.load()
+                                                    : RealCoarseMono() + g_realOffset.load();
 }
 
 std::uint64_t MonotonicMicros() {
-    return g_manual.load(std::memory_order_acquire) ? g_manualMono.load() : RealMono();
+    return g_manual.load(std::memory_order_acquire) ? g_manualMono.load()
+                                                    : RealMono() + g_realOffset.load();
 }
 
 std::int64_t UnixMicros() {
@@ -54,6 +59,11 @@ void UseManual(std::uint64_t monotonicMicros, std::int64_t unixMicros) {
 }
 
 void UseReal() {
+    if (!IsManual()) return;
+    // The coarse clock may lag the fine one by a tick; neither may go back.
+    const std::uint64_t manual = g_manualMono.load();
+    const std::uint64_t real = RealCoarseMono() + g_realOffset.load();
+    if (manual > real) g_realOffset.fetch_add(manual - real);
     g_manual.store(false, std::memory_order_release);
     core::WakeAll();
 }

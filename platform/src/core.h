@@ -26,6 +26,7 @@ using Lock = std::unique_lock<std::mutex>;
 constexpr ULONGLONG kNoDeadline = ~0ull;
 
 struct ThreadState;
+struct KThread;
 
 // A message handed to another thread's window procedure by SendMessage.
 struct SentMessage {
@@ -50,9 +51,11 @@ struct Timer {
 struct ThreadState {
     DWORD tid = 0;
     std::condition_variable cv;
-    bool sleeping = false;  // in a cv wait; nobody else needs waking
+    bool sleeping = false;  // in a cv wait, and nobody has woken it yet
     void Wake() {
-        if (sleeping) cv.notify_one();
+        if (!sleeping) return;
+        sleeping = false;
+        cv.notify_one();
     }
     bool hasQueue = false;
     std::deque<MSG> posted;
@@ -65,6 +68,10 @@ struct ThreadState {
     // whether it is waiting for messages right now.
     ULONGLONG lastQueueCheck = 0;
     bool waitingForInput = false;
+    // The handle object of a thread started by CreateThread, signalled with
+    // `exitCode` once the thread's own thread-local cleanup has run.
+    std::shared_ptr<KThread> handle;
+    DWORD exitCode = 0;
 };
 
 struct KObject {
@@ -84,6 +91,8 @@ struct KEvent : KObject {};
 struct KThread : KObject {
     DWORD tid = 0;
     DWORD exitCode = STILL_ACTIVE;
+    DWORD suspendCount = 0;  // the routine waits for 0 before it starts
+    int priority = THREAD_PRIORITY_NORMAL;
 };
 
 struct WndClass {
@@ -131,7 +140,8 @@ std::shared_ptr<ThreadState> SelfShared();
 std::shared_ptr<ThreadState> NewThreadState();
 // Binds a record made by NewThreadState to the calling thread.
 void BindSelf(std::shared_ptr<ThreadState> state);
-// Tears down a thread's queue and windows when it ends.
+// Tears down a thread's queue and windows when it ends and signals its
+// handle.
 void EndThread(const std::shared_ptr<ThreadState>& state);
 
 ULONGLONG NowMs();

@@ -26,8 +26,23 @@ thread_local DWORD t_lastError = 0;
 
 }  // namespace
 
+namespace {
+// The one lock is held only for short steps and taken by every thread that
+// posts or reads: a waiter spins a little before it sleeps in the kernel, so a
+// busy reader and poster do not pay a system call for each collision.
+State* NewState() {
+    auto* state = new State;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(state->mutex.native_handle(), &attr);
+    pthread_mutexattr_destroy(&attr);
+    return state;
+}
+}  // namespace
+
 State& G() {
-    static State* state = new State;
+    static State* state = NewState();
     return *state;
 }
 
@@ -96,6 +111,11 @@ void EndThread(const std::shared_ptr<ThreadState>& state) {
     state->inbox.clear();
     state->posted.clear();
     state->timers.clear();
+    if (state->handle) {
+        state->handle->exitCode = state->exitCode;
+        state->handle->Signal();
+        state->handle.reset();
+    }
 }
 
 DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
@@ -191,18 +211,25 @@ struct ThreadStart {
     LPTHREAD_START_ROUTINE routine;
     LPVOID parameter;
     std::shared_ptr<ThreadState> state;
-    std::shared_ptr<KThread> thread;
 };
 
+// The thread stays bound to its record until its thread-local objects are
+// destroyed (the record's holder was the first of them, so it goes last):
+// their destructors may still use the layer as this thread, and whoever waits
+// on the handle finds them gone, as Windows signals a thread after its
+// detach notifications.
 void* ThreadMain(void* argument) {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
     BindSelf(start->state);
+    {
+        Lock lock(G().mutex);
+        while (start->state->handle->suspendCount > 0) {
+            WaitStep(lock, *start->state, kNoDeadline);
+        }
+    }
     const DWORD code = start->routine(start->parameter);
-    BindSelf(nullptr);
-    EndThread(start->state);
     std::lock_guard lock(G().mutex);
-    start->thread->exitCode = code;
-    start->thread->Signal();
+    start->state->exitCode = code;
     return nullptr;
 }
 
@@ -210,14 +237,16 @@ void* ThreadMain(void* argument) {
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE start,
                     LPVOID parameter, DWORD creationFlags, LPDWORD threadId) {
-    if (start == nullptr || creationFlags != 0) {
+    if (start == nullptr || (creationFlags & ~DWORD{CREATE_SUSPENDED | STACK_SIZE_PARAM_IS_A_RESERVATION}) != 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     auto state = NewThreadState();
     auto thread = std::make_shared<KThread>();
     thread->tid = state->tid;
-    auto* record = new ThreadStart{start, parameter, state, thread};
+    thread->suspendCount = (creationFlags & CREATE_SUSPENDED) ? 1 : 0;
+    state->handle = thread;
+    auto* record = new ThreadStart{start, parameter, state};
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -264,6 +293,31 @@ BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
     if (!thread || !exitCode) return FALSE;
     *exitCode = thread->exitCode;
     return TRUE;
+}
+
+DWORD ResumeThread(HANDLE handle) {
+    std::lock_guard lock(G().mutex);
+    auto thread = LookupAs<KThread>(handle);
+    if (!thread) return static_cast<DWORD>(-1);
+    const DWORD previous = thread->suspendCount;
+    if (previous > 0 && --thread->suspendCount == 0) {
+        if (auto it = G().threads.find(thread->tid); it != G().threads.end()) it->second->Wake();
+    }
+    return previous;
+}
+
+BOOL SetThreadPriority(HANDLE handle, int priority) {
+    std::lock_guard lock(G().mutex);
+    auto thread = LookupAs<KThread>(handle);
+    if (!thread) return FALSE;
+    thread->priority = priority;
+    return TRUE;
+}
+
+int GetThreadPriority(HANDLE handle) {
+    std::lock_guard lock(G().mutex);
+    auto thread = LookupAs<KThread>(handle);
+    return thread ? thread->priority : THREAD_PRIORITY_ERROR_RETURN;
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -22,48 +22,61 @@ bool RangeMatches(UINT message, UINT min, UINT max) {
     return (min == 0 && max == 0) || (message >= min && message <= max);
 }
 
-// WM_QUIT is retrieved whatever the filter says.
+// A posted WM_QUIT passes every range filter but, like any posted message,
+// only the window filters that match it: a loop draining one window's
+// messages must not swallow the quit meant for the thread's main loop.
 bool Matches(const MSG& msg, HWND filter, UINT min, UINT max) {
-    if (msg.message == WM_QUIT) return true;
-    return HwndMatches(msg.hwnd, filter) && RangeMatches(msg.message, min, max);
+    return HwndMatches(msg.hwnd, filter) &&
+           (msg.message == WM_QUIT || RangeMatches(msg.message, min, max));
 }
 
 MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return MSG{hwnd, message, wParam, lParam, static_cast<DWORD>(CoarseNowMs()), {0, 0}};
 }
 
-void PostTo(ThreadState& target, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    target.posted.push_back(MakeMsg(hwnd, message, wParam, lParam));
-    target.Wake();
+// Queues a posted message. A sleeping reader is woken only once the lock is
+// released, so that it does not wake straight into a held lock; as Wake, it
+// takes `sleeping` down, so a burst of posts wakes the reader once.
+void PostTo(Lock& lock, const std::shared_ptr<ThreadState>& target, HWND hwnd, UINT message,
+            WPARAM wParam, LPARAM lParam) {
+    target->posted.push_back(MakeMsg(hwnd, message, wParam, lParam));
+    if (!target->sleeping) return;
+    target->sleeping = false;
+    const std::shared_ptr<ThreadState> keep = target;
+    lock.unlock();
+    keep->cv.notify_one();
 }
 
-// Sent messages first, then posted ones, then a pending quit, then timers.
+// Sent messages first, then posted ones, then a pending quit, then timers;
+// `kinds` (QS_ bits) limits what is read after the sent messages.
 bool TakeNext(Lock& lock, ThreadState& self, HWND filter, UINT min, UINT max, bool remove,
-              MSG* out) {
+              MSG* out, UINT kinds = QS_ALLINPUT) {
     EnsureQueue(self);
     ServeSent(lock, self);
-    for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
-        if (Matches(*it, filter, min, max)) {
+    if (kinds & QS_POSTMESSAGE) {
+        for (auto it = self.posted.begin(); it != self.posted.end(); ++it) {
+            if (!Matches(*it, filter, min, max)) continue;
             *out = *it;
-            if (!remove) return true;
-            if (it == self.posted.begin()) {
+            if (remove && it == self.posted.begin()) {
                 self.posted.pop_front();
-            } else {
+            } else if (remove) {
                 self.posted.erase(it);
             }
             return true;
         }
+        if (self.quitPending) {
+            *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(self.quitCode), 0);
+            if (remove) self.quitPending = false;
+            return true;
+        }
     }
-    if (self.quitPending) {
-        *out = MakeMsg(nullptr, WM_QUIT, static_cast<WPARAM>(self.quitCode), 0);
-        if (remove) self.quitPending = false;
-        return true;
-    }
-    return TakeTimer(self, filter, min, max, remove, out);
+    return (kinds & QS_TIMER) && TakeTimer(self, filter, min, max, remove, out);
 }
 
 bool IsHung(const ThreadState& target) {
-    return !target.waitingForInput && CoarseNowMs() - target.lastQueueCheck > kHungAfterMs;
+    const ULONGLONG now = CoarseNowMs();
+    return !target.waitingForInput && now > target.lastQueueCheck &&
+           now - target.lastQueueCheck > kHungAfterMs;
 }
 
 bool BadFilter(HWND filter) {
@@ -196,7 +209,9 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT rem
     ThreadState& self = Self();
     Lock lock(G().mutex);
     if (BadFilter(hwnd)) return FALSE;
-    return TakeNext(lock, self, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, msg)
+    const UINT kinds = removeMsg >> 16;
+    return TakeNext(lock, self, hwnd, filterMin, filterMax, (removeMsg & PM_REMOVE) != 0, msg,
+                    kinds != 0 ? kinds : QS_ALLINPUT)
                ? TRUE
                : FALSE;
 }
@@ -255,13 +270,13 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         ThreadState& self = Self();
         Lock lock(G().mutex);
         EnsureQueue(self);
-        PostTo(self, nullptr, message, wParam, lParam);
+        self.posted.push_back(MakeMsg(nullptr, message, wParam, lParam));
         return TRUE;
     }
     Lock lock(G().mutex);
     auto window = WindowOrError(hwnd);
     if (!window) return FALSE;
-    PostTo(*window->owner, hwnd, message, wParam, lParam);
+    PostTo(lock, window->owner, hwnd, message, wParam, lParam);
     return TRUE;
 }
 
@@ -272,7 +287,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
         SetLastError(ERROR_INVALID_THREAD_ID);
         return FALSE;
     }
-    PostTo(*it->second, nullptr, message, wParam, lParam);
+    PostTo(lock, it->second, nullptr, message, wParam, lParam);
     return TRUE;
 }
 

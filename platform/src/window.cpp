@@ -47,11 +47,16 @@ std::shared_ptr<WndClass> LookupClass(LPCWSTR name) {
     return nullptr;
 }
 
-// Removes a window for good after WM_NCDESTROY.
+// Removes a window for good after WM_NCDESTROY, with its timers and queued
+// posts. Done in the same step that makes the handle invalid, so nothing
+// posted or set while the window was being destroyed outlives it.
 void Unlink(HWND hwnd) {
     Lock lock(G().mutex);
     auto window = LookupWindow(hwnd);
     if (!window) return;
+    ThreadState& owner = *window->owner;
+    DropWindowTimers(owner, hwnd);
+    std::erase_if(owner.posted, [hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
     window->cls->windows--;
     G().windows.erase(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hwnd)));
 }
@@ -209,9 +214,9 @@ BOOL DestroyWindow(HWND hwnd) {
     }
     for (HWND child : children) DestroyWindow(child);
     {
+        // No WM_TIMER for it from here on, even while WM_NCDESTROY runs.
         Lock lock(G().mutex);
         DropWindowTimers(self, hwnd);
-        std::erase_if(self.posted, [hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
     }
     SendMessageW(hwnd, WM_NCDESTROY, 0, 0);
     Unlink(hwnd);

@@ -75,6 +75,82 @@ TEST(KernelThreads, IdsAreDistinctAndLastErrorIsPerThread) {
     EXPECT_EQ(GetLastError(), 1234u);
 }
 
+// A thread created suspended runs only once resumed, so its routine can rely
+// on what the creator stores after CreateThread returns (its handle, here).
+TEST(KernelThreads, SuspendedThreadStartsWhenResumed) {
+    struct Shared {
+        HANDLE thread = nullptr;
+        std::atomic<HANDLE> seen{nullptr};
+    } shared;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Shared*>(p);
+            s->seen = s->thread;
+            return 0;
+        },
+        &shared, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(thread, nullptr);
+    shared.thread = thread;
+    EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_ABOVE_NORMAL));
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(ResumeThread(thread), 1u);
+    ASSERT_TRUE(vltest::WaitUntil([&] { return Ended(thread); }));
+    EXPECT_EQ(shared.seen.load(), thread);
+    EXPECT_EQ(ResumeThread(thread), 0u) << "a running or ended thread has no suspensions";
+    CloseHandle(thread);
+    SetLastError(0);
+    EXPECT_EQ(ResumeThread(thread), static_cast<DWORD>(-1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+// What a thread-local object of a platform thread sees while it is destroyed.
+struct ThreadEndProbe {
+    HANDLE thread = nullptr;  // the thread's own handle
+    std::atomic<DWORD> waitInDestructor{0xDEAD};
+    std::atomic<DWORD> tidInDestructor{0};
+    std::atomic<BOOL> postInDestructor{-1};
+};
+std::atomic<ThreadEndProbe*> g_probe{nullptr};
+struct ThreadLocalUser {
+    ThreadEndProbe* probe = nullptr;
+    ~ThreadLocalUser() {
+        if (!probe) return;
+        probe->tidInDestructor = GetCurrentThreadId();
+        probe->postInDestructor = PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+        probe->waitInDestructor = WaitForSingleObject(probe->thread, 0);
+    }
+};
+thread_local ThreadLocalUser t_user;
+
+// Thread-local objects still act as their thread, and the thread's handle is
+// signalled only once they are gone.
+TEST(KernelThreads, HandleSignalsAfterTheThreadsOwnThreadLocalCleanup) {
+    ThreadEndProbe probe;
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_probe = &probe;
+    DWORD tid = 0;
+    probe.thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID event) -> DWORD {
+            MSG msg;
+            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            WaitForSingleObject(event, INFINITE);
+            t_user.probe = g_probe;
+            return 0;
+        },
+        go, 0, &tid);
+    ASSERT_NE(probe.thread, nullptr);
+    SetEvent(go);
+    ASSERT_TRUE(vltest::WaitUntil([&] { return Ended(probe.thread); }));
+    EXPECT_EQ(probe.waitInDestructor.load(), WAIT_TIMEOUT);
+    EXPECT_EQ(probe.tidInDestructor.load(), tid);
+    EXPECT_EQ(probe.postInDestructor.load(), TRUE) << "the thread lost its queue too early";
+    CloseHandle(probe.thread);
+    CloseHandle(go);
+}
+
 TEST(KernelWaits, TimeOutFollowsTheClockOnly) {
     vltest::FakeClock clock;
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -166,6 +242,27 @@ TEST(KernelCriticalSection, ReentrantAndExclusive) {
     LeaveCriticalSection(&section);
     EXPECT_EQ(tryFromOtherThread(), TRUE);
     DeleteCriticalSection(&section);
+}
+
+// A fake clock may run far ahead of real time; handing back to the real clock
+// must not make the monotonic readings (ticks, counter, hang checks) go back.
+TEST(KernelTime, MonotonicReadingsNeverGoBackWhenTheRealClockReturns) {
+    ULONGLONG tick = 0;
+    LARGE_INTEGER counter{};
+    {
+        vltest::FakeClock clock;
+        clock.Advance(3600 * 1000);
+        tick = GetTickCount64();
+        QueryPerformanceCounter(&counter);
+    }
+    EXPECT_GE(GetTickCount64(), tick);
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    EXPECT_GE(now.QuadPart, counter.QuadPart);
+    // The wall clock is the real one again.
+    SYSTEMTIME st{};
+    GetSystemTime(&st);
+    EXPECT_GE(st.wYear, 2024);
 }
 
 TEST(KernelTime, FakeClockDrivesEveryTimeFunction) {

@@ -90,6 +90,62 @@ TEST(MessageQueue, PeekFiltersByRangeAndWindowAndKeepsWithNoRemove) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
 }
 
+// A posted WM_QUIT passes every range filter, but a window filter only when
+// it names the quit's own (null) window: a loop draining one window's
+// messages must leave the quit to the thread's main loop.
+TEST(MessageQueue, PostedQuitPassesRangeFiltersButNotOtherWindowFilters) {
+    Handler handler;
+    HWND hwnd = MakeWindow(&handler);
+    const HWND threadOnly = reinterpret_cast<HWND>(-1);
+    struct Case {
+        HWND filter;
+        UINT min, max;
+        bool taken;
+    };
+    for (const Case& c : {Case{hwnd, 0, 0, false}, Case{hwnd, WM_QUIT, WM_QUIT, false},
+                          Case{nullptr, WM_USER, WM_USER, true},
+                          Case{threadOnly, WM_APP, WM_APP, true}}) {
+        ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 5, 0));
+        MSG msg{};
+        EXPECT_EQ(PeekMessageW(&msg, c.filter, c.min, c.max, PM_REMOVE) != FALSE, c.taken)
+            << "filter " << c.filter << " range " << c.min << "-" << c.max;
+        if (!c.taken) {
+            ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        }
+        EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+        EXPECT_EQ(msg.wParam, 5u);
+    }
+    DestroyWindow(hwnd);
+}
+
+// PM_QS_ kinds limit what a peek reads; sent messages are handled anyway.
+TEST(MessageQueue, PeekByKindLeavesTheOtherKindsQueued) {
+    vltest::FakeClock clock;
+    std::vector<UINT> handled;
+    Handler handler = [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m >= WM_APP) handled.push_back(m);
+        return DefWindowProcW(h, m, w, l);
+    };
+    HWND hwnd = MakeWindow(&handler);
+    SetTimer(hwnd, 4, 10, nullptr);
+    clock.Advance(10);
+    PostMessageW(hwnd, WM_APP, 0, 0);
+    std::thread sender([hwnd] { SendMessageW(hwnd, WM_APP + 1, 0, 0); });
+    ASSERT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 10000, QS_SENDMESSAGE),
+              WAIT_OBJECT_0);
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_SENDMESSAGE));
+    sender.join();
+    EXPECT_EQ(handled, std::vector<UINT>{WM_APP + 1});
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT | PM_QS_INPUT));
+    std::vector<UINT> read;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE)) {
+        read.push_back(msg.message);
+    }
+    EXPECT_EQ(read, (std::vector<UINT>{WM_APP, WM_TIMER}));
+    DestroyWindow(hwnd);
+}
+
 TEST(MessageQueue, SentMessagesAreHandledBeforePostedOnes) {
     std::vector<UINT> order;
     Handler handler = [&](HWND h, UINT m, WPARAM w, LPARAM l) {

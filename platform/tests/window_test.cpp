@@ -1,4 +1,5 @@
 #include <platform/windows.h>
+#include <testing/FakeClock.h>
 #include <testing/LoopDriver.h>
 
 #include <set>
@@ -76,6 +77,27 @@ TEST(Windows, ChildrenAreDestroyedBetweenTheParentsDestroyAndNcDestroy) {
     const std::vector<std::pair<char, UINT>> expected = {
         {'p', WM_DESTROY}, {'c', WM_DESTROY}, {'c', WM_NCDESTROY}, {'p', WM_NCDESTROY}};
     EXPECT_EQ(log, expected);
+}
+
+// What reaches a window while it is being destroyed goes with it: no message
+// for the dead handle stays queued and no timer of it goes on firing.
+TEST(Windows, PostsAndTimersMadeDuringDestructionGoWithTheWindow) {
+    vltest::FakeClock clock;
+    for (UINT during : {WM_DESTROY, WM_NCDESTROY}) {
+        Handler handler = [during](HWND h, UINT m, WPARAM w, LPARAM l) {
+            if (m == during) {
+                PostMessageW(h, WM_APP, 0, 0);
+                SetTimer(h, 1, USER_TIMER_MINIMUM, nullptr);
+            }
+            return DefWindowProcW(h, m, w, l);
+        };
+        HWND hwnd = MakeWindow(&handler);
+        ASSERT_TRUE(DestroyWindow(hwnd));
+        clock.Advance(100);
+        MSG msg{};
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            << "message " << msg.message << " left from " << during;
+    }
 }
 
 TEST(Windows, HandlesAre31BitAndNotReusedSoon) {

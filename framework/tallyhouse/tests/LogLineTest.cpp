@@ -5,6 +5,7 @@
 
 #include <Bedrock/OMTime.h>
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
+#include <Tallyhouse/IQVData_Trd_AccList.h>
 #include <testing/LoopDriver.h>
 
 TEST_F(StoresTest, RemovingALevelTwoListWritesAWarningLineWithTheServerTime) {
@@ -19,4 +20,33 @@ TEST_F(StoresTest, RemovingALevelTwoListWritesAWarningLineWithTheServerTime) {
     }));
     EXPECT_EQ(lines, std::vector<std::string>{
                          "03-04 09:02:03 | K7R | Warning | Quote | SetUSLV2OrderList IsNullPtr nSecID =5 nLv2Type = 3"});
+}
+
+// Setting a trade cipher leaves one line on channel 1 that tells whether data
+// came and how long it was, never the bytes themselves.
+TEST_F(LogLineTest, SettingATradeCipherLogsItsShapeButNotItsBytes) {
+    OM::SetSvrTimeStamp(1772586123);
+    const char cipher[] = {'s', 'e', 'c', 'r', 'e', 't'};
+    const char leadingZero[] = {0, 'k', 'e', 'y'};
+    const struct {
+        const char* data;
+        int len;
+        const char* tail;
+    } cases[] = {
+        {cipher, 6, "nAccID=12 pData.empty=0 DataLen=6"},
+        {leadingZero, 4, "nAccID=12 pData.empty=1 DataLen=4"},
+        {nullptr, 0, "nAccID=12 pData.empty=1 DataLen=0"},
+    };
+    std::size_t expected = 0;
+    for (const auto& c : cases) {
+        IQVData_Trd_AccList::SetAccCipher(12, c.data, c.len);
+        ++expected;
+        ASSERT_TRUE(vltest::WaitUntil([&] { return Lines().size() == expected; }));
+        const auto line = Lines().back();
+        EXPECT_EQ(line.first, 1u);
+        EXPECT_EQ(line.second,
+                  std::string("03-04 09:02:03 | K7R | Warning | Trade | Call_QVData_Trd_AccList_SetAccCipher ") +
+                      c.tail);
+        EXPECT_EQ(line.second.find("secret"), std::string::npos);
+    }
 }

@@ -82,6 +82,35 @@ TEST_F(TradeCNStores, BankAccountsAndTransfersAreSeparateListsClearedTogether) {
     EXPECT_EQ(IQVData_Trd_CN_BankTrans::GetBankAccList(kAcc, &banks), 0);
 }
 
+// P4 of a received list names the list: zero the transfers (584-byte
+// records), any other value the bank accounts (324-byte records).
+TEST_F(TradeCNStores, AReceivedListReplacesTheListItsFlagNames) {
+    struct Case {
+        std::int64_t p4;
+        int transfers, banks;
+    };
+    const Case cases[] = {{0, 2, 1}, {1, 1, 2}, {2, 1, 2}, {-1, 1, 2}};
+    const Qdt_Trd_CN_BankTransAction transfers[2] = {};
+    const Qdt_Trd_CN_BankTransAcc banks[2] = {Bank(u"CCB"), Bank(u"ABC")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.p4);
+        IQVData_Trd_CN_BankTrans::SetTransActionList(kAcc, {Qdt_Trd_CN_BankTransAction{}});
+        IQVData_Trd_CN_BankTrans::SetBankAccList(kAcc, {Bank(u"ICBC")});
+        OMLParam param(kAcc, 1, 0, c.p4, 0);
+        if (c.p4 == 0)
+            param.SetExData(reinterpret_cast<const char*>(transfers), sizeof transfers);
+        else
+            param.SetExData(reinterpret_cast<const char*>(banks), sizeof banks);
+        EXPECT_TRUE(ITallyhouse::OnIPCSetData(QV_IPCSetDataModule_TrdCNBankTrans, param));
+        Qdt_Trd_CN_BankTransAction* gotTransfers = nullptr;
+        EXPECT_EQ(IQVData_Trd_CN_BankTrans::GetTransActionList(kAcc, &gotTransfers), c.transfers);
+        ITallyhouse::DeleteArr(gotTransfers);
+        Qdt_Trd_CN_BankTransAcc* gotBanks = nullptr;
+        EXPECT_EQ(IQVData_Trd_CN_BankTrans::GetBankAccList(kAcc, &gotBanks), c.banks);
+        ITallyhouse::DeleteArr(gotBanks);
+    }
+}
+
 TEST_F(TradeCNStores, StatisticsAreOneRecordPerAccount) {
     Qdt_Trd_Statistics out{};
     out.count = 5;

@@ -293,6 +293,10 @@ TEST_F(TradeForwarding, ReceivedChangesAreCheckedBeforeTheyApply) {
         {"no account", QV_IPCSetDataModule_TrdAcc, param(0, 5, 0, 0), false, 1},
         {"partial position", QV_IPCSetDataModule_TrdAcc, param(kAcc, 1, 0, 527), false, 1},
         {"fund and a partial one", QV_IPCSetDataModule_TrdAcc, param(kAcc, 3, 1, 300), true, 0},
+        {"fund flagged by another non-zero P4", QV_IPCSetDataModule_TrdAcc, param(kAcc, 3, 2, 248), true, 0},
+        // A set that holds no whole record is reported, and its failure again.
+        {"partial fund", QV_IPCSetDataModule_TrdAcc, param(kAcc, 3, 1, 247), false, 2},
+        {"partial position set", QV_IPCSetDataModule_TrdAcc, param(kAcc, 3, 0, 527), false, 2},
         {"unknown operation", QV_IPCSetDataModule_TrdAcc, param(kAcc, 2, 0, 528), false, 0},
         {"partial deal", QV_IPCSetDataModule_TrdDeal, param(kAcc, 3, 0, 1000), false, 1},
         {"deal without account", QV_IPCSetDataModule_TrdDeal, param(0, 3, 0, 1104), false, 1},

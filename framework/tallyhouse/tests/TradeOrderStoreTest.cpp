@@ -7,6 +7,8 @@
 
 #include <Bedrock/OMTime.h>
 
+#include <cmath>
+
 #include <vltesting_switchboard/FakeStockHooks.h>
 
 using namespace trade_test;
@@ -75,6 +77,7 @@ TEST_F(TradeOrderStore, LocalOrdersAreKeptByAgeStateAndMarket) {
         {"unlisted account", QV_AccMarket_None, 10, 0, false, false, false, 0},
         {"the new list has its local id", QV_AccMarket_HK, 10, 0, true, false, false, 0},
         {"already named by the server", QV_AccMarket_HK, 10, 0, false, true, false, 0},
+        {"creation time not a number", QV_AccMarket_HK, std::nan(""), 0, false, false, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +143,9 @@ TEST_F(TradeOrderStore, TheKeepRuleNeedsTheAccountListStore) {
     IQVData_Trd_Order::SetOrderList(kAcc, {MakeOrder("A", 5, 1.0)});
     EXPECT_EQ(checks.Count(), 1);
     EXPECT_EQ(OrderIds(kAcc), std::vector<std::string>{"A"});
+    // The account-list store is asked also when the account held no orders.
+    IQVData_Trd_Order::SetOrderList(kAcc + 1, {MakeOrder("B", 5, 1.0)});
+    EXPECT_EQ(checks.Count(), 1);
 }
 
 TEST_F(TradeOrderStore, CountsFollowTheStateTable) {
@@ -273,6 +279,11 @@ TEST_F(TradeOrderStore, ChartMarkersComeFromFilledAndWorkingOrdersOfTheStock) {
     ASSERT_EQ(IQVData_Trd_Order::GetOrderListByStockID(700, 100250000, 100250000, &markers), 1);
     EXPECT_STREQ(markers[0].orderIdText, "b8");
     ITallyhouse::DeleteArr(markers);
+
+    // The A-share order's failed look-up names no security, not even stock 0.
+    markers = nullptr;
+    EXPECT_EQ(IQVData_Trd_Order::GetOrderListByStockID(0, 0, ~std::uint64_t{0}, &markers), 0);
+    EXPECT_EQ(markers, nullptr);
 }
 
 TEST_F(TradeOrderStore, ClearingAnAccountEmptiesBothListsOfThatAccountOnly) {

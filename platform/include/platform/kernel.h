@@ -53,10 +53,27 @@ VLPLATFORM_EXPORT void SetLastError(DWORD error);
 
 // Threads. Thread ids are non-zero, a multiple of 4 and never reused within
 // the process. A thread handle is signalled when the thread has ended.
-// Creation flags are not supported (threads always run at once).
+// Creation flags: CREATE_SUSPENDED (the routine starts once ResumeThread has
+// brought the suspend count to 0; a running thread cannot be suspended) and
+// STACK_SIZE_PARAM_IS_A_RESERVATION (the size is used either way); others
+// fail with ERROR_INVALID_PARAMETER. Priorities are recorded, not applied.
+#define CREATE_SUSPENDED 0x00000004
+#define STACK_SIZE_PARAM_IS_A_RESERVATION 0x00010000
+#define THREAD_PRIORITY_LOWEST (-2)
+#define THREAD_PRIORITY_BELOW_NORMAL (-1)
+#define THREAD_PRIORITY_NORMAL 0
+#define THREAD_PRIORITY_ABOVE_NORMAL 1
+#define THREAD_PRIORITY_HIGHEST 2
+#define THREAD_PRIORITY_TIME_CRITICAL 15
+#define THREAD_PRIORITY_IDLE (-15)
+#define THREAD_PRIORITY_ERROR_RETURN 0x7FFFFFFF
 VLPLATFORM_EXPORT HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stackSize,
                                       LPTHREAD_START_ROUTINE start, LPVOID parameter,
                                       DWORD creationFlags, LPDWORD threadId);
+// The previous suspend count, or (DWORD)-1 with the last error set.
+VLPLATFORM_EXPORT DWORD ResumeThread(HANDLE thread);
+VLPLATFORM_EXPORT BOOL SetThreadPriority(HANDLE thread, int priority);
+VLPLATFORM_EXPORT int GetThreadPriority(HANDLE thread);
 VLPLATFORM_EXPORT DWORD GetCurrentThreadId();
 VLPLATFORM_EXPORT DWORD GetCurrentProcessId();
 VLPLATFORM_EXPORT DWORD GetThreadId(HANDLE thread);

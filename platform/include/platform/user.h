@@ -64,6 +64,15 @@
 #define QS_RAWINPUT 0x0400
 #define QS_ALLEVENTS 0x04BF
 #define QS_ALLINPUT 0x04FF
+#define QS_MOUSE (QS_MOUSEMOVE | QS_MOUSEBUTTON)
+#define QS_INPUT (QS_MOUSE | QS_KEY | QS_RAWINPUT)
+
+// PeekMessage: only these kinds of message (none given: all). Sent messages
+// are handled whatever the kinds.
+#define PM_QS_INPUT (QS_INPUT << 16)
+#define PM_QS_POSTMESSAGE ((QS_POSTMESSAGE | QS_HOTKEY | QS_TIMER) << 16)
+#define PM_QS_PAINT (QS_PAINT << 16)
+#define PM_QS_SENDMESSAGE (QS_SENDMESSAGE << 16)
 
 // Window styles.
 #define WS_OVERLAPPED 0x00000000L

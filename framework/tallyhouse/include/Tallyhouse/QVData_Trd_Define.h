@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 // Trading market of an account.
 enum QV_AccMarket : std::int32_t {
@@ -408,3 +409,68 @@ static_assert(offsetof(Qdt_DottingSimpleOrderFill, time) == 608 &&
 static_assert(offsetof(Qdt_DottingSimpleOrderFill, serverFlag) == 632);
 static_assert(sizeof(Qdt_DottingDataInfo) == 104 && offsetof(Qdt_DottingDataInfo, stockId) == 72);
 static_assert(offsetof(Qdt_DottingDataInfo, beginTime) == 88 && offsetof(Qdt_DottingDataInfo, endTime) == 96);
+
+// The remaining fields, so that two fields of one type can never trade places
+// unnoticed, and the types that the conversions depend on.
+static_assert(offsetof(Qdt_Trd_AccPosition, prevQuantity) == 272 &&
+              offsetof(Qdt_Trd_AccPosition, sellableQuantity) == 280);
+static_assert(offsetof(Qdt_Trd_AccPosition, marketValue) == 296 && offsetof(Qdt_Trd_AccPosition, currentPrice) == 304);
+static_assert(offsetof(Qdt_Trd_AccPosition, costPrice) == 312 && offsetof(Qdt_Trd_AccPosition, profit) == 320);
+static_assert(offsetof(Qdt_Trd_AccPosition, extQuantity1) == 352 && offsetof(Qdt_Trd_AccPosition, extRatio1) == 368);
+static_assert(offsetof(Qdt_Trd_AccPosition, extCode) == 444 && offsetof(Qdt_Trd_AccPosition, currency) == 452);
+static_assert(std::is_same_v<decltype(Qdt_Trd_AccPosition::costPrice), double> &&
+              std::is_same_v<decltype(Qdt_Trd_AccPosition::profitRatio), double>);
+
+static_assert(offsetof(Qdt_Trd_AccFund, prevPower) == 8 && offsetof(Qdt_Trd_AccFund, totalAssets) == 16);
+static_assert(offsetof(Qdt_Trd_AccFund, cash) == 24 && offsetof(Qdt_Trd_AccFund, marketValue) == 32);
+static_assert(offsetof(Qdt_Trd_AccFund, frozenCash) == 40 && offsetof(Qdt_Trd_AccFund, debt) == 48);
+static_assert(offsetof(Qdt_Trd_AccFund, extAmount1) == 64 && offsetof(Qdt_Trd_AccFund, extAmount2) == 88);
+static_assert(offsetof(Qdt_Trd_AccFund, extCode) == 132 && offsetof(Qdt_Trd_AccFund, extAmount5) == 136);
+static_assert(offsetof(Qdt_Trd_AccFund, extAmount7) == 168 && offsetof(Qdt_Trd_AccFund, extRatio2) == 176);
+static_assert(std::is_same_v<decltype(Qdt_Trd_AccFund::updateTime), std::uint64_t>);
+
+static_assert(offsetof(Qdt_Trd_Deal, quantity) == 752 && offsetof(Qdt_Trd_Deal, extTime) == 768);
+static_assert(offsetof(Qdt_Trd_Deal, extAmount) == 776 && offsetof(Qdt_Trd_Deal, extFlagValue) == 784);
+static_assert(offsetof(Qdt_Trd_Deal, extFlag2) == 793 && offsetof(Qdt_Trd_Deal, ext794) == 794);
+static_assert(offsetof(Qdt_Trd_Deal, extCode1) == 828 && offsetof(Qdt_Trd_Deal, extNumber) == 832);
+static_assert(offsetof(Qdt_Trd_Deal, extCode2) == 968);
+static_assert(std::is_same_v<decltype(Qdt_Trd_Deal::time), double>);
+
+static_assert(offsetof(Qdt_Trd_Statistics, amount1) == 8 && offsetof(Qdt_Trd_Statistics, amount2) == 16);
+static_assert(offsetof(Qdt_Trd_Statistics, amount4) == 32 && offsetof(Qdt_Trd_Statistics, amount5) == 40);
+
+static_assert(offsetof(Qdt_Trd_AccItem, extNumber) == 8 && offsetof(Qdt_Trd_AccItem, extText1) == 16);
+static_assert(offsetof(Qdt_Trd_AccItem, reserved80) == 80 && offsetof(Qdt_Trd_AccItem, extValue1) == 148);
+static_assert(offsetof(Qdt_Trd_AccItem, extValue2) == 152 && offsetof(Qdt_Trd_AccItem, extFlag) == 156);
+static_assert(offsetof(Qdt_Trd_AccItem, ownerUserId32) == 264 && offsetof(Qdt_Trd_AccItem, reserved280) == 280);
+static_assert(offsetof(Qdt_Trd_AccItem, ownerText2) == 416);
+
+static_assert(offsetof(Qdt_Trd_CN_SecuAcc, secuAcc) == 4);
+static_assert(offsetof(Qdt_Trd_CN_BankTransAcc, bankCode) == 4 && offsetof(Qdt_Trd_CN_BankTransAcc, bankName) == 68);
+static_assert(offsetof(Qdt_Trd_CN_BankTransAction, serialNo) == 4 &&
+              offsetof(Qdt_Trd_CN_BankTransAction, direction) == 48);
+static_assert(offsetof(Qdt_Trd_CN_BankTransAction, status) == 52 &&
+              offsetof(Qdt_Trd_CN_BankTransAction, amount) == 64);
+
+static_assert(offsetof(Qdt_Trd_Order, orderType) == 272 && offsetof(Qdt_Trd_Order, side) == 276);
+static_assert(offsetof(Qdt_Trd_Order, quantity) == 488 && offsetof(Qdt_Trd_Order, dealtQuantity) == 496);
+static_assert(offsetof(Qdt_Trd_Order, dealtAvgPrice) == 504 && offsetof(Qdt_Trd_Order, updateTime) == 520);
+static_assert(offsetof(Qdt_Trd_Order, version) == 540 && offsetof(Qdt_Trd_Order, listKind) == 544);
+static_assert(offsetof(Qdt_Trd_Order, secMarket) == 548 && offsetof(Qdt_Trd_Order, extCode1) == 552);
+static_assert(offsetof(Qdt_Trd_Order, extCode2) == 560 && offsetof(Qdt_Trd_Order, extCode3) == 564);
+static_assert(std::is_same_v<decltype(Qdt_Trd_Order::createTime), double> &&
+              std::is_same_v<decltype(Qdt_Trd_Order::dealtAvgPrice), double>);
+static_assert(offsetof(Qdt_Trd_OrderCondition, nestedKind) == 8 && offsetof(Qdt_Trd_OrderCondition, value1) == 16);
+static_assert(offsetof(Qdt_Trd_OrderCondition, value2) == 24 && offsetof(Qdt_Trd_OrderCondition, nestedValue) == 32);
+static_assert(offsetof(Qdt_Trd_OrderCondition, value3) == 40 && offsetof(Qdt_Trd_OrderCondition, timeSeconds) == 64);
+static_assert(offsetof(Qdt_Trd_OrderCondition, time2) == 72 && offsetof(Qdt_Trd_OrderCondition, time4) == 88);
+static_assert(offsetof(Qdt_Trd_OrderCondition, value4) == 96 && offsetof(Qdt_Trd_OrderCondition, quantity) == 104);
+
+static_assert(offsetof(Qdt_DottingOrder, orderType2) == 4 && offsetof(Qdt_DottingOrder, code) == 8);
+static_assert(offsetof(Qdt_DottingOrder, orderType) == 344 && offsetof(Qdt_DottingOrder, dealtQuantity) == 360);
+static_assert(offsetof(Qdt_DottingOrder, price) == 368 && offsetof(Qdt_DottingOrder, dealtAvgPrice) == 376);
+static_assert(offsetof(Qdt_DottingSimpleOrderFill, code) == 8 &&
+              offsetof(Qdt_DottingSimpleOrderFill, orderIdText) == 72);
+static_assert(offsetof(Qdt_DottingSimpleOrderFill, quantity) == 592 &&
+              offsetof(Qdt_DottingSimpleOrderFill, price) == 600);
+static_assert(offsetof(Qdt_DottingDataInfo, code) == 8 && offsetof(Qdt_DottingDataInfo, accountId) == 80);

@@ -25,7 +25,8 @@ public:
         m_bankAccs.ClearAccData(account);
     }
 
-    QVData_Trd_AccListDataBase<Qdt_Trd_CN_BankTransAcc> m_bankAccs;
+    // Under the same store lock as the transfers.
+    QVData_Trd_AccListDataBase<Qdt_Trd_CN_BankTransAcc> m_bankAccs{Lock()};
 };
 
 QV_DATA_FACADE_LIFECYCLE(IQVData_Trd_CN_BankTrans, QVData_Trd_CN_BankTrans)
@@ -79,7 +80,8 @@ void IQVData_Trd_CN_BankTrans::ClearAccData(std::uint64_t account) {
 }
 
 bool IQVData_Trd_CN_BankTrans::OnIPCSetData(const OMLParam& param) {
-    if (param.P2 == QV_IPCSetDataOperation_ReplaceList && param.P4 == kBankAccounts)
+    // Any non-zero P4 names the bank-account list.
+    if (param.P2 == QV_IPCSetDataOperation_ReplaceList && param.P4 != 0)
         return ApplyListChange(ms_pImpl ? &ms_pImpl->m_bankAccs : nullptr, param);
     return ApplyListChange(ms_pImpl, param);
 }

@@ -171,16 +171,21 @@ bool IQVData_Trd_Acc::IsPowerOrPositionChanged(std::uint64_t account, const WCHA
 }
 
 bool IQVData_Trd_Acc::OnIPCSetData(const OMLParam& param) {
-    if (param.P2 != QV_IPCSetDataOperation_SetOne || param.P4 == 0) return ApplyListChange(ms_pImpl, param);
+    if (param.P2 != QV_IPCSetDataOperation_SetOne) return ApplyListChange(ms_pImpl, param);
     if (!ms_pImpl || param.P1 == 0) {
         OM_WARN();
         return false;
     }
-    const auto funds = ReadRecords<Qdt_Trd_AccFund>(param);
-    if (funds.empty()) {
-        OM_WARN();
-        return false;
+    bool applied = false;
+    if (param.P4 != 0) {  // any non-zero P4 carries fund records
+        const auto funds = ReadRecords<Qdt_Trd_AccFund>(param);
+        if (funds.empty()) OM_WARN();
+        for (const Qdt_Trd_AccFund& fund : funds) ms_pImpl->SetFund(static_cast<std::uint64_t>(param.P1), fund);
+        applied = !funds.empty();
+    } else {
+        applied = ApplyListChange(ms_pImpl, param);
     }
-    for (const Qdt_Trd_AccFund& fund : funds) ms_pImpl->SetFund(static_cast<std::uint64_t>(param.P1), fund);
-    return true;
+    // A set that applied nothing is reported once more, as the set itself.
+    if (!applied) OM_WARN();
+    return applied;
 }

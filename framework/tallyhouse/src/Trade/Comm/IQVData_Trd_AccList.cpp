@@ -60,12 +60,13 @@ public:
         m_pingAn.clear();
     }
 
+    // The one store lock guards every map, the two lists included.
     OMCriticalSection m_lock;
-    QVData_Trd_AccListDataBase<Qdt_Trd_AccItem> m_accLists;         // by user id
-    std::map<std::uint64_t, std::string> m_ciphers;                 // by account id
-    std::map<std::uint64_t, bool> m_lockStates;                     // by account id
-    std::map<std::uint64_t, Qdt_Trd_LoginRetInfo_PingAn> m_pingAn;  // by account id
-    QVData_Trd_AccListDataBase<Qdt_Trd_FundAccItem> m_fundLists;    // by user id
+    QVData_Trd_AccListDataBase<Qdt_Trd_AccItem> m_accLists{&m_lock};       // by user id
+    std::map<std::uint64_t, std::string> m_ciphers;                        // by account id
+    std::map<std::uint64_t, bool> m_lockStates;                            // by account id
+    std::map<std::uint64_t, Qdt_Trd_LoginRetInfo_PingAn> m_pingAn;         // by account id
+    QVData_Trd_AccListDataBase<Qdt_Trd_FundAccItem> m_fundLists{&m_lock};  // by user id
 
     void SetCipher(std::uint64_t accountId, std::string cipher) {
         OMCriticalSectionAutoEL guard(&m_lock);

@@ -167,11 +167,14 @@ void IQVData_Trd_Order::_SetOrderList(std::uint64_t account, const std::list<Qdt
     Qdt_Trd_Order* old = nullptr;
     const int n = ms_pImpl->GetItemList(account, &old);
     ms_pImpl->SetItemList(account, orders);
-    if (n > 0 && KeepsLocalOrders(account)) {
+    if (KeepsLocalOrders(account)) {
         const double now = static_cast<double>(OM::GetSvrTimeStamp());
         for (int i = 0; i < n; ++i) {
             Qdt_Trd_Order kept = old[i];
-            if (!IsLocalOnly(kept) || now - kept.createTime >= kLocalOrderKeepSeconds) continue;
+            // Written as "young enough" so that a creation time that is not a
+            // number never counts as young.
+            const bool young = now - kept.createTime < kLocalOrderKeepSeconds;
+            if (!IsLocalOnly(kept) || !young) continue;
             bool listed = false;
             for (const Qdt_Trd_Order& o : orders) listed = listed || o.localId == kept.localId;
             if (listed) continue;

@@ -22,14 +22,20 @@ struct QVTrdItemKey {};
 
 class QVData_Trd_AccListCommon {
 public:
+    // A store that keeps further maps under one lock with its lists passes
+    // that lock in; otherwise the lists have a lock of their own.
+    explicit QVData_Trd_AccListCommon(OMCriticalSection* shared = nullptr) : m_lock(shared ? shared : &m_ownLock) {}
+    QVData_Trd_AccListCommon(const QVData_Trd_AccListCommon&) = delete;
+    QVData_Trd_AccListCommon& operator=(const QVData_Trd_AccListCommon&) = delete;
     virtual ~QVData_Trd_AccListCommon() = default;
     virtual void Clear() = 0;
     virtual void ClearAccData(std::uint64_t account) = 0;
 
-    OMCriticalSection* Lock() { return &m_lock; }
+    OMCriticalSection* Lock() { return m_lock; }
 
 protected:
-    OMCriticalSection m_lock;
+    OMCriticalSection m_ownLock;
+    OMCriticalSection* m_lock;
 };
 
 template <class T>
@@ -37,10 +43,12 @@ class QVData_Trd_AccListDataBase : public QVData_Trd_AccListCommon {
 public:
     using List = std::list<T>;
 
+    explicit QVData_Trd_AccListDataBase(OMCriticalSection* shared = nullptr) : QVData_Trd_AccListCommon(shared) {}
+
     // True when the account got a new entry. The outcome equals replacing the
     // list; no merge with the old records takes place.
     bool SetItemList(std::uint64_t account, const List& items) {
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         auto it = m_accounts.find(account);
         if (it == m_accounts.end()) {
             m_accounts.emplace(account, items);
@@ -57,7 +65,7 @@ public:
             OM_WARN();
             return;
         }
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         List& list = m_accounts[account];
         for (T& stored : list) {
             if (QVTrdItemKey<T>::Same(stored, item)) {
@@ -77,7 +85,7 @@ public:
             return false;
         }
         *out = T{};
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         const T* found = Find(account, key);
         if (!found) return false;
         *out = *found;
@@ -85,13 +93,13 @@ public:
     }
 
     bool HasItem(std::uint64_t account, std::uint64_t key) {
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         return Find(account, key) != nullptr;
     }
 
     // Removes the first record with that key.
     bool DeleteItem(std::uint64_t account, std::uint64_t key) {
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         auto acc = m_accounts.find(account);
         if (acc == m_accounts.end()) return false;
         for (auto it = acc->second.begin(); it != acc->second.end(); ++it) {
@@ -111,14 +119,14 @@ public:
             OM_WARN();
             return 0;
         }
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         auto it = m_accounts.find(account);
         if (it == m_accounts.end()) return 0;
         return qv_data::HandOut(it->second, out);
     }
 
     int GetItemCount(std::uint64_t account) {
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         auto it = m_accounts.find(account);
         return it == m_accounts.end() ? 0 : static_cast<int>(it->second.size());
     }
@@ -127,7 +135,7 @@ public:
     // lock, so a visitor sees every list as it stood at one moment.
     template <class Visit>
     void ForEachAccount(Visit&& visit) {
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         for (const auto& [account, list] : m_accounts) {
             const List copy = list;
             visit(account, copy);
@@ -138,7 +146,7 @@ public:
     // and each list from the front, for which match(record) holds.
     template <class Match>
     bool FindFirst(Match&& match, T* out) {
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         for (const auto& entry : m_accounts) {
             for (const T& item : entry.second) {
                 if (match(item)) {
@@ -154,19 +162,19 @@ public:
     // an entry is skipped and fn is not called.
     template <class Fn>
     void WithList(std::uint64_t account, Fn&& fn) {
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         auto it = m_accounts.find(account);
         if (it != m_accounts.end()) fn(it->second);
     }
 
     void Clear() override {
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         m_accounts.clear();
     }
 
     // The entry stays, with an empty list; an unknown account is ignored.
     void ClearAccData(std::uint64_t account) override {
-        OMCriticalSectionAutoEL guard(&m_lock);
+        OMCriticalSectionAutoEL guard(m_lock);
         auto it = m_accounts.find(account);
         if (it != m_accounts.end()) it->second.clear();
     }

@@ -42,7 +42,9 @@ bool IsMarkerOf(const WCHAR* code, std::int32_t accMarket, double seconds, std::
                 std::uint64_t begin, std::uint64_t end, std::uint64_t* micros) {
     const std::uint64_t found = LookupStockId(code, accMarket);
     *micros = SecondsToMicros(seconds);
-    return found == stockId && begin <= *micros && *micros <= end;
+    // A look-up that failed leaves 0, which names no security: such a record
+    // is never a marker, not even of a query for stock id 0.
+    return found != 0 && found == stockId && begin <= *micros && *micros <= end;
 }
 
 std::int64_t ToFixedPoint(double value) {

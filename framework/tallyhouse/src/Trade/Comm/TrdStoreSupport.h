@@ -68,7 +68,8 @@ std::uint64_t LookupStockId(const WCHAR* code, std::int32_t accMarket);
 
 // Whether a record of security `code` (traded in account market accMarket)
 // at `seconds` belongs to security stockId and lies in [begin, end]
-// microseconds; *micros gets its time in microseconds.
+// microseconds; *micros gets its time in microseconds. A security that is
+// not found (id 0) belongs to no query.
 bool IsMarkerOf(const WCHAR* code, std::int32_t accMarket, double seconds, std::uint64_t stockId,
                 std::uint64_t begin, std::uint64_t end, std::uint64_t* micros);
 
