@@ -1,12 +1,48 @@
-// The data center's own diagnostic lines reach log channel 2 (captured for
-// the whole test program by KlineDiagnostics) with their fixed prefix.
+// The data center's own diagnostic lines reach the log channels with their
+// fixed prefix. The test program's channels 0-2 exist for its whole run
+// (KlineDiagnostics), which captures channel 2; channel 1 is captured here.
 #include "KlineDiagnostics.h"
 #include "StoreTestSupport.h"
 
+#include <Bedrock/OMLog.h>
 #include <Bedrock/OMTime.h>
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
 #include <Tallyhouse/IQVData_Trd_AccList.h>
 #include <testing/LoopDriver.h>
+
+#include <mutex>
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::pair<unsigned, std::string>> g_lines;
+
+void OnLine(unsigned int index, int, const char* text) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_lines.emplace_back(index, text);
+}
+
+class LogLineTest : public StoresTest {
+protected:
+    void SetUp() override {
+        StoresTest::SetUp();
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            g_lines.clear();
+        }
+        OMLog_SetCallBack(1, &OnLine, true);
+    }
+    void TearDown() override {
+        OMLog_SetCallBack(1, nullptr, false);
+        StoresTest::TearDown();
+    }
+    static std::vector<std::pair<unsigned, std::string>> Lines() {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        return g_lines;
+    }
+};
+
+}  // namespace
 
 TEST_F(StoresTest, RemovingALevelTwoListWritesAWarningLineWithTheServerTime) {
     klinetest::TakeLogLines();
