@@ -268,14 +268,18 @@ TEST(OMMsgThreadMends, DeleteThreadOnItselfIsRefusedInsteadOfHanging) {
 
 TEST(OMMsgThreadMends, FailedRegistrationLeavesNoThreadWaitingAndDeleteReturns) {
     EXPECT_TRUE(FinishesInTime([] {
-        // Thread ids are handed out in rising steps of 4; take the next one
-        // before the thread that will get it exists.
+        // Thread ids are handed out in rising steps of 4; take the next ones
+        // before the thread that will get one of them exists. Several, so a
+        // thread started elsewhere in the meantime cannot free the victim.
         ::GetCurrentThreadId();
         DWORD probe = 0;
         ASSERT_TRUE(OMThread_Create([](void*) -> DWORD { return 0; }, nullptr, &probe));
-        Recording impostor;
-        impostor.PretendRunning(OMThread_GetID(probe + 4));
-        ASSERT_TRUE(OMMsgThread::RegisterThread(&impostor));
+        constexpr int kImpostors = 8;
+        Recording impostors[kImpostors];
+        for (int i = 0; i < kImpostors; ++i) {
+            impostors[i].PretendRunning(OMThread_GetID(probe + 4 * (i + 1)));
+            ASSERT_TRUE(OMMsgThread::RegisterThread(&impostors[i]));
+        }
 
         Recording victim;
         WarnProbe warnings;
@@ -285,10 +289,14 @@ TEST(OMMsgThreadMends, FailedRegistrationLeavesNoThreadWaitingAndDeleteReturns) 
         EXPECT_EQ(victim.createdOn.load(), 0u) << "the refused thread ran OnCreateThread";
         EXPECT_EQ(victim.deletedOn.load(), 0u);
         EXPECT_FALSE(OMMsgThread::DeleteThread(&victim));  // returns at once: not running
-        EXPECT_FALSE(PostThreadMessageW(probe + 4, WM_APP, 0, 0)) << "the refused thread lives on";
+        for (int i = 0; i < kImpostors; ++i)
+            EXPECT_FALSE(PostThreadMessageW(probe + 4 * (i + 1), WM_APP, 0, 0))
+                << "a refused thread lives on";
 
-        EXPECT_TRUE(OMMsgThread::UnRegisterThread(&impostor));
-        impostor.PretendRunning(0);
+        for (Recording& impostor : impostors) {
+            EXPECT_TRUE(OMMsgThread::UnRegisterThread(&impostor));
+            impostor.PretendRunning(0);
+        }
         // The object can still be started normally.
         ASSERT_TRUE(OMMsgThread::CreateThread(&victim));
         EXPECT_TRUE(OMMsgThread::DeleteThread(&victim));
