@@ -1,12 +1,13 @@
 // Numbers shared by every store of the data center and by its callers.
 #pragma once
 
+#include <Crossway/QVQuoteMktType.h>
+
 #include <cstdint>
 
-// Market ids, market types and security types are numbered by the quote
-// protocols; the data center only carries them.
+// Market ids and security types are numbered by the quote protocols; the
+// data center only carries them. Market types are the switchboard's.
 enum QV_QuoteMktID : std::int32_t {};
-enum QV_QuoteMktType : std::int32_t {};
 enum QV_QuoteSecurityType : std::int32_t {};
 
 // Levels of the data center's diagnostic lines.
