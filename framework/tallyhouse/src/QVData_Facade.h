@@ -6,7 +6,9 @@
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMWarn.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <new>
 
 // Defines ms_pImpl, Init, UnInit and IsInited of facade F over class I.
@@ -41,22 +43,39 @@
 
 namespace qv_data {
 
-// Copies `items` into a new array for the caller (freed with
-// ITallyhouse::DeleteArr); nothing is allocated for none. -1, with a failed
-// check, when the array cannot be allocated.
-template <typename T, typename Range>
-int HandOut(const Range& items, T** out) {
-    const int n = static_cast<int>(items.size());
+// Copies [first, last) into a new array for the caller (freed with
+// ITallyhouse::DeleteArr); nothing is allocated and out is not written for
+// none. When the array cannot be allocated, onFail(count, reason) runs and the
+// result is -1.
+template <typename T, typename It, typename OnFail>
+int HandOutRange(It first, It last, T** out, OnFail onFail) {
+    const auto n = static_cast<std::size_t>(std::distance(first, last));
     if (n == 0) return 0;
-    T* array = new (std::nothrow) T[static_cast<std::size_t>(n)];
-    if (!array) {
-        OM_WARN();
+    T* array = nullptr;
+    try {
+        array = new T[n];
+    } catch (const std::bad_alloc& e) {
+        onFail(n, e.what());
         return -1;
     }
-    int i = 0;
-    for (const auto& item : items) array[i++] = item;
+    std::copy(first, last, array);
     *out = array;
-    return n;
+    return static_cast<int>(n);
+}
+
+// HandOutRange over a whole container; a failed allocation is a failed check.
+template <typename T, typename Range>
+int HandOut(const Range& items, T** out) {
+    return HandOutRange(std::begin(items), std::end(items), out, [](std::size_t, const char*) { OM_WARN(); });
+}
+
+// Copies the value stored under key to out; false when there is none.
+template <typename Map, typename T>
+bool CopyFound(const Map& map, const typename Map::key_type& key, T* out) {
+    const auto it = map.find(key);
+    if (it == map.end()) return false;
+    *out = it->second;
+    return true;
 }
 
 }  // namespace qv_data

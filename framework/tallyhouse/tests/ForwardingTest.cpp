@@ -116,6 +116,21 @@ TEST_F(StoresTest, ErrorTextEdgeCases) {
     EXPECT_TRUE(recorder.Changes().size() == 2u);
 }
 
+// Reading a text back fills at most 512 code units, its terminator included.
+TEST_F(StoresTest, LongErrorTextsAreCutToTheReadersRoom) {
+    const struct {
+        std::size_t length;
+        std::size_t readBack;
+    } cases[] = {{511, 511}, {512, 511}, {700, 511}};
+    for (const auto& c : cases) {
+        const std::string text(c.length, 'e');
+        const std::int64_t id = IQVData_ErrDesc::AddErrDesc(text.c_str());
+        EXPECT_EQ(ErrText(id), std::u16string(c.readBack, u'e')) << c.length;
+        EXPECT_EQ(id, static_cast<std::int64_t>(OM::HashStrToUInt64(std::u16string(c.length, u'e').c_str())))
+            << "the id hashes the whole text, not the cut one: " << c.length;
+    }
+}
+
 TEST_F(StoresTest, LevelTwoListsTravelToTheAskingProcessAndReplaceOnlyTheirPairs) {
     Qdt_Qot_SecQot_USLV2OrderList a;
     a.nLv2Type = 1;
@@ -158,6 +173,65 @@ TEST_F(StoresTest, LevelTwoListsTravelToTheAskingProcessAndReplaceOnlyTheirPairs
     EXPECT_TRUE(SameOrders(got.spBidList, {}));
     EXPECT_TRUE(IQVData_Qot_SecQot::GetUSLV2OrderList(7, 9, &got));
     EXPECT_EQ(checks.Count(), 0);
+}
+
+// The text other processes read: styled JSON, one element per (security,
+// kind), securities and kinds ascending; nothing at all without lists.
+TEST_F(StoresTest, LevelTwoListsTravelAsStyledTextInAscendingOrder) {
+    vltest::IPCRecorder recorder;
+    EXPECT_TRUE(IQVData_Qot_SecQot::SynUSLV2Orderalist(77));
+    ASSERT_EQ(recorder.Changes().size(), 1u);
+    EXPECT_EQ(recorder.Changes()[0].exData, "");
+    EXPECT_EQ(recorder.Changes()[0].p[0] | recorder.Changes()[0].p[1] | recorder.Changes()[0].p[2] |
+                  recorder.Changes()[0].p[3],
+              0);
+
+    Qdt_Qot_SecQot_USLV2OrderList list;
+    list.nLv2Type = 5;
+    list.nAskFlag = 1;
+    list.nBidFlag = 0;
+    list.spAskList = std::make_shared<std::vector<Qdt_Qot_SecQot_USLV2Order>>(1, Order(1, 2, 3, u"AB"));
+    IQVData_Qot_SecQot::SetUSLV2OrderList(3, 5, &list);
+    EXPECT_TRUE(IQVData_Qot_SecQot::SynUSLV2Orderalist(77));
+    ASSERT_EQ(recorder.Changes().size(), 2u);
+    EXPECT_EQ(recorder.Changes()[1].exData,
+              "[\n"
+              "   {\n"
+              "      \"order_list\" : {\n"
+              "         \"nAskFlag\" : 1,\n"
+              "         \"nBidFlag\" : 0,\n"
+              "         \"nLv2Type\" : 5,\n"
+              "         \"spAskList\" : [\n"
+              "            {\n"
+              "               \"nOrderId\" : 1,\n"
+              "               \"nPrice\" : 2,\n"
+              "               \"nSize\" : 3,\n"
+              "               \"szMpid\" : [ 65, 66, 0, 0, 0, 0, 0, 0, 0, 0 ]\n"
+              "            }\n"
+              "         ],\n"
+              "         \"spBidList\" : []\n"
+              "      },\n"
+              "      \"stock_id\" : 3\n"
+              "   }\n"
+              "]\n");
+
+    list.nLv2Type = 2;
+    IQVData_Qot_SecQot::SetUSLV2OrderList(9, 2, &list);
+    list.nLv2Type = 1;
+    IQVData_Qot_SecQot::SetUSLV2OrderList(9, 1, &list);
+    list.nLv2Type = 4;
+    IQVData_Qot_SecQot::SetUSLV2OrderList(1, 4, &list);
+    EXPECT_TRUE(IQVData_Qot_SecQot::SynUSLV2Orderalist(77));
+    ASSERT_EQ(recorder.Changes().size(), 3u);
+    const std::string& text = recorder.Changes()[2].exData;
+    std::vector<std::pair<std::string, std::string>> pairs;  // (stock_id, nLv2Type) in text order
+    for (std::size_t at = text.find("\"nLv2Type\" : "); at != std::string::npos;
+         at = text.find("\"nLv2Type\" : ", at + 1)) {
+        const std::size_t kind = at + 13;
+        const std::size_t sec = text.find("\"stock_id\" : ", at) + 13;
+        pairs.emplace_back(text.substr(sec, text.find('\n', sec) - sec), text.substr(kind, text.find(',', kind) - kind));
+    }
+    EXPECT_EQ(pairs, (std::vector<std::pair<std::string, std::string>>{{"1", "4"}, {"3", "5"}, {"9", "1"}, {"9", "2"}}));
 }
 
 TEST_F(StoresTest, LevelTwoChangesForAnotherProcessOrMalformedAreNotApplied) {

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -130,6 +131,15 @@ TEST_F(StoresTest, ClearAllKeepsStartUpDataAndTheStaticIndicatorsAndEmptiesTheRe
     const std::int64_t errId = IQVData_ErrDesc::AddErrDesc("busy");
     IQVData_Trd_AccList::SetAccTrdLockState(31, false);
     IQVData_Trd_AccList::SetLoginRetInfoPingAn(31, {"token", "user", "branch", "fund"});
+    Qdt_Qot_SecQot_OrderBook book;
+    book.nBidFlag = 1;
+    book.spBidList = std::make_shared<std::vector<Qdt_Qot_SecQot_OrderBookItem>>(1);
+    IQVData_Qot_SecQot::SetOrderBook(9, &book);
+    Qdt_Qot_SecQot_USLV2OrderList lv2;
+    IQVData_Qot_SecQot::SetUSLV2OrderList(9, 1, &lv2);
+    Qdt_UserProfile profile;
+    const QV_UserProfileFlag byteFlag[] = {QV_UserProfileFlag_ProfileByte};
+    IQVData_UserProfile::SetUserProfile(77, profile, byteFlag, 1);
     checks.Take();
 
     ITallyhouse::ClearAll();
@@ -146,7 +156,11 @@ TEST_F(StoresTest, ClearAllKeepsStartUpDataAndTheStaticIndicatorsAndEmptiesTheRe
     EXPECT_EQ(gotStatics.nEY, 7);
 
     EXPECT_FALSE(IQVData_Qot_SecQot::GetPrice(9, &price));
+    EXPECT_FALSE(IQVData_Qot_SecQot::GetOrderBook(9, &book));
+    EXPECT_FALSE(IQVData_Qot_SecQot::GetUSLV2OrderList(9, 1, &lv2));
     EXPECT_EQ(IQVData_Qot_SecQot::GetTickerCount(9), 0);
+    EXPECT_FALSE(IQVData_Qot_SecQot::GetTickerPullInfo(9, nullptr, false));
+    EXPECT_FALSE(IQVData_UserProfile::GetUserProfile(77, &profile));
     EXPECT_EQ(IQVData_Qot_Permission::GetHKQotStatus(), 0);
     EXPECT_FALSE(IQVData_Qot_Permission::HasUSOptionsQotAuth());
     // The next user inherits no entitlement of the last one, HK options

@@ -19,14 +19,6 @@ void IQVData_Qot_EventNotice::Clear() { QV_DATA_REQUIRE_IMPL(); }
 namespace {
 
 template <typename T>
-bool GetOne(const std::map<std::int32_t, T>& map, QV_QuoteMktID market, T* out) {
-    const auto it = map.find(market);
-    if (it == map.end()) return false;
-    *out = it->second;
-    return true;
-}
-
-template <typename T>
 int GetOfType(const std::map<std::int32_t, T>& map, QV_QuoteMktType type, T** out) {
     std::vector<T> found;
     for (const auto& entry : map)
@@ -52,14 +44,14 @@ bool IQVData_Qot_EventNotice::GetMarketTradeDate(QV_QuoteMktID market, Qdt_Qot_M
     QV_DATA_REQUIRE_IMPL(false);
     QV_DATA_REQUIRE_OUT(out, false);
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    return GetOne(ms_pImpl->m_mapTradeDate, market, out);
+    return qv_data::CopyFound(ms_pImpl->m_mapTradeDate, market, out);
 }
 
 bool IQVData_Qot_EventNotice::GetMarketStateInfo(QV_QuoteMktID market, Qdt_Qot_MarketStateInfo* out) {
     QV_DATA_REQUIRE_IMPL(false);
     QV_DATA_REQUIRE_OUT(out, false);
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    return GetOne(ms_pImpl->m_mapState, market, out);
+    return qv_data::CopyFound(ms_pImpl->m_mapState, market, out);
 }
 
 int IQVData_Qot_EventNotice::GetMarketTradeDate(QV_QuoteMktType type, Qdt_Qot_MarketTradeDate** out) {

@@ -103,11 +103,7 @@ public:
     template <typename T>
     bool Get(std::uint64_t nSecID, T* out) {
         OMCriticalSectionAutoEL guard(&m_lock);
-        const auto& map = Map<T>();
-        const auto it = map.find(nSecID);
-        if (it == map.end()) return false;
-        *out = it->second;
-        return true;
+        return qv_data::CopyFound(Map<T>(), nSecID, out);
     }
 
     template <typename Block, typename Item>
@@ -276,18 +272,10 @@ using TickerIter = std::deque<Qdt_Qot_SecQot_Ticker>::const_iterator;
 // Hands out [first, last) as a new array; an allocation failure is logged and
 // answered with -1.
 int HandOutTickers(TickerIter first, TickerIter last, Qdt_Qot_SecQot_Ticker** out, const char* operation) {
-    const auto n = static_cast<std::size_t>(last - first);
-    if (n == 0) return 0;
-    try {
-        auto* array = new Qdt_Qot_SecQot_Ticker[n];
-        std::copy(first, last, array);
-        *out = array;
-        return static_cast<int>(n);
-    } catch (const std::bad_alloc& e) {
+    return qv_data::HandOutRange(first, last, out, [operation](std::size_t n, const char* reason) {
         qv_data::WriteLog(1, QV_LogLevel_Error, operation, __FILE_NAME__, __LINE__,
-                          "New Return NullPtr! TickerCount:" + std::to_string(n) + " Exception:" + e.what());
-        return -1;
-    }
+                          "New Return NullPtr! TickerCount:" + std::to_string(n) + " Exception:" + reason);
+    });
 }
 
 }  // namespace
@@ -401,11 +389,7 @@ bool IQVData_Qot_SecQot::GetUSLV2OrderList(std::uint64_t nSecID, int kind, Qdt_Q
     QV_DATA_REQUIRE_OUT(out, false);
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
     const auto it = ms_pImpl->m_mapUSLV2.find(nSecID);
-    if (it == ms_pImpl->m_mapUSLV2.end()) return false;
-    const auto kindIt = it->second.find(kind);
-    if (kindIt == it->second.end()) return false;
-    *out = kindIt->second;
-    return true;
+    return it != ms_pImpl->m_mapUSLV2.end() && qv_data::CopyFound(it->second, kind, out);
 }
 
 bool IQVData_Qot_SecQot::SynUSLV2Orderalist(std::uint64_t processId) {
