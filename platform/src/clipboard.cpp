@@ -34,9 +34,10 @@ void Drop(std::vector<ClipEntry>::iterator first, std::vector<ClipEntry>::iterat
     G().clipboard.entries.erase(first, last);
 }
 
-// Converts the text in `source` (read up to its NUL or its end) to the other
-// text format, NUL included. Outside the lock: the caller has the clipboard
-// open, so nobody else can replace or free the block meanwhile.
+// Converts the text of a `sourceFormat` block (read up to its NUL or its end)
+// to the other text format, NUL included (the output starts zeroed). Runs
+// outside the lock: the caller has the clipboard open, so nobody else can
+// replace or free the block meanwhile.
 std::vector<char> ConvertText(UINT sourceFormat, const unsigned char* data, SIZE_T size) {
     std::vector<char> out;
     if (sourceFormat == CF_UNICODETEXT) {
@@ -46,8 +47,9 @@ std::vector<char> ConvertText(UINT sourceFormat, const unsigned char* data, SIZE
         const int needed =
             length ? WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0, nullptr, nullptr) : 0;
         out.resize(static_cast<size_t>(needed) + 1);
-        if (needed)
+        if (needed) {
             WideCharToMultiByte(CP_ACP, 0, text, length, out.data(), needed, nullptr, nullptr);
+        }
     } else {
         const auto* text = reinterpret_cast<const char*>(data);
         const int length = static_cast<int>(std::find(text, text + size, '\0') - text);
@@ -58,7 +60,6 @@ std::vector<char> ConvertText(UINT sourceFormat, const unsigned char* data, SIZE
                                 needed);
         }
     }
-    out.back() = 0;
     return out;
 }
 
@@ -68,7 +69,6 @@ bool ReleaseClipboard(DWORD tid) {
     Clipboard& clip = G().clipboard;
     if (clip.openBy != tid) return false;
     clip.openBy = 0;
-    clip.window = nullptr;
     return true;
 }
 
@@ -86,7 +86,6 @@ BOOL OpenClipboard(HWND newOwner) {
         return FALSE;
     }
     clip.openBy = tid;
-    clip.window = newOwner;
     return TRUE;
 }
 
@@ -115,11 +114,8 @@ HANDLE SetClipboardData(UINT format, HANDLE memory) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    GlobalBlock* block = LookupGlobal(memory);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    GlobalBlock* block = GlobalOrError(memory);
+    if (!block) return nullptr;
     ClipEntry* same = Find(format);
     if (same && same->memory == memory) return memory;
     if (block->onClipboard) {  // already held under another format

@@ -138,7 +138,6 @@ struct ClipEntry {
 
 struct Clipboard {
     DWORD openBy = 0;  // thread that has it open; 0: closed
-    HWND window = nullptr;
     std::vector<ClipEntry> entries;  // in the order they were set
 };
 
@@ -198,6 +197,8 @@ void ServeSent(Lock& lock, ThreadState& self);
 
 // Global memory (under the lock).
 GlobalBlock* LookupGlobal(HANDLE memory);
+// The same, setting ERROR_INVALID_HANDLE when there is no such block.
+GlobalBlock* GlobalOrError(HANDLE memory);
 void FreeGlobal(HANDLE memory);
 // A clipboard-owned copy of `bytes`; null when memory runs out.
 HANDLE NewClipboardBlock(const void* bytes, SIZE_T size);

@@ -36,6 +36,12 @@ GlobalBlock* LookupGlobal(HANDLE memory) {
     return it == G().globals.end() ? nullptr : it->second.get();
 }
 
+GlobalBlock* GlobalOrError(HANDLE memory) {
+    GlobalBlock* block = LookupGlobal(memory);
+    if (!block) SetLastError(ERROR_INVALID_HANDLE);
+    return block;
+}
+
 void FreeGlobal(HANDLE memory) {
     G().globals.erase(Key(memory));
 }
@@ -66,11 +72,8 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
 
 LPVOID GlobalLock(HGLOBAL memory) {
     std::lock_guard lock(G().mutex);
-    GlobalBlock* block = LookupGlobal(memory);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
+    GlobalBlock* block = GlobalOrError(memory);
+    if (!block) return nullptr;
     if (!block->moveable) return block->data.get();
     if (block->size == 0) {
         SetLastError(ERROR_DISCARDED);
@@ -82,11 +85,8 @@ LPVOID GlobalLock(HGLOBAL memory) {
 
 BOOL GlobalUnlock(HGLOBAL memory) {
     std::lock_guard lock(G().mutex);
-    GlobalBlock* block = LookupGlobal(memory);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    GlobalBlock* block = GlobalOrError(memory);
+    if (!block) return FALSE;
     if (!block->moveable) {
         SetLastError(NO_ERROR);
         return FALSE;
@@ -102,21 +102,15 @@ BOOL GlobalUnlock(HGLOBAL memory) {
 
 SIZE_T GlobalSize(HGLOBAL memory) {
     std::lock_guard lock(G().mutex);
-    GlobalBlock* block = LookupGlobal(memory);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return 0;
-    }
+    GlobalBlock* block = GlobalOrError(memory);
+    if (!block) return 0;
     return block->size;
 }
 
 HGLOBAL GlobalFree(HGLOBAL memory) {
     std::lock_guard lock(G().mutex);
-    GlobalBlock* block = LookupGlobal(memory);
-    if (!block) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return memory;
-    }
+    GlobalBlock* block = GlobalOrError(memory);
+    if (!block) return memory;
     if (block->onClipboard) {
         SetLastError(ERROR_ACCESS_DENIED);
         return memory;

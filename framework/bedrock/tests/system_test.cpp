@@ -289,6 +289,7 @@ TEST(OMSystemWindows, ClassRegistration) {
     EXPECT_FALSE(OM::RegisterWndClass(nullptr, nullptr, &TestWndProc));
     EXPECT_FALSE(OM::IsWndClassRegistered(nullptr, u"BedrockOtherClass"));
 }
+
 namespace {
 // What the clipboard holds as Unicode text (empty when nothing), read as any
 // reader would: open, get, lock.
