@@ -289,8 +289,8 @@ VLPLATFORM_EXPORT BOOL EmptyClipboard();
 // The block on success, which the clipboard owns from then on; null on failure
 // (the block stays the caller's).
 VLPLATFORM_EXPORT HANDLE SetClipboardData(UINT format, HANDLE memory);
-// The clipboard's own block: read it between GlobalLock and GlobalUnlock,
-// never free it.
+// The clipboard's own block: read it (GlobalLock/GlobalUnlock) before
+// CloseClipboard, since the next opener may empty it; never free it.
 VLPLATFORM_EXPORT HANDLE GetClipboardData(UINT format);
 VLPLATFORM_EXPORT BOOL IsClipboardFormatAvailable(UINT format);
 
