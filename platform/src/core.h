@@ -118,6 +118,29 @@ struct Window {
     bool destroying = false;
 };
 
+// A global memory block (GlobalAlloc). A fixed block's handle is its data's
+// address; a movable one's is the record's address + 4, which no data
+// address (16-aligned) can equal. Handles are only ever looked up, never
+// dereferenced.
+struct GlobalBlock {
+    std::unique_ptr<unsigned char[]> data;
+    SIZE_T size = 0;
+    UINT locks = 0;
+    bool moveable = false;
+    bool onClipboard = false;  // owned by the clipboard: the caller may not free it
+};
+
+struct ClipEntry {
+    UINT format;
+    HANDLE memory;
+    bool converted;  // made from the other text format on request
+};
+
+struct Clipboard {
+    DWORD openBy = 0;  // thread that has it open; 0: closed
+    std::vector<ClipEntry> entries;  // in the order they were set
+};
+
 struct State {
     std::mutex mutex;
     std::unordered_map<DWORD, std::shared_ptr<ThreadState>> threads;
@@ -127,6 +150,9 @@ struct State {
     DWORD nextWindow = 0;
     std::vector<std::shared_ptr<WndClass>> classes;
     ATOM nextAtom = 0xC000;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<GlobalBlock>> globals;
+    Clipboard clipboard;
+    DWORD priorityClass = NORMAL_PRIORITY_CLASS;
 };
 
 // Process-wide state; never destroyed, so threads that end during static
@@ -168,6 +194,16 @@ ULONGLONG NextTimerDue(const ThreadState& self, HWND filter = nullptr, UINT min 
                        UINT max = 0);
 // Runs every message sent to `self` by other threads; drops and retakes the lock.
 void ServeSent(Lock& lock, ThreadState& self);
+
+// Global memory (under the lock).
+GlobalBlock* LookupGlobal(HANDLE memory);
+// The same, setting ERROR_INVALID_HANDLE when there is no such block.
+GlobalBlock* GlobalOrError(HANDLE memory);
+void FreeGlobal(HANDLE memory);
+// A clipboard-owned copy of `bytes`; null when memory runs out.
+HANDLE NewClipboardBlock(const void* bytes, SIZE_T size);
+// Closes the clipboard if thread `tid` has it open; whether it had.
+bool ReleaseClipboard(DWORD tid);
 
 // Windows (under the lock).
 // Valid while the lock is held.

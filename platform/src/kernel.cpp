@@ -110,6 +110,8 @@ void EndThread(const std::shared_ptr<ThreadState>& state) {
     }
     state->inbox.clear();
     state->posted.clear();
+    // A thread that ends with the clipboard open cannot close it any more.
+    ReleaseClipboard(state->tid);
     state->timers.clear();
     if (state->handle) {
         state->handle->exitCode = state->exitCode;
@@ -273,23 +275,50 @@ DWORD GetCurrentThreadId() { return Self().tid; }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(getpid()); }
 
 namespace {
+const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
+
 template <typename T>
 std::shared_ptr<T> LookupAs(HANDLE handle) {
     auto object = std::dynamic_pointer_cast<T>(LookupHandle(handle));
     if (!object) SetLastError(ERROR_INVALID_HANDLE);
     return object;
 }
+
+// The calling thread's record when `handle` is its pseudo-handle; taken before
+// the lock, since a first use enters the record under it.
+std::shared_ptr<ThreadState> SelfIfPseudo(HANDLE handle) {
+    return handle == kCurrentThread ? SelfShared() : nullptr;
+}
+
+// A thread handle's object (under the lock). The pseudo-handle names the
+// caller's own object, made on first use for threads that did not start
+// through CreateThread, so what is set through it is seen through a real
+// handle too.
+std::shared_ptr<KThread> LookupThread(HANDLE handle, ThreadState* self) {
+    if (!self) return LookupAs<KThread>(handle);
+    if (!self->handle) {
+        self->handle = std::make_shared<KThread>();
+        self->handle->tid = self->tid;
+    }
+    return self->handle;
+}
 }  // namespace
 
+HANDLE GetCurrentThread() { return kCurrentThread; }
+HANDLE GetCurrentProcess() { return kCurrentProcess; }
+
 DWORD GetThreadId(HANDLE handle) {
+    const auto self = SelfIfPseudo(handle);
     std::lock_guard lock(G().mutex);
-    auto thread = LookupAs<KThread>(handle);
+    auto thread = LookupThread(handle, self.get());
     return thread ? thread->tid : 0;
 }
 
 BOOL GetExitCodeThread(HANDLE handle, LPDWORD exitCode) {
+    const auto self = SelfIfPseudo(handle);
     std::lock_guard lock(G().mutex);
-    auto thread = LookupAs<KThread>(handle);
+    auto thread = LookupThread(handle, self.get());
     if (!thread || !exitCode) return FALSE;
     *exitCode = thread->exitCode;
     return TRUE;
@@ -307,17 +336,56 @@ DWORD ResumeThread(HANDLE handle) {
 }
 
 BOOL SetThreadPriority(HANDLE handle, int priority) {
+    const auto self = SelfIfPseudo(handle);
     std::lock_guard lock(G().mutex);
-    auto thread = LookupAs<KThread>(handle);
+    auto thread = LookupThread(handle, self.get());
     if (!thread) return FALSE;
     thread->priority = priority;
     return TRUE;
 }
 
 int GetThreadPriority(HANDLE handle) {
+    const auto self = SelfIfPseudo(handle);
     std::lock_guard lock(G().mutex);
-    auto thread = LookupAs<KThread>(handle);
+    auto thread = LookupThread(handle, self.get());
     return thread ? thread->priority : THREAD_PRIORITY_ERROR_RETURN;
+}
+
+namespace {
+bool IsPriorityClass(DWORD priorityClass) {
+    switch (priorityClass) {
+        case IDLE_PRIORITY_CLASS:
+        case BELOW_NORMAL_PRIORITY_CLASS:
+        case NORMAL_PRIORITY_CLASS:
+        case ABOVE_NORMAL_PRIORITY_CLASS:
+        case HIGH_PRIORITY_CLASS:
+        case REALTIME_PRIORITY_CLASS: return true;
+        default: return false;
+    }
+}
+}  // namespace
+
+DWORD GetPriorityClass(HANDLE process) {
+    if (process != kCurrentProcess) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::lock_guard lock(G().mutex);
+    return G().priorityClass;
+}
+
+BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
+    if (process != kCurrentProcess) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (!IsPriorityClass(priorityClass)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard lock(G().mutex);
+    G().priorityClass = priorityClass;
+    return TRUE;
 }
 
 BOOL CloseHandle(HANDLE handle) {

@@ -359,3 +359,6 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
 }
+
+// No desktop yet: no window has the user's attention.
+HWND GetForegroundWindow() { return nullptr; }

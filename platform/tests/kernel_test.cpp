@@ -298,4 +298,60 @@ TEST(KernelTime, FakeClockDrivesEveryTimeFunction) {
     EXPECT_EQ(st.wMilliseconds, 509);
 }
 
+// The pseudo-handle names whichever thread uses it, platform-started or not,
+// and what is set through it is what the thread's real handle reports.
+TEST(KernelThreads, CurrentThreadPseudoHandleReachesTheCallersOwnRecord) {
+    HANDLE self = GetCurrentThread();
+    EXPECT_EQ(GetThreadId(self), GetCurrentThreadId());
+    const int before = GetThreadPriority(self);
+    ASSERT_NE(before, THREAD_PRIORITY_ERROR_RETURN);
+    EXPECT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_HIGHEST));
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_HIGHEST);
+    EXPECT_TRUE(SetThreadPriority(self, before));
+
+    struct Flags {
+        std::atomic<bool> set{false}, release{false};
+    } flags;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            auto* f = static_cast<Flags*>(p);
+            SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+            f->set = true;
+            return vltest::WaitUntil([f] { return f->release.load(); }) ? 0 : 1;
+        },
+        &flags, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(vltest::WaitUntil([&] { return flags.set.load(); }));
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_LOWEST);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), before) << "the caller's own stays";
+    flags.release = true;
+    ASSERT_TRUE(vltest::WaitUntil([&] { return Ended(thread); }));
+    CloseHandle(thread);
+}
+
+TEST(KernelProcess, PriorityClassIsRecordedForTheCurrentProcessOnly) {
+    HANDLE process = GetCurrentProcess();
+    ASSERT_EQ(GetPriorityClass(process), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+    for (DWORD cls : {IDLE_PRIORITY_CLASS, BELOW_NORMAL_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS,
+                      HIGH_PRIORITY_CLASS, REALTIME_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS}) {
+        EXPECT_TRUE(SetPriorityClass(process, cls));
+        EXPECT_EQ(GetPriorityClass(process), cls);
+    }
+    SetLastError(0);
+    EXPECT_FALSE(SetPriorityClass(process, 0x1234));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(GetPriorityClass(process), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    for (HANDLE other : {event, GetCurrentThread()}) {
+        SetLastError(0);
+        EXPECT_FALSE(SetPriorityClass(other, HIGH_PRIORITY_CLASS));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        EXPECT_EQ(GetPriorityClass(other), 0u);
+    }
+    CloseHandle(event);
+    EXPECT_EQ(GetPriorityClass(process), static_cast<DWORD>(NORMAL_PRIORITY_CLASS));
+}
+
 }  // namespace

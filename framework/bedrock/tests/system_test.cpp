@@ -2,11 +2,15 @@
 #include <Bedrock/XEvent.h>
 
 #include "TempFolder.h"
+#include <platform/windows.h>
+#include <testing/FakeClock.h>
+#include <testing/LoopDriver.h>
 #include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -256,7 +260,6 @@ TEST(OMSystemInfo, UnavailableFactsGiveFailureValues) {
     // Each refusal above, and each fact that could not be read, is one report.
     EXPECT_EQ(probe.Count(), 11);
 
-    EXPECT_FALSE(OM::CopyUnicodeTextToClipboard(u"text"));
     EXPECT_TRUE(OM::OpenConsole());
 }
 
@@ -267,11 +270,125 @@ LRESULT TestWndProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
 TEST(OMSystemWindows, ClassRegistration) {
     EXPECT_FALSE(OM::IsWndClassRegistered(nullptr, u"BedrockTestClass"));
     ASSERT_TRUE(OM::RegisterWndClass(nullptr, u"BedrockTestClass", &TestWndProc));
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetClassInfoExW(nullptr, u"BedrockTestClass", &info));
+    EXPECT_EQ(info.style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+    EXPECT_EQ(info.lpfnWndProc, &TestWndProc);
+    EXPECT_EQ(info.cbClsExtra, 0);
+    EXPECT_EQ(info.cbWndExtra, 0);
+    EXPECT_EQ(info.hIcon, nullptr);
+    EXPECT_EQ(info.hIconSm, nullptr);
+    EXPECT_EQ(info.lpszMenuName, nullptr);
+    EXPECT_NE(info.hCursor, nullptr);
+    EXPECT_EQ(info.hCursor, LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(info.hbrBackground, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
     EXPECT_TRUE(OM::IsWndClassRegistered(nullptr, u"BedrockTestClass"));
     EXPECT_TRUE(OM::RegisterWndClass(nullptr, u"BedrockTestClass", &TestWndProc));  // already there
     EXPECT_FALSE(OM::RegisterWndClass(nullptr, u"BedrockOtherClass", nullptr));
     EXPECT_FALSE(OM::RegisterWndClass(nullptr, nullptr, &TestWndProc));
     EXPECT_FALSE(OM::IsWndClassRegistered(nullptr, u"BedrockOtherClass"));
+}
+
+namespace {
+// What the clipboard holds as Unicode text (empty when nothing), read as any
+// reader would: open, get, lock.
+std::string ClipboardUnicodeBytes() {
+    std::string bytes;
+    std::thread([&] {
+        if (!OpenClipboard(nullptr)) {
+            bytes = "<not opened>";
+            return;
+        }
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            const SIZE_T size = GlobalSize(data);
+            if (const void* p = GlobalLock(data)) bytes.assign(static_cast<const char*>(p), size);
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }).join();
+    return bytes;
+}
+
+std::string BytesWithNul(const std::u16string& text) {
+    return std::string(reinterpret_cast<const char*>(text.c_str()),
+                       (text.size() + 1) * sizeof(char16_t));
+}
+}  // namespace
+
+TEST(OMSystemWindows, CopyUnicodeTextToClipboardReplacesItsContentWithTheText) {
+    ASSERT_EQ(GetForegroundWindow(), nullptr) << "no desktop: the clipboard opens without a window";
+    // Something else on the clipboard first: copying empties it.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    HGLOBAL old = GlobalAlloc(GMEM_MOVEABLE, 4);
+    ASSERT_NE(SetClipboardData(0xC0DE, old), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+
+    for (const std::u16string& text :
+         {std::u16string(u"600519 \u8D35\u5DDE\u8305\u53F0"), std::u16string()}) {
+        WarnProbe probe;
+        EXPECT_TRUE(OM::CopyUnicodeTextToClipboard(text.c_str()));
+        probe.Expect(0);
+        EXPECT_EQ(ClipboardUnicodeBytes(), BytesWithNul(text)) << "the text and its NUL";
+        EXPECT_FALSE(IsClipboardFormatAvailable(0xC0DE));
+    }
+}
+
+TEST(OMSystemWindows, CopyUnicodeTextToClipboardFailsWithAReport) {
+    ASSERT_TRUE(OM::CopyUnicodeTextToClipboard(u"kept"));
+    WarnProbe probe;
+    EXPECT_FALSE(OM::CopyUnicodeTextToClipboard(nullptr));
+    probe.Expect(1);
+
+    // Another thread holds the clipboard: nothing is changed.
+    std::atomic<bool> opened{false}, release{false};
+    std::thread holder([&] {
+        opened = OpenClipboard(nullptr) != FALSE;
+        EXPECT_TRUE(vltest::WaitUntil([&] { return release.load(); }));
+        CloseClipboard();
+    });
+    ASSERT_TRUE(vltest::WaitUntil([&] { return opened.load(); }));
+    EXPECT_FALSE(OM::CopyUnicodeTextToClipboard(u"lost"));
+    probe.Expect(1);
+    release = true;
+    holder.join();
+    EXPECT_EQ(ClipboardUnicodeBytes(), BytesWithNul(u"kept"));
+}
+
+// The measurement raises the process and the thread to the top for 1/16
+// second of the performance counter, then puts back what was there. A manual
+// clock holds it in the middle, where the raised priorities can be seen.
+TEST(OMSystemInfo, CPUFrequencyMeasurementRestoresBothPriorities) {
+    ASSERT_TRUE(SetPriorityClass(GetCurrentProcess(), BELOW_NORMAL_PRIORITY_CLASS));
+    struct Run {
+        std::atomic<std::uint32_t> mhz{0};
+    } run;
+    vltest::FakeClock clock;
+    WarnProbe probe;
+    HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+            static_cast<Run*>(p)->mhz = OM::GetCPUFreq();
+            return 0;
+        },
+        &run, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(vltest::WaitUntil([&] {
+        return GetPriorityClass(GetCurrentProcess()) == REALTIME_PRIORITY_CLASS &&
+               GetThreadPriority(thread) == THREAD_PRIORITY_TIME_CRITICAL;
+    }));
+    EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT) << "the counter has not moved";
+    clock.Advance(63);
+    EXPECT_TRUE(vltest::WaitUntil([&] { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }));
+    EXPECT_EQ(GetPriorityClass(GetCurrentProcess()),
+              static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS));
+    EXPECT_EQ(GetThreadPriority(thread), THREAD_PRIORITY_ABOVE_NORMAL);
+    EXPECT_GT(run.mhz.load(), 0u);
+    probe.Expect(0);
+    CloseHandle(thread);
+    SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
 }
 
 TEST(OMSystemInfo, MacAddressTextsAgree) {

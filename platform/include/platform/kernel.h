@@ -19,15 +19,20 @@
 #define ERROR_OUTOFMEMORY 14L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_DISCARDED 157L
+#define ERROR_NOT_LOCKED 158L
 #define ERROR_ALREADY_EXISTS 183L
+#define ERROR_NOT_FOUND 1168L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
 #define ERROR_CLASS_ALREADY_EXISTS 1410L
 #define ERROR_CLASS_DOES_NOT_EXIST 1411L
 #define ERROR_CLASS_HAS_WINDOWS 1412L
 #define ERROR_INVALID_INDEX 1413L
+#define ERROR_CLIPBOARD_NOT_OPEN 1418L
 #define ERROR_INVALID_THREAD_ID 1444L
 #define ERROR_TIMEOUT 1460L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 
 // Waits.
 #define INFINITE 0xFFFFFFFFu
@@ -72,6 +77,10 @@ VLPLATFORM_EXPORT HANDLE CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T s
                                       DWORD creationFlags, LPDWORD threadId);
 // The previous suspend count, or (DWORD)-1 with the last error set.
 VLPLATFORM_EXPORT DWORD ResumeThread(HANDLE thread);
+// The calling thread's and process's pseudo-handles: they need no closing and
+// always mean the caller, whichever thread uses them.
+VLPLATFORM_EXPORT HANDLE GetCurrentThread();
+VLPLATFORM_EXPORT HANDLE GetCurrentProcess();
 VLPLATFORM_EXPORT BOOL SetThreadPriority(HANDLE thread, int priority);
 VLPLATFORM_EXPORT int GetThreadPriority(HANDLE thread);
 VLPLATFORM_EXPORT DWORD GetCurrentThreadId();
@@ -79,6 +88,20 @@ VLPLATFORM_EXPORT DWORD GetCurrentProcessId();
 VLPLATFORM_EXPORT DWORD GetThreadId(HANDLE thread);
 VLPLATFORM_EXPORT BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 VLPLATFORM_EXPORT BOOL CloseHandle(HANDLE object);
+
+// Process priority classes, recorded only: raising real priorities needs
+// privileges a desktop process does not have here. Only the current process
+// (GetCurrentProcess) can be named; other handles fail with
+// ERROR_INVALID_HANDLE, unknown classes with ERROR_INVALID_PARAMETER.
+#define NORMAL_PRIORITY_CLASS 0x00000020
+#define IDLE_PRIORITY_CLASS 0x00000040
+#define HIGH_PRIORITY_CLASS 0x00000080
+#define REALTIME_PRIORITY_CLASS 0x00000100
+#define BELOW_NORMAL_PRIORITY_CLASS 0x00004000
+#define ABOVE_NORMAL_PRIORITY_CLASS 0x00008000
+// 0 with the last error set on failure.
+VLPLATFORM_EXPORT DWORD GetPriorityClass(HANDLE process);
+VLPLATFORM_EXPORT BOOL SetPriorityClass(HANDLE process, DWORD priorityClass);
 
 // Critical sections.
 VLPLATFORM_EXPORT void InitializeCriticalSection(LPCRITICAL_SECTION section);
@@ -110,3 +133,31 @@ VLPLATFORM_EXPORT void GetLocalTime(SYSTEMTIME* time);
 // 10 MHz, as on current Windows.
 VLPLATFORM_EXPORT BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 VLPLATFORM_EXPORT BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
+
+// Global memory blocks, as the clipboard takes them. A fixed block's handle
+// is its address; a movable block is reached through GlobalLock, which counts
+// locks (a movable block of 0 bytes is discarded: it cannot be locked).
+// Flags other than these fail with ERROR_INVALID_PARAMETER; GMEM_DDESHARE and
+// GMEM_SHARE are accepted and mean nothing here. A block handed to the
+// clipboard belongs to it: GlobalFree refuses it with ERROR_ACCESS_DENIED.
+using HGLOBAL = HANDLE;
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_NOCOMPACT 0x0010
+#define GMEM_NODISCARD 0x0020
+#define GMEM_ZEROINIT 0x0040
+#define GMEM_DISCARDABLE 0x0100
+#define GMEM_SHARE 0x2000
+#define GMEM_DDESHARE GMEM_SHARE
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+VLPLATFORM_EXPORT HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+// The block's address; null with the last error set for a bad or discarded block.
+VLPLATFORM_EXPORT LPVOID GlobalLock(HGLOBAL memory);
+// Non-zero while locks remain; 0 with NO_ERROR when the last lock went, 0 with
+// ERROR_NOT_LOCKED for a block that was not locked.
+VLPLATFORM_EXPORT BOOL GlobalUnlock(HGLOBAL memory);
+// The size asked for at allocation; 0 with the last error set for a bad handle.
+VLPLATFORM_EXPORT SIZE_T GlobalSize(HGLOBAL memory);
+// Null when freed; the handle itself, with the last error set, on failure.
+VLPLATFORM_EXPORT HGLOBAL GlobalFree(HGLOBAL memory);

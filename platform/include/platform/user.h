@@ -201,6 +201,99 @@ VLPLATFORM_EXPORT LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR valu
 VLPLATFORM_EXPORT UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 VLPLATFORM_EXPORT BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+// Class styles.
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+
+// The window the user works in. Null until the window system exists: there
+// is no desktop here yet.
+VLPLATFORM_EXPORT HWND GetForegroundWindow();
+
+// Stock cursors and system-colour brushes: stable, non-null handles that are
+// never freed. A class background may also be a system colour index plus one,
+// `(HBRUSH)(COLOR_WINDOW + 1)`, kept as given.
+#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
+#define IS_INTRESOURCE(r) ((reinterpret_cast<ULONG_PTR>(r) >> 16) == 0)
+#define IDC_ARROW MAKEINTRESOURCEW(32512)
+#define IDC_IBEAM MAKEINTRESOURCEW(32513)
+#define IDC_WAIT MAKEINTRESOURCEW(32514)
+#define IDC_CROSS MAKEINTRESOURCEW(32515)
+#define IDC_UPARROW MAKEINTRESOURCEW(32516)
+#define IDC_SIZENWSE MAKEINTRESOURCEW(32642)
+#define IDC_SIZENESW MAKEINTRESOURCEW(32643)
+#define IDC_SIZEWE MAKEINTRESOURCEW(32644)
+#define IDC_SIZENS MAKEINTRESOURCEW(32645)
+#define IDC_SIZEALL MAKEINTRESOURCEW(32646)
+#define IDC_NO MAKEINTRESOURCEW(32648)
+#define IDC_HAND MAKEINTRESOURCEW(32649)
+#define IDC_APPSTARTING MAKEINTRESOURCEW(32650)
+#define IDC_HELP MAKEINTRESOURCEW(32651)
+// With a null instance, one of the IDC_ cursors; anything else fails with
+// ERROR_RESOURCE_NAME_NOT_FOUND (modules carry no resources here).
+VLPLATFORM_EXPORT HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
+
+#define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_MENU 4
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWFRAME 6
+#define COLOR_MENUTEXT 7
+#define COLOR_WINDOWTEXT 8
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_ACTIVEBORDER 10
+#define COLOR_INACTIVEBORDER 11
+#define COLOR_APPWORKSPACE 12
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_BTNSHADOW 16
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_INACTIVECAPTIONTEXT 19
+#define COLOR_BTNHIGHLIGHT 20
+#define COLOR_3DDKSHADOW 21
+#define COLOR_3DLIGHT 22
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+#define COLOR_HOTLIGHT 26
+#define COLOR_GRADIENTACTIVECAPTION 27
+#define COLOR_GRADIENTINACTIVECAPTION 28
+#define COLOR_MENUHILIGHT 29
+#define COLOR_MENUBAR 30
+#define COLOR_DESKTOP COLOR_BACKGROUND
+#define COLOR_3DFACE COLOR_BTNFACE
+#define COLOR_3DSHADOW COLOR_BTNSHADOW
+#define COLOR_3DHIGHLIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_BTNHILIGHT COLOR_BTNHIGHLIGHT
+// Null for an index outside 0..30 (25 included, which has no colour).
+VLPLATFORM_EXPORT HBRUSH GetSysColorBrush(int index);
+
+// The clipboard, process-wide and in memory. One thread at a time has it
+// open (it may open it again while it holds it); another thread's open fails
+// with ERROR_ACCESS_DENIED until CloseClipboard, and the clipboard closes by
+// itself when the thread that holds it ends. Opening with a null window is
+// allowed. Empty, set and get need the clipboard open by the calling thread
+// (else ERROR_CLIPBOARD_NOT_OPEN). Data is a global memory block
+// (GlobalAlloc), which the clipboard owns once set and frees when it is
+// replaced or emptied; delayed rendering (a null block) is not supported.
+// CF_TEXT and CF_UNICODETEXT stand in for each other: asking for the one that
+// was not set converts the other through the ANSI code page.
+#define CF_TEXT 1
+#define CF_UNICODETEXT 13
+VLPLATFORM_EXPORT BOOL OpenClipboard(HWND newOwner);
+VLPLATFORM_EXPORT BOOL CloseClipboard();
+VLPLATFORM_EXPORT BOOL EmptyClipboard();
+// The block on success, which the clipboard owns from then on; null on failure
+// (the block stays the caller's).
+VLPLATFORM_EXPORT HANDLE SetClipboardData(UINT format, HANDLE memory);
+// The clipboard's own block: read it (GlobalLock/GlobalUnlock) before
+// CloseClipboard, since the next opener may empty it; never free it.
+VLPLATFORM_EXPORT HANDLE GetClipboardData(UINT format);
+VLPLATFORM_EXPORT BOOL IsClipboardFormatAvailable(UINT format);
+
 // Only the W names exist: unsuffixed macros would rename members of other
 // libraries (GetMessage, SendMessage) behind their backs.
 

@@ -3,6 +3,8 @@
 #include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
 
+#include <platform/kernel.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -62,13 +64,31 @@ int GetCPUCoreNum() {
 }
 
 std::uint32_t GetCPUFreq() {
-    // Count processor cycles across 1/16 second of the monotonic clock.
-    using Clock = std::chrono::steady_clock;
-    const auto target = Clock::now() + std::chrono::microseconds(62500);
-    const std::uint64_t t0 = GetCPUCycles();
-    while (Clock::now() < target) {
+    // Count processor cycles across 1/16 second of the performance counter,
+    // at the highest priorities so that nothing else runs in between.
+    HANDLE process = GetCurrentProcess();
+    HANDLE thread = GetCurrentThread();
+    const DWORD savedClass = GetPriorityClass(process);
+    const int savedPriority = GetThreadPriority(thread);
+    // What cannot be saved is not raised, so it cannot be left raised.
+    if (savedClass == 0 || !SetPriorityClass(process, REALTIME_PRIORITY_CLASS)) OM_WARN();
+    if (savedPriority == THREAD_PRIORITY_ERROR_RETURN ||
+        !SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL)) {
+        OM_WARN();
     }
+
+    LARGE_INTEGER frequency{}, counter{};
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    const LONGLONG target = counter.QuadPart + frequency.QuadPart / 16;
+    const std::uint64_t t0 = GetCPUCycles();
+    do {
+        QueryPerformanceCounter(&counter);
+    } while (counter.QuadPart < target);
     const std::uint64_t t1 = GetCPUCycles();
+
+    if (savedPriority != THREAD_PRIORITY_ERROR_RETURN) SetThreadPriority(thread, savedPriority);
+    if (savedClass != 0) SetPriorityClass(process, savedClass);
     return static_cast<std::uint32_t>((t1 - t0) / 62500);
 }
 

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -18,11 +20,30 @@ std::atomic<bool> g_modernFont{false};
 
 namespace OM {
 
-// The platform has no clipboard yet: the clipboard cannot be opened, which
-// is this function's documented failure.
 bool CopyUnicodeTextToClipboard(const WCHAR* text) {
-    OM_WARN();
-    return false;
+    if (!text) {
+        OM_WARN();
+        return false;
+    }
+    if (!OpenClipboard(GetForegroundWindow())) {
+        OM_WARN();
+        return false;
+    }
+    if (!EmptyClipboard()) OM_WARN();
+    const std::size_t bytes = (std::char_traits<WCHAR>::length(text) + 1) * sizeof(WCHAR);
+    bool set = false;
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* data = GlobalLock(memory)) {
+            std::memcpy(data, text, bytes);
+            GlobalUnlock(memory);
+            set = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        }
+        // A block the clipboard did not take is still ours.
+        if (!set) GlobalFree(memory);
+    }
+    if (!set) OM_WARN();
+    if (!CloseClipboard()) OM_WARN();
+    return set;
 }
 
 bool IsWndClassRegistered(HINSTANCE instance, const WCHAR* name) {
@@ -41,15 +62,13 @@ bool RegisterWndClass(HINSTANCE instance, const WCHAR* name, OMWndProc proc) {
         return false;
     }
     if (IsWndClassRegistered(instance, name)) return true;
-    constexpr UINT kHorizontalRedraw = 0x0002, kVerticalRedraw = 0x0001;
-    constexpr INT_PTR kWindowColourBrush = 5 + 1;  // the system window colour, as a class brush
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
-    wc.style = kHorizontalRedraw | kVerticalRedraw;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = proc;
     wc.hInstance = instance;
-    wc.hCursor = nullptr;  // the arrow, which is what a class without a cursor shows
-    wc.hbrBackground = reinterpret_cast<HBRUSH>(kWindowColourBrush);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     wc.lpszClassName = name;
     if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
         OM_WARN();
