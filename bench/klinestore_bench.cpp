@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "TimeCollector.h"
+
 namespace {
 
 constexpr std::uint64_t kFirst = 1'600'000'000;
@@ -144,32 +146,17 @@ BENCHMARK(BM_VectorResponseMerge)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benc
 BENCHMARK(BM_StorePushStream)->Arg(1000)->Arg(10000)->Arg(100000);
 BENCHMARK(BM_VectorPushStream)->Arg(1000)->Arg(10000)->Arg(100000);
 
-// Keeps each run's time per iteration so the ratios can be printed after.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
-void PrintRatios(const std::map<std::string, double>& times) {
+void PrintRatios(const vlbench::TimeCollector& times) {
     std::printf("\nstore / std::vector (same work), and growth against 1,000 cached points:\n");
     for (const char* kind : {"ResponseMerge", "PushStream"}) {
         const std::string store = std::string("BM_Store") + kind + "/";
         const std::string vec = std::string("BM_Vector") + kind + "/";
         for (const char* n : {"1000", "10000", "100000"}) {
-            const auto s = times.find(store + n);
-            const auto v = times.find(vec + n);
-            const auto s0 = times.find(store + "1000");
-            if (s == times.end() || v == times.end() || s0 == times.end() || v->second <= 0 || s0->second <= 0) continue;
-            std::printf("  %-13s n=%-6s store/vector %7.2fx   store growth %6.2fx\n", kind, n, s->second / v->second,
-                        s->second / s0->second);
+            const double ratio = times.Ratio(store + n, vec + n);
+            const double growth = times.Ratio(store + n, store + "1000");
+            if (ratio <= 0 || growth <= 0) continue;
+            std::printf("  %-13s n=%-6s store/vector %7.2fx   store growth %6.2fx\n", kind, n, ratio,
+                        growth);
         }
     }
 }
@@ -179,9 +166,9 @@ void PrintRatios(const std::map<std::string, double>& times) {
 int main(int argc, char** argv) {
     OM::SetSvrTimeStamp(1'700'000'000);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vlbench::TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter.times);
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "TimeCollector.h"
+
 namespace {
 
 constexpr UINT kWork = WM_APP + 1;
@@ -170,29 +172,19 @@ BENCHMARK(BM_PostToDispatch_Baseline)->UseRealTime();
 BENCHMARK(BM_SendRoundTrip_Platform)->UseRealTime();
 BENCHMARK(BM_SendRoundTrip_Baseline)->UseRealTime();
 
-// Prints, after the table, each platform figure as a multiple of its baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vlbench::TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* name : {"BM_PostToDispatch", "BM_SendRoundTrip"}) {
-        const std::string base = name;
-        auto platform = reporter.times.find(base + "_Platform/real_time");
-        auto baseline = reporter.times.find(base + "_Baseline/real_time");
-        if (platform == reporter.times.end() || baseline == reporter.times.end()) continue;
+        const std::string platform = std::string(name) + "_Platform/real_time";
+        const std::string baseline = std::string(name) + "_Baseline/real_time";
+        const double ratio = reporter.Ratio(platform, baseline);
+        if (ratio <= 0) continue;
         std::printf("%s: platform %.0f ns, baseline %.0f ns, ratio %.2f\n", name,
-                    platform->second, baseline->second, platform->second / baseline->second);
+                    reporter.times[platform], reporter.times[baseline], ratio);
     }
     benchmark::Shutdown();
     return 0;

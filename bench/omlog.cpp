@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+#include "TimeCollector.h"
+
 namespace {
 
 void IgnoreLine(unsigned int, int, const char* text) { benchmark::DoNotOptimize(text); }
@@ -40,28 +42,6 @@ void Line_QueuedToFile(benchmark::State& state) {
                           << OMLog_End;
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto base = m_times.find("Baseline_Snprintf");
-        if (base == m_times.end() || base->second <= 0) return;
-        std::printf("\nratio line / snprintf baseline\n");
-        for (const auto& [name, time] : m_times)
-            if (name.rfind("Line_", 0) == 0)
-                std::printf("  %-24s %6.2f\n", name.c_str(), time / base->second);
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,8 +52,12 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Line_CallbackOnly", Line_CallbackOnly);
     benchmark::RegisterBenchmark("Line_QueuedToFile", Line_QueuedToFile);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vlbench::TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nratio line / snprintf baseline\n");
+    for (const auto& [name, time] : reporter.times)
+        if (name.rfind("Line_", 0) == 0)
+            std::printf("  %-24s %6.2f\n", name.c_str(), reporter.Ratio(name, "Baseline_Snprintf"));
     benchmark::Shutdown();
     OMLog_UnInit();
     return 0;

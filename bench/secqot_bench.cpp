@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "TimeCollector.h"
+
 namespace {
 
 constexpr std::uint64_t kSecurities = 5000;
@@ -161,32 +163,21 @@ void BM_PlainSweep(benchmark::State& state) { BM_Sweep<Plain>(state); }
 BENCHMARK(BM_StoreSweep)->ArgName("pushing")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PlainSweep)->ArgName("pushing")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vlbench::TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nsweep of %llu securities, store / plain map (same work):\n",
                 static_cast<unsigned long long>(kSecurities));
     for (const char* pushing : {"0", "1"}) {
-        const auto s = reporter.times.find(std::string("BM_StoreSweep/pushing:") + pushing + "/real_time");
-        const auto p = reporter.times.find(std::string("BM_PlainSweep/pushing:") + pushing + "/real_time");
-        if (s == reporter.times.end() || p == reporter.times.end() || p->second <= 0) continue;
+        const double ratio =
+            reporter.Ratio(std::string("BM_StoreSweep/pushing:") + pushing + "/real_time",
+                           std::string("BM_PlainSweep/pushing:") + pushing + "/real_time");
+        if (ratio <= 0) continue;
         std::printf("  %s  store/plain %6.2fx\n", *pushing == '1' ? "while pushing" : "quiet        ",
-                    s->second / p->second);
+                    ratio);
     }
     IQVData_Qot_SecQot::UnInit();
     benchmark::Shutdown();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "TimeCollector.h"
+
 namespace {
 
 std::string MakeUtf8(bool cjk, std::size_t bytes) {
@@ -98,32 +100,6 @@ void Utf16ToUtf8_Iconv(benchmark::State& state, Input input) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size() * sizeof(WCHAR)));
 }
 
-// Collects the time of every run and prints Bedrock/iconv per pair at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nratio Bedrock / iconv (below 1: Bedrock is faster)\n");
-        for (const auto& [name, time] : m_times) {
-            const auto at = name.find("_Bedrock/");
-            if (at == std::string::npos) continue;
-            const std::string baseline = name.substr(0, at) + "_Iconv/" + name.substr(at + 9);
-            const auto it = m_times.find(baseline);
-            if (it == m_times.end() || it->second <= 0) continue;
-            std::printf("  %-32s %6.2f\n", name.c_str(), time / it->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,8 +110,16 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("Utf16ToUtf8_Iconv/") + input.name).c_str(), Utf16ToUtf8_Iconv, input);
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vlbench::TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nratio Bedrock / iconv (below 1: Bedrock is faster)\n");
+    for (const auto& [name, time] : reporter.times) {
+        const auto at = name.find("_Bedrock/");
+        if (at == std::string::npos) continue;
+        const double ratio =
+            reporter.Ratio(name, name.substr(0, at) + "_Iconv/" + name.substr(at + 9));
+        if (ratio > 0) std::printf("  %-32s %6.2f\n", name.c_str(), ratio);
+    }
     benchmark::Shutdown();
     return 0;
 }
