@@ -288,6 +288,7 @@ TEST(OMSystemWindows, ClassRegistration) {
     EXPECT_FALSE(OM::RegisterWndClass(nullptr, u"BedrockOtherClass", nullptr));
     EXPECT_FALSE(OM::RegisterWndClass(nullptr, nullptr, &TestWndProc));
     EXPECT_FALSE(OM::IsWndClassRegistered(nullptr, u"BedrockOtherClass"));
+    EXPECT_TRUE(UnregisterClassW(u"BedrockTestClass", nullptr));  // the next run starts clean
 }
 
 namespace {

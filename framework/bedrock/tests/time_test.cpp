@@ -187,11 +187,16 @@ TEST(OMTime, ClockReadsAgree) {
 }
 
 TEST(OMTime, ServerTime) {
-    // Before any set the server stamp follows the local clock.
-    const std::int64_t local = OM::GetTimeStamp();
-    const std::int64_t svr = OM::GetSvrTimeStamp();
-    EXPECT_GE(svr, local);
-    EXPECT_LE(svr, OM::GetTimeStamp());
+    // Before any set the server stamp follows the local clock; a process has
+    // that state only until its first set, so only the first run sees it.
+    static bool neverSet = true;
+    if (neverSet) {
+        const std::int64_t local = OM::GetTimeStamp();
+        const std::int64_t svr = OM::GetSvrTimeStamp();
+        EXPECT_GE(svr, local);
+        EXPECT_LE(svr, OM::GetTimeStamp());
+        neverSet = false;
+    }
 
     OM::SetSvrTimeStamp(1234567890);
     EXPECT_EQ(OM::GetSvrTimeStamp(), 1234567890);
