@@ -87,27 +87,31 @@ TEST_F(EventDeliveryTest, AsyncRaiseArrivesOnlyThroughTheQueue) {
 }
 
 TEST_F(EventDeliveryTest, ReceiversOfOneThreadShareOneCopyInAddressOrder) {
-    Recorder rec;
-    // Several receivers, registered in an order unrelated to their addresses.
-    std::vector<std::unique_ptr<RecordingReceiver>> rs;
-    for (int i = 0; i < 4; ++i) rs.push_back(std::make_unique<RecordingReceiver>(rec));
-    for (int i = 3; i >= 0; --i) ASSERT_TRUE(IMgr_Event::AddHandler(8000, rs[i].get()));
-    ASSERT_EQ(rs[0]->GetWindow(), rs[3]->GetWindow());
+    // A few receivers, and more than a queued copy holds in place.
+    for (const int count : {4, 11}) {
+        SCOPED_TRACE(count);
+        Recorder rec;
+        // Registered in an order unrelated to their addresses.
+        std::vector<std::unique_ptr<RecordingReceiver>> rs;
+        for (int i = 0; i < count; ++i) rs.push_back(std::make_unique<RecordingReceiver>(rec));
+        for (int i = count - 1; i >= 0; --i) ASSERT_TRUE(IMgr_Event::AddHandler(8000, rs[i].get()));
+        ASSERT_EQ(rs.front()->GetWindow(), rs.back()->GetWindow());
 
-    IMgr_Event::NotifyEvent(8000, 5, OMLParam(), true);
-    MSG m;
-    int queued = 0;
-    while (PeekMessageW(&m, nullptr, 8000, 8000, PM_REMOVE)) {
-        ++queued;
-        DispatchMessageW(&m);
-    }
-    EXPECT_EQ(queued, 1);
+        IMgr_Event::NotifyEvent(8000, 5, OMLParam(), true);
+        MSG m;
+        int queued = 0;
+        while (PeekMessageW(&m, nullptr, 8000, 8000, PM_REMOVE)) {
+            ++queued;
+            DispatchMessageW(&m);
+        }
+        EXPECT_EQ(queued, 1);
 
-    const auto hits = rec.Hits();
-    ASSERT_EQ(hits.size(), 4u);
-    for (std::size_t i = 1; i < hits.size(); ++i) {
-        EXPECT_LT(hits[i - 1].receiver, hits[i].receiver);
-        EXPECT_EQ(hits[i].copy, hits[0].copy);
+        const auto hits = rec.Hits();
+        ASSERT_EQ(hits.size(), static_cast<std::size_t>(count));
+        for (std::size_t i = 1; i < hits.size(); ++i) {
+            EXPECT_LT(hits[i - 1].receiver, hits[i].receiver);
+            EXPECT_EQ(hits[i].copy, hits[0].copy);
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 #include <Eventide/EventideReceiver.h>
 #include <Eventide/OMLParam.h>
 
-#include <utility>
+#include <algorithm>
+#include <array>
+#include <memory>
 
 #include "Event/EventideState.h"
 #include "Event/Handles.h"
@@ -12,30 +14,52 @@
 
 namespace {
 
-struct DeliveryList {
-    std::vector<EventideReceiver*> receivers;
+// A queued event is a single allocation: the copy handed to the receivers and
+// the list of those receivers. Receivers of one thread are usually few, so
+// they are held in place and only a longer list takes a block of its own.
+class QueuedEvent {
+public:
+    QueuedEvent(const OMLParam& param, unsigned value,
+                std::span<EventideReceiver* const> receivers, bool ownedBySender)
+        : copy(param), ownedBySender(ownedBySender), m_count(receivers.size()) {
+        copy.Value = value;
+        if (m_count > m_few.size()) m_many = std::make_unique<EventideReceiver*[]>(m_count);
+        std::copy(receivers.begin(), receivers.end(), m_many ? m_many.get() : m_few.data());
+    }
+
+    std::span<EventideReceiver* const> Receivers() const { return {Data(), m_count}; }
+
+    OMLParam copy;
     // A sent copy belongs to its sender, which frees it once the send has
     // returned, delivered or not; a posted one belongs to the window.
-    bool ownedBySender = false;
+    const bool ownedBySender;
+
+private:
+    EventideReceiver* const* Data() const { return m_many ? m_many.get() : m_few.data(); }
+
+    std::size_t m_count;
+    std::array<EventideReceiver*, 4> m_few{};
+    std::unique_ptr<EventideReceiver*[]> m_many;
 };
 
 }  // namespace
 
 void EventDelivery::Free(OMLParam* copy) {
-    delete static_cast<DeliveryList*>(copy->m_pDeliveryList);
-    copy->m_pDeliveryList = nullptr;
-    delete copy;
+    if (auto* queued = static_cast<QueuedEvent*>(copy->m_pDeliveryList))
+        delete queued;
+    else
+        delete copy;
 }
 
 bool EventDelivery::Queue(std::uint64_t window, UINT message, unsigned value, const OMLParam& param,
-                          std::vector<EventideReceiver*> receivers, bool async) {
+                          std::span<EventideReceiver* const> receivers, bool async) {
     if (eventide::g_stopped || window == 0) {
         OM_WARN();
         return false;
     }
-    auto* copy = new OMLParam(param);
-    copy->Value = value;
-    copy->m_pDeliveryList = new DeliveryList{std::move(receivers), !async};
+    auto* queued = new QueuedEvent(param, value, receivers, !async);
+    OMLParam* copy = &queued->copy;
+    copy->m_pDeliveryList = queued;
     const LPARAM lParam = reinterpret_cast<LPARAM>(copy);
     if (async) {
         if (PostMessageW(eventide::ToHwnd(window), message, kTag, lParam)) return true;
@@ -52,18 +76,18 @@ LRESULT CALLBACK EventDelivery::WindowProc(HWND hwnd, UINT message, WPARAM wPara
     if (wParam != kTag || lParam == 0) return DefWindowProcW(hwnd, message, wParam, lParam);
 
     auto* copy = reinterpret_cast<OMLParam*>(lParam);
-    auto* list = static_cast<DeliveryList*>(copy->m_pDeliveryList);
+    const auto* queued = static_cast<const QueuedEvent*>(copy->m_pDeliveryList);
     const unsigned eventId = message == kTimerMessage ? kTimerEventId : message;
     const std::uint64_t window = eventide::FromHwnd(hwnd);
-    if (list) {
-        for (EventideReceiver* receiver : list->receivers) {
+    if (queued) {
+        for (EventideReceiver* receiver : queued->Receivers()) {
             // A receiver destroyed since the event was queued is skipped.
             if (eventide::g_stopped) break;
             if (!ReceiverRegistry::IsBound(receiver, window)) continue;
             receiver->EventideProc(eventId, copy->Value, copy);
         }
     }
-    if (!list || !list->ownedBySender) Free(copy);
+    if (!queued || !queued->ownedBySender) Free(copy);
     return DefWindowProcW(hwnd, message, wParam, 0);
 }
 

@@ -7,7 +7,7 @@
 #include <platform/windows.h>
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 class EventideReceiver;
 class OMLParam;
@@ -26,7 +26,7 @@ public:
     // sent (blocking until the window's thread ran the receivers). Returns
     // whether the copy was handed over; a copy that cannot be is freed here.
     static bool Queue(std::uint64_t window, UINT message, unsigned value, const OMLParam& param,
-                      std::vector<EventideReceiver*> receivers, bool async);
+                      std::span<EventideReceiver* const> receivers, bool async);
 
     // The window procedure of every receiver window.
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -3,22 +3,71 @@
 #include <Eventide/IMgr_Event.h>
 #include <Eventide/OMLParam.h>
 
+#include <algorithm>
 #include <atomic>
-#include <map>
-#include <set>
-#include <utility>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "Event/EventDelivery.h"
 #include "Event/EventideState.h"
 
+namespace {
+
+// The receivers of one event on one window, by ascending address.
+struct WindowHandlers {
+    std::uint64_t window;
+    std::vector<EventideReceiver*> receivers;
+};
+
+// By ascending window: raising walks flat lists and hands each window its
+// receivers as they stand, without building anything.
+using HandlerList = std::vector<WindowHandlers>;
+
+}  // namespace
+
 class Mgr_Event {
 public:
     OMCriticalSection m_lock;
     std::atomic<IEventidePreReceiver*> m_pPreReceiver{nullptr};
-    // event id -> window -> receivers (ascending addresses)
-    std::map<unsigned, std::map<std::uint64_t, std::set<EventideReceiver*>>> m_table;
+    std::unordered_map<unsigned, HandlerList> m_table;
 };
+
+namespace {
+
+// Where `key` is or would go in a sorted list.
+template <class List, class Key, class Proj>
+auto Place(List& list, const Key& key, Proj proj) {
+    return std::ranges::lower_bound(list, key, std::less<>(), proj);
+}
+
+auto Place(HandlerList& list, std::uint64_t window) {
+    return Place(list, window, &WindowHandlers::window);
+}
+
+auto Place(std::vector<EventideReceiver*>& receivers, EventideReceiver* receiver) {
+    return Place(receivers, receiver, std::identity());
+}
+
+// Takes the receiver out of `list`, dropping its window when that empties;
+// false when it was not there.
+bool Erase(HandlerList& list, EventideReceiver* receiver) {
+    auto win = Place(list, receiver->GetWindow());
+    if (win == list.end() || win->window != receiver->GetWindow()) return false;
+    auto it = Place(win->receivers, receiver);
+    if (it == win->receivers.end() || *it != receiver) return false;
+    win->receivers.erase(it);
+    if (win->receivers.empty()) list.erase(win);
+    return true;
+}
+
+void QueuePerWindow(const HandlerList& list, unsigned eventId, unsigned value,
+                    const OMLParam& param, bool async) {
+    for (const auto& [window, receivers] : list)
+        EventDelivery::Queue(window, eventId, value, param, receivers, async);
+}
+
+}  // namespace
 
 Mgr_Event* IMgr_Event::ms_pImpl = nullptr;
 
@@ -50,11 +99,17 @@ bool Accepts(const Mgr_Event* impl, unsigned eventId, const EventideReceiver* re
 
 bool IMgr_Event::AddHandler(unsigned eventId, EventideReceiver* receiver) {
     if (!Accepts(ms_pImpl, eventId, receiver)) return false;
+    const std::uint64_t window = receiver->GetWindow();
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    if (!ms_pImpl->m_table[eventId][receiver->GetWindow()].insert(receiver).second) {
+    HandlerList& list = ms_pImpl->m_table[eventId];
+    auto win = Place(list, window);
+    if (win == list.end() || win->window != window) win = list.insert(win, {window, {}});
+    auto it = Place(win->receivers, receiver);
+    if (it != win->receivers.end() && *it == receiver) {
         OM_WARN();
         return false;
     }
+    win->receivers.insert(it, receiver);
     return true;
 }
 
@@ -67,12 +122,10 @@ bool IMgr_Event::RemoveHandler(unsigned eventId, EventideReceiver* receiver) {
         OM_WARN();
         return false;
     }
-    auto win = ev->second.find(receiver->GetWindow());
-    if (win == ev->second.end() || win->second.erase(receiver) == 0) {
+    if (!Erase(ev->second, receiver)) {
         OM_WARN();
         return false;
     }
-    if (win->second.empty()) ev->second.erase(win);
     if (ev->second.empty()) table.erase(ev);
     return true;
 }
@@ -85,11 +138,7 @@ void IMgr_Event::RemoveReceiver(EventideReceiver* receiver) {
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
     auto& table = ms_pImpl->m_table;
     for (auto ev = table.begin(); ev != table.end();) {
-        auto win = ev->second.find(receiver->GetWindow());
-        if (win != ev->second.end()) {
-            win->second.erase(receiver);
-            if (win->second.empty()) ev->second.erase(win);
-        }
+        Erase(ev->second, receiver);
         ev = ev->second.empty() ? table.erase(ev) : std::next(ev);
     }
 }
@@ -104,24 +153,20 @@ void IMgr_Event::NotifyEvent(unsigned eventId, unsigned value, const OMLParam& p
     // the window's queue was cleared. A synchronous send waits for another
     // thread, whose receivers may raise or register in turn, so the receivers
     // are read under the lock and served after it is released.
-    std::vector<std::pair<std::uint64_t, std::vector<EventideReceiver*>>> targets;
+    HandlerList targets;
     {
         OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
         IEventidePreReceiver* pre = ms_pImpl->m_pPreReceiver;
         if (pre && pre->IsEnabled()) pre->OnEvent(eventId, value, param, async);
         auto ev = ms_pImpl->m_table.find(eventId);
-        if (ev != ms_pImpl->m_table.end()) {
-            for (const auto& [window, receivers] : ev->second) {
-                std::vector<EventideReceiver*> list(receivers.begin(), receivers.end());
-                if (async)
-                    EventDelivery::Queue(window, eventId, value, param, std::move(list), true);
-                else
-                    targets.emplace_back(window, std::move(list));
-            }
+        if (ev == ms_pImpl->m_table.end()) return;
+        if (async) {
+            QueuePerWindow(ev->second, eventId, value, param, true);
+            return;
         }
+        targets = ev->second;
     }
-    for (auto& [window, receivers] : targets)
-        EventDelivery::Queue(window, eventId, value, param, std::move(receivers), false);
+    QueuePerWindow(targets, eventId, value, param, false);
 }
 
 void IMgr_Event::SetPreReceiver(IEventidePreReceiver* receiver) {

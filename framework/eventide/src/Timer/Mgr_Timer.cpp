@@ -36,7 +36,7 @@ void TimerExpiry(std::uint64_t owner, std::uint32_t timerId, std::uint32_t, OMLP
     EventideReceiver* receiver = eventide::ReceiverOf(owner);
     if (eventide::g_stopped || !receiver->IsOK()) return;
     EventDelivery::Queue(receiver->GetWindow(), EventDelivery::kTimerMessage, timerId, *param,
-                         {receiver}, true);
+                         {&receiver, 1}, true);
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ void Mgr_Trigger::Expiry(std::uint64_t owner, std::uint32_t triggerId, std::uint
     }
     EventideReceiver* receiver = it->second.receiver;
     if (receiver->IsOK())
-        EventDelivery::Queue(receiver->GetWindow(), it->second.eventId, value, *param, {receiver},
+        EventDelivery::Queue(receiver->GetWindow(), it->second.eventId, value, *param, {&receiver, 1},
                              true);
     m->m_table.erase(it);
 }
