@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
+#include <new>
 
 #include "Event/EventideState.h"
 #include "Event/Handles.h"
@@ -42,11 +44,34 @@ private:
     std::unique_ptr<EventideReceiver*[]> m_many;
 };
 
+// One freed block kept for the next queued event. Copies are made on the
+// raising thread and freed on the receiving one, so without it every event
+// pays for a fresh block and the receiver for handing it back across threads.
+// Whoever takes the block out of the slot owns it alone.
+std::atomic<void*> g_spareBlock{nullptr};
+
+QueuedEvent* NewQueuedEvent(const OMLParam& param, unsigned value,
+                            std::span<EventideReceiver* const> receivers, bool ownedBySender) {
+    void* block = g_spareBlock.exchange(nullptr);
+    if (!block) block = ::operator new(sizeof(QueuedEvent));
+    try {
+        return new (block) QueuedEvent(param, value, receivers, ownedBySender);
+    } catch (...) {
+        ::operator delete(block);
+        throw;
+    }
+}
+
+void DeleteQueuedEvent(QueuedEvent* queued) {
+    queued->~QueuedEvent();
+    ::operator delete(g_spareBlock.exchange(queued));
+}
+
 }  // namespace
 
 void EventDelivery::Free(OMLParam* copy) {
     if (auto* queued = static_cast<QueuedEvent*>(copy->m_pDeliveryList))
-        delete queued;
+        DeleteQueuedEvent(queued);
     else
         delete copy;
 }
@@ -57,7 +82,7 @@ bool EventDelivery::Queue(std::uint64_t window, UINT message, unsigned value, co
         OM_WARN();
         return false;
     }
-    auto* queued = new QueuedEvent(param, value, receivers, !async);
+    QueuedEvent* queued = NewQueuedEvent(param, value, receivers, !async);
     OMLParam* copy = &queued->copy;
     copy->m_pDeliveryList = queued;
     const LPARAM lParam = reinterpret_cast<LPARAM>(copy);
