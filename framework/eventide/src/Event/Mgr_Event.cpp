@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -35,18 +34,13 @@ public:
 
 namespace {
 
-// Where `key` is or would go in a sorted list.
-template <class List, class Key, class Proj>
-auto Place(List& list, const Key& key, Proj proj) {
-    return std::ranges::lower_bound(list, key, std::less<>(), proj);
-}
-
+// Where a window or a receiver is or would go in its sorted list.
 auto Place(HandlerList& list, std::uint64_t window) {
-    return Place(list, window, &WindowHandlers::window);
+    return std::ranges::lower_bound(list, window, {}, &WindowHandlers::window);
 }
 
 auto Place(std::vector<EventideReceiver*>& receivers, EventideReceiver* receiver) {
-    return Place(receivers, receiver, std::identity());
+    return std::ranges::lower_bound(receivers, receiver);
 }
 
 // Takes the receiver out of `list`, dropping its window when that empties;
