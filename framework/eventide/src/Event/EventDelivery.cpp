@@ -50,9 +50,17 @@ private:
 // Whoever takes the block out of the slot owns it alone.
 std::atomic<void*> g_spareBlock{nullptr};
 
+// Under the address checker every freed event goes back to the allocator, so
+// a use after free is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReuseBlock = false;
+#else
+constexpr bool kReuseBlock = true;
+#endif
+
 QueuedEvent* NewQueuedEvent(const OMLParam& param, unsigned value,
                             std::span<EventideReceiver* const> receivers, bool ownedBySender) {
-    void* block = g_spareBlock.exchange(nullptr);
+    void* block = kReuseBlock ? g_spareBlock.exchange(nullptr) : nullptr;
     if (!block) block = ::operator new(sizeof(QueuedEvent));
     try {
         return new (block) QueuedEvent(param, value, receivers, ownedBySender);
@@ -64,7 +72,7 @@ QueuedEvent* NewQueuedEvent(const OMLParam& param, unsigned value,
 
 void DeleteQueuedEvent(QueuedEvent* queued) {
     queued->~QueuedEvent();
-    ::operator delete(g_spareBlock.exchange(queued));
+    ::operator delete(kReuseBlock ? g_spareBlock.exchange(queued) : queued);
 }
 
 }  // namespace
