@@ -197,7 +197,7 @@ std::string Qdt_Quote_KlineReqRange::Description() const {
                                     TimeText(nEndTime, kLogTimeZone).c_str(), nOffset, nInvisible);
             break;
     }
-    return "<KlineReqRange: " + body;
+    return std::string("<KlineReqRange: ").append(body);
 }
 
 void Qdt_Quote_KlineReqPacket::PrintLog(QV_LogLevel level) const { qv_kline::LogRecord(level, Description()); }
@@ -325,8 +325,11 @@ std::string Qdt_Quote_TimeShareRspPacket::Description() const {
     } else if (pVectDays->empty()) {
         days = "(0)";
     } else {
-        days = "(" + std::to_string(pVectDays->size()) + ")";
-        for (const Qdt_Quote_TimeShareDay* day : *pVectDays) days += "\n" + (day ? day->Description() : std::string());
+        days.append("(").append(std::to_string(pVectDays->size())).append(")");
+        for (const Qdt_Quote_TimeShareDay* day : *pVectDays) {
+            days += '\n';
+            if (day) days += day->Description();
+        }
     }
     return FormatFixed<4096>(
         "\n<TimeShareRspPacket: isSuccess:%d result:%d error:\"%s\" %s \nom_vector(Qdt_Quote_TimeShareDay *)%s\n>",
