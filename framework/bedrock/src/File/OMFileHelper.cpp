@@ -160,21 +160,21 @@ const char* OMFileHelper::GetReadData(int* outLength) const {
 
 namespace {
 
-bool IsBadData(const char* data, int len) { return len < 0 || (!data && len > 0); }
+// A save needs a path. A length without data, or a negative length, is a
+// caller's mistake: saving it as an empty file would silently destroy the old
+// content. Either is reported once and refused.
+bool IsRefusedSave(const WCHAR* path, const char* data, int len) {
+    if (IsEmpty(path) || len < 0 || (!data && len > 0)) {
+        OM_WARN();
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
 bool OMFileHelper::SaveDataToFile(const WCHAR* path, const char* data, int len) {
-    if (IsEmpty(path)) {
-        OM_WARN();
-        return false;
-    }
-    // A length without data, or a negative length, is a caller's mistake:
-    // saving it as an empty file would silently destroy the old content.
-    if (IsBadData(data, len)) {
-        OM_WARN();
-        return false;
-    }
+    if (IsRefusedSave(path, data, len)) return false;
     if (!ReplaceFile(bedrock_fs::ToPath(path), data, static_cast<size_t>(len))) {
         OM_WARN();
         return false;
@@ -184,14 +184,7 @@ bool OMFileHelper::SaveDataToFile(const WCHAR* path, const char* data, int len) 
 
 bool OMFileHelper::SaveDataToFile_CompressEncrypt(const WCHAR* path, const char* key, int keyLen,
                                                   const char* data, int len) {
-    if (IsEmpty(path)) {
-        OM_WARN();
-        return false;
-    }
-    if (IsBadData(data, len)) {
-        OM_WARN();
-        return false;
-    }
+    if (IsRefusedSave(path, data, len)) return false;
     bool ok = false;
     if (len == 0) {
         ok = SaveDataToFile(path, nullptr, 0);
