@@ -6,11 +6,11 @@ namespace tradepb_test {
 namespace {
 
 // A complete trade account, field by field, so rows can swap one field out.
-#define ACC_ID "09 08 07 06 05 04 03 02 01 "            /* fixed64, 9 bytes */
-#define ACC_BROKER "12 08 08 01 12 01 42 1A 01 4C "     /* id 1, "B", "L" */
-#define ACC_MARKET "18 03 "                             /* A_CONN */
-#define ACC_MIDDLE                                      /* fields 4 to 13, 31 bytes */ \
-    "20 07 2A 0A 08 01 10 02 1A 01 4E 22 01 52 30 01 38 01 42 01 43 "                  \
+#define ACC_ID "09 08 07 06 05 04 03 02 01 "        /* fixed64, 9 bytes */
+#define ACC_BROKER "12 08 08 01 12 01 42 1A 01 4C " /* id 1, "B", "L" */
+#define ACC_MARKET "18 03 "                         /* A_CONN */
+#define ACC_MIDDLE                                  /* fields 4 to 13, 31 bytes */ \
+    "20 07 2A 0A 08 01 10 02 1A 01 4E 22 01 52 30 01 38 01 42 01 43 "              \
     "48 00 50 00 58 01 60 00 68 01 "
 #define ACC_MIXED "70 03 "      /* MS_NORMAL */
 #define ACC_SIX "78 01 "        /* six-digit password */
@@ -77,7 +77,8 @@ TEST(UsrTrdAccWire, GoldenBytes) {
              side->set_id(3);
              m.set_flag_3(true);
          }),
-         "0A 17 0A 08 08 01 12 01 42 1A 01 4C 10 01 18 02 21 03 00 00 00 00 00 00 00 18 01", true, nullptr},
+         "0A 17 0A 08 08 01 12 01 42 1A 01 4C 10 01 18 02 21 03 00 00 00 00 00 00 00 18 01", true,
+         nullptr},
         {"fund account side whose broker lacks its names", &FundAcc::default_instance(), nullptr,
          "0A 04 0A 02 08 01", false, nullptr},
         {"broker without its long name", &Broker::default_instance(), nullptr, "08 01 12 01 42",
@@ -107,8 +108,7 @@ TEST(Cmd2008Wire, GoldenBytes) {
          })},
         {"result 5 is no result: incomplete, value kept last", &Response::default_instance(),
          nullptr, "08 05 " UID42, false,
-         Check<Response>([](const Response& m) { EXPECT_FALSE(m.has_result()); }),
-         UID42 "08 05"},
+         Check<Response>([](const Response& m) { EXPECT_FALSE(m.has_result()); }), UID42 "08 05"},
         {"an unknown field read first is written last", &Response::default_instance(), nullptr,
          "28 07 08 00 " UID42, true, nullptr, "08 00 " UID42 "28 07"},
         {"last page with no accounts", &Response::default_instance(), nullptr,
@@ -131,10 +131,9 @@ TEST(Cmd2008Wire, GoldenBytes) {
              EXPECT_TRUE(m.data_ok().trade_pswd_upgrade_prompt());
              EXPECT_EQ(m.data_ok().fund_acc_list_size(), 1);
          })},
-        {"one listed account lacks field 19: the whole reply fails",
-         &Response::default_instance(), nullptr,
-         "08 00 " UID42 "1A 47 08 FF FF FF FF FF FF FF FF FF 01 10 00 1A 38 " ACC_HEAD, false,
-         nullptr},
+        {"one listed account lacks field 19: the whole reply fails", &Response::default_instance(),
+         nullptr, "08 00 " UID42 "1A 47 08 FF FF FF FF FF FF FF FF FF 01 10 00 1A 38 " ACC_HEAD,
+         false, nullptr},
         {"password mode 2 is no mode: the reply fails", &Response::default_instance(), nullptr,
          "08 00 " UID42 "1A 04 08 00 10 02", false, Check<Response>([](const Response& m) {
              EXPECT_FALSE(m.data_ok().has_trd_pswd_mode());
@@ -158,8 +157,7 @@ TEST(Cmd2008Wire, GoldenBytes) {
 TEST(AccountListWire, TypeNames) {
     ExpectTypeNames({
         {&VLUsrTrdAcc::TrdAcc::default_instance(), "VLUsrTrdAcc.TrdAcc"},
-        {&VLUsrTrdAcc::FundAcc::AccBaseInfo::default_instance(),
-         "VLUsrTrdAcc.FundAcc.AccBaseInfo"},
+        {&VLUsrTrdAcc::FundAcc::AccBaseInfo::default_instance(), "VLUsrTrdAcc.FundAcc.AccBaseInfo"},
         {&VLCmd2008::Request::default_instance(), "VLCmd2008.Request"},
         {&VLCmd2008::ResponseDataNonOk::default_instance(), "VLCmd2008.ResponseDataNonOk"},
     });

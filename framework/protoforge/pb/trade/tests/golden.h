@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,12 +58,12 @@ inline int UnknownCount(const Message& m) {
 
 struct Golden {
     const char* name;
-    const Message* type;  // the default instance of the row's message type
-    std::function<void(Message&)> build;       // empty: the row only reads
-    const char* wire;                          // bytes handed to the parser
-    bool parses;                               // result of the checked parse
+    const Message* type;                        // the default instance of the row's message type
+    std::function<void(Message&)> build;        // empty: the row only reads
+    const char* wire;                           // bytes handed to the parser
+    bool parses;                                // result of the checked parse
     std::function<void(const Message&)> check;  // values after the parse
-    const char* canonical = nullptr;  // what is written; nullptr: same as wire
+    const char* canonical = nullptr;            // what is written; nullptr: same as wire
 };
 
 template <class T>

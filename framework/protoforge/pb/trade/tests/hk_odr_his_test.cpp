@@ -26,13 +26,12 @@ TEST(HkOdrHisWire, GoldenBytes) {
              m.set_value_7(-1);
          }),
          "1A 01 41 38 FF FF FF FF FF FF FF FF FF 01", true, nullptr},
-        {"empty reply holds no orders", &QueryHistOdrListRsp::default_instance(), nullptr, "",
-         true, Check<QueryHistOdrListRsp>([](const QueryHistOdrListRsp& m) {
-             EXPECT_EQ(m.orders_size(), 0);
-         })},
-        {"request field 7 outside 0 to 2 is kept unknown",
-         &QueryHistOdrListReq::default_instance(), nullptr, "38 03 28 FF FF FF FF FF FF FF FF FF 01",
-         true, Check<QueryHistOdrListReq>([](const QueryHistOdrListReq& m) {
+        {"empty reply holds no orders", &QueryHistOdrListRsp::default_instance(), nullptr, "", true,
+         Check<QueryHistOdrListRsp>(
+             [](const QueryHistOdrListRsp& m) { EXPECT_EQ(m.orders_size(), 0); })},
+        {"request field 7 outside 0 to 2 is kept unknown", &QueryHistOdrListReq::default_instance(),
+         nullptr, "38 03 28 FF FF FF FF FF FF FF FF FF 01", true,
+         Check<QueryHistOdrListReq>([](const QueryHistOdrListReq& m) {
              EXPECT_FALSE(m.has_value_7());
              EXPECT_EQ(m.value_5(), -1);
          }),

@@ -11,13 +11,12 @@ using namespace odr_sys_cmn;
 TEST(OdrSysCmnWire, GoldenBytes) {
     const Golden rows[] = {
         {"empty push body: nothing present, lists empty", &NotifyMsg::default_instance(),
-         Build<NotifyMsg>([](NotifyMsg&) {}), "", true,
-         Check<NotifyMsg>([](const NotifyMsg& m) {
+         Build<NotifyMsg>([](NotifyMsg&) {}), "", true, Check<NotifyMsg>([](const NotifyMsg& m) {
              EXPECT_FALSE(m.has_msg_header());
              EXPECT_FALSE(m.has_notice_type());
              EXPECT_EQ(m.notice_type(), 0u);
-             EXPECT_EQ(m.order_ids_size() + m.fill_ids_size() + m.req_ids_size() +
-                           m.orders_size() + m.order_fills_size() + m.req_results_size(),
+             EXPECT_EQ(m.order_ids_size() + m.fill_ids_size() + m.req_ids_size() + m.orders_size() +
+                           m.order_fills_size() + m.req_results_size(),
                        0);
          })},
         {"push header and an unexpected notice type kept as it came",
@@ -38,14 +37,13 @@ TEST(OdrSysCmnWire, GoldenBytes) {
          })},
         {"field 100 behind the two-byte tag A2 06", &NotifyMsg::default_instance(),
          Build<NotifyMsg>([](NotifyMsg& m) { m.add_orders()->set_order_id("x"); }),
-         "A2 06 03 2A 01 78", true,
-         Check<NotifyMsg>([](const NotifyMsg& m) {
+         "A2 06 03 2A 01 78", true, Check<NotifyMsg>([](const NotifyMsg& m) {
              ASSERT_EQ(m.orders_size(), 1);
              EXPECT_EQ(m.orders(0).order_id(), "x");
              EXPECT_EQ(m.orders(0).list_kind(), 3u);
          })},
-        {"unknown field 7 read first is written after field 102",
-         &NotifyMsg::default_instance(), nullptr, "38 05 10 04 B2 06 02 0A 00 AA 06 00", true,
+        {"unknown field 7 read first is written after field 102", &NotifyMsg::default_instance(),
+         nullptr, "38 05 10 04 B2 06 02 0A 00 AA 06 00", true,
          Check<NotifyMsg>([](const NotifyMsg& m) {
              EXPECT_EQ(m.notice_type(), 4u);
              EXPECT_EQ(m.order_fills_size(), 1);
@@ -53,21 +51,20 @@ TEST(OdrSysCmnWire, GoldenBytes) {
              EXPECT_EQ(UnknownCount(m), 1);
          }),
          "10 04 AA 06 00 B2 06 02 0A 00 38 05"},
-        {"notice type sent length-delimited stays unknown", &NotifyMsg::default_instance(),
-         nullptr, "12 01 41", true, Check<NotifyMsg>([](const NotifyMsg& m) {
+        {"notice type sent length-delimited stays unknown", &NotifyMsg::default_instance(), nullptr,
+         "12 01 41", true, Check<NotifyMsg>([](const NotifyMsg& m) {
              EXPECT_FALSE(m.has_notice_type());
              EXPECT_EQ(UnknownCount(m), 1);
          })},
         {"result -1 takes a tag byte and ten bytes", &RequsetResult::default_instance(),
          Build<RequsetResult>([](RequsetResult& m) { m.set_req_result(-1); }),
-         "10 FF FF FF FF FF FF FF FF FF 01", true,
-         Check<RequsetResult>([](const RequsetResult& m) {
+         "10 FF FF FF FF FF FF FF FF FF 01", true, Check<RequsetResult>([](const RequsetResult& m) {
              EXPECT_EQ(m.req_result(), -1);
              EXPECT_FALSE(m.has_action());
              EXPECT_EQ(m.action().action_type(), 0u);
          })},
-        {"header: cipher bytes that are not text, no security type",
-         &MsgHeader::default_instance(), Build<MsgHeader>([](MsgHeader& m) {
+        {"header: cipher bytes that are not text, no security type", &MsgHeader::default_instance(),
+         Build<MsgHeader>([](MsgHeader& m) {
              m.set_req_id("r1");
              m.set_account_id(300);
              m.set_cipher(std::string("\xFF\x00\x80", 3));
@@ -77,8 +74,8 @@ TEST(OdrSysCmnWire, GoldenBytes) {
              EXPECT_FALSE(m.has_security_type());
              EXPECT_EQ(m.security_type(), 0u);
          })},
-        {"price-too-far action without its part", &CltAction::default_instance(), nullptr,
-         "08 02", true, Check<CltAction>([](const CltAction& m) {
+        {"price-too-far action without its part", &CltAction::default_instance(), nullptr, "08 02",
+         true, Check<CltAction>([](const CltAction& m) {
              EXPECT_EQ(m.action_type(), 2u);
              EXPECT_FALSE(m.has_hk_price_too_far());
              EXPECT_TRUE(m.hk_price_too_far().order_id().empty());
@@ -106,9 +103,8 @@ TEST(OdrSysCmnWire, GoldenBytes) {
              EXPECT_EQ(m.value_1(), 1.5);
              EXPECT_EQ(m.order_fill_cnt(), "3");
          })},
-        {"statistics value sent as a varint stays unknown",
-         &TradeStatisticInfo::default_instance(), nullptr, "08 01", true,
-         Check<TradeStatisticInfo>([](const TradeStatisticInfo& m) {
+        {"statistics value sent as a varint stays unknown", &TradeStatisticInfo::default_instance(),
+         nullptr, "08 01", true, Check<TradeStatisticInfo>([](const TradeStatisticInfo& m) {
              EXPECT_FALSE(m.has_value_1());
              EXPECT_EQ(UnknownCount(m), 1);
          })},
@@ -144,8 +140,8 @@ TEST(OdrSysCmnWire, GoldenBytes) {
              EXPECT_EQ(UnknownCount(m), 1);
          }),
          "2A 01 78 A8 01 0B 9A 02 0A 08 01 12 06 08 02 12 02 31 30 80 02 05"},
-        {"reduced order has no field 4: the name stays unknown",
-         &SimpleOrder::default_instance(), nullptr, "22 01 41", true,
+        {"reduced order has no field 4: the name stays unknown", &SimpleOrder::default_instance(),
+         nullptr, "22 01 41", true,
          Check<SimpleOrder>([](const SimpleOrder& m) { EXPECT_EQ(UnknownCount(m), 1); })},
         {"reduced fill has no field 4 either", &SimpleOrderFill::default_instance(), nullptr,
          "22 01 41 48 07", true, Check<SimpleOrderFill>([](const SimpleOrderFill& m) {
@@ -180,8 +176,7 @@ TEST(OdrSysCmnWire, GoldenBytes) {
              m.add_codes_18(2);
              m.add_codes_18(3);
          }),
-         "92 01 03 01 02 03", true,
-         Check<CashDynamicInfo>([](const CashDynamicInfo& m) {
+         "92 01 03 01 02 03", true, Check<CashDynamicInfo>([](const CashDynamicInfo& m) {
              ASSERT_EQ(m.codes_18_size(), 3);
              EXPECT_EQ(m.codes_18(2), 3);
          }),
@@ -206,8 +201,7 @@ TEST(OdrSysCmnWire, GoldenBytes) {
              EXPECT_EQ(m.cost_price(), "n/a");
          })},
         {"confirmation ids", &PriceConfirm::default_instance(), nullptr,
-         "0A 01 41 12 06 50 43 7C 34 32 7C", true,
-         Check<PriceConfirm>([](const PriceConfirm& m) {
+         "0A 01 41 12 06 50 43 7C 34 32 7C", true, Check<PriceConfirm>([](const PriceConfirm& m) {
              EXPECT_EQ(m.new_order_id(), "A");
              EXPECT_EQ(m.text(), "PC|42|");
          })},

@@ -26,8 +26,8 @@ TEST(OrderSysInterfaceWire, GoldenBytes) {
              EXPECT_EQ(m.kind_list(1), 2u);
          }),
          "0A 00 12 00 20 00 28 01 28 02"},
-        {"failed page: result -1, no cursor, no last-page flag",
-         &OrderListRsp::default_instance(), nullptr, "10 FF FF FF FF FF FF FF FF FF 01", true,
+        {"failed page: result -1, no cursor, no last-page flag", &OrderListRsp::default_instance(),
+         nullptr, "10 FF FF FF FF FF FF FF FF FF 01", true,
          Check<OrderListRsp>([](const OrderListRsp& m) {
              EXPECT_EQ(m.result_code(), -1);
              EXPECT_FALSE(m.has_next_page_flag());
@@ -56,8 +56,7 @@ TEST(OrderSysInterfaceWire, GoldenBytes) {
              m.add_kind_list(1);
              m.add_kind_list(2);
          }),
-         "0A 00 10 80 C0 F4 EA A0 E0 E6 02 18 C0 BB E4 B9 CB F8 ED 02 20 01 20 02", true,
-         nullptr},
+         "0A 00 10 80 C0 F4 EA A0 E0 E6 02 18 C0 BB E4 B9 CB F8 ED 02 20 01 20 02", true, nullptr},
         {"order ids keep duplicates and order", &OrderDetailReq::default_instance(),
          Build<OrderDetailReq>([](OrderDetailReq& m) {
              m.add_order_id_list("a");
@@ -65,9 +64,8 @@ TEST(OrderSysInterfaceWire, GoldenBytes) {
              m.add_order_id_list("a");
          }),
          "12 01 61 12 01 62 12 01 61", true, nullptr},
-        {"empty reply: no result, operation tracked by default",
-         &OrderNewRsp::default_instance(), nullptr, "", true,
-         Check<OrderNewRsp>([](const OrderNewRsp& m) {
+        {"empty reply: no result, operation tracked by default", &OrderNewRsp::default_instance(),
+         nullptr, "", true, Check<OrderNewRsp>([](const OrderNewRsp& m) {
              EXPECT_FALSE(m.has_result_code());
              EXPECT_EQ(m.result_code(), 0);
              EXPECT_FALSE(m.has_has_op_result());
@@ -129,14 +127,12 @@ TEST(OrderSysInterfaceWire, GoldenBytes) {
              m.set_order_id("7");
              m.set_is_for_all(false);
          }),
-         "12 01 37 18 00", true,
-         Check<OrderDisableReq>([](const OrderDisableReq& m) {
+         "12 01 37 18 00", true, Check<OrderDisableReq>([](const OrderDisableReq& m) {
              EXPECT_TRUE(m.has_is_for_all());
              EXPECT_EQ(m.kind_list_size(), 0);
          })},
-        {"delete reply: action in 4, tracking in 5", &OrderDeleteRsp::default_instance(),
-         nullptr, "10 00 22 02 08 03 28 00", true,
-         Check<OrderDeleteRsp>([](const OrderDeleteRsp& m) {
+        {"delete reply: action in 4, tracking in 5", &OrderDeleteRsp::default_instance(), nullptr,
+         "10 00 22 02 08 03 28 00", true, Check<OrderDeleteRsp>([](const OrderDeleteRsp& m) {
              EXPECT_EQ(m.clt_action().action_type(), 3u);
              EXPECT_TRUE(m.has_has_op_result());
              EXPECT_FALSE(m.has_op_result());
@@ -207,15 +203,13 @@ TEST(OrderSysInterfaceWire, GoldenBytes) {
              EXPECT_TRUE(m.cash_info().has_static_info());
          }),
          "22 04 08 02 12 00"},
-        {"two cash records in the asset list stay two", &AssetInfoRsp::default_instance(),
-         nullptr, "22 02 08 01 22 02 08 02 2A 00", true,
-         Check<AssetInfoRsp>([](const AssetInfoRsp& m) {
+        {"two cash records in the asset list stay two", &AssetInfoRsp::default_instance(), nullptr,
+         "22 02 08 01 22 02 08 02 2A 00", true, Check<AssetInfoRsp>([](const AssetInfoRsp& m) {
              ASSERT_EQ(m.cash_info_list_size(), 2);
              EXPECT_EQ(m.cash_info_list(1).currency(), 2u);
              EXPECT_EQ(m.pstn_info_list_size(), 1);
          })},
-        {"position query text", &PstnInfoReq::default_instance(), nullptr, "0A 00 12 01 41",
-         true,
+        {"position query text", &PstnInfoReq::default_instance(), nullptr, "0A 00 12 01 41", true,
          Check<PstnInfoReq>([](const PstnInfoReq& m) { EXPECT_EQ(m.query_text(), "A"); })},
         {"batch close: three users in list order", &SupBatchCloseReq::default_instance(),
          Build<SupBatchCloseReq>([](SupBatchCloseReq& m) {
@@ -246,17 +240,15 @@ TEST(OrderSysInterfaceWire, GoldenBytes) {
          }),
          "30 01 20 05"},
         {"two margin statistics entries merge field by field",
-         &SupMarginStatisticInfoRsp::default_instance(), nullptr,
-         "22 02 08 01 22 04 08 02 10 03", true,
-         Check<SupMarginStatisticInfoRsp>([](const SupMarginStatisticInfoRsp& m) {
+         &SupMarginStatisticInfoRsp::default_instance(), nullptr, "22 02 08 01 22 04 08 02 10 03",
+         true, Check<SupMarginStatisticInfoRsp>([](const SupMarginStatisticInfoRsp& m) {
              EXPECT_EQ(m.margin_statistic_info().num_1(), 2u);
              EXPECT_EQ(m.margin_statistic_info().num_2(), 3u);
          }),
          "22 04 08 02 10 03"},
         {"batch close state is signed", &SupBatchCloseStateRsp::default_instance(),
-         Build<SupBatchCloseStateRsp>([](SupBatchCloseStateRsp& m) {
-             m.set_batch_close_state(-1);
-         }),
+         Build<SupBatchCloseStateRsp>(
+             [](SupBatchCloseStateRsp& m) { m.set_batch_close_state(-1); }),
          "20 FF FF FF FF FF FF FF FF FF 01", true, nullptr},
         {"detail reply embeds the account detail", &SupUserDetailInfoRsp::default_instance(),
          nullptr, "22 04 0A 02 08 07", true,
@@ -266,8 +258,8 @@ TEST(OrderSysInterfaceWire, GoldenBytes) {
         {"wire type 6", &OrderListRsp::default_instance(), nullptr, "0E", false, nullptr},
         {"stray end-group tag", &OrderListRsp::default_instance(), nullptr, "0C", false, nullptr},
         {"truncated tag", &OrderListRsp::default_instance(), nullptr, "80", false, nullptr},
-        {"record that does not parse", &OrderListRsp::default_instance(), nullptr,
-         "22 02 2A 05", false, nullptr},
+        {"record that does not parse", &OrderListRsp::default_instance(), nullptr, "22 02 2A 05",
+         false, nullptr},
     };
     for (const Golden& g : rows) {
         RunGolden(g);
@@ -294,8 +286,7 @@ TEST(OrderSysInterfaceWire, TypeNames) {
     ExpectTypeNames({
         {&OrderNewReq::default_instance(), "order_sys_interface.OrderNewReq"},
         {&HeartBeatRsp::default_instance(), "order_sys_interface.HeartBeatRsp"},
-        {&DadianOrderFillListRsp::default_instance(),
-         "order_sys_interface.DadianOrderFillListRsp"},
+        {&DadianOrderFillListRsp::default_instance(), "order_sys_interface.DadianOrderFillListRsp"},
         {&MaxBuySellRsp::default_instance(), "order_sys_interface.MaxBuySellRsp"},
         {&SupOpenedUserBasicInfoListRsp::default_instance(),
          "order_sys_interface.SupOpenedUserBasicInfoListRsp"},

@@ -19,8 +19,8 @@ TEST(TradeAuthWire, GoldenBytes) {
              p->set_trade_pswd_hash("ab");
          }),
          "08 07 10 01 1A 06 08 09 12 02 61 62", true, nullptr},
-        {"request without the user", &TradePswdAuthReq::default_instance(), nullptr, "10 01",
-         false, nullptr},
+        {"request without the user", &TradePswdAuthReq::default_instance(), nullptr, "10 01", false,
+         nullptr},
         {"token needed: text and signature, no ciphers", &TradePswdAuthRsp::default_instance(),
          nullptr, "08 F8 FF FF FF FF FF FF FF FF 01 12 01 45 1A 01 53", true,
          Check<TradePswdAuthRsp>([](const TradePswdAuthRsp& m) {
@@ -31,8 +31,8 @@ TEST(TradeAuthWire, GoldenBytes) {
          })},
         {"success whose one cipher lacks its account fails as a whole",
          &TradePswdAuthRsp::default_instance(), nullptr, "08 00 2A 02 12 00", false, nullptr},
-        {"a code outside the named values is a plain number",
-         &TradePswdAuthRsp::default_instance(), nullptr, "08 FB FF FF FF FF FF FF FF FF 01", true,
+        {"a code outside the named values is a plain number", &TradePswdAuthRsp::default_instance(),
+         nullptr, "08 FB FF FF FF FF FF FF FF FF 01", true,
          Check<TradePswdAuthRsp>([](const TradePswdAuthRsp& m) {
              EXPECT_EQ(m.result_code(), -5);
              EXPECT_EQ(UnknownCount(m), 0);
@@ -83,7 +83,8 @@ TEST(TradeAuthWire, GoldenBytes) {
              EXPECT_EQ(m.account_id_size(), 2);
          })},
         {"single-text token reply: field 4 is text", &UniqTradeTokenAuthRsp::default_instance(),
-         nullptr, "08 00 22 01 74", true, Check<UniqTradeTokenAuthRsp>(
+         nullptr, "08 00 22 01 74", true,
+         Check<UniqTradeTokenAuthRsp>(
              [](const UniqTradeTokenAuthRsp& m) { EXPECT_EQ(m.text_4(), "t"); })},
         {"biometric close keeps a field 3 it does not declare",
          &BioTradeCloseReq::default_instance(), nullptr, "08 01 1A 01 41 22 01 42", true,

@@ -16,11 +16,10 @@ TEST(UserAssetInterfaceWire, GoldenBytes) {
         {"position query, nothing set", &PstnInfoReq::default_instance(),
          Build<PstnInfoReq>([](PstnInfoReq&) {}), "", true, nullptr},
         {"asset query, empty header", &AssetInfoReq::default_instance(),
-         Build<AssetInfoReq>([](AssetInfoReq& m) { m.mutable_header(); }), "0A 00", true,
-         nullptr},
+         Build<AssetInfoReq>([](AssetInfoReq& m) { m.mutable_header(); }), "0A 00", true, nullptr},
         {"statistics query, empty header", &TradeStatisticReq::default_instance(),
-         Build<TradeStatisticReq>([](TradeStatisticReq& m) { m.mutable_header(); }), "0A 00",
-         true, nullptr},
+         Build<TradeStatisticReq>([](TradeStatisticReq& m) { m.mutable_header(); }), "0A 00", true,
+         nullptr},
         {"the order system's position query text stays unknown here",
          &PstnInfoReq::default_instance(), nullptr, "0A 00 12 01 41", true,
          Check<PstnInfoReq>([](const PstnInfoReq& m) {
@@ -49,9 +48,8 @@ TEST(UserAssetInterfaceWire, GoldenBytes) {
              EXPECT_TRUE(m.has_result_code());
              EXPECT_FALSE(m.has_statistic_info());
          })},
-        {"asset reply: two cash records kept, then positions",
-         &AssetInfoRsp::default_instance(), nullptr,
-         "10 00 22 02 08 01 22 02 08 02 2A 03 0A 01 70", true,
+        {"asset reply: two cash records kept, then positions", &AssetInfoRsp::default_instance(),
+         nullptr, "10 00 22 02 08 01 22 02 08 02 2A 03 0A 01 70", true,
          Check<AssetInfoRsp>([](const AssetInfoRsp& m) {
              ASSERT_EQ(m.cash_info_list_size(), 2);
              EXPECT_EQ(m.cash_info_list(0).currency(), 1u);
@@ -108,8 +106,7 @@ TEST(UserAssetInterfaceWire, PairsHaveTheOrderSystemShapes) {
 }
 
 TEST(UserAssetInterfaceWire, StatisticsReplyReadsTheSameUnderBothFiles) {
-    const std::string body = Hex(
-        "0A 02 10 09 10 00 22 0C 09 00 00 00 00 00 00 F8 3F 22 01 34");
+    const std::string body = Hex("0A 02 10 09 10 00 22 0C 09 00 00 00 00 00 00 F8 3F 22 01 34");
     order_sys_interface::TradeStatisticRsp theirs;
     ASSERT_TRUE(theirs.ParseFromString(body));
     EXPECT_EQ(theirs.statistic_info().value_1(), 1.5);
