@@ -52,7 +52,9 @@ std::string Hex(std::string_view bytes) {
 
 namespace {
 
-std::string Canonical(std::string_view hex) { return Hex(Bytes(hex)); }
+std::string Canonical(std::string_view hex) {
+    return Hex(Bytes(hex));
+}
 
 std::string WritePartial(const Message& m) {
     std::string out;
@@ -66,11 +68,13 @@ void RunBuild(const Case& c) {
     c.build(*m);
     const std::string bytes = WritePartial(*m);
     EXPECT_EQ(Hex(bytes), Canonical(c.output));
-    EXPECT_EQ(m->IsInitialized(), c.parse == Parse::Ok) << "initialisation check of the built message";
+    EXPECT_EQ(m->IsInitialized(), c.parse == Parse::Ok)
+        << "initialisation check of the built message";
     if (c.check) c.check(*m);
 
     std::unique_ptr<Message> back(c.type->New());
-    EXPECT_EQ(back->ParseFromString(bytes), c.parse == Parse::Ok) << "checked parse of the written bytes";
+    EXPECT_EQ(back->ParseFromString(bytes), c.parse == Parse::Ok)
+        << "checked parse of the written bytes";
     ASSERT_TRUE(back->ParsePartialFromString(bytes)) << "partial parse of the written bytes";
     EXPECT_EQ(Hex(WritePartial(*back)), Hex(bytes)) << "written again after parsing";
 }
@@ -87,7 +91,8 @@ void RunRead(const Case& c) {
         ASSERT_TRUE(m->ParsePartialFromString(in)) << "partial parse";
         EXPECT_FALSE(m->IsInitialized());
     }
-    const std::string out = c.output == std::string_view(kSame) ? Canonical(c.input) : Canonical(c.output);
+    const std::string out =
+        c.output == std::string_view(kSame) ? Canonical(c.input) : Canonical(c.output);
     EXPECT_EQ(Hex(WritePartial(*m)), out);
     if (c.check) c.check(*m);
 }
@@ -173,7 +178,8 @@ std::map<int, std::string> Expand(std::string_view text) {
             continue;
         }
         for (int n = lo; n <= hi; ++n) {
-            if (!out.emplace(n, label + type).second) ADD_FAILURE() << "field " << n << " twice in the layout";
+            if (!out.emplace(n, label + type).second)
+                ADD_FAILURE() << "field " << n << " twice in the layout";
         }
     }
     return out;

@@ -47,8 +47,8 @@ struct Case {
 // A message built through its accessors serialises to `hex`; parsing `hex`
 // back gives `parse` and writes `hex` again.
 template <class M>
-Case Build(std::string what, std::function<void(M&)> fill, std::string hex,
-           Parse parse = Parse::Ok, std::function<void(const M&)> check = {}) {
+Case Build(std::string what, std::function<void(M&)> fill, std::string hex, Parse parse = Parse::Ok,
+           std::function<void(const M&)> check = {}) {
     Case c;
     c.what = std::move(what);
     c.type = &M::default_instance();

@@ -12,33 +12,35 @@ using namespace wiretest;
 TEST(KlineWire, GoldenBytes) {
     using namespace VLCmdKline;
     RunTable({
-        Build<KlineRsp>("a result of -1 alone is the tag and ten bytes",
-                        [](KlineRsp& m) { m.set_result(-1); },
-                        "08 ff ff ff ff ff ff ff ff ff 01", Parse::Ok,
-                        [](const KlineRsp& m) {
-                            EXPECT_FALSE(m.has_stock_id());
-                            EXPECT_FALSE(m.has_has_next_page());
-                        }),
-        Build<KlineRsp>("fields set backwards are written in number order, present zeros included",
-                        [](KlineRsp& m) {
-                            m.set_has_more_data(false);
-                            m.set_next_time(300);
-                            m.set_has_next_page(true);
-                            m.add_items()->set_time(1);
-                            m.set_range_type(3);
-                            m.set_is_snapshot(0);
-                            m.set_ex_right_type(1);
-                            m.set_kline_type(2);
-                            m.set_stock_id(5);
-                            m.set_result(0);
-                        },
-                        "08 00 10 05 18 02 20 01 28 00 30 03 3a 02 08 01 40 01 48 ac 02 50 00"),
-        Build<KlineItem>("negative prices and time zones are ten-byte varints",
-                         [](KlineItem& m) {
-                             m.set_time_zone(-5);
-                             m.set_close_price(-1);
-                         },
-                         "10 fb ff ff ff ff ff ff ff ff 01 18 ff ff ff ff ff ff ff ff ff 01"),
+        Build<KlineRsp>(
+            "a result of -1 alone is the tag and ten bytes", [](KlineRsp& m) { m.set_result(-1); },
+            "08 ff ff ff ff ff ff ff ff ff 01", Parse::Ok,
+            [](const KlineRsp& m) {
+                EXPECT_FALSE(m.has_stock_id());
+                EXPECT_FALSE(m.has_has_next_page());
+            }),
+        Build<KlineRsp>(
+            "fields set backwards are written in number order, present zeros included",
+            [](KlineRsp& m) {
+                m.set_has_more_data(false);
+                m.set_next_time(300);
+                m.set_has_next_page(true);
+                m.add_items()->set_time(1);
+                m.set_range_type(3);
+                m.set_is_snapshot(0);
+                m.set_ex_right_type(1);
+                m.set_kline_type(2);
+                m.set_stock_id(5);
+                m.set_result(0);
+            },
+            "08 00 10 05 18 02 20 01 28 00 30 03 3a 02 08 01 40 01 48 ac 02 50 00"),
+        Build<KlineItem>(
+            "negative prices and time zones are ten-byte varints",
+            [](KlineItem& m) {
+                m.set_time_zone(-5);
+                m.set_close_price(-1);
+            },
+            "10 fb ff ff ff ff ff ff ff ff 01 18 ff ff ff ff ff ff ff ff ff 01"),
         Read<KlineItem>("a candle without a close keeps only its time and time zone",
                         "08 e8 07 10 08", Parse::Ok, kSame,
                         [](const KlineItem& m) {
@@ -46,41 +48,43 @@ TEST(KlineWire, GoldenBytes) {
                             EXPECT_EQ(m.time_zone(), 8);
                             EXPECT_FALSE(m.has_close_price());
                         }),
-        Read<KlineRsp>("an unknown field 11 is written after fields 1 to 10",
-                       "58 07 10 05 08 00", Parse::Ok, "08 00 10 05 58 07"),
-        Read<KlineRsp>("field 7 as a varint is no item but unknown data",
-                       "38 05", Parse::Ok, kSame,
+        Read<KlineRsp>("an unknown field 11 is written after fields 1 to 10", "58 07 10 05 08 00",
+                       Parse::Ok, "08 00 10 05 58 07"),
+        Read<KlineRsp>("field 7 as a varint is no item but unknown data", "38 05", Parse::Ok, kSame,
                        [](const KlineRsp& m) { EXPECT_EQ(m.items_size(), 0); }),
-        Build<KlineRsp>("merging overwrites scalars and appends items",
-                        [](KlineRsp& m) {
-                            ASSERT_TRUE(m.ParseFromString(Bytes("08 01 3a 02 08 01")));
-                            KlineRsp src;
-                            ASSERT_TRUE(src.ParseFromString(Bytes("08 02 3a 02 08 02 40 01")));
-                            m.MergeFrom(src);
-                        },
-                        "08 02 3a 02 08 01 3a 02 08 02 40 01"),
-        Build<TimeShareRsp>("days nest sections that nest points, each length-delimited",
-                            [](TimeShareRsp& m) {
-                                m.set_result(0);
-                                m.set_stock_id(9);
-                                TimeShareDay* day = m.add_days();
-                                day->set_day_time(1);
-                                TimeShareSection* s = day->add_sections();
-                                s->set_time_zone(8);
-                                s->set_section_type(2);
-                                TimeSharePoint* p = s->add_points();
-                                p->set_time(60);
-                                p->set_price(100);
-                            },
-                            "08 00 10 09 1a 0e 08 01 12 0a 08 02 1a 04 08 3c 10 64 20 08"),
-        Build<TimeShareReq>("a negative day offset is sign-extended",
-                            [](TimeShareReq& m) {
-                                m.set_stock_id(1000);
-                                m.set_begin_day_offset(-4);
-                                m.set_end_day_offset(0);
-                                m.set_trade_section(1);
-                            },
-                            "08 e8 07 18 fc ff ff ff ff ff ff ff ff 01 20 00 28 01"),
+        Build<KlineRsp>(
+            "merging overwrites scalars and appends items",
+            [](KlineRsp& m) {
+                ASSERT_TRUE(m.ParseFromString(Bytes("08 01 3a 02 08 01")));
+                KlineRsp src;
+                ASSERT_TRUE(src.ParseFromString(Bytes("08 02 3a 02 08 02 40 01")));
+                m.MergeFrom(src);
+            },
+            "08 02 3a 02 08 01 3a 02 08 02 40 01"),
+        Build<TimeShareRsp>(
+            "days nest sections that nest points, each length-delimited",
+            [](TimeShareRsp& m) {
+                m.set_result(0);
+                m.set_stock_id(9);
+                TimeShareDay* day = m.add_days();
+                day->set_day_time(1);
+                TimeShareSection* s = day->add_sections();
+                s->set_time_zone(8);
+                s->set_section_type(2);
+                TimeSharePoint* p = s->add_points();
+                p->set_time(60);
+                p->set_price(100);
+            },
+            "08 00 10 09 1a 0e 08 01 12 0a 08 02 1a 04 08 3c 10 64 20 08"),
+        Build<TimeShareReq>(
+            "a negative day offset is sign-extended",
+            [](TimeShareReq& m) {
+                m.set_stock_id(1000);
+                m.set_begin_day_offset(-4);
+                m.set_end_day_offset(0);
+                m.set_trade_section(1);
+            },
+            "08 e8 07 18 fc ff ff ff ff ff ff ff ff 01 20 00 28 01"),
         Read<KlineReq>("an empty body is an empty request", "", Parse::Ok, "",
                        [](const KlineReq& m) { EXPECT_FALSE(m.has_stock_id()); }),
         Read<TimeShareRsp>("a length past the end fails", "1a 05 08 01", Parse::Malformed, ""),
@@ -92,36 +96,39 @@ TEST(KlineWire, GoldenBytes) {
 TEST(KlineWire, PushedBodiesGoldenBytes) {
     using namespace VLBitQta;
     RunTable({
-        Build<KlinePoint>("a point without its candle writes no tag 26",
-                          [](KlinePoint& m) {
-                              m.set_kline_type(2);
-                              m.set_exright_type(1);
-                          },
-                          "08 02 10 01", Parse::Ok,
-                          [](const KlinePoint& m) {
-                              EXPECT_FALSE(m.has_kline_item());
-                              EXPECT_FALSE(m.kline_item().has_time());
-                              EXPECT_EQ(&m.kline_item(), &VLCmdKline::KlineItem::default_instance());
-                          }),
-        Build<Kline>("three points are three field-1 entries in list order",
-                     [](Kline& m) {
-                         for (unsigned i = 1; i <= 3; ++i) {
-                             KlinePoint* p = m.add_points();
-                             p->set_kline_type(i);
-                             p->set_exright_type(i - 1);
-                         }
-                     },
-                     "0a 04 08 01 10 00 0a 04 08 02 10 01 0a 04 08 03 10 02"),
-        Read<Kline>("points parse back in wire order",
-                    "0a 02 08 03 0a 02 08 01 0a 02 08 02", Parse::Ok, kSame,
+        Build<KlinePoint>(
+            "a point without its candle writes no tag 26",
+            [](KlinePoint& m) {
+                m.set_kline_type(2);
+                m.set_exright_type(1);
+            },
+            "08 02 10 01", Parse::Ok,
+            [](const KlinePoint& m) {
+                EXPECT_FALSE(m.has_kline_item());
+                EXPECT_FALSE(m.kline_item().has_time());
+                EXPECT_EQ(&m.kline_item(), &VLCmdKline::KlineItem::default_instance());
+            }),
+        Build<Kline>(
+            "three points are three field-1 entries in list order",
+            [](Kline& m) {
+                for (unsigned i = 1; i <= 3; ++i) {
+                    KlinePoint* p = m.add_points();
+                    p->set_kline_type(i);
+                    p->set_exright_type(i - 1);
+                }
+            },
+            "0a 04 08 01 10 00 0a 04 08 02 10 01 0a 04 08 03 10 02"),
+        Read<Kline>("points parse back in wire order", "0a 02 08 03 0a 02 08 01 0a 02 08 02",
+                    Parse::Ok, kSame,
                     [](const Kline& m) {
                         ASSERT_EQ(m.points_size(), 3);
                         EXPECT_EQ(m.points(0).kline_type(), 3u);
                         EXPECT_EQ(m.points(1).kline_type(), 1u);
                         EXPECT_EQ(m.points(2).kline_type(), 2u);
                     }),
-        Read<TimeSharingPlans>("a body of zero bytes has no point", "", Parse::Ok, "",
-                               [](const TimeSharingPlans& m) { EXPECT_FALSE(m.has_time_share_point()); }),
+        Read<TimeSharingPlans>(
+            "a body of zero bytes has no point", "", Parse::Ok, "",
+            [](const TimeSharingPlans& m) { EXPECT_FALSE(m.has_time_share_point()); }),
         Read<TimeSharingPlans>("a point with a negative price",
                                "0a 0d 08 3c 10 ff ff ff ff ff ff ff ff ff 01", Parse::Ok, kSame,
                                [](const TimeSharingPlans& m) {
@@ -129,31 +136,35 @@ TEST(KlineWire, PushedBodiesGoldenBytes) {
                                    EXPECT_EQ(m.time_share_point().price(), -1);
                                }),
         Read<KlinePoint>("an unknown field 5 is written after fields 1 to 3",
-                         "28 09 08 02 1a 02 08 01 10 01", Parse::Ok, "08 02 10 01 1a 02 08 01 28 09"),
-        Build<KlinePoint>("merging field 2 into fields 1 and 3 keeps them",
-                          [](KlinePoint& m) {
-                              ASSERT_TRUE(m.ParseFromString(Bytes("08 02 1a 02 08 07")));
-                              KlinePoint src;
-                              src.set_exright_type(1);
-                              m.MergeFrom(src);
-                          },
-                          "08 02 10 01 1a 02 08 07"),
-        Build<Kline>("merging appends the source's points",
-                     [](Kline& m) {
-                         ASSERT_TRUE(m.ParseFromString(Bytes("0a 02 08 01")));
-                         Kline src;
-                         ASSERT_TRUE(src.ParseFromString(Bytes("0a 02 08 02")));
-                         m.MergeFrom(src);
-                     },
-                     "0a 02 08 01 0a 02 08 02"),
+                         "28 09 08 02 1a 02 08 01 10 01", Parse::Ok,
+                         "08 02 10 01 1a 02 08 01 28 09"),
+        Build<KlinePoint>(
+            "merging field 2 into fields 1 and 3 keeps them",
+            [](KlinePoint& m) {
+                ASSERT_TRUE(m.ParseFromString(Bytes("08 02 1a 02 08 07")));
+                KlinePoint src;
+                src.set_exright_type(1);
+                m.MergeFrom(src);
+            },
+            "08 02 10 01 1a 02 08 07"),
+        Build<Kline>(
+            "merging appends the source's points",
+            [](Kline& m) {
+                ASSERT_TRUE(m.ParseFromString(Bytes("0a 02 08 01")));
+                Kline src;
+                ASSERT_TRUE(src.ParseFromString(Bytes("0a 02 08 02")));
+                m.MergeFrom(src);
+            },
+            "0a 02 08 01 0a 02 08 02"),
     });
 }
 
 TEST(KlineWire, SchemasAndTypeNames) {
-    ExpectTypeNames(VLCmdKline::KlineReq::descriptor()->file(),
-                    {"VLCmdKline.KlineReq", "VLCmdKline.KlineRsp", "VLCmdKline.KlineItem",
-                     "VLCmdKline.TimeShareReq", "VLCmdKline.TimeShareRsp", "VLCmdKline.TimeShareDay",
-                     "VLCmdKline.TimeShareSection", "VLCmdKline.TimeSharePoint"});
+    ExpectTypeNames(
+        VLCmdKline::KlineReq::descriptor()->file(),
+        {"VLCmdKline.KlineReq", "VLCmdKline.KlineRsp", "VLCmdKline.KlineItem",
+         "VLCmdKline.TimeShareReq", "VLCmdKline.TimeShareRsp", "VLCmdKline.TimeShareDay",
+         "VLCmdKline.TimeShareSection", "VLCmdKline.TimeSharePoint"});
     ExpectTypeNames(VLBitQta::Kline::descriptor()->file(),
                     {"VLBitQta.Kline", "VLBitQta.KlinePoint", "VLBitQta.TimeSharingPlans"});
     ExpectLayouts({
