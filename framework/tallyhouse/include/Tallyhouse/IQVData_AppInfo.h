@@ -2,6 +2,7 @@
 // requests, and the display language. Filled once at start-up; logout keeps it.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
 #include <cstddef>
@@ -42,5 +43,5 @@ public:
     static QV_AppLanguage GetAppLanguage();
 
 private:
-    static QVData_AppInfo* ms_pImpl;
+    static plat::FacadeSlot<QVData_AppInfo> ms_pImpl;
 };

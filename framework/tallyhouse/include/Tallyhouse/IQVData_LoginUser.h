@@ -1,6 +1,7 @@
 // The logged-in user's id and authority flags.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
 #include <cstdint>
@@ -25,5 +26,5 @@ public:
     static bool IsLogined();
 
 private:
-    static QVData_LoginUser* ms_pImpl;
+    static plat::FacadeSlot<QVData_LoginUser> ms_pImpl;
 };

@@ -1,6 +1,7 @@
 // The user's quote entitlements as the permission protocol last received them.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
 #include <cstdint>
@@ -33,5 +34,5 @@ public:
     static void SetUSOptionsQotAuth(bool auth);
 
 private:
-    static QVData_Qot_Permission* ms_pImpl;
+    static plat::FacadeSlot<QVData_Qot_Permission> ms_pImpl;
 };

@@ -2,6 +2,7 @@
 // the ticker lists and the US level-2 order lists, all under one lock.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/Qdt_Qot_SecQot.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -71,5 +72,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Qot_SecQot* ms_pImpl;
+    static plat::FacadeSlot<QVData_Qot_SecQot> ms_pImpl;
 };

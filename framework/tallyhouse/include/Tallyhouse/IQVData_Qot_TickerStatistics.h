@@ -1,6 +1,7 @@
 // Placeholder store of the ticker statistics facade: it holds no data.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
 class QVData_Qot_TickerStatistics;
@@ -13,5 +14,5 @@ public:
     static bool IsInited();
 
 private:
-    static QVData_Qot_TickerStatistics* ms_pImpl;
+    static plat::FacadeSlot<QVData_Qot_TickerStatistics> ms_pImpl;
 };

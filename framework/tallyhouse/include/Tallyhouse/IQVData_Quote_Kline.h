@@ -3,6 +3,7 @@
 // responses and pushes back into the store's own objects.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/QVData_Quote_KlineDefine.h>
 
 #include <cstdint>
@@ -45,5 +46,5 @@ public:
     static std::int32_t GetInactiveCount();
 
 private:
-    static QVData_Quote_Kline_Imp* ms_pImpl;
+    static plat::FacadeSlot<QVData_Quote_Kline_Imp> ms_pImpl;
 };

@@ -3,6 +3,7 @@
 // here; OnIPCSetData applies what another process forwarded.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -43,5 +44,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_Acc* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_Acc> ms_pImpl;
 };

@@ -4,6 +4,7 @@
 // the login results are forwarded to the client's other processes.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -61,5 +62,5 @@ public:
     static bool OnIPCSetData_SetLoginRetInfoPingAn(const OMLParam& param);
 
 private:
-    static QVData_Trd_AccList* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_AccList> ms_pImpl;
 };

@@ -3,6 +3,7 @@
 // then apply it here.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -32,5 +33,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_CN_BankTrans* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_CN_BankTrans> ms_pImpl;
 };

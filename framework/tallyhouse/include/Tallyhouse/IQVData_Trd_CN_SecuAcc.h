@@ -2,6 +2,7 @@
 // forward the change to the client's other processes first, then apply it.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -30,5 +31,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_CN_SecuAcc* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_CN_SecuAcc> ms_pImpl;
 };

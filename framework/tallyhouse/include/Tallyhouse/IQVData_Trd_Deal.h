@@ -2,6 +2,7 @@
 // client's other processes first, then apply it here.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -39,5 +40,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_Deal* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_Deal> ms_pImpl;
 };

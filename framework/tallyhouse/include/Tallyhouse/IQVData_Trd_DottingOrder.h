@@ -3,6 +3,7 @@
 // request the stored markers merged with markers made from the live orders.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -37,5 +38,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_DottingOrder* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_DottingOrder> ms_pImpl;
 };

@@ -3,6 +3,7 @@
 // from the live deals.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -30,5 +31,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_DottingOrderFill* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_DottingOrderFill> ms_pImpl;
 };

@@ -4,6 +4,7 @@
 // again.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -75,5 +76,5 @@ private:
     static bool _DeleteOrder(std::uint64_t account, std::uint64_t orderIdHash, bool cond);
     static void _ClearAccData(std::uint64_t account);
 
-    static QVData_Trd_Order* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_Order> ms_pImpl;
 };

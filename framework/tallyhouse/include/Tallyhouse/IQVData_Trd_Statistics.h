@@ -2,6 +2,7 @@
 // change to the client's other processes first, then apply it here.
 #pragma once
 
+#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -26,5 +27,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_Statistics* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_Statistics> ms_pImpl;
 };

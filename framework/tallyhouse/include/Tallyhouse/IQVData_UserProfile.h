@@ -1,6 +1,7 @@
 // Display data of users by user id, as profile queries answered them.
 #pragma once
 
+#include <platform/facade.h>
 #include <platform/types.h>
 #include <Tallyhouse/TallyhouseExport.h>
 
@@ -38,5 +39,5 @@ public:
     static bool GetUserProfile(std::uint64_t userId, Qdt_UserProfile* out);
 
 private:
-    static QVData_UserProfile* ms_pImpl;
+    static plat::FacadeSlot<QVData_UserProfile> ms_pImpl;
 };
