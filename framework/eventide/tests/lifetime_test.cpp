@@ -4,6 +4,7 @@
 #include <Eventide/IMgr_TimerTask.h>
 
 #include <chrono>
+#include <cstdio>
 #include <new>
 
 #include "Event/EventDelivery.h"
@@ -133,3 +134,27 @@ TEST_F(LifetimeTest, TimerTaskManagerTeardownWhileOtherThreadsSetTasks) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Freed event blocks are kept for reuse in every configuration; under the
+// address checker the held block is poisoned, so a receiver that keeps the
+// parameter past its delivery is still caught.
+TEST_F(LifetimeTest, ParameterReadAfterItsDeliveryIsCaughtByTheAddressChecker) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            Recorder rec;
+            RecordingReceiver r(rec);
+            IMgr_Event::AddHandler(7103, &r);
+            IMgr_Event::NotifyEvent(7103, 0, OMLParam(7, 0, 0, 0, 0), true);
+            Drain();
+            const OMLParam* kept = rec.Hits().at(0).copy;
+            std::fprintf(stderr, "%lld\n", static_cast<long long>(kept->P1));
+        },
+        "use-after-poison");
+}
+
+}  // namespace
+#endif
