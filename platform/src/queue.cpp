@@ -1,7 +1,7 @@
 // Thread message queues: posting, sending, reading and timers.
-#include <algorithm>
-
 #include <platform/testing_hooks.h>
+
+#include <algorithm>
 
 #include "core.h"
 

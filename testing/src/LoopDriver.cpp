@@ -1,5 +1,5 @@
-#include <platform/windows.h>
 #include <platform/testing_hooks.h>
+#include <platform/windows.h>
 #include <testing/LoopDriver.h>
 
 #include <thread>

@@ -57,11 +57,13 @@ TEST_F(LifetimeTest, ForgedOrStalePostsToAReceiverWindowDoNothing) {
     ASSERT_EQ(rec.Count(), 1u);
 
     auto* bait = new OMLParam(1, 2, 3, 4, 5);  // what a forger would point at
-    const LPARAM forged[] = {reinterpret_cast<LPARAM>(bait), queued.lParam, 1, -1,
-                             queued.lParam + 1, queued.lParam + (LPARAM{1} << 32)};
+    const LPARAM forged[] = {
+        reinterpret_cast<LPARAM>(bait),   queued.lParam, 1, -1, queued.lParam + 1,
+        queued.lParam + (LPARAM{1} << 32)};
     for (const LPARAM lParam : forged) {
         ASSERT_TRUE(PostMessageW(window, 7101, EventDelivery::kTag, lParam));
-        ASSERT_TRUE(PostMessageW(window, EventDelivery::kTimerMessage, EventDelivery::kTag, lParam));
+        ASSERT_TRUE(
+            PostMessageW(window, EventDelivery::kTimerMessage, EventDelivery::kTag, lParam));
     }
     Drain();
     EXPECT_EQ(rec.Count(), 1u) << "a forged or replayed post was delivered";

@@ -15,11 +15,17 @@
 #include <new>
 
 // Defines ms_pImpl, Init, UnInit and IsInited of facade F over class I.
-#define QV_DATA_FACADE_LIFECYCLE(F, I)                 \
-    plat::FacadeSlot<I> F::ms_pImpl;                   \
-    void F::Init() { ms_pImpl.Create(); }              \
-    void F::UnInit() { ms_pImpl.Destroy(); }           \
-    bool F::IsInited() { return ms_pImpl.Exists(); }
+#define QV_DATA_FACADE_LIFECYCLE(F, I) \
+    plat::FacadeSlot<I> F::ms_pImpl;   \
+    void F::Init() {                   \
+        ms_pImpl.Create();             \
+    }                                  \
+    void F::UnInit() {                 \
+        ms_pImpl.Destroy();            \
+    }                                  \
+    bool F::IsInited() {               \
+        return ms_pImpl.Exists();      \
+    }
 
 #define QV_DATA_JOIN2(a, b) a##b
 #define QV_DATA_JOIN(a, b) QV_DATA_JOIN2(a, b)
@@ -27,12 +33,12 @@
 // First statement of a facade operation: holds the object until the
 // operation returns (ms_pImpl-> reads it meanwhile), or refuses while it is
 // absent.
-#define QV_DATA_REQUIRE_IMPL(fallback)                                      \
-    const auto QV_DATA_JOIN(qvDataHold_, __LINE__) = ms_pImpl.Get();        \
-    if (!QV_DATA_JOIN(qvDataHold_, __LINE__)) {                             \
-        OM_WARN();                                                          \
-        return fallback;                                                    \
-    }                                                                       \
+#define QV_DATA_REQUIRE_IMPL(fallback)                               \
+    const auto QV_DATA_JOIN(qvDataHold_, __LINE__) = ms_pImpl.Get(); \
+    if (!QV_DATA_JOIN(qvDataHold_, __LINE__)) {                      \
+        OM_WARN();                                                   \
+        return fallback;                                             \
+    }                                                                \
     static_assert(true)
 
 // Refuses a null out-pointer with a failed check and the fallback.

@@ -1,11 +1,11 @@
 // A store taken down while other threads still call it.
-#include "StoreTestSupport.h"
-
 #include <Tallyhouse/IQVData_Qot_Bulletin.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "StoreTestSupport.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ TEST_F(StoresTest, StoreTeardownWhileOtherThreadsCallIn) {
         while (!stop) {
             IQVData_Qot_Bulletin::AddItemList(7, QV_BulletinType_2, &b, 1);
             Qdt_Qot_Bulletin* list = nullptr;
-            const int n = IQVData_Qot_Bulletin::GetItemList(7, QV_BulletinType_2, 0, 0xFFFFFFFFu, &list);
+            const int n =
+                IQVData_Qot_Bulletin::GetItemList(7, QV_BulletinType_2, 0, 0xFFFFFFFFu, &list);
             if (n > 0) {
                 ++served;
                 ITallyhouse::DeleteArr(list);

@@ -5,7 +5,6 @@
 #include <platform/windows.h>
 
 #include <atomic>
-
 #include <map>
 #include <utility>
 #include <vector>

@@ -32,8 +32,9 @@ public:
     class [[nodiscard]] Hold {
     public:
         Hold() = default;
-        Hold(Hold&& other) noexcept : m_slot(std::exchange(other.m_slot, nullptr)),
-                                      m_obj(std::exchange(other.m_obj, nullptr)) {}
+        Hold(Hold&& other) noexcept
+            : m_slot(std::exchange(other.m_slot, nullptr)),
+              m_obj(std::exchange(other.m_obj, nullptr)) {}
         Hold& operator=(Hold&&) = delete;
         Hold(const Hold&) = delete;
         ~Hold() {

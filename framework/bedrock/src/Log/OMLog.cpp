@@ -1,7 +1,3 @@
-#include "Log/OMLogChannel.h"
-
-#include "File/FsPath.h"
-
 #include <Bedrock/OMEncode.h>
 #include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
@@ -12,6 +8,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "File/FsPath.h"
+#include "Log/OMLogChannel.h"
 
 // ---- one channel ---------------------------------------------------------
 

@@ -1,12 +1,10 @@
-#include "Log/OMLogChannel.h"
-
 #include <Bedrock/OMLog.h>
 #include <Bedrock/OMWarn.h>
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <testing/LoopDriver.h>
+#include <testing/WarnProbe.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include <testing/WarnProbe.h>
+#include "Log/OMLogChannel.h"
 
 using vltest::WarnProbe;
 
@@ -409,7 +407,8 @@ TEST_F(OMLogTest, UnInitWhileOtherThreadsLog) {
     ASSERT_GE(devNull, 0);
     dup2(devNull, STDOUT_FILENO);
     OMLog_Init(2);
-    OMLog_SetCallBack(1, [](unsigned int, int, const char*) { ++delivered; }, true);
+    OMLog_SetCallBack(
+        1, [](unsigned int, int, const char*) { ++delivered; }, true);
     std::thread workers[] = {std::thread(work), std::thread(work)};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
     int cycles = 0;
@@ -417,7 +416,8 @@ TEST_F(OMLogTest, UnInitWhileOtherThreadsLog) {
         OMLog_UnInit();
         std::this_thread::yield();
         OMLog_Init(2);
-        OMLog_SetCallBack(1, [](unsigned int, int, const char*) { ++delivered; }, true);
+        OMLog_SetCallBack(
+            1, [](unsigned int, int, const char*) { ++delivered; }, true);
     }
     stop = true;
     for (std::thread& t : workers) t.join();

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <Eventide/EventideExport.h>
-#include <platform/facade.h>
 #include <Eventide/EventideReceiver.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 

@@ -69,8 +69,8 @@ bool IMgr_Timer::SetTimer(EventideReceiver* receiver, unsigned timerId, unsigned
     }
     OMCriticalSectionAutoEL guard(&impl->m_timer.Lock());
     impl->m_timer.Remove(eventide::OwnerOf(receiver), timerId, &TimerExpiry);
-    return impl->m_timer.Add(eventide::OwnerOf(receiver), timerId, interval, &TimerExpiry,
-                                 runOnce, 0, param);
+    return impl->m_timer.Add(eventide::OwnerOf(receiver), timerId, interval, &TimerExpiry, runOnce,
+                             0, param);
 }
 
 bool IMgr_Timer::KillTimer(EventideReceiver* receiver, unsigned timerId) {

@@ -2,8 +2,8 @@
 // requests, and the display language. Filled once at start-up; logout keeps it.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // to the other processes so that their ids resolve there too.
 #pragma once
 
+#include <Tallyhouse/TallyhouseExport.h>
 #include <platform/facade.h>
 #include <platform/types.h>
-#include <Tallyhouse/TallyhouseExport.h>
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The logged-in user's id and authority flags.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 

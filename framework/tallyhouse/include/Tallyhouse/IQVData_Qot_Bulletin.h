@@ -1,9 +1,9 @@
 // Bulletins per security and kind, newest first, merged by id.
 #pragma once
 
+#include <Tallyhouse/TallyhouseExport.h>
 #include <platform/facade.h>
 #include <platform/types.h>
-#include <Tallyhouse/TallyhouseExport.h>
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // they stay valid across logins.
 #pragma once
 
-#include <platform/facade.h>
-#include <platform/types.h>
 #include <Tallyhouse/QVData_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
+#include <platform/types.h>
 
 #include <cstddef>
 #include <cstdint>

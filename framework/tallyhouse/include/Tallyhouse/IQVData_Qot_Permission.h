@@ -1,8 +1,8 @@
 // The user's quote entitlements as the permission protocol last received them.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // the ticker lists and the US level-2 order lists, all under one lock.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/Qdt_Qot_SecQot.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Placeholder store of the ticker statistics facade: it holds no data.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 class QVData_Qot_TickerStatistics;
 

@@ -3,8 +3,8 @@
 // responses and pushes back into the store's own objects.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/QVData_Quote_KlineDefine.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 

@@ -4,9 +4,9 @@
 // the login results are forwarded to the client's other processes.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 #include <list>

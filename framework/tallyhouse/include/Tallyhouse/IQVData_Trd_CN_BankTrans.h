@@ -3,9 +3,9 @@
 // then apply it here.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 #include <list>

@@ -3,9 +3,9 @@
 // request the stored markers merged with markers made from the live orders.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 

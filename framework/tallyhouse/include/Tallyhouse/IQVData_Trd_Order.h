@@ -4,9 +4,9 @@
 // again.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 #include <list>

@@ -2,9 +2,9 @@
 // change to the client's other processes first, then apply it here.
 #pragma once
 
-#include <platform/facade.h>
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Display data of users by user id, as profile queries answered them.
 #pragma once
 
+#include <Tallyhouse/TallyhouseExport.h>
 #include <platform/facade.h>
 #include <platform/types.h>
-#include <Tallyhouse/TallyhouseExport.h>
 
 #include <cstddef>
 #include <cstdint>
