@@ -1,6 +1,8 @@
 // Raise-to-delivery of an event on another thread, against the raw platform
 // queue it rides on (PostMessage to a hidden window of that thread), measured
-// in the same run. Reported per delivery and as the ratio event / raw.
+// in the same run on the same two threads, one delivery of each in turn,
+// each from an idle receiver.
+// Reported per delivery and as the ratio event / raw.
 #include <Eventide/EventideReceiver.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/IMgr_Event.h>
@@ -10,12 +12,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
 namespace {
 
 constexpr unsigned kEventId = 5000;
+constexpr int kBatchSize = 200;
 constexpr UINT kRawMessage = WM_USER + 5;
 constexpr WCHAR kRawClass[] = u"EventsBenchRaw";
 
@@ -69,18 +73,27 @@ private:
     std::atomic<DWORD> m_id{0};
 };
 
+// Nanoseconds from `send()` until the receiving thread has counted the
+// delivery. Each send starts from an idle receiver: it is given time to
+// finish the previous message and go back to waiting, as a UI thread between
+// events does, so neither side is timed against the tail of the other's
+// delivery.
 template <class Fn>
-double NanosPerDelivery(int count, Fn send) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < count; ++i) {
-        const std::uint64_t before = g_delivered.load();
-        send();
-        while (g_delivered.load() == before) {
-        }
+double NanosToDelivery(Fn send) {
+    const auto settle = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+    while (std::chrono::steady_clock::now() < settle) {
     }
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    return std::chrono::duration<double, std::nano>(elapsed).count() / count;
+    const std::uint64_t before = g_delivered.load();
+    const auto start = std::chrono::steady_clock::now();
+    send();
+    while (g_delivered.load() == before) {
+    }
+    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start)
+        .count();
 }
+
+// event / raw of the last run, printed after the table.
+double g_ratio = 0;
 
 void BM_RaiseToDeliveryAcrossThreads(benchmark::State& state) {
     IEventide::Init();
@@ -89,22 +102,32 @@ void BM_RaiseToDeliveryAcrossThreads(benchmark::State& state) {
     {
         ReceivingThread receiver;
         const OMLParam param(1, 2, 3, 4, 5);
-        constexpr int kBatch = 200;
         for (auto _ : state) {
-            rawNs +=
-                NanosPerDelivery(kBatch, [&] { PostMessageW(receiver.Raw(), kRawMessage, 0, 0); });
-            eventNs += NanosPerDelivery(kBatch,
-                                        [&] { IMgr_Event::NotifyEvent(kEventId, 0, param, true); });
+            // Alternating one by one, so both sides meet the same machine:
+            // the same receiving thread, the same sleeps and wake-ups.
+            for (int i = 0; i < kBatchSize; ++i) {
+                rawNs += NanosToDelivery([&] { PostMessageW(receiver.Raw(), kRawMessage, 0, 0); });
+                eventNs +=
+                    NanosToDelivery([&] { IMgr_Event::NotifyEvent(kEventId, 0, param, true); });
+            }
         }
     }
     IEventide::UnInit();
-    const double n = static_cast<double>(state.iterations());
+    const double n = static_cast<double>(state.iterations()) * kBatchSize;
     state.counters["raw_post_ns"] = rawNs / n;
     state.counters["event_ns"] = eventNs / n;
     state.counters["event_over_raw"] = eventNs / rawNs;
+    g_ratio = eventNs / rawNs;
 }
 BENCHMARK(BM_RaiseToDeliveryAcrossThreads)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("RATIO event_raise_to_delivery_over_raw_post %.2f 1.50\n", g_ratio);
+    return 0;
+}

@@ -1,4 +1,6 @@
 // Thread message queues: posting, sending, reading and timers.
+#include <platform/testing_hooks.h>
+
 #include <algorithm>
 
 #include "core.h"
@@ -358,7 +360,7 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     return removed > 0 ? TRUE : FALSE;
 }
 
-bool plat::WaitForQueueInputRealTime(DWORD realMilliseconds) {
+bool plat::WaitForQueueInputForTesting(DWORD realMilliseconds) {
     ThreadState& self = Self();
     Lock lock(G().mutex);
     EnsureQueue(self);

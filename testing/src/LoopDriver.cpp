@@ -1,3 +1,4 @@
+#include <platform/testing_hooks.h>
 #include <platform/windows.h>
 #include <testing/LoopDriver.h>
 
@@ -29,7 +30,7 @@ constexpr DWORD kSliceMs = 2;
                    << "condition still false after " << limit.count() << " ms of real time";
         }
         if (pump) {
-            plat::WaitForQueueInputRealTime(kSliceMs);
+            plat::WaitForQueueInputForTesting(kSliceMs);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(kSliceMs));
         }

@@ -3,6 +3,7 @@
 #include <testing/LoopDriver.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -357,3 +358,43 @@ TEST(OMCriticalSectionTest, GuardWithNullOrFalseFlagDoesNothing) {
 }
 
 }  // namespace
+
+// Calls by id used to look the object up under the registry lock and use it
+// after releasing it, so a DeleteThread and delete on the owner's side freed
+// it under the caller. Under the address checker that was a use after free
+// within a few thousand cycles.
+TEST(OMMsgThreadMends, CallsByIdRacingDeleteNeverTouchAFreedThread) {
+    WarnProbe probe;  // calls that miss report an unknown id
+    std::atomic<std::uint64_t> target{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> reached{0};
+    auto call = [&] {
+        for (unsigned round = 0; !stop; ++round) {
+            const std::uint64_t id = target.load();
+            if (id == 0) continue;
+            int sent = OMMsgThread::SendThreadMsg(id, WM_APP + 1, 0, nullptr) ? 1 : 0;
+            // Few posts, so the thread's queue stays short and cycles fast.
+            if (round % 64 == 0) sent += OMMsgThread::PostThreadMsg(id, WM_APP + 2, 0, nullptr);
+            sent += OMMsgThread::SetThreadCallBack(id, &CallbackLog::Record) ? 1 : 0;
+            reached += sent;
+        }
+    };
+    std::thread callers[] = {std::thread(call), std::thread(call)};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    int cycles = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto thread = std::make_unique<Recording>();
+        if (!OMMsgThread::CreateThread(thread.get())) break;
+        target = thread->GetThreadID();
+        std::this_thread::yield();
+        // The callers' posts may fill the queue so that the quit post fails;
+        // the thread still ends on its quit flag.
+        OMMsgThread::DeleteThread(thread.get());
+        thread.reset();  // target still names it: callers keep trying
+        ++cycles;
+    }
+    stop = true;
+    for (std::thread& t : callers) t.join();
+    EXPECT_GT(cycles, 10) << cycles;
+    EXPECT_GT(reached.load(), 0) << "the callers never reached a live thread";
+}

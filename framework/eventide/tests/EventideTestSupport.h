@@ -20,7 +20,6 @@
 #include <thread>
 #include <vector>
 
-#include "Event/EventideState.h"
 #include "Timer/OMTimer.h"
 #include "Timer/TimerThreads.h"
 
@@ -157,24 +156,25 @@ private:
 class EventideFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        eventide::g_stopped = false;
+        eventide::ClearStoppedForTesting();
         IEventide::Init();
     }
     void TearDown() override {
         IEventide::UnInit();
-        eventide::g_stopped = false;
+        eventide::ClearStoppedForTesting();
     }
 
     // Lets a polling thread make `passes` more passes (15 ms of its time
     // each). One clock step never gives more than one pass.
-    void RunPasses(OMTimer* timer, int passes) {
-        ASSERT_NE(timer, nullptr);
-        const std::uint64_t target = timer->PassCount() + static_cast<std::uint64_t>(passes);
-        for (int guard = 0; timer->PassCount() < target; ++guard) {
+    void RunPasses(eventide::PollingThread timer, int passes) {
+        auto count = [timer] { return eventide::PassCountForTesting(timer); };
+        ASSERT_GE(count(), 0) << "no such polling thread";
+        const std::int64_t target = count() + passes;
+        for (int guard = 0; count() < target; ++guard) {
             ASSERT_LT(guard, 100 * passes + 100) << "timer thread stalled";
-            const std::uint64_t before = timer->PassCount();
+            const std::int64_t before = count();
             clock.Advance(OMTimer::kPassMs);
-            (void)vltest::WaitUntil([&] { return timer->PassCount() > before; }, 200ms);
+            (void)vltest::WaitUntil([&] { return count() > before; }, 200ms);
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "Event/EventDelivery.h"
 #include "Event/Handles.h"
 #include "EventideTestSupport.h"
 
@@ -245,7 +244,7 @@ TEST_F(EventDeliveryTest, CopiesThatCannotBeDeliveredAreFreed) {
         window = r.GetWindow();
     }
     EXPECT_FALSE(IsWindow(eventide::ToHwnd(window)));
-    EXPECT_FALSE(EventDelivery::Queue(window, 6300, 0, p, {}, true));
+    EXPECT_FALSE(eventide::PostEventForTesting(window, 6300, p));
     EXPECT_EQ(rec.Count(), 0u);
 }
 

@@ -125,8 +125,8 @@ TEST_F(FailedCheckTest, LostWindowIsReplacedAndItsExpiriesDroppedSilently) {
 
     ASSERT_TRUE(IMgr_Timer::SetTimer(&orphan, 1, 0, true, nullptr));
     ASSERT_TRUE(IMgr_Trigger::AddTrigger(&orphan, 5000, 30, 0, nullptr));
-    RunPasses(eventide::TimerThreadOfTimers(), 2);
-    RunPasses(eventide::TimerThreadOfTriggers(), 2);
+    RunPasses(eventide::PollingThread::Timers, 2);
+    RunPasses(eventide::PollingThread::Triggers, 2);
     Drain();
     EXPECT_EQ(rec.Count(), 0u);
     EXPECT_EQ(TakeFailedChecks(), std::vector<std::string>{});
@@ -171,12 +171,12 @@ TEST_F(UnboundReceiverTest, StaysUnreachedAndTakesItsTimersAlong) {
 
     ASSERT_TRUE(IMgr_Timer::SetTimer(r.get(), 1, 0, false, nullptr));
     ASSERT_TRUE(IMgr_Trigger::AddTrigger(r.get(), 5000, 30, 0, nullptr));
-    RunPasses(eventide::TimerThreadOfTimers(), 1);
+    RunPasses(eventide::PollingThread::Timers, 1);
     r.reset();
     TakeFailedChecks();
     // An item left behind would now read the destroyed receiver.
-    RunPasses(eventide::TimerThreadOfTimers(), 2);
-    RunPasses(eventide::TimerThreadOfTriggers(), 3);
+    RunPasses(eventide::PollingThread::Timers, 2);
+    RunPasses(eventide::PollingThread::Triggers, 3);
     Drain();
     EXPECT_EQ(rec.Count(), 0u);
     EXPECT_EQ(CountIn(TakeFailedChecks(), "Mgr_Trigger.cpp"), 0);

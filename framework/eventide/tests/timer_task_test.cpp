@@ -64,15 +64,15 @@ protected:
     // Lets the timer thread run and waits until the timer-task thread has
     // handed over `count` tasks in all.
     ::testing::AssertionResult PassesThenHanded(int passes, std::size_t count) {
-        RunPasses(eventide::TimerThreadOfTimers(), passes);
+        RunPasses(eventide::PollingThread::Timers, passes);
         return vltest::WaitUntil([&] { return pre.Count() >= count; });
     }
 
     // Lets the timer thread run, then waits until the timer-task thread has
     // handled every expiry those passes queued.
     void PassesThenSettled(int passes) {
-        RunPasses(eventide::TimerThreadOfTimers(), passes);
-        const std::uint64_t thread = eventide::TimerTaskThreadId();
+        RunPasses(eventide::PollingThread::Timers, passes);
+        const std::uint64_t thread = eventide::TimerTaskThreadIdForTesting();
         ASSERT_NE(thread, 0u);
         ASSERT_TRUE(OMMsgThread::SetThreadCallBack(thread, &SeeMark));
         const int before = g_marksSeen.load();
@@ -94,7 +94,7 @@ TEST_F(TimerTaskTest, RunOnceTaskIsHandedOverOnceOnTheTaskThread) {
     EXPECT_EQ(handed[0].handle, 0xABCu);
     EXPECT_EQ(handed[0].taskId, 9u);
     EXPECT_EQ(handed[0].p1, 5);
-    EXPECT_EQ(OMThread_GetID(handed[0].thread), eventide::TimerTaskThreadId());
+    EXPECT_EQ(OMThread_GetID(handed[0].thread), eventide::TimerTaskThreadIdForTesting());
     EXPECT_FALSE(IMgr_TimerTask::KillTask(0xABC, 9, &TaskA));
 }
 

@@ -12,7 +12,7 @@ class TimerTest : public EventideFixture {
 protected:
     // Passes of the timer thread, then whatever they queued here.
     void Passes(int n) {
-        RunPasses(eventide::TimerThreadOfTimers(), n);
+        RunPasses(eventide::PollingThread::Timers, n);
         Drain();
     }
 };
@@ -79,7 +79,7 @@ TEST_F(TimerTest, TimerOfAnotherThreadExpiresThere) {
     LoopThread t;
     RemoteReceiver r(t, rec,
                      [](RecordingReceiver& r) { IMgr_Timer::SetTimer(&r, 3, 30, true, nullptr); });
-    RunPasses(eventide::TimerThreadOfTimers(), 2);
+    RunPasses(eventide::PollingThread::Timers, 2);
     ASSERT_TRUE(vltest::WaitUntil([&] { return rec.Count() == 1; }));
     EXPECT_EQ(rec.Hits()[0].thread, t.Id());
 }

@@ -11,7 +11,7 @@ using namespace evtest;
 class TriggerTest : public EventideFixture {
 protected:
     void Passes(int n) {
-        RunPasses(eventide::TimerThreadOfTriggers(), n);
+        RunPasses(eventide::PollingThread::Triggers, n);
         Drain();
     }
 };
@@ -24,10 +24,10 @@ TEST_F(TriggerTest, FiresOnceOnTheReceiversThreadWithItsValueAndParameter) {
     RemoteReceiver r(t, rec, [&](RecordingReceiver& r) {
         EXPECT_TRUE(IMgr_Trigger::AddTrigger(&r, 5000, 200, 7, &p));
     });
-    RunPasses(eventide::TimerThreadOfTriggers(), 13);  // 195 ms
+    RunPasses(eventide::PollingThread::Triggers, 13);  // 195 ms
     t.Run([] {});                                      // the thread has read its queue
     EXPECT_EQ(rec.Count(), 0u);
-    RunPasses(eventide::TimerThreadOfTriggers(), 10);
+    RunPasses(eventide::PollingThread::Triggers, 10);
     ASSERT_TRUE(vltest::WaitUntil([&] { return rec.Count() >= 1; }));
     t.Run([] {});
     const auto hits = rec.Hits();
@@ -98,10 +98,10 @@ TEST_F(TriggerTest, ArmingWhileTriggersExpireDoesNotDeadlock) {
     }
     for (int pass = 0; armed.load() < 3 * kPerThread; ++pass) {
         ASSERT_LT(pass, 5000) << "arming stalled";
-        RunPasses(eventide::TimerThreadOfTriggers(), 1);
+        RunPasses(eventide::PollingThread::Triggers, 1);
     }
     for (auto& a : armers) a.join();
-    RunPasses(eventide::TimerThreadOfTriggers(), 2);
+    RunPasses(eventide::PollingThread::Triggers, 2);
     ASSERT_TRUE(vltest::WaitUntil([&] { return rec.Count() == 3u * kPerThread; }));
 }
 

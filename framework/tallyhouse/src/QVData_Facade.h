@@ -1,10 +1,13 @@
 // The shape every store facade shares: Init creates the one implementation
 // object, UnInit frees it, IsInited tells; every other operation reports a
 // failed check and returns its failure value while the object is absent.
+// The object lives in a plat::FacadeSlot: an operation holds it from its
+// first statement to its end, and UnInit waits for the operations inside.
 #pragma once
 
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMWarn.h>
+#include <platform/facade.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -12,25 +15,31 @@
 #include <new>
 
 // Defines ms_pImpl, Init, UnInit and IsInited of facade F over class I.
-#define QV_DATA_FACADE_LIFECYCLE(F, I)        \
-    I* F::ms_pImpl = nullptr;                 \
-    void F::Init() {                          \
-        if (!ms_pImpl) ms_pImpl = new I();    \
-    }                                         \
-    void F::UnInit() {                        \
-        delete ms_pImpl;                      \
-        ms_pImpl = nullptr;                   \
-    }                                         \
-    bool F::IsInited() { return ms_pImpl != nullptr; }
+#define QV_DATA_FACADE_LIFECYCLE(F, I) \
+    plat::FacadeSlot<I> F::ms_pImpl;   \
+    void F::Init() {                   \
+        ms_pImpl.Create();             \
+    }                                  \
+    void F::UnInit() {                 \
+        ms_pImpl.Destroy();            \
+    }                                  \
+    bool F::IsInited() {               \
+        return ms_pImpl.Exists();      \
+    }
 
-// First statement of a facade operation: refuse while not initialised.
-#define QV_DATA_REQUIRE_IMPL(fallback) \
-    do {                               \
-        if (!ms_pImpl) {               \
-            OM_WARN();                 \
-            return fallback;           \
-        }                              \
-    } while (0)
+#define QV_DATA_JOIN2(a, b) a##b
+#define QV_DATA_JOIN(a, b) QV_DATA_JOIN2(a, b)
+
+// First statement of a facade operation: holds the object until the
+// operation returns (ms_pImpl-> reads it meanwhile), or refuses while it is
+// absent.
+#define QV_DATA_REQUIRE_IMPL(fallback)                               \
+    const auto QV_DATA_JOIN(qvDataHold_, __LINE__) = ms_pImpl.Get(); \
+    if (!QV_DATA_JOIN(qvDataHold_, __LINE__)) {                      \
+        OM_WARN();                                                   \
+        return fallback;                                             \
+    }                                                                \
+    static_assert(true)
 
 // Refuses a null out-pointer with a failed check and the fallback.
 #define QV_DATA_REQUIRE_OUT(ptr, fallback) \

@@ -1,8 +1,10 @@
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMWarn.h>
 #include <Common/IMessageDispatch.h>
+#include <platform/facade.h>
 #include <platform/windows.h>
 
+#include <atomic>
 #include <map>
 #include <utility>
 #include <vector>
@@ -15,7 +17,7 @@ namespace {
 constexpr WCHAR kClassName[] = u"QvCommonMessageDispatch";
 // Messages of the bus's own window.
 constexpr UINT kMsgPending = WM_USER + 1;   // wParam: id of a queued message or task
-constexpr UINT kMsgSendSync = WM_USER + 2;  // lParam: SyncCall*
+constexpr UINT kMsgSendSync = WM_USER + 2;  // wParam: id of a waiting synchronous send
 constexpr UINT kMsgArm = WM_USER + 3;       // wParam: id of a delay or timer to arm
 
 struct Binding {
@@ -46,6 +48,8 @@ struct Scheduled {
     const void* owner;
 };
 
+// A synchronous send from another thread, on the sender's stack while it
+// waits; the UI thread finds it by id.
 struct SyncCall {
     unsigned channel;
     unsigned code;
@@ -55,15 +59,20 @@ struct SyncCall {
 
 struct Bus {
     OMCriticalSection lock;
-    HWND hwnd = nullptr;
+    std::atomic<HWND> hwnd{nullptr};
     DWORD uiThread = 0;
+    // Set by UnInit before the window goes: later calls are refused.
+    std::atomic<bool> closing{false};
     unsigned nextId = 1;
     std::vector<Binding> bindings;
     std::map<unsigned, Pending> pending;
     std::map<unsigned, Scheduled> scheduled;
+    std::map<unsigned, SyncCall*> syncCalls;
 };
 
-Bus* g_bus = nullptr;
+// Every thread may call in while the UI thread takes the bus down.
+plat::FacadeSlot<Bus> g_bus;
+using BusHold = plat::FacadeSlot<Bus>::Hold;
 
 unsigned NewIdLocked(Bus& bus) {
     unsigned id = bus.nextId++;
@@ -129,8 +138,29 @@ void OnTimer(Bus& bus, unsigned id) {
         entry.task(entry.body);
 }
 
+// Runs on the UI thread for a waiting sender; an id that names no waiting
+// send (stale or forged) does nothing.
+void ServeSyncCall(Bus& bus, unsigned id) {
+    unsigned channel = 0;
+    unsigned code = 0;
+    MsgBodyPtr body;
+    {
+        OMCriticalSectionAutoEL guard(&bus.lock);
+        auto it = bus.syncCalls.find(id);
+        if (it == bus.syncCalls.end()) return;
+        channel = it->second->channel;
+        code = it->second->code;
+        body = it->second->body;
+    }
+    const unsigned handled = Deliver(bus, channel, code, body);
+    OMCriticalSectionAutoEL guard(&bus.lock);
+    auto it = bus.syncCalls.find(id);
+    if (it != bus.syncCalls.end()) it->second->handled = handled;
+}
+
 LRESULT CALLBACK BusWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    Bus* bus = g_bus;
+    const BusHold hold = g_bus.Get();
+    Bus* bus = hold.get();
     if (!bus || hwnd != bus->hwnd) return DefWindowProcW(hwnd, message, wParam, lParam);
     switch (message) {
         case kMsgPending: {
@@ -148,11 +178,9 @@ LRESULT CALLBACK BusWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
                 Deliver(*bus, p.channel, p.code, p.body);
             return 0;
         }
-        case kMsgSendSync: {
-            auto* call = reinterpret_cast<SyncCall*>(lParam);
-            call->handled = Deliver(*bus, call->channel, call->code, call->body);
+        case kMsgSendSync:
+            ServeSyncCall(*bus, static_cast<unsigned>(wParam));
             return 0;
-        }
         case kMsgArm:
             Arm(*bus, static_cast<unsigned>(wParam));
             return 0;
@@ -205,19 +233,25 @@ void DropScheduledLocked(Bus& bus, std::map<unsigned, Scheduled>::iterator it) {
     bus.scheduled.erase(it);
 }
 
-Bus* Usable() {
-    if (!g_bus) OM_WARN();
-    return g_bus;
+// The bus, held until the result goes; empty (reported) while there is none
+// or it is closing.
+BusHold Usable() {
+    BusHold bus = g_bus.Get();
+    if (!bus || bus->closing) {
+        OM_WARN();
+        return {};
+    }
+    return bus;
 }
 
-// The bus, for a call that hands it something to run; null (reported) when
+// The bus, for a call that hands it something to run; empty (reported) when
 // there is no bus or nothing to run.
 template <class Callable>
-Bus* UsableFor(const Callable& callable) {
-    Bus* bus = Usable();
+BusHold UsableFor(const Callable& callable) {
+    BusHold bus = Usable();
     if (bus && !callable) {
         OM_WARN();
-        return nullptr;
+        return {};
     }
     return bus;
 }
@@ -225,7 +259,15 @@ Bus* UsableFor(const Callable& callable) {
 }  // namespace
 
 bool IMessageDispatch::Init() {
-    if (g_bus) return true;
+    {
+        const BusHold bus = g_bus.Get();
+        if (bus && !bus->closing) return true;
+    }
+    // A bus closed from inside one of its handlers is still there.
+    if (g_bus.Exists() && !g_bus.Destroy()) {
+        OM_WARN();
+        return false;
+    }
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &BusWindowProc;
@@ -234,34 +276,50 @@ bool IMessageDispatch::Init() {
         OM_WARN();
         return false;
     }
-    auto* bus = new Bus;
-    bus->uiThread = GetCurrentThreadId();
-    g_bus = bus;
-    bus->hwnd =
-        CreateWindowExW(0, kClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    if (!bus->hwnd) {
+    // The window is made after the bus is reachable: its creation messages
+    // already go through the window procedure.
+    if (!g_bus.Create([] {
+            auto* bus = new Bus;
+            bus->uiThread = GetCurrentThreadId();
+            return bus;
+        })) {
         OM_WARN();
-        g_bus = nullptr;
-        delete bus;
         return false;
     }
+    HWND hwnd =
+        CreateWindowExW(0, kClassName, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (!hwnd) {
+        OM_WARN();
+        g_bus.Destroy();
+        return false;
+    }
+    g_bus->hwnd = hwnd;  // the slot is ours until Init returns
     return true;
 }
 
 void IMessageDispatch::UnInit() {
-    Bus* bus = g_bus;
-    if (!bus) return;
-    g_bus = nullptr;
-    DestroyWindow(bus->hwnd);
-    delete bus;
+    HWND hwnd = nullptr;
+    {
+        const BusHold bus = g_bus.Get();
+        if (!bus || bus->closing.exchange(true)) return;
+        hwnd = bus->hwnd;
+    }
+    // Later posts and sends fail at once. Senders already waiting for the
+    // window are answered (with nothing) before the bus waits for its
+    // callers, so none of them waits for this thread in turn.
+    DestroyWindow(hwnd);
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    if (!g_bus.Destroy()) OM_WARN();  // called from inside a handler
 }
 
 bool IMessageDispatch::IsInited() {
-    return g_bus != nullptr;
+    const BusHold bus = g_bus.Get();
+    return bus && !bus->closing;
 }
 
 bool IMessageDispatch::Bind(unsigned channel, MsgHandler handler, const void* owner) {
-    Bus* bus = UsableFor(handler);
+    const BusHold bus = UsableFor(handler);
     if (!bus) return false;
     OMCriticalSectionAutoEL guard(&bus->lock);
     bus->bindings.push_back({NewIdLocked(*bus), channel, std::move(handler), owner});
@@ -269,12 +327,20 @@ bool IMessageDispatch::Bind(unsigned channel, MsgHandler handler, const void* ow
 }
 
 unsigned IMessageDispatch::Send(unsigned channel, unsigned code, MsgBodyPtr body, bool sync) {
-    Bus* bus = Usable();
+    const BusHold bus = Usable();
     if (!bus) return 0;
     if (!sync) return Enqueue(*bus, {false, channel, code, std::move(body), {}, nullptr}) ? 1 : 0;
     if (OnUiThread(*bus)) return Deliver(*bus, channel, code, body);
     SyncCall call{channel, code, std::move(body), 0};
-    SendMessageW(bus->hwnd, kMsgSendSync, 0, reinterpret_cast<LPARAM>(&call));
+    unsigned id;
+    {
+        OMCriticalSectionAutoEL guard(&bus->lock);
+        id = NewIdLocked(*bus);
+        bus->syncCalls.emplace(id, &call);
+    }
+    SendMessageW(bus->hwnd, kMsgSendSync, id, 0);
+    OMCriticalSectionAutoEL guard(&bus->lock);
+    bus->syncCalls.erase(id);
     return call.handled;
 }
 
@@ -284,19 +350,19 @@ unsigned IMessageDispatch::Send(unsigned channel, MsgBodyPtr body, bool sync) {
 }
 
 bool IMessageDispatch::Asyn(MsgTask task, const void* owner) {
-    Bus* bus = UsableFor(task);
+    const BusHold bus = UsableFor(task);
     if (!bus) return false;
     return Enqueue(*bus, {true, 0, 0, nullptr, std::move(task), owner});
 }
 
 unsigned IMessageDispatch::Delay(unsigned ms, MsgTask task, const void* owner, MsgBodyPtr body) {
-    Bus* bus = UsableFor(task);
+    const BusHold bus = UsableFor(task);
     if (!bus) return 0;
     return Schedule(*bus, {false, 0, ms, std::move(task), {}, std::move(body), owner});
 }
 
 bool IMessageDispatch::Cancle(unsigned delayId) {
-    Bus* bus = Usable();
+    const BusHold bus = Usable();
     if (!bus) return false;
     OMCriticalSectionAutoEL guard(&bus->lock);
     auto it = bus->scheduled.find(delayId);
@@ -307,14 +373,14 @@ bool IMessageDispatch::Cancle(unsigned delayId) {
 
 bool IMessageDispatch::SetTimer(unsigned timerId, unsigned ms, MsgTimerTask task,
                                 const void* owner) {
-    Bus* bus = UsableFor(task);
+    const BusHold bus = UsableFor(task);
     if (!bus) return false;
     KillTimer(timerId, owner);
     return Schedule(*bus, {true, timerId, ms, {}, std::move(task), nullptr, owner}) != 0;
 }
 
 bool IMessageDispatch::KillTimer(unsigned timerId, const void* owner) {
-    Bus* bus = Usable();
+    const BusHold bus = Usable();
     if (!bus) return false;
     OMCriticalSectionAutoEL guard(&bus->lock);
     for (auto it = bus->scheduled.begin(); it != bus->scheduled.end(); ++it) {
@@ -327,7 +393,7 @@ bool IMessageDispatch::KillTimer(unsigned timerId, const void* owner) {
 }
 
 void IMessageDispatch::UnBind(unsigned channel, const void* owner) {
-    Bus* bus = Usable();
+    const BusHold bus = Usable();
     if (!bus) return;
     OMCriticalSectionAutoEL guard(&bus->lock);
     std::erase_if(bus->bindings,
@@ -335,7 +401,7 @@ void IMessageDispatch::UnBind(unsigned channel, const void* owner) {
 }
 
 void IMessageDispatch::UnBind(const void* owner) {
-    Bus* bus = Usable();
+    const BusHold bus = Usable();
     if (!bus) return;
     OMCriticalSectionAutoEL guard(&bus->lock);
     std::erase_if(bus->bindings, [&](const Binding& b) { return b.owner == owner; });

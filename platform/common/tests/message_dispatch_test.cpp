@@ -5,6 +5,7 @@
 #include <testing/LoopDriver.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -204,6 +205,72 @@ TEST(MessageDispatchWithoutUiThread, QueuedWorkIsRefused) {
     EXPECT_FALSE(IMessageDispatch::SetTimer(
         1, 10, [](unsigned) {}, &owner));
     IMessageDispatch::UnInit();
+}
+
+}  // namespace
+
+namespace {
+
+// A synchronous send used to travel as a pointer in lParam that the bus
+// window wrote through; a forged post made it deliver a made-up message and
+// write anywhere. Sends now carry an id the window looks up.
+TEST_F(MessageDispatchTest, ForgedSynchronousSendPostsDoNothing) {
+    BindLogger(9, &ownerA, 1);
+    HWND bus = FindWindowExW(HWND_MESSAGE, nullptr, u"QvCommonMessageDispatch", nullptr);
+    ASSERT_NE(bus, nullptr);
+    // The shape the window once read: channel, code, body, handled.
+    struct {
+        unsigned channel = 9;
+        unsigned code = 1;
+        MsgBodyPtr body;
+        unsigned handled = 77;
+    } bait;
+    for (const WPARAM id : {WPARAM{0}, WPARAM{1}, WPARAM{2}, WPARAM{0xFFFFFFFF}})
+        ASSERT_TRUE(PostMessageW(bus, WM_USER + 2, id, reinterpret_cast<LPARAM>(&bait)));
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    EXPECT_EQ(log.Count(), 0u) << "a forged post delivered a message";
+    EXPECT_EQ(bait.handled, 77u) << "a forged post wrote through its lParam";
+
+    // Genuine synchronous sends from another thread still work.
+    std::atomic<unsigned> result{0};
+    std::thread worker([&] { result = IMessageDispatch::Send(9, 2, Body(3), true); });
+    ASSERT_TRUE(vltest::PumpUntil([&] { return result.load() != 0; }));
+    worker.join();
+    EXPECT_EQ(result.load(), 1u);
+}
+
+// UnInit used to delete the bus while workers were inside Send (a use after
+// free under the address checker), and a synchronous sender could wait for
+// a window that was gone. Now callers are refused or finish first.
+TEST(MessageDispatchTeardown, UnInitWhileWorkersSend) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> delivered{0};
+    int owner = 0;
+    auto work = [&] {
+        while (!stop) {
+            IMessageDispatch::Send(4, 0, nullptr, false);
+            IMessageDispatch::Send(4, 0, nullptr, true);
+            IMessageDispatch::Asyn([](MsgBodyPtr) {}, &owner);
+        }
+    };
+    std::thread workers[] = {std::thread(work), std::thread(work)};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+    int cycles = 0;
+    for (; std::chrono::steady_clock::now() < deadline; ++cycles) {
+        ASSERT_TRUE(IMessageDispatch::Init());
+        IMessageDispatch::Bind(
+            4, [&](unsigned, unsigned, MsgBodyPtr) { ++delivered; }, &owner);
+        MSG m;
+        for (int i = 0; i < 50 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE); ++i)
+            DispatchMessageW(&m);
+        IMessageDispatch::UnInit();
+    }
+    stop = true;
+    for (std::thread& t : workers) t.join();
+    EXPECT_GT(cycles, 10);
+    EXPECT_GT(delivered.load(), 0);
+    EXPECT_FALSE(IMessageDispatch::IsInited());
 }
 
 }  // namespace

@@ -296,10 +296,3 @@ VLPLATFORM_EXPORT BOOL IsClipboardFormatAvailable(UINT format);
 
 // Only the W names exist: unsuffixed macros would rename members of other
 // libraries (GetMessage, SendMessage) behind their backs.
-
-namespace plat {
-// For test drivers: waits until the calling thread's queue holds something to
-// read, the clock moved, or `realMilliseconds` of real time passed, whatever
-// clock is installed. Returns whether the queue holds something.
-VLPLATFORM_EXPORT bool WaitForQueueInputRealTime(DWORD realMilliseconds);
-}  // namespace plat

@@ -47,6 +47,11 @@ public:
     static bool RegisterThread(OMMsgThread* thread);
     static bool UnRegisterThread(OMMsgThread* thread);
     static bool IsRegisteredThread(std::uint64_t id);
+    // The calls by id below find the target under the registry lock. A post
+    // is queued under it; a send and a callback change hold the object (a use
+    // count that UnRegisterThread waits for), so DeleteThread and the owner's
+    // delete never free it under the caller. A handler must not delete the
+    // thread it was sent to.
     // Runs the target's handlers on the calling thread.
     static bool SendThreadMsg(std::uint64_t id, std::uint32_t message, std::uint32_t wParam,
                               void* lParam);
@@ -64,6 +69,8 @@ protected:
     bool PostThreadMsg(std::uint32_t message, std::uint32_t wParam, void* lParam);
     void SetThreadCallBack(OMThreadCallBack callback);
 
+    template <class Use>
+    static bool WithThread(std::uint64_t id, bool underLock, Use use);
     static bool CreateThread_Inner(OMMsgThread* thread);
     static bool DeleteThread_Inner(OMMsgThread* thread);
     static DWORD RunThread(OMMsgThread* thread);
@@ -76,7 +83,11 @@ protected:
     DWORD m_dwThreadId = 0;
     std::atomic<std::uint64_t> m_u64ThreadId{0};
     std::atomic<OMThreadCallBack> m_pCallBack{nullptr};
+    // Callers by id that found the object and still use it.
+    std::atomic<int> m_nUsers{0};
 
-    static std::map<std::uint64_t, OMMsgThread*> ms_mapAllThread;
-    static OMCriticalSection ms_safeAllThread;
+    // Created on first use and never destroyed: threads may still call in
+    // while the process exits.
+    static std::map<std::uint64_t, OMMsgThread*>& ms_mapAllThread;
+    static OMCriticalSection& ms_safeAllThread;
 };

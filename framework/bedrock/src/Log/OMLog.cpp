@@ -1,7 +1,3 @@
-#include "Log/OMLogChannel.h"
-
-#include "File/FsPath.h"
-
 #include <Bedrock/OMEncode.h>
 #include <Bedrock/OMString.h>
 #include <Bedrock/OMWarn.h>
@@ -10,7 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "File/FsPath.h"
+#include "Log/OMLogChannel.h"
 
 // ---- one channel ---------------------------------------------------------
 
@@ -120,6 +120,22 @@ int OMLog::OneOffBuffersLive() {
     return static_cast<int>(m_oneOffs.size());
 }
 
+void OMLog::Retire() {
+    Enable(false);
+    SetCallBack(nullptr, false);  // waits for a line in progress
+    {
+        std::lock_guard<std::mutex> lock(m_fileMutex);
+        if (m_pFile) std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+    OMMsgThread::DeleteThread(this);
+}
+
+void OMLog::Revive() {
+    OMMsgThread::CreateThread(this);
+    Enable(true);
+}
+
 void OMLog::SetCallBack(OMLogCallBack callback, bool replace) {
     OMCriticalSectionAutoEL guard(&m_lock);
     m_pfnCallBack = callback;
@@ -194,11 +210,18 @@ void OMLog::OnDeleteThread() {
 
 namespace {
 
+// Handles live for the process: OMLog_Begin hands one out after the lock is
+// released, so OMLog_UnInit retires the channels instead of deleting them,
+// and the next OMLog_Init (or the default channel's next use) revives them.
 struct ChannelTable {
     OMCriticalSection lock;  // re-entrant: creating a channel may report
     unsigned int count = 0;
     IOMLog** handles = nullptr;
     IOMLog* def = nullptr;  // index -1, created on first need
+    std::vector<IOMLog*> retired;  // by index; null where none
+    // More than one when a line needed the default channel while the last
+    // one was being retired.
+    std::vector<IOMLog*> retiredDefs;
 };
 
 ChannelTable& Table() {
@@ -224,7 +247,11 @@ void OMLog_Init(unsigned int count) {
     }
     // A report while the channels start logs through the default channel.
     auto** handles = new IOMLog*[count];
-    for (unsigned int i = 0; i < count; ++i) handles[i] = new IOMLog(i);
+    for (unsigned int i = 0; i < count; ++i) {
+        IOMLog* old = i < table.retired.size() ? std::exchange(table.retired[i], nullptr) : nullptr;
+        if (old) old->GetLog()->Revive();
+        handles[i] = old ? old : new IOMLog(i);
+    }
     table.handles = handles;
     table.count = count;
 }
@@ -240,9 +267,14 @@ void OMLog_UnInit() {
         std::swap(count, table.count);
         std::swap(def, table.def);
     }
-    for (unsigned int i = 0; i < count; ++i) delete handles[i];
+    // Outside the table lock: a channel's thread may report while it ends.
+    for (unsigned int i = 0; i < count; ++i) handles[i]->GetLog()->Retire();
+    if (def) def->GetLog()->Retire();
+    OMCriticalSectionAutoEL guard(&table.lock);
+    if (table.retired.size() < count) table.retired.resize(count, nullptr);
+    for (unsigned int i = 0; i < count; ++i) table.retired[i] = handles[i];
+    if (def) table.retiredDefs.push_back(def);
     delete[] handles;
-    delete def;
 }
 
 void OMLog_Enable(unsigned int index, bool on) {
@@ -272,6 +304,11 @@ IOMLog& OMLog::HandleFor(unsigned int index) {
         OMCriticalSectionAutoEL guard(&table.lock);
         if (table.handles && index < table.count) handle = table.handles[index];
         if (!handle) {
+            if (!table.def && !table.retiredDefs.empty()) {
+                table.def = table.retiredDefs.back();
+                table.retiredDefs.pop_back();
+                table.def->GetLog()->Revive();
+            }
             if (!table.def) {
                 // Starting the thread may report a failed check that logs
                 // through here again and creates the channel first.

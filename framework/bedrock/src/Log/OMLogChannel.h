@@ -50,6 +50,13 @@ public:
     void SetCallBack(OMLogCallBack callback, bool replace);
 
     int GetIndex() const { return m_nIndex; }
+
+    // Taking a channel down without freeing it (the table keeps it for the
+    // process, since a logging thread may hold its handle): later lines are
+    // dropped, callback and file are let go, the thread ends.
+    void Retire();
+    // Takes a retired channel up again, as if new.
+    void Revive();
     // Buffers not yet given back: pool buffers in use and live one-offs.
     int PoolBuffersInUse() const;
     int OneOffBuffersLive();

@@ -2,8 +2,12 @@
 #include <Bedrock/OMWarn.h>
 #include <platform/windows.h>
 
-std::map<std::uint64_t, OMMsgThread*> OMMsgThread::ms_mapAllThread;
-OMCriticalSection OMMsgThread::ms_safeAllThread;
+#include <chrono>
+#include <thread>
+
+std::map<std::uint64_t, OMMsgThread*>& OMMsgThread::ms_mapAllThread =
+    *new std::map<std::uint64_t, OMMsgThread*>;
+OMCriticalSection& OMMsgThread::ms_safeAllThread = *new OMCriticalSection;
 
 std::uint64_t OMThread_GetCurrentID() {
     const DWORD id = ::GetCurrentThreadId();
@@ -167,35 +171,24 @@ bool OMMsgThread::UnRegisterThread(OMMsgThread* thread) {
         OM_WARN();
         return false;
     }
-    OMCriticalSectionAutoEL guard(&ms_safeAllThread);
-    auto it = ms_mapAllThread.find(thread->m_u64ThreadId);
-    if (it == ms_mapAllThread.end() || it->second != thread) {
-        OM_WARN();
-        return false;
+    {
+        OMCriticalSectionAutoEL guard(&ms_safeAllThread);
+        auto it = ms_mapAllThread.find(thread->m_u64ThreadId);
+        if (it == ms_mapAllThread.end() || it->second != thread) {
+            OM_WARN();
+            return false;
+        }
+        ms_mapAllThread.erase(it);
     }
-    ms_mapAllThread.erase(it);
+    // No caller can find the object any more; wait for those that did.
+    for (int spins = 0; thread->m_nUsers.load() != 0; ++spins) {
+        if (spins < 64)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
     return true;
 }
-
-namespace {
-
-// Finds a registered thread; a failed check for id 0 or an unknown id.
-OMMsgThread* Lookup(std::map<std::uint64_t, OMMsgThread*>& map, OMCriticalSection& lock,
-                    std::uint64_t id) {
-    if (id == 0) {
-        OM_WARN();
-        return nullptr;
-    }
-    OMCriticalSectionAutoEL guard(&lock);
-    auto it = map.find(id);
-    if (it == map.end()) {
-        OM_WARN();
-        return nullptr;
-    }
-    return it->second;
-}
-
-}  // namespace
 
 bool OMMsgThread::IsRegisteredThread(std::uint64_t id) {
     if (id == 0) {
@@ -206,23 +199,52 @@ bool OMMsgThread::IsRegisteredThread(std::uint64_t id) {
     return ms_mapAllThread.contains(id);
 }
 
+// Runs `use(thread)` on the registered thread `id`; a failed check and false
+// for id 0 or an unknown id. With `underLock` the registry stays locked during
+// the call (it must not wait); otherwise the thread is held by its use count.
+template <class Use>
+bool OMMsgThread::WithThread(std::uint64_t id, bool underLock, Use use) {
+    if (id == 0) {
+        OM_WARN();
+        return false;
+    }
+    OMMsgThread* thread = nullptr;
+    {
+        OMCriticalSectionAutoEL guard(&ms_safeAllThread);
+        auto it = ms_mapAllThread.find(id);
+        if (it == ms_mapAllThread.end()) {
+            OM_WARN();
+            return false;
+        }
+        thread = it->second;
+        if (underLock) return use(thread);
+        thread->m_nUsers.fetch_add(1);
+    }
+    const bool result = use(thread);
+    thread->m_nUsers.fetch_sub(1);
+    return result;
+}
+
 bool OMMsgThread::SendThreadMsg(std::uint64_t id, std::uint32_t message, std::uint32_t wParam,
                                 void* lParam) {
-    OMMsgThread* thread = Lookup(ms_mapAllThread, ms_safeAllThread, id);
-    return thread && thread->SendThreadMsg(message, wParam, lParam);
+    return WithThread(id, false, [&](OMMsgThread* thread) {
+        return thread->SendThreadMsg(message, wParam, lParam);
+    });
 }
 
 bool OMMsgThread::PostThreadMsg(std::uint64_t id, std::uint32_t message, std::uint32_t wParam,
                                 void* lParam) {
-    OMMsgThread* thread = Lookup(ms_mapAllThread, ms_safeAllThread, id);
-    return thread && thread->PostThreadMsg(message, wParam, lParam);
+    // Posting never waits, so it runs under the registry lock.
+    return WithThread(id, true, [&](OMMsgThread* thread) {
+        return thread->PostThreadMsg(message, wParam, lParam);
+    });
 }
 
 bool OMMsgThread::SetThreadCallBack(std::uint64_t id, OMThreadCallBack callback) {
-    OMMsgThread* thread = Lookup(ms_mapAllThread, ms_safeAllThread, id);
-    if (!thread) return false;
-    thread->SetThreadCallBack(callback);
-    return true;
+    return WithThread(id, true, [&](OMMsgThread* thread) {
+        thread->SetThreadCallBack(callback);
+        return true;
+    });
 }
 
 bool OMMsgThread::SendThreadMsg(std::uint32_t message, std::uint32_t wParam, void* lParam) {

@@ -1,10 +1,10 @@
-#include "Log/OMLogChannel.h"
-
 #include <Bedrock/OMLog.h>
 #include <Bedrock/OMWarn.h>
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <testing/LoopDriver.h>
+#include <testing/WarnProbe.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include <testing/WarnProbe.h>
+#include "Log/OMLogChannel.h"
 
 using vltest::WarnProbe;
 
@@ -380,6 +380,62 @@ TEST_F(OMLogTest, StoppedChannelGivesEveryBufferBack) {
     stopper.join();
     EXPECT_EQ(busy.PoolBuffersInUse(), 0);
     EXPECT_EQ(busy.OneOffBuffersLive(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// OMLog_UnInit used to delete the channels while other threads were writing
+// lines through handles they had just looked up (a use after free under the
+// address checker). Channels now stay for the process; a retired one drops
+// its lines and comes back with the next OMLog_Init.
+TEST_F(OMLogTest, UnInitWhileOtherThreadsLog) {
+    WarnProbe probe;
+    std::atomic<bool> stop{false};
+    static std::atomic<int> delivered{0};
+    delivered = 0;
+    auto work = [&] {
+        while (!stop) OMLog_Begin(1, 2) << "racing line " << 7 << OMLog_End;
+    };
+    // While the channel is down its lines go to the default channel, which
+    // writes to standard output: send that to /dev/null meanwhile.
+    std::fflush(stdout);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    ASSERT_GE(savedOut, 0);
+    ASSERT_GE(devNull, 0);
+    dup2(devNull, STDOUT_FILENO);
+    OMLog_Init(2);
+    OMLog_SetCallBack(
+        1, [](unsigned int, int, const char*) { ++delivered; }, true);
+    std::thread workers[] = {std::thread(work), std::thread(work)};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    int cycles = 0;
+    for (; std::chrono::steady_clock::now() < deadline; ++cycles) {
+        OMLog_UnInit();
+        std::this_thread::yield();
+        OMLog_Init(2);
+        OMLog_SetCallBack(
+            1, [](unsigned int, int, const char*) { ++delivered; }, true);
+    }
+    stop = true;
+    for (std::thread& t : workers) t.join();
+    OMLog_UnInit();  // every channel thread has ended
+    std::fflush(stdout);
+    dup2(savedOut, STDOUT_FILENO);
+    close(savedOut);
+    close(devNull);
+    EXPECT_GT(cycles, 10);
+    EXPECT_GT(delivered.load(), 0);
+
+    // A revived channel is a whole channel again.
+    OMLog_Init(2);
+    OMLog_SetCallBack(1, RecordLine, true);
+    OMLog_Begin(1, 2) << "after" << OMLog_End;
+    const std::vector<Line> lines = TakeLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "after");
 }
 
 }  // namespace

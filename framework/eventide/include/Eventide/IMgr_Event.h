@@ -3,6 +3,7 @@
 
 #include <Eventide/EventideExport.h>
 #include <Eventide/EventideReceiver.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 
@@ -30,5 +31,5 @@ public:
                                 const OMLParam& param);
 
 private:
-    static Mgr_Event* ms_pImpl;
+    static plat::FacadeSlot<Mgr_Event> ms_pImpl;
 };

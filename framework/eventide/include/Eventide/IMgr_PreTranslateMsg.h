@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Eventide/EventideExport.h>
+#include <platform/facade.h>
 
 struct MSG;
 class Mgr_PreTranslateMsg;
@@ -31,5 +32,5 @@ public:
     static bool TranslateMsg(MSG* message);
 
 private:
-    static Mgr_PreTranslateMsg* ms_pImpl;
+    static plat::FacadeSlot<Mgr_PreTranslateMsg> ms_pImpl;
 };

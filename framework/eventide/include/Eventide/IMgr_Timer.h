@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Eventide/EventideExport.h>
+#include <platform/facade.h>
 
 class EventideReceiver;
 class Mgr_Timer;
@@ -23,5 +24,5 @@ public:
 
 private:
     friend class Mgr_Timer;
-    static Mgr_Timer* ms_pImpl;
+    static plat::FacadeSlot<Mgr_Timer> ms_pImpl;
 };

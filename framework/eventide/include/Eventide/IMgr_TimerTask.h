@@ -3,6 +3,7 @@
 
 #include <Eventide/EventideExport.h>
 #include <Eventide/EventideReceiver.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 
@@ -24,5 +25,5 @@ public:
 
 private:
     friend class Thread_Mgr_TimerTask;
-    static Thread_Mgr_TimerTask* ms_pImpl;
+    static plat::FacadeSlot<Thread_Mgr_TimerTask> ms_pImpl;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Eventide/EventideExport.h>
+#include <platform/facade.h>
 
 class EventideReceiver;
 class Mgr_Trigger;
@@ -21,5 +22,5 @@ public:
 
 private:
     friend class Mgr_Trigger;
-    static Mgr_Trigger* ms_pImpl;
+    static plat::FacadeSlot<Mgr_Trigger> ms_pImpl;
 };

@@ -35,12 +35,8 @@ public:
     std::uint32_t Value = 0;  // filled by delivery with the event's value
 
 private:
-    friend class EventDelivery;
-
     char* m_pExParam = nullptr;
     std::int32_t m_nExParamLen = 0;
     char* m_pExData = nullptr;
     std::int32_t m_nExDataLen = 0;
-    // Receiver list travelling with a queued copy; never copied.
-    void* m_pDeliveryList = nullptr;
 };

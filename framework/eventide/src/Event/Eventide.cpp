@@ -6,9 +6,14 @@
 #include <Eventide/IMgr_Trigger.h>
 
 #include "Event/EventideState.h"
+#include "Timer/TimerThreads.h"
 
 std::atomic<bool> eventide::g_inited{false};
 std::atomic<bool> eventide::g_stopped{false};
+
+void eventide::ClearStoppedForTesting() {
+    g_stopped = false;
+}
 
 void IEventide::Init() {
     IMgr_PreTranslateMsg::Init();

@@ -9,8 +9,8 @@ namespace eventide {
 
 extern std::atomic<bool> g_inited;
 // Set by IEventide::Stop and never cleared by the module: nothing is
-// delivered any more. Exported so the module's tests can start afresh.
-extern EVENTIDE_EXPORT std::atomic<bool> g_stopped;
+// delivered any more.
+extern std::atomic<bool> g_stopped;
 
 // Event ids that may be raised, registered and delayed.
 inline bool IsValidEventId(unsigned id) {

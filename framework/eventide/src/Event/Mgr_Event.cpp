@@ -10,13 +10,15 @@
 
 #include "Event/EventDelivery.h"
 #include "Event/EventideState.h"
+#include "Receiver/ReceiverRegistry.h"
 
 namespace {
 
-// The receivers of one event on one window, by ascending address.
+// The receivers of one event on one window, by ascending address, each with
+// the serial of its binding.
 struct WindowHandlers {
     std::uint64_t window;
-    std::vector<EventideReceiver*> receivers;
+    std::vector<QueuedReceiver> receivers;
 };
 
 // By ascending window: raising walks flat lists and hands each window its
@@ -39,8 +41,8 @@ auto Place(HandlerList& list, std::uint64_t window) {
     return std::ranges::lower_bound(list, window, {}, &WindowHandlers::window);
 }
 
-auto Place(std::vector<EventideReceiver*>& receivers, EventideReceiver* receiver) {
-    return std::ranges::lower_bound(receivers, receiver);
+auto Place(std::vector<QueuedReceiver>& receivers, EventideReceiver* receiver) {
+    return std::ranges::lower_bound(receivers, receiver, {}, &QueuedReceiver::receiver);
 }
 
 // Takes the receiver out of `list`, dropping its window when that empties;
@@ -49,7 +51,7 @@ bool Erase(HandlerList& list, EventideReceiver* receiver) {
     auto win = Place(list, receiver->GetWindow());
     if (win == list.end() || win->window != receiver->GetWindow()) return false;
     auto it = Place(win->receivers, receiver);
-    if (it == win->receivers.end() || *it != receiver) return false;
+    if (it == win->receivers.end() || it->receiver != receiver) return false;
     win->receivers.erase(it);
     if (win->receivers.empty()) list.erase(win);
     return true;
@@ -63,19 +65,18 @@ void QueuePerWindow(const HandlerList& list, unsigned eventId, unsigned value,
 
 }  // namespace
 
-Mgr_Event* IMgr_Event::ms_pImpl = nullptr;
+plat::FacadeSlot<Mgr_Event> IMgr_Event::ms_pImpl;
 
 void IMgr_Event::Init() {
-    if (!ms_pImpl) ms_pImpl = new Mgr_Event;
+    ms_pImpl.Create();
 }
 
 void IMgr_Event::UnInit() {
-    delete ms_pImpl;
-    ms_pImpl = nullptr;
+    ms_pImpl.Destroy();
 }
 
 bool IMgr_Event::IsInited() {
-    return ms_pImpl != nullptr;
+    return ms_pImpl.Exists();
 }
 
 namespace {
@@ -92,25 +93,32 @@ bool Accepts(const Mgr_Event* impl, unsigned eventId, const EventideReceiver* re
 }  // namespace
 
 bool IMgr_Event::AddHandler(unsigned eventId, EventideReceiver* receiver) {
-    if (!Accepts(ms_pImpl, eventId, receiver)) return false;
+    const auto impl = ms_pImpl.Get();
+    if (!Accepts(impl.get(), eventId, receiver)) return false;
     const std::uint64_t window = receiver->GetWindow();
-    OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    HandlerList& list = ms_pImpl->m_table[eventId];
-    auto win = Place(list, window);
-    if (win == list.end() || win->window != window) win = list.insert(win, {window, {}});
-    auto it = Place(win->receivers, receiver);
-    if (it != win->receivers.end() && *it == receiver) {
+    const std::uint64_t serial = ReceiverRegistry::SerialOf(receiver, window);
+    if (serial == 0) {  // not bound to its window (any more)
         OM_WARN();
         return false;
     }
-    win->receivers.insert(it, receiver);
+    OMCriticalSectionAutoEL guard(&impl->m_lock);
+    HandlerList& list = impl->m_table[eventId];
+    auto win = Place(list, window);
+    if (win == list.end() || win->window != window) win = list.insert(win, {window, {}});
+    auto it = Place(win->receivers, receiver);
+    if (it != win->receivers.end() && it->receiver == receiver) {
+        OM_WARN();
+        return false;
+    }
+    win->receivers.insert(it, {receiver, serial});
     return true;
 }
 
 bool IMgr_Event::RemoveHandler(unsigned eventId, EventideReceiver* receiver) {
-    if (!Accepts(ms_pImpl, eventId, receiver)) return false;
-    OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    auto& table = ms_pImpl->m_table;
+    const auto impl = ms_pImpl.Get();
+    if (!Accepts(impl.get(), eventId, receiver)) return false;
+    OMCriticalSectionAutoEL guard(&impl->m_lock);
+    auto& table = impl->m_table;
     auto ev = table.find(eventId);
     if (ev == table.end()) {
         OM_WARN();
@@ -125,12 +133,13 @@ bool IMgr_Event::RemoveHandler(unsigned eventId, EventideReceiver* receiver) {
 }
 
 void IMgr_Event::RemoveReceiver(EventideReceiver* receiver) {
-    if (!ms_pImpl || !receiver || receiver->GetWindow() == 0) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl || !receiver || receiver->GetWindow() == 0) {
         OM_WARN();
         return;
     }
-    OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    auto& table = ms_pImpl->m_table;
+    OMCriticalSectionAutoEL guard(&impl->m_lock);
+    auto& table = impl->m_table;
     for (auto ev = table.begin(); ev != table.end();) {
         Erase(ev->second, receiver);
         ev = ev->second.empty() ? table.erase(ev) : std::next(ev);
@@ -138,22 +147,24 @@ void IMgr_Event::RemoveReceiver(EventideReceiver* receiver) {
 }
 
 void IMgr_Event::NotifyEvent(unsigned eventId, unsigned value, const OMLParam& param, bool async) {
-    if (!ms_pImpl || !eventide::IsValidEventId(eventId)) {
-        OM_WARN();
-        return;
-    }
-    // Posts are queued under the lock: a receiver leaves the table before its
-    // thread closes the window, so no copy can reach a closing window after
-    // the window's queue was cleared. A synchronous send waits for another
-    // thread, whose receivers may raise or register in turn, so the receivers
-    // are read under the lock and served after it is released.
     HandlerList targets;
     {
-        OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-        IEventidePreReceiver* pre = ms_pImpl->m_pPreReceiver;
+        const auto impl = ms_pImpl.Get();
+        if (!impl || !eventide::IsValidEventId(eventId)) {
+            OM_WARN();
+            return;
+        }
+        // Posts are queued under the lock: a receiver leaves the table before
+        // its thread closes the window, so no copy can reach a closing window
+        // after the window's queue was cleared. A synchronous send waits for
+        // another thread, whose receivers may raise or register in turn, so
+        // the receivers are read under the lock and served after it, and the
+        // manager, are released.
+        OMCriticalSectionAutoEL guard(&impl->m_lock);
+        IEventidePreReceiver* pre = impl->m_pPreReceiver;
         if (pre && pre->IsEnabled()) pre->OnEvent(eventId, value, param, async);
-        auto ev = ms_pImpl->m_table.find(eventId);
-        if (ev == ms_pImpl->m_table.end()) return;
+        auto ev = impl->m_table.find(eventId);
+        if (ev == impl->m_table.end()) return;
         if (async) {
             QueuePerWindow(ev->second, eventId, value, param, true);
             return;
@@ -164,20 +175,22 @@ void IMgr_Event::NotifyEvent(unsigned eventId, unsigned value, const OMLParam& p
 }
 
 void IMgr_Event::SetPreReceiver(IEventidePreReceiver* receiver) {
-    if (!ms_pImpl) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl) {
         OM_WARN();
         return;
     }
-    OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    ms_pImpl->m_pPreReceiver = receiver;
+    OMCriticalSectionAutoEL guard(&impl->m_lock);
+    impl->m_pPreReceiver = receiver;
 }
 
 void IMgr_Event::NotifyTimerTask(OMTimerTaskFunc func, std::uint64_t handle, std::uint64_t taskId,
                                  const OMLParam& param) {
-    if (!ms_pImpl) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl) {
         OM_WARN();
         return;
     }
-    IEventidePreReceiver* pre = ms_pImpl->m_pPreReceiver;
+    IEventidePreReceiver* pre = impl->m_pPreReceiver;
     if (pre && pre->IsEnabled()) pre->OnTimerTask(func, handle, taskId, param);
 }

@@ -15,27 +15,27 @@ public:
     int m_offers = 0;
 };
 
-Mgr_PreTranslateMsg* IMgr_PreTranslateMsg::ms_pImpl = nullptr;
+plat::FacadeSlot<Mgr_PreTranslateMsg> IMgr_PreTranslateMsg::ms_pImpl;
 
 void IMgr_PreTranslateMsg::Init() {
-    if (!ms_pImpl) ms_pImpl = new Mgr_PreTranslateMsg;
+    ms_pImpl.Create();
 }
 
 void IMgr_PreTranslateMsg::UnInit() {
-    delete ms_pImpl;
-    ms_pImpl = nullptr;
+    ms_pImpl.Destroy();
 }
 
 bool IMgr_PreTranslateMsg::IsInited() {
-    return ms_pImpl != nullptr;
+    return ms_pImpl.Exists();
 }
 
 bool IMgr_PreTranslateMsg::AddHandler(OMPreMsgReceiver* receiver) {
-    if (!ms_pImpl || !receiver) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl || !receiver) {
         OM_WARN();
         return false;
     }
-    auto& list = ms_pImpl->m_handlers;
+    auto& list = impl->m_handlers;
     if (std::find(list.begin(), list.end(), receiver) != list.end()) {
         OM_WARN();
         return false;
@@ -45,17 +45,18 @@ bool IMgr_PreTranslateMsg::AddHandler(OMPreMsgReceiver* receiver) {
 }
 
 bool IMgr_PreTranslateMsg::RemoveHandler(OMPreMsgReceiver* receiver) {
-    if (!ms_pImpl || !receiver) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl || !receiver) {
         OM_WARN();
         return false;
     }
-    auto& list = ms_pImpl->m_handlers;
+    auto& list = impl->m_handlers;
     auto it = std::find(list.begin(), list.end(), receiver);
     if (it == list.end()) {
         OM_WARN();
         return false;
     }
-    if (ms_pImpl->m_offers > 0)
+    if (impl->m_offers > 0)
         *it = nullptr;
     else
         list.erase(it);
@@ -63,11 +64,12 @@ bool IMgr_PreTranslateMsg::RemoveHandler(OMPreMsgReceiver* receiver) {
 }
 
 bool IMgr_PreTranslateMsg::TranslateMsg(MSG* message) {
-    if (!ms_pImpl) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl) {
         OM_WARN();
         return false;
     }
-    Mgr_PreTranslateMsg& m = *ms_pImpl;
+    Mgr_PreTranslateMsg& m = *impl;
     ++m.m_offers;
     // Handlers that join during the offer are asked from the next message on.
     const std::size_t count = m.m_handlers.size();

@@ -5,7 +5,6 @@
 #include <platform/windows.h>
 
 #include <map>
-#include <set>
 
 #include "Event/EventDelivery.h"
 #include "Event/Handles.h"
@@ -21,7 +20,10 @@ struct Tables {
     OMCriticalSection threadLock;
     std::map<DWORD, std::uint64_t> threadWindow;
     OMCriticalSection windowLock;
-    std::map<std::uint64_t, std::set<const EventideReceiver*>> windowReceivers;
+    // window -> (receiver -> serial). Serials are never reused, so a receiver
+    // built at the address of a dead one is told apart from it.
+    std::map<std::uint64_t, std::map<const EventideReceiver*, std::uint64_t>> windowReceivers;
+    std::uint64_t nextSerial = 1;
 };
 
 Tables& T() {
@@ -69,7 +71,7 @@ std::uint64_t ReceiverRegistry::Bind(EventideReceiver* receiver) {
         t.threadWindow[thread] = window;
     }
     OMCriticalSectionAutoEL guard(&t.windowLock);
-    t.windowReceivers[window].insert(receiver);
+    t.windowReceivers[window][receiver] = t.nextSerial++;
     return window;
 }
 
@@ -98,11 +100,18 @@ void ReceiverRegistry::CloseWindow(std::uint64_t window) {
     DestroyWindow(hwnd);
 }
 
-bool ReceiverRegistry::IsBound(const EventideReceiver* receiver, std::uint64_t window) {
+std::uint64_t ReceiverRegistry::SerialOf(const EventideReceiver* receiver, std::uint64_t window) {
     Tables& t = T();
     OMCriticalSectionAutoEL guard(&t.windowLock);
     auto it = t.windowReceivers.find(window);
-    return it != t.windowReceivers.end() && it->second.count(receiver) != 0;
+    if (it == t.windowReceivers.end()) return 0;
+    auto r = it->second.find(receiver);
+    return r == it->second.end() ? 0 : r->second;
+}
+
+bool ReceiverRegistry::IsBound(const EventideReceiver* receiver, std::uint64_t serial,
+                               std::uint64_t window) {
+    return serial != 0 && SerialOf(receiver, window) == serial;
 }
 
 std::uint64_t ReceiverRegistry::CurrentThreadWindow() {

@@ -20,6 +20,11 @@ public:
     // Drops the calling thread's window after its last receiver left.
     static void CloseWindow(std::uint64_t window);
 
-    static bool IsBound(const EventideReceiver* receiver, std::uint64_t window);
+    // The serial of the receiver's binding to `window`, 0 when not bound.
+    // Every binding gets a serial of its own, never reused.
+    static std::uint64_t SerialOf(const EventideReceiver* receiver, std::uint64_t window);
+    // Whether that very binding still stands.
+    static bool IsBound(const EventideReceiver* receiver, std::uint64_t serial,
+                        std::uint64_t window);
     static std::uint64_t CurrentThreadWindow();
 };

@@ -6,23 +6,28 @@
 #include "Event/EventDelivery.h"
 #include "Event/EventideState.h"
 #include "Event/Handles.h"
+#include "Receiver/ReceiverRegistry.h"
 #include "Timer/OMTimer.h"
 #include "Timer/TimerThreads.h"
 
 class Mgr_Timer {
 public:
-    static OMTimer* Thread() {
-        return IMgr_Timer::ms_pImpl ? &IMgr_Timer::ms_pImpl->m_timer : nullptr;
+    Mgr_Timer() { m_timer.Start(); }
+    ~Mgr_Timer() { m_timer.Finish(); }
+
+    static std::int64_t Passes() {
+        const auto impl = IMgr_Timer::ms_pImpl.Get();
+        return impl ? static_cast<std::int64_t>(impl->m_timer.PassCount()) : -1;
     }
 
     OMTimer m_timer;
 };
 
-OMTimer* eventide::TimerThreadOfTimers() {
-    return Mgr_Timer::Thread();
+std::int64_t eventide::PassCountForTesting(PollingThread which) {
+    return which == PollingThread::Triggers ? TriggerPassCount() : Mgr_Timer::Passes();
 }
 
-Mgr_Timer* IMgr_Timer::ms_pImpl = nullptr;
+plat::FacadeSlot<Mgr_Timer> IMgr_Timer::ms_pImpl;
 
 namespace {
 
@@ -35,56 +40,62 @@ void TimerExpiry(std::uint64_t owner, std::uint32_t timerId, std::uint32_t, OMLP
     }
     EventideReceiver* receiver = eventide::ReceiverOf(owner);
     if (eventide::g_stopped || !receiver->IsOK()) return;
-    EventDelivery::Queue(receiver->GetWindow(), EventDelivery::kTimerMessage, timerId, *param,
-                         {&receiver, 1}, true);
+    const std::uint64_t window = receiver->GetWindow();
+    const QueuedReceiver target{receiver, ReceiverRegistry::SerialOf(receiver, window)};
+    if (target.serial == 0) return;
+    EventDelivery::Queue(window, EventDelivery::kTimerMessage, timerId, *param, {&target, 1}, true);
 }
 
 }  // namespace
 
 void IMgr_Timer::Init() {
-    CreatePollingManager(ms_pImpl);
+    ms_pImpl.Create();
 }
 
 void IMgr_Timer::UnInit() {
-    DeletePollingManager(ms_pImpl);
+    ms_pImpl.Destroy();
 }
 
 bool IMgr_Timer::IsInited() {
-    return ms_pImpl != nullptr;
+    return ms_pImpl.Exists();
 }
 
 bool IMgr_Timer::SetTimer(EventideReceiver* receiver, unsigned timerId, unsigned interval,
                           bool runOnce, const OMLParam* param) {
-    if (!ms_pImpl) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl) {
         OM_WARN();
         return false;
     }
-    OMCriticalSectionAutoEL guard(&ms_pImpl->m_timer.Lock());
-    ms_pImpl->m_timer.Remove(eventide::OwnerOf(receiver), timerId, &TimerExpiry);
-    return ms_pImpl->m_timer.Add(eventide::OwnerOf(receiver), timerId, interval, &TimerExpiry,
-                                 runOnce, 0, param);
+    OMCriticalSectionAutoEL guard(&impl->m_timer.Lock());
+    impl->m_timer.Remove(eventide::OwnerOf(receiver), timerId, &TimerExpiry);
+    return impl->m_timer.Add(eventide::OwnerOf(receiver), timerId, interval, &TimerExpiry, runOnce,
+                             0, param);
 }
 
 bool IMgr_Timer::KillTimer(EventideReceiver* receiver, unsigned timerId) {
-    if (!ms_pImpl) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl) {
         OM_WARN();
         return false;
     }
-    return ms_pImpl->m_timer.Remove(eventide::OwnerOf(receiver), timerId, &TimerExpiry);
+    return impl->m_timer.Remove(eventide::OwnerOf(receiver), timerId, &TimerExpiry);
 }
 
 void IMgr_Timer::KillReceiverAllTimer(EventideReceiver* receiver) {
-    if (!ms_pImpl) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl) {
         OM_WARN();
         return;
     }
-    ms_pImpl->m_timer.RemoveAll(eventide::OwnerOf(receiver));
+    impl->m_timer.RemoveAll(eventide::OwnerOf(receiver));
 }
 
 void IMgr_Timer::Stop() {
-    if (!ms_pImpl) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl) {
         OM_WARN();
         return;
     }
-    ms_pImpl->m_timer.Stop();
+    impl->m_timer.Stop();
 }

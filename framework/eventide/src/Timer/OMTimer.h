@@ -5,7 +5,6 @@
 
 #include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMMsgThread.h>
-#include <Eventide/EventideExport.h>
 #include <Eventide/OMLParam.h>
 
 #include <atomic>
@@ -15,8 +14,7 @@
 using OMTimerAction = void (*)(std::uint64_t owner, std::uint32_t timerId, std::uint32_t extra,
                                OMLParam* param);
 
-// Exported for the module's tests only.
-class EVENTIDE_EXPORT OMTimer : public OMMsgThread {
+class OMTimer : public OMMsgThread {
 public:
     static constexpr std::uint32_t kPassMs = 15;
     static constexpr std::uint32_t kMinInterval = 30;
@@ -67,19 +65,7 @@ private:
     HANDLE m_hWake = nullptr;
 };
 
-// The life of a manager that owns its polling thread as `m_timer`: created
-// and started once, then ended and deleted.
-template <class Manager>
-void CreatePollingManager(Manager*& impl) {
-    if (impl) return;
-    impl = new Manager;
-    impl->m_timer.Start();
-}
-
-template <class Manager>
-void DeletePollingManager(Manager*& impl) {
-    if (!impl) return;
-    impl->m_timer.Finish();
-    delete impl;
-    impl = nullptr;
-}
+namespace eventide {
+// The trigger thread's passes, -1 without a trigger manager.
+std::int64_t TriggerPassCount();
+}  // namespace eventide

@@ -38,10 +38,17 @@ public:
 // The thread whose hidden window receives the tasks' timer expiries.
 class Thread_Mgr_TimerTask : public OMMsgThread {
 public:
+    Thread_Mgr_TimerTask() {
+        if (!OMMsgThread::CreateThread(this)) OM_WARN();
+    }
+    ~Thread_Mgr_TimerTask() override { OMMsgThread::DeleteThread(this); }
+
     static std::uint64_t RunningId() {
-        return IMgr_TimerTask::ms_pImpl ? IMgr_TimerTask::ms_pImpl->GetThreadID() : 0;
+        const auto thread = IMgr_TimerTask::ms_pImpl.Get();
+        return thread ? thread->GetThreadID() : 0;
     }
 
+    // Made and deleted on the thread; read by callers holding the slot.
     Mgr_TimerTask* m_pMgr = nullptr;
 
 protected:
@@ -52,9 +59,9 @@ protected:
     }
 };
 
-Thread_Mgr_TimerTask* IMgr_TimerTask::ms_pImpl = nullptr;
+plat::FacadeSlot<Thread_Mgr_TimerTask> IMgr_TimerTask::ms_pImpl;
 
-std::uint64_t eventide::TimerTaskThreadId() {
+std::uint64_t eventide::TimerTaskThreadIdForTesting() {
     return Thread_Mgr_TimerTask::RunningId();
 }
 
@@ -97,33 +104,22 @@ void Mgr_TimerTask::EventideProc(unsigned eventId, unsigned value, const OMLPara
     }
 }
 
-namespace {
-
-Mgr_TimerTask* Manager(Thread_Mgr_TimerTask* thread) {
-    return thread ? thread->m_pMgr : nullptr;
-}
-
-}  // namespace
-
 void IMgr_TimerTask::Init() {
-    if (ms_pImpl) return;
-    ms_pImpl = new Thread_Mgr_TimerTask;
-    if (!OMMsgThread::CreateThread(ms_pImpl)) OM_WARN();
+    ms_pImpl.Create();
 }
 
 void IMgr_TimerTask::UnInit() {
-    if (!ms_pImpl) return;
-    OMMsgThread::DeleteThread(ms_pImpl);
-    delete ms_pImpl;
-    ms_pImpl = nullptr;
+    ms_pImpl.Destroy();
 }
 
 bool IMgr_TimerTask::IsInited() {
-    return Manager(ms_pImpl) != nullptr;
+    const auto thread = ms_pImpl.Get();
+    return thread && thread->m_pMgr != nullptr;
 }
 
 bool IMgr_TimerTask::Stop() {
-    Mgr_TimerTask* m = Manager(ms_pImpl);
+    const auto thread = ms_pImpl.Get();
+    Mgr_TimerTask* m = thread ? thread->m_pMgr : nullptr;
     if (!m) {
         OM_WARN();
         return false;
@@ -135,7 +131,8 @@ bool IMgr_TimerTask::Stop() {
 
 bool IMgr_TimerTask::SetTask(std::uint64_t handle, std::uint64_t taskId, unsigned interval,
                              OMTimerTaskFunc func, bool runOnce, const OMLParam* param) {
-    Mgr_TimerTask* m = Manager(ms_pImpl);
+    const auto thread = ms_pImpl.Get();
+    Mgr_TimerTask* m = thread ? thread->m_pMgr : nullptr;
     if (!m || !func) {
         OM_WARN();
         return false;
@@ -152,7 +149,8 @@ bool IMgr_TimerTask::SetTask(std::uint64_t handle, std::uint64_t taskId, unsigne
 }
 
 bool IMgr_TimerTask::KillTask(std::uint64_t handle, std::uint64_t taskId, OMTimerTaskFunc func) {
-    Mgr_TimerTask* m = Manager(ms_pImpl);
+    const auto thread = ms_pImpl.Get();
+    Mgr_TimerTask* m = thread ? thread->m_pMgr : nullptr;
     if (!m || !func) {
         OM_WARN();
         return false;
@@ -162,7 +160,8 @@ bool IMgr_TimerTask::KillTask(std::uint64_t handle, std::uint64_t taskId, OMTime
 }
 
 void IMgr_TimerTask::KillHandleAllTask(std::uint64_t handle) {
-    Mgr_TimerTask* m = Manager(ms_pImpl);
+    const auto thread = ms_pImpl.Get();
+    Mgr_TimerTask* m = thread ? thread->m_pMgr : nullptr;
     if (!m) {
         OM_WARN();
         return;

@@ -7,6 +7,7 @@
 #include "Event/EventDelivery.h"
 #include "Event/EventideState.h"
 #include "Event/Handles.h"
+#include "Receiver/ReceiverRegistry.h"
 #include "Timer/OMTimer.h"
 #include "Timer/TimerThreads.h"
 
@@ -20,9 +21,15 @@ public:
         unsigned eventId;
     };
 
-    static OMTimer* Thread() {
-        return IMgr_Trigger::ms_pImpl ? &IMgr_Trigger::ms_pImpl->m_timer : nullptr;
+    Mgr_Trigger() { m_timer.Start(); }
+    // The thread ends before the table goes: expiries read it.
+    ~Mgr_Trigger() { m_timer.Finish(); }
+
+    static std::int64_t Passes() {
+        const auto impl = IMgr_Trigger::ms_pImpl.Get();
+        return impl ? static_cast<std::int64_t>(impl->m_timer.PassCount()) : -1;
     }
+
     // Runs on the trigger thread under the OMTimer lock.
     static void Expiry(std::uint64_t owner, std::uint32_t triggerId, std::uint32_t value,
                        OMLParam* param);
@@ -33,39 +40,41 @@ public:
     std::map<std::uint32_t, Entry> m_table;
 };
 
-Mgr_Trigger* IMgr_Trigger::ms_pImpl = nullptr;
+plat::FacadeSlot<Mgr_Trigger> IMgr_Trigger::ms_pImpl;
 
-OMTimer* eventide::TimerThreadOfTriggers() {
-    return Mgr_Trigger::Thread();
+std::int64_t eventide::TriggerPassCount() {
+    return Mgr_Trigger::Passes();
 }
 
 void IMgr_Trigger::Init() {
-    CreatePollingManager(ms_pImpl);
+    ms_pImpl.Create();
 }
 
 void IMgr_Trigger::UnInit() {
-    DeletePollingManager(ms_pImpl);
+    ms_pImpl.Destroy();
 }
 
 bool IMgr_Trigger::IsInited() {
-    return ms_pImpl != nullptr;
+    return ms_pImpl.Exists();
 }
 
 void IMgr_Trigger::Stop() {
-    if (!ms_pImpl) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl) {
         OM_WARN();
         return;
     }
-    ms_pImpl->m_timer.Stop();
+    impl->m_timer.Stop();
 }
 
 bool IMgr_Trigger::AddTrigger(EventideReceiver* receiver, unsigned eventId, unsigned delay,
                               unsigned value, const OMLParam* param) {
-    if (!ms_pImpl || !receiver || !eventide::IsValidEventId(eventId)) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl || !receiver || !eventide::IsValidEventId(eventId)) {
         OM_WARN();
         return false;
     }
-    Mgr_Trigger& m = *ms_pImpl;
+    Mgr_Trigger& m = *impl;
     OMCriticalSectionAutoEL timerGuard(&m.m_timer.Lock());
     OMCriticalSectionAutoEL guard(&m.m_lock);
     const std::uint32_t id = ++m.m_counter;
@@ -85,11 +94,12 @@ bool IMgr_Trigger::AddTrigger(EventideReceiver* receiver, unsigned eventId, unsi
 }
 
 void IMgr_Trigger::DelReceiverAllTrigger(EventideReceiver* receiver) {
-    if (!ms_pImpl || !receiver) {
+    const auto impl = ms_pImpl.Get();
+    if (!impl || !receiver) {
         OM_WARN();
         return;
     }
-    Mgr_Trigger& m = *ms_pImpl;
+    Mgr_Trigger& m = *impl;
     OMCriticalSectionAutoEL timerGuard(&m.m_timer.Lock());
     OMCriticalSectionAutoEL guard(&m.m_lock);
     m.m_timer.RemoveAll(eventide::OwnerOf(receiver));
@@ -102,7 +112,10 @@ void Mgr_Trigger::Expiry(std::uint64_t owner, std::uint32_t triggerId, std::uint
         OM_WARN();
         return;
     }
-    Mgr_Trigger* m = IMgr_Trigger::ms_pImpl;
+    // The trigger thread ends inside the manager's destructor, so while an
+    // expiry runs the manager is there; it is read through the slot only
+    // until then, and a closing slot already refuses.
+    Mgr_Trigger* m = IMgr_Trigger::ms_pImpl.Held();
     if (!m || eventide::g_stopped) return;
     OMCriticalSectionAutoEL guard(&m->m_lock);
     auto it = m->m_table.find(triggerId);
@@ -111,8 +124,9 @@ void Mgr_Trigger::Expiry(std::uint64_t owner, std::uint32_t triggerId, std::uint
         return;
     }
     EventideReceiver* receiver = it->second.receiver;
-    if (receiver->IsOK())
-        EventDelivery::Queue(receiver->GetWindow(), it->second.eventId, value, *param, {&receiver, 1},
-                             true);
+    const std::uint64_t window = receiver->GetWindow();
+    const QueuedReceiver target{receiver, ReceiverRegistry::SerialOf(receiver, window)};
+    if (receiver->IsOK() && target.serial != 0)
+        EventDelivery::Queue(window, it->second.eventId, value, *param, {&target, 1}, true);
     m->m_table.erase(it);
 }

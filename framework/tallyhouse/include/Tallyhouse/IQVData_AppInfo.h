@@ -3,6 +3,7 @@
 #pragma once
 
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,5 +43,5 @@ public:
     static QV_AppLanguage GetAppLanguage();
 
 private:
-    static QVData_AppInfo* ms_pImpl;
+    static plat::FacadeSlot<QVData_AppInfo> ms_pImpl;
 };

@@ -3,8 +3,9 @@
 // to the other processes so that their ids resolve there too.
 #pragma once
 
-#include <platform/types.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
+#include <platform/types.h>
 
 #include <cstdint>
 
@@ -34,5 +35,5 @@ private:
     static std::int64_t _AddErrDesc(const char* text);
     static bool OnIPCSetData_AddErrDesc(const OMLParam& param);
 
-    static QVData_ErrDesc* ms_pImpl;
+    static plat::FacadeSlot<QVData_ErrDesc> ms_pImpl;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 
@@ -25,5 +26,5 @@ public:
     static bool IsLogined();
 
 private:
-    static QVData_LoginUser* ms_pImpl;
+    static plat::FacadeSlot<QVData_LoginUser> ms_pImpl;
 };

@@ -1,8 +1,9 @@
 // Bulletins per security and kind, newest first, merged by id.
 #pragma once
 
-#include <platform/types.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
+#include <platform/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -47,5 +48,5 @@ public:
     static void ClearCache(std::uint64_t nSecID);
 
 private:
-    static QVData_Qot_Bulletin* ms_pImpl;
+    static plat::FacadeSlot<QVData_Qot_Bulletin> ms_pImpl;
 };

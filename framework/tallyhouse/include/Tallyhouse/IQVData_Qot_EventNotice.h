@@ -2,9 +2,10 @@
 // they stay valid across logins.
 #pragma once
 
-#include <platform/types.h>
 #include <Tallyhouse/QVData_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
+#include <platform/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -46,5 +47,5 @@ public:
     static int GetMarketStateInfo(QV_QuoteMktType type, Qdt_Qot_MarketStateInfo** out);
 
 private:
-    static QVData_Qot_EventNotice* ms_pImpl;
+    static plat::FacadeSlot<QVData_Qot_EventNotice> ms_pImpl;
 };

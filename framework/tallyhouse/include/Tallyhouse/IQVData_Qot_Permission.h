@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 
@@ -33,5 +34,5 @@ public:
     static void SetUSOptionsQotAuth(bool auth);
 
 private:
-    static QVData_Qot_Permission* ms_pImpl;
+    static plat::FacadeSlot<QVData_Qot_Permission> ms_pImpl;
 };

@@ -4,6 +4,7 @@
 
 #include <Tallyhouse/Qdt_Qot_SecQot.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 
@@ -71,5 +72,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Qot_SecQot* ms_pImpl;
+    static plat::FacadeSlot<QVData_Qot_SecQot> ms_pImpl;
 };

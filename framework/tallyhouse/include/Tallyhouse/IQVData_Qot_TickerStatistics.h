@@ -2,6 +2,7 @@
 #pragma once
 
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 class QVData_Qot_TickerStatistics;
 
@@ -13,5 +14,5 @@ public:
     static bool IsInited();
 
 private:
-    static QVData_Qot_TickerStatistics* ms_pImpl;
+    static plat::FacadeSlot<QVData_Qot_TickerStatistics> ms_pImpl;
 };

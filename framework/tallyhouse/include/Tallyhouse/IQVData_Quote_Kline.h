@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Tallyhouse/QVData_Quote_KlineDefine.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 
@@ -45,5 +46,5 @@ public:
     static std::int32_t GetInactiveCount();
 
 private:
-    static QVData_Quote_Kline_Imp* ms_pImpl;
+    static plat::FacadeSlot<QVData_Quote_Kline_Imp> ms_pImpl;
 };

@@ -5,6 +5,7 @@
 
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 #include <list>
@@ -43,5 +44,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_Acc* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_Acc> ms_pImpl;
 };

@@ -6,6 +6,7 @@
 
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 #include <list>
@@ -61,5 +62,5 @@ public:
     static bool OnIPCSetData_SetLoginRetInfoPingAn(const OMLParam& param);
 
 private:
-    static QVData_Trd_AccList* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_AccList> ms_pImpl;
 };

@@ -5,6 +5,7 @@
 
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 #include <list>
@@ -32,5 +33,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_CN_BankTrans* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_CN_BankTrans> ms_pImpl;
 };

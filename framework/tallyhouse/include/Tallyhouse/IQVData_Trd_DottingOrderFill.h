@@ -5,6 +5,7 @@
 
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 
@@ -30,5 +31,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_DottingOrderFill* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_DottingOrderFill> ms_pImpl;
 };

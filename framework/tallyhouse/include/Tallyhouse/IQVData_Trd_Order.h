@@ -6,6 +6,7 @@
 
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 #include <list>
@@ -75,5 +76,5 @@ private:
     static bool _DeleteOrder(std::uint64_t account, std::uint64_t orderIdHash, bool cond);
     static void _ClearAccData(std::uint64_t account);
 
-    static QVData_Trd_Order* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_Order> ms_pImpl;
 };

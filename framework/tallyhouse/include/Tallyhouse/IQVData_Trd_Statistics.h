@@ -4,6 +4,7 @@
 
 #include <Tallyhouse/QVData_Trd_Define.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
 
 #include <cstdint>
 
@@ -26,5 +27,5 @@ public:
     static bool OnIPCSetData(const OMLParam& param);
 
 private:
-    static QVData_Trd_Statistics* ms_pImpl;
+    static plat::FacadeSlot<QVData_Trd_Statistics> ms_pImpl;
 };

@@ -1,8 +1,9 @@
 // Display data of users by user id, as profile queries answered them.
 #pragma once
 
-#include <platform/types.h>
 #include <Tallyhouse/TallyhouseExport.h>
+#include <platform/facade.h>
+#include <platform/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,5 +39,5 @@ public:
     static bool GetUserProfile(std::uint64_t userId, Qdt_UserProfile* out);
 
 private:
-    static QVData_UserProfile* ms_pImpl;
+    static plat::FacadeSlot<QVData_UserProfile> ms_pImpl;
 };

@@ -348,7 +348,7 @@ int IQVData_Qot_SecQot::GetAllTickerSecID(std::uint64_t** out) {
 void IQVData_Qot_SecQot::DeleteTickerList(Qdt_Qot_SecQot_Ticker* tickers) {
     // The array is the caller's either way: free it even when the store is
     // gone, so that a late caller does not leak it.
-    if (!ms_pImpl) OM_WARN();
+    if (!ms_pImpl.Exists()) OM_WARN();
     delete[] tickers;
 }
 

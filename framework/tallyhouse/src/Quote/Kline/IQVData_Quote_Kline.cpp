@@ -3,6 +3,7 @@
 #include <Tallyhouse/IQVData_Quote_Kline.h>
 #include <Tallyhouse/QVData_Quote_TimeShare.h>
 
+#include "QVData_Facade.h"
 #include "Quote/Kline/KlineSupport.h"
 
 #include <algorithm>
@@ -105,33 +106,27 @@ public:
     }
 };
 
-QVData_Quote_Kline_Imp* IQVData_Quote_Kline::ms_pImpl = nullptr;
+plat::FacadeSlot<QVData_Quote_Kline_Imp> IQVData_Quote_Kline::ms_pImpl;
 
+// Holds the store until the operation returns, and its lock.
 #define QV_KLINE_STORE_OR_RETURN(value) \
-    if (!ms_pImpl) {                    \
-        OM_WARN();                      \
-        return value;                   \
-    }                                   \
+    QV_DATA_REQUIRE_IMPL(value);        \
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock)
 
 void IQVData_Quote_Kline::Init() {
-    if (!ms_pImpl) ms_pImpl = new (std::nothrow) QVData_Quote_Kline_Imp();
+    ms_pImpl.Create([] { return new (std::nothrow) QVData_Quote_Kline_Imp(); });
 }
 
 void IQVData_Quote_Kline::UnInit() {
-    delete ms_pImpl;
-    ms_pImpl = nullptr;
+    ms_pImpl.Destroy();
 }
 
 void IQVData_Quote_Kline::Clear() { RemoveAllData(); }
 
-bool IQVData_Quote_Kline::IsInited() { return ms_pImpl != nullptr; }
+bool IQVData_Quote_Kline::IsInited() { return ms_pImpl.Exists(); }
 
 void IQVData_Quote_Kline::SetCacheStrategy(QV_Quote_Kline_Cache_Strategy strategy) {
-    if (!ms_pImpl) {
-        OM_WARN();
-        return;
-    }
+    QV_DATA_REQUIRE_IMPL();
     ms_pImpl->m_enStrategy.store(strategy);
 }
 

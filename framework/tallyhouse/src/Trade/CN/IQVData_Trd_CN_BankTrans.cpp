@@ -80,8 +80,9 @@ void IQVData_Trd_CN_BankTrans::ClearAccData(std::uint64_t account) {
 }
 
 bool IQVData_Trd_CN_BankTrans::OnIPCSetData(const OMLParam& param) {
+    const auto store = ms_pImpl.Get();
     // Any non-zero P4 names the bank-account list.
     if (param.P2 == QV_IPCSetDataOperation_ReplaceList && param.P4 != 0)
-        return ApplyListChange(ms_pImpl ? &ms_pImpl->m_bankAccs : nullptr, param);
-    return ApplyListChange(ms_pImpl, param);
+        return ApplyListChange(store ? &store->m_bankAccs : nullptr, param);
+    return ApplyListChange(store.get(), param);
 }

@@ -46,4 +46,7 @@ void IQVData_Trd_CN_SecuAcc::ClearAccData(std::uint64_t account) {
     ms_pImpl->ClearAccData(account);
 }
 
-bool IQVData_Trd_CN_SecuAcc::OnIPCSetData(const OMLParam& param) { return ApplyListChange(ms_pImpl, param); }
+bool IQVData_Trd_CN_SecuAcc::OnIPCSetData(const OMLParam& param) {
+    const auto store = ms_pImpl.Get();
+    return ApplyListChange(store.get(), param);
+}

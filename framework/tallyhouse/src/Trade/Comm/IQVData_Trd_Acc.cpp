@@ -144,7 +144,8 @@ bool IQVData_Trd_Acc::IsPositionEmpty(std::uint64_t account, const WCHAR* code, 
 }
 
 bool IQVData_Trd_Acc::IsPositionChanged(std::uint64_t account, const WCHAR* code, QV_PositionType type) {
-    if (!ms_pImpl || IsEmptyCode(code)) {
+    const auto store = ms_pImpl.Get();
+    if (!store || IsEmptyCode(code)) {
         OM_WARN();
         return false;
     }
@@ -171,8 +172,9 @@ bool IQVData_Trd_Acc::IsPowerOrPositionChanged(std::uint64_t account, const WCHA
 }
 
 bool IQVData_Trd_Acc::OnIPCSetData(const OMLParam& param) {
-    if (param.P2 != QV_IPCSetDataOperation_SetOne) return ApplyListChange(ms_pImpl, param);
-    if (!ms_pImpl || param.P1 == 0) {
+    const auto store = ms_pImpl.Get();
+    if (param.P2 != QV_IPCSetDataOperation_SetOne) return ApplyListChange(store.get(), param);
+    if (!store || param.P1 == 0) {
         OM_WARN();
         return false;
     }
@@ -183,7 +185,7 @@ bool IQVData_Trd_Acc::OnIPCSetData(const OMLParam& param) {
         for (const Qdt_Trd_AccFund& fund : funds) ms_pImpl->SetFund(static_cast<std::uint64_t>(param.P1), fund);
         applied = !funds.empty();
     } else {
-        applied = ApplyListChange(ms_pImpl, param);
+        applied = ApplyListChange(store.get(), param);
     }
     // A set that applied nothing is reported once more, as the set itself.
     if (!applied) OM_WARN();

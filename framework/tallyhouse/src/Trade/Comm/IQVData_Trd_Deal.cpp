@@ -80,5 +80,6 @@ void IQVData_Trd_Deal::ClearAccData(std::uint64_t account) {
 }
 
 bool IQVData_Trd_Deal::OnIPCSetData(const OMLParam& param) {
-    return ApplyListChange(ms_pImpl, param);
+    const auto store = ms_pImpl.Get();
+    return ApplyListChange(store.get(), param);
 }
