@@ -2,7 +2,11 @@
 #include <Crossway/QVInter_Proto.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 template <typename C, typename S, typename R>
 std::map<C, S*> IQVInter_ProtoBase<C, S, R>::ms_mapImpl_Sender;
@@ -17,10 +21,78 @@ OMCriticalSection IQVInter_ProtoBase<C, S, R>::ms_safe_Receive;
 template <typename C, typename S, typename R>
 OMCriticalSection IQVInter_ProtoBase<C, S, R>::ms_safe_PacketInfo;
 
+namespace {
+
+// Senders and receivers are called with no lock held, so that one may call
+// back into the switchboard from any thread in any order. What keeps a
+// removed one from being called after its owner frees it: every call is
+// recorded here (under the lock that found the object) and removal waits
+// until no other thread is inside the object. The removing thread's own calls
+// are not waited for, so an object may remove itself from inside a call.
+class CallsInFlight {
+public:
+    void Enter(const void* pObject) {
+        std::lock_guard lock(m_mutex);
+        m_calls.emplace_back(pObject, std::this_thread::get_id());
+    }
+    void Leave(const void* pObject) {
+        {
+            std::lock_guard lock(m_mutex);
+            const auto self = std::make_pair(pObject, std::this_thread::get_id());
+            auto it = std::find(m_calls.begin(), m_calls.end(), self);
+            if (it != m_calls.end()) m_calls.erase(it);
+        }
+        m_left.notify_all();
+    }
+    // Call with no switchboard lock held, after the object left its list.
+    void AwaitOthersLeft(const void* pObject) {
+        const std::thread::id self = std::this_thread::get_id();
+        std::unique_lock lock(m_mutex);
+        m_left.wait(lock, [&] {
+            return std::none_of(m_calls.begin(), m_calls.end(), [&](const auto& call) {
+                return call.first == pObject && call.second != self;
+            });
+        });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_left;
+    std::vector<std::pair<const void*, std::thread::id>> m_calls;
+};
+
+// One tracker per channel; never destroyed, as calls may arrive during exit.
+template <typename C, typename S, typename R>
+CallsInFlight& InFlight() {
+    static CallsInFlight* calls = new CallsInFlight;
+    return *calls;
+}
+
+template <typename C, typename S, typename R>
+class InFlightCall {
+public:
+    explicit InFlightCall(const void* pObject) : m_pObject(pObject) {
+        InFlight<C, S, R>().Enter(pObject);
+    }
+    ~InFlightCall() { InFlight<C, S, R>().Leave(m_pObject); }
+    InFlightCall(const InFlightCall&) = delete;
+    InFlightCall& operator=(const InFlightCall&) = delete;
+
+private:
+    const void* m_pObject;
+};
+
+}  // namespace
+
 template <typename C, typename S, typename R>
 void IQVInter_ProtoBase<C, S, R>::SetImpl_Sender(C category, S* pSender) {
-    OMCriticalSectionAutoEL guard(&ms_safe_Send);
-    ms_mapImpl_Sender[category] = pSender;
+    S* pOld = nullptr;
+    {
+        OMCriticalSectionAutoEL guard(&ms_safe_Send);
+        pOld = std::exchange(ms_mapImpl_Sender[category], pSender);
+    }
+    // The caller may free the old sender once this returns.
+    if (pOld && pOld != pSender) InFlight<C, S, R>().AwaitOthersLeft(pOld);
 }
 
 template <typename C, typename S, typename R>
@@ -45,13 +117,17 @@ bool IQVInter_ProtoBase<C, S, R>::RemoveImpl_Receiver(R* pReceiver) {
         OM_WARN();
         return false;
     }
-    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
-    auto it = std::find(ms_vectImpl_Receiver.begin(), ms_vectImpl_Receiver.end(), pReceiver);
-    if (it == ms_vectImpl_Receiver.end()) {
-        OM_WARN();
-        return false;
+    {
+        OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+        auto it = std::find(ms_vectImpl_Receiver.begin(), ms_vectImpl_Receiver.end(), pReceiver);
+        if (it == ms_vectImpl_Receiver.end()) {
+            OM_WARN();
+            return false;
+        }
+        ms_vectImpl_Receiver.erase(it);
     }
-    ms_vectImpl_Receiver.erase(it);
+    // The caller may free the receiver once this returns.
+    InFlight<C, S, R>().AwaitOthersLeft(pReceiver);
     return true;
 }
 
@@ -94,13 +170,21 @@ bool IQVInter_ProtoBase<C, S, R>::SendThrough(C category, unsigned* pConnID, uns
         OM_WARN();
         return false;
     }
-    OMCriticalSectionAutoEL guard(&ms_safe_Send);
+    S* pSender = nullptr;
+    ms_safe_Send.EnterCriticalSection();
     auto it = ms_mapImpl_Sender.find(category);
-    if (it == ms_mapImpl_Sender.end() || !it->second) {
+    if (it != ms_mapImpl_Sender.end()) pSender = it->second;
+    if (!pSender) {
+        ms_safe_Send.LeaveCriticalSection();
         OM_WARN();
         return false;
     }
-    if (!call(it->second)) {
+    InFlightCall<C, S, R> inCall(pSender);
+    ms_safe_Send.LeaveCriticalSection();
+
+    // No lock held: the sender may report a closed connection, and so call
+    // every receiver, from inside the call.
+    if (!call(pSender)) {
         OM_WARN();
         return false;
     }
@@ -111,20 +195,29 @@ bool IQVInter_ProtoBase<C, S, R>::SendThrough(C category, unsigned* pConnID, uns
 template <typename C, typename S, typename R>
 template <typename Call>
 bool IQVInter_ProtoBase<C, S, R>::DeliverToReceivers(Call&& call) {
-    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
-    // A receiver may register or remove receivers from inside its handler (the
-    // lock is re-entrant): walk a copy, and skip any that left meanwhile so a
-    // removed (and possibly deleted) receiver is never called.
-    const std::vector<R*> receivers = ms_vectImpl_Receiver;
+    // Receivers are called with no lock held (one may send, or register and
+    // remove receivers, from inside its handler): walk a copy, and skip any
+    // that left meanwhile so a removed (and possibly deleted) receiver is
+    // never called.
+    std::vector<R*> receivers;
+    {
+        OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+        receivers = ms_vectImpl_Receiver;
+    }
     int nTaken = 0;
     for (R* pReceiver : receivers) {
         if (!pReceiver) {
             OM_WARN();
             continue;
         }
+        ms_safe_Receive.EnterCriticalSection();
         if (std::find(ms_vectImpl_Receiver.begin(), ms_vectImpl_Receiver.end(), pReceiver) ==
-            ms_vectImpl_Receiver.end())
+            ms_vectImpl_Receiver.end()) {
+            ms_safe_Receive.LeaveCriticalSection();
             continue;
+        }
+        InFlightCall<C, S, R> inCall(pReceiver);
+        ms_safe_Receive.LeaveCriticalSection();
         if (call(pReceiver)) ++nTaken;
     }
     if (nTaken > 1) OM_WARN();
@@ -135,9 +228,11 @@ template <typename C, typename S, typename R>
 bool IQVInter_ProtoBase<C, S, R>::DeliverReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo,
                                                QV_ProtoRet nRet, const char* pData, int nLen,
                                                int nExtra, bool* pNetStatus) {
-    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
     if (!IsReplayPackOK(nConnID, nSerialNo, true)) return false;
-    if (pNetStatus) *pNetStatus = (nRet != QV_ProtoRet_NetErr);
+    if (pNetStatus) {
+        OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+        *pNetStatus = (nRet != QV_ProtoRet_NetErr);
+    }
     return DeliverToReceivers([&](R* pReceiver) {
         return pReceiver->OnRecvReply(nCmd, nConnID, nSerialNo, nRet, pData, nLen, nExtra);
     });
@@ -145,7 +240,6 @@ bool IQVInter_ProtoBase<C, S, R>::DeliverReply(unsigned nCmd, unsigned nConnID, 
 
 template <typename C, typename S, typename R>
 void IQVInter_ProtoBase<C, S, R>::DeliverClose(unsigned nConnID) {
-    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
     CloseEraseAllPack(nConnID);
     DeliverToReceivers([&](R* pReceiver) {
         pReceiver->OnClose(nConnID);
@@ -176,8 +270,10 @@ bool IQVInter_TCPProto::OnRecvReply(unsigned nCmd, unsigned nConnID, unsigned nS
 }
 
 bool IQVInter_TCPProto::OnRecvPush(unsigned nCmd, unsigned nConnID, const char* pData, int nLen) {
-    OMCriticalSectionAutoEL guard(&ms_safe_Receive);
-    ms_bNetStatus = true;
+    {
+        OMCriticalSectionAutoEL guard(&ms_safe_Receive);
+        ms_bNetStatus = true;
+    }
     return DeliverToReceivers([&](QVInter_TCPProtoReceiver* pReceiver) {
         return pReceiver->OnRecvPush(nCmd, nConnID, pData, nLen);
     });
