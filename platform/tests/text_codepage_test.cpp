@@ -4,7 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VL_TEST_ALLOC_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VL_TEST_ALLOC_HOOKS 1
+#endif
+#endif
+#ifdef VL_TEST_ALLOC_HOOKS
+// The sanitizer runtime's allocation hooks (GCC ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*malloc_hook)(const volatile void*, std::size_t), void (*free_hook)(const volatile void*));
+#endif
+
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,4 +209,58 @@ TEST(TextCodePage, ThreadsConvertIndependently) {
     EXPECT_EQ(0, mismatches.load());
 }
 
+#ifdef VL_TEST_ALLOC_HOOKS
+// The largest single allocation the calling thread makes while recording.
+thread_local bool t_recording = false;
+thread_local std::size_t t_largest = 0;
+void OnMalloc(const volatile void*, std::size_t size) {
+    if (t_recording) t_largest = std::max(t_largest, size);
+}
+void OnFree(const volatile void*) {}
+
+template <typename Call>
+std::size_t LargestAllocationOf(Call&& call) {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    EXPECT_TRUE(installed);
+    t_largest = 0;
+    t_recording = true;
+    call();
+    t_recording = false;
+    return t_largest;
+}
+#endif
+
+TEST(TextCodePage, ConversionMemoryFollowsTheOutputNotFourTimesTheInput) {
+#ifndef VL_TEST_ALLOC_HOOKS
+    GTEST_SKIP() << "needs the address checker's allocation hooks";
+#else
+    // One megabyte through the iconv path both ways; the destinations are
+    // made before recording. The converter used to allocate a work buffer of
+    // four times the input's bytes on every call.
+    constexpr std::size_t kLength = 1000000;
+    const std::string bytes(kLength, 'a');
+    const std::u16string units(kLength, u'a');
+    std::u16string wide(kLength, u'\0');
+    std::string narrow(kLength, '\0');
+    int produced = 0;
+    const std::size_t toWide = LargestAllocationOf([&] {
+        produced = MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(kLength), wide.data(),
+                                       static_cast<int>(kLength));
+    });
+    EXPECT_EQ(static_cast<int>(kLength), produced);
+    EXPECT_EQ(units, wide);
+    const std::size_t toNarrow = LargestAllocationOf([&] {
+        produced = WideCharToMultiByte(936, 0, units.data(), static_cast<int>(kLength), narrow.data(),
+                                       static_cast<int>(kLength), nullptr, nullptr);
+    });
+    EXPECT_EQ(static_cast<int>(kLength), produced);
+    EXPECT_EQ(bytes, narrow);
+    // The converted text itself (2 MB of UTF-16, 1 MB of bytes) may be held
+    // once with room to grow; nothing the size of the input four times over.
+    EXPECT_LT(toWide, 3 * kLength);
+    EXPECT_LT(toNarrow, 3 * kLength);
+#endif
+}
+
 }  // namespace
+
