@@ -3,6 +3,9 @@
 #include "TradeTestSupport.h"
 
 #include <Tallyhouse/IQVData_Trd_AccList.h>
+#include <testing/HeapProbe.h>
+
+#include <string_view>
 
 using namespace trade_test;
 
@@ -163,4 +166,63 @@ TEST_F(TradeAccListStore, ReceivedLoginResultsAreReadByLength) {
     EXPECT_EQ(checks.Count(), 6);
     EXPECT_FALSE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(6, &login));
     EXPECT_TRUE(recorder.Changes().empty());
+}
+
+// Ciphers and the partner login token leave no copy behind in freed memory:
+// not in the text forwarded to other processes, not in the parameter that
+// carries it, not in a stored value that is replaced or cleared.
+TEST_F(TradeAccListStore, SecretsLeaveNoUnwipedCopyInFreedMemory) {
+    if (!vltest::heap::Available()) GTEST_SKIP() << "needs the address checker's allocation hooks";
+    // Longer than a string keeps in place, so every copy lives on the heap.
+    static constexpr std::string_view kToken = "token-0123456789-abcdefghijklmnopqrstuvwxyz";
+    static constexpr std::string_view kCipher = "cipher-0123456789-abcdefghijklmnopqrstuvwxyz";
+    const Qdt_Trd_LoginRetInfo_PingAn info{std::string(kToken), "user", "branch", "fund"};
+    const Qdt_Trd_LoginRetInfo_PingAn shorter{"t2", "u", "b", "m"};
+
+    EXPECT_EQ(vltest::heap::FreedHoldingSecret(kToken, [&] {
+                  IQVData_Trd_AccList::SetLoginRetInfoPingAn(1, info);
+                  IQVData_Trd_AccList::SetLoginRetInfoPingAn(2, info);
+                  IQVData_Trd_AccList::SetLoginRetInfoPingAn(1, shorter);  // replaces the stored token
+                  IQVData_Trd_AccList::Clear();
+              }),
+              0);
+    EXPECT_EQ(vltest::heap::FreedHoldingSecret(kCipher, [&] {
+                  IQVData_Trd_AccList::SetAccTrdLockState(1, false);
+                  IQVData_Trd_AccList::SetAccCipher(1, kCipher.data(), static_cast<int>(kCipher.size()));
+                  IQVData_Trd_AccList::SetAccCipher(2, kCipher.data(), static_cast<int>(kCipher.size()));
+                  char base64[IQVData_Trd_AccList::kCipherBufLen];
+                  EXPECT_TRUE(IQVData_Trd_AccList::GetAccCipherBase64(1, base64));
+                  IQVData_Trd_AccList::SetAccCipher(1, "x", 1);       // replaced
+                  IQVData_Trd_AccList::SetAccTrdLockState(2, true);  // locking drops it
+                  IQVData_Trd_AccList::Clear();
+              }),
+              0);
+    // What was forwarded still reads back in the other process.
+    ASSERT_EQ(recorder.Changes().size(), 3u);
+    EXPECT_TRUE(recorder.Deliver(0));
+    Qdt_Trd_LoginRetInfo_PingAn got;
+    ASSERT_TRUE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(1, &got));
+    EXPECT_EQ(got.loginToken, kToken);
+    EXPECT_EQ(got.mainFundId, "fund");
+}
+
+// The forwarded text is what the JSON library writes (the other process
+// reads it with that library): escapes for quotes, backslashes, control
+// characters and every character beyond ASCII.
+TEST_F(TradeAccListStore, LoginResultTextEscapesAsTheJsonLibraryDoes) {
+    const Qdt_Trd_LoginRetInfo_PingAn info{"q\"b\\s/\x01\t", "\xC3\xA9\xF0\x9F\x98\x80", "\xFF" "x", "\xE4\xB8\xAD"};
+    IQVData_Trd_AccList::SetLoginRetInfoPingAn(9, info);
+    ASSERT_EQ(recorder.Changes().size(), 1u);
+    EXPECT_EQ(recorder.Changes()[0].exData,
+              R"({"Branch":"\ufffdx","LoginToken":"q\"b\\s/\u0001\t","MainFundID":"\u4e2d",)"
+              R"("UserCode":"\u00e9\ud83d\ude00"})"
+              "\n");
+    IQVData_Trd_AccList::Clear();
+    ASSERT_TRUE(recorder.Deliver(0));
+    Qdt_Trd_LoginRetInfo_PingAn got;
+    ASSERT_TRUE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(9, &got));
+    EXPECT_EQ(got.loginToken, info.loginToken);
+    EXPECT_EQ(got.userCode, info.userCode);
+    EXPECT_EQ(got.branch, "\xEF\xBF\xBD" "x");
+    EXPECT_EQ(got.mainFundId, info.mainFundId);
 }
