@@ -112,11 +112,12 @@ protected:
     // records the packet it reports. Defined where the channels are built.
     template <typename Call>
     static bool SendThrough(Category category, unsigned* pConnID, unsigned* pSerialNo, Call&& call);
-    // Calls `call(receiver)`, with no lock held, on every receiver of a copy of
-    // the list that is still registered when its turn comes, in registration
-    // order; true when at least one took it.
-    template <typename Call>
-    static bool DeliverToReceivers(Call&& call);
+    // Runs `underLock()` under ms_safe_Receive, then calls `call(receiver)`,
+    // with no lock held, on every receiver of a copy of the list that is
+    // still registered when its turn comes, in registration order; true when
+    // at least one took it.
+    template <typename Call, typename UnderLock>
+    static bool DeliverToReceivers(Call&& call, UnderLock&& underLock);
     // A reply to a recorded packet forgets it, sets *pNetStatus (when given)
     // and goes to every receiver; any other reply is dropped with false.
     static bool DeliverReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo, QV_ProtoRet nRet,
