@@ -5,6 +5,9 @@
 #include <Tallyhouse/IQVData_Trd_AccList.h>
 #include <testing/HeapProbe.h>
 
+#include <Bedrock/OMCrypt.h>
+
+#include <iterator>
 #include <string_view>
 
 using namespace trade_test;
@@ -197,13 +200,78 @@ TEST_F(TradeAccListStore, SecretsLeaveNoUnwipedCopyInFreedMemory) {
                   IQVData_Trd_AccList::Clear();
               }),
               0);
-    // What was forwarded still reads back in the other process.
+    // What was forwarded still reads back in the other process, which keeps
+    // no unwiped copy either, also when a later result replaces it.
     ASSERT_EQ(recorder.Changes().size(), 3u);
-    EXPECT_TRUE(recorder.Deliver(0));
+    const auto received = [](std::uint64_t acc, const std::string& text) {
+        OMLParam param(static_cast<std::int64_t>(acc), 0, static_cast<std::int64_t>(text.size()), 0, 0);
+        param.MarkSecret();
+        param.SetExData(text.data(), static_cast<int>(text.size()));
+        return param;
+    };
+    const OMLParam first = received(1, recorder.Changes()[0].exData);
+    const OMLParam second = received(1, recorder.Changes()[2].exData);
+    EXPECT_EQ(vltest::heap::FreedHoldingSecret(kToken, [&] {
+                  EXPECT_TRUE(ITallyhouse::OnIPCSetData(QV_IPCSetDataModule_TrdAccList, first));
+                  Qdt_Trd_LoginRetInfo_PingAn got;
+                  ASSERT_TRUE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(1, &got));
+                  EXPECT_EQ(got.loginToken, kToken);
+                  EXPECT_EQ(got.mainFundId, "fund");
+                  OM::SecureWipe(got.loginToken);
+                  EXPECT_TRUE(ITallyhouse::OnIPCSetData(QV_IPCSetDataModule_TrdAccList, second));
+                  IQVData_Trd_AccList::Clear();
+              }),
+              0);
+}
+
+// The received text is read as JSON by the store itself, straight into the
+// stored result.
+TEST_F(TradeAccListStore, ReceivedLoginResultsFollowJsonRules) {
+    const auto receive = [](const std::string& text) {
+        OMLParam param(8, 0, static_cast<std::int64_t>(text.size()), 0, 0);
+        param.SetExData(text.data(), static_cast<int>(text.size()));
+        return ITallyhouse::OnIPCSetData(QV_IPCSetDataModule_TrdAccList, param);
+    };
+    struct Case {
+        const char* text;
+        const char* token;
+        const char* user;
+        const char* fund;
+    };
+    const Case accepted[] = {
+        {R"({"LoginToken":"a\u00e9\ud83d\ude00\n\"\\\/","UserCode":"u"})", "a\xC3\xA9\xF0\x9F\x98\x80\n\"\\/", "u", ""},
+        {" {\n \"LoginToken\" : \"t\" ,\t\"MainFundID\" : \"f\" } and anything after", "t", "", "f"},
+        {R"({"x":{"y":[1,-2.5e3,{"z":null}],"w":[]},"LoginToken":"t","MainFundID":true,"UserCode":7})", "t", "", ""},
+        {R"({"LoginToken":"first","LoginToken":"second"})", "second", "", ""},
+        {R"({"Login\u0054oken":"k"})", "k", "", ""},
+        {"{}", "", "", ""},
+    };
+    for (const Case& c : accepted) {
+        SCOPED_TRACE(c.text);
+        ASSERT_TRUE(receive(c.text));
+        Qdt_Trd_LoginRetInfo_PingAn got;
+        ASSERT_TRUE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(8, &got));
+        EXPECT_EQ(got.loginToken, c.token);
+        EXPECT_EQ(got.userCode, c.user);
+        EXPECT_EQ(got.mainFundId, c.fund);
+    }
+
+    ASSERT_TRUE(receive(R"({"LoginToken":"kept","Branch":"b"})"));
+    const std::string deep = std::string(100, '[') + std::string(100, ']');
+    const char* refused[] = {
+        R"({"LoginToken":"t")",     R"({"LoginToken":"t\x"})", R"({"LoginToken":"\ud800"})",
+        R"({"LoginToken":"\u12"})", R"({"a":tru})",            R"({"a":01x})",
+        "{,}",                      "[1]",                     R"({"a" "b"})",
+        "\"text\"",
+    };
+    checks.Take();
+    for (const char* text : refused) EXPECT_FALSE(receive(text)) << text;
+    EXPECT_FALSE(receive("{\"a\":" + deep + "}"));
+    EXPECT_EQ(checks.Count(), 2 * (static_cast<int>(std::size(refused)) + 1));
     Qdt_Trd_LoginRetInfo_PingAn got;
-    ASSERT_TRUE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(1, &got));
-    EXPECT_EQ(got.loginToken, kToken);
-    EXPECT_EQ(got.mainFundId, "fund");
+    ASSERT_TRUE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(8, &got));
+    EXPECT_EQ(got.loginToken, "kept") << "a refused text changes nothing";
+    EXPECT_EQ(got.branch, "b");
 }
 
 // The forwarded text is what the JSON library writes (the other process

@@ -1,12 +1,11 @@
 #include <Tallyhouse/IQVData_Trd_AccList.h>
 
 #include "QVData_Log.h"
+#include "Trade/Comm/LoginResultJson.h"
 #include "Trade/Comm/TrdStoreSupport.h"
 
 #include <Bedrock/OMCrypt.h>
 #include <Bedrock/OMEncode.h>
-
-#include <json/json.h>
 
 #include <cstring>
 #include <map>
@@ -19,131 +18,6 @@ using namespace qv_trade;
 namespace {
 
 using OM::SecureWipe;
-
-// JSON text of a string, as the JSON library writes it: quotes, backslashes
-// and control characters escaped, and every character beyond ASCII as \u
-// escapes of its UTF-16 units (U+FFFD for a byte that starts no valid UTF-8
-// character). Written here, into a buffer sized beforehand, because the
-// text carries the login token: no copy of it may be left unwiped.
-class JsonQuoted {
-public:
-    explicit JsonQuoted(const std::string& text) : m_text(text) {}
-
-    std::size_t Size() const {
-        std::size_t n = 0;
-        Walk([&](const char*, std::size_t len) { n += len; });
-        return n;
-    }
-    void AppendTo(std::string& out) const {
-        Walk([&](const char* piece, std::size_t len) { out.append(piece, len); });
-    }
-
-private:
-    static unsigned DecodeUtf8(const unsigned char*& s, const unsigned char* e) {
-        constexpr unsigned kReplacement = 0xFFFD;
-        const unsigned first = *s;
-        auto cont = [&](std::size_t i) { return static_cast<unsigned>(s[i]) & 0x3F; };
-        if (first < 0xE0) {
-            if (e - s < 2) return kReplacement;
-            const unsigned c = ((first & 0x1F) << 6) | cont(1);
-            s += 1;
-            return c < 0x80 ? kReplacement : c;
-        }
-        if (first < 0xF0) {
-            if (e - s < 3) return kReplacement;
-            const unsigned c = ((first & 0x0F) << 12) | (cont(1) << 6) | cont(2);
-            s += 2;
-            return (c >= 0xD800 && c <= 0xDFFF) || c < 0x800 ? kReplacement : c;
-        }
-        if (first < 0xF8) {
-            if (e - s < 4) return kReplacement;
-            const unsigned c = ((first & 0x07) << 18) | (cont(1) << 12) | (cont(2) << 6) | cont(3);
-            s += 3;
-            return c < 0x10000 ? kReplacement : c;
-        }
-        return kReplacement;
-    }
-
-    template <typename Emit>
-    static void EmitUnit(Emit& emit, unsigned unit) {
-        static constexpr char kHex[] = "0123456789abcdef";
-        const char escaped[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
-                                 kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
-        emit(escaped, sizeof escaped);
-    }
-
-    template <typename Emit>
-    void Walk(Emit emit) const {
-        emit("\"", 1);
-        const auto* s = reinterpret_cast<const unsigned char*>(m_text.data());
-        const auto* e = s + m_text.size();
-        for (; s < e; ++s) {
-            const char c = static_cast<char>(*s);
-            switch (c) {
-                case '"': emit("\\\"", 2); continue;
-                case '\\': emit("\\\\", 2); continue;
-                case '\b': emit("\\b", 2); continue;
-                case '\f': emit("\\f", 2); continue;
-                case '\n': emit("\\n", 2); continue;
-                case '\r': emit("\\r", 2); continue;
-                case '\t': emit("\\t", 2); continue;
-                default: break;
-            }
-            if (*s < 0x20) {
-                EmitUnit(emit, *s);
-            } else if (*s < 0x80) {
-                emit(&c, 1);
-            } else {
-                const unsigned cp = DecodeUtf8(s, e);
-                if (cp < 0x10000) {
-                    EmitUnit(emit, cp);
-                } else {
-                    EmitUnit(emit, 0xD800 + (((cp - 0x10000) >> 10) & 0x3FF));
-                    EmitUnit(emit, 0xDC00 + ((cp - 0x10000) & 0x3FF));
-                }
-            }
-        }
-        emit("\"", 1);
-    }
-
-    const std::string& m_text;
-};
-
-// The login result as compact JSON, members in name order, ending in a line
-// feed: the text the JSON library's compact writer gives for it.
-std::string LoginResultJson(const Qdt_Trd_LoginRetInfo_PingAn& info) {
-    const std::pair<const char*, const std::string*> members[] = {
-        {"\"Branch\":", &info.branch},
-        {"\"LoginToken\":", &info.loginToken},
-        {"\"MainFundID\":", &info.mainFundId},
-        {"\"UserCode\":", &info.userCode},
-    };
-    std::size_t size = 2 + 3 + 1;  // braces, commas and the line feed
-    for (const auto& m : members) size += std::strlen(m.first) + JsonQuoted(*m.second).Size();
-    std::string text;
-    text.reserve(size);
-    text += '{';
-    for (const auto& m : members) {
-        if (text.size() > 1) text += ',';
-        text += m.first;
-        JsonQuoted(*m.second).AppendTo(text);
-    }
-    text += "}\n";
-    return text;
-}
-
-// Copies a text member into `out` straight from the parsed tree (no
-// temporary copy), then wipes it there when it is a secret. Not a text:
-// `out` stays empty.
-void TakeMember(const Json::Value& root, const char* name, std::string& out, bool secret) {
-    const Json::Value* value = root.find(name, name + std::strlen(name));
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    if (!value || !value->isString() || !value->getString(&begin, &end)) return;
-    out.assign(begin, end);
-    // The tree owns that buffer and frees it without wiping.
-    if (secret) SecureWipe(const_cast<char*>(begin), static_cast<std::size_t>(end - begin));
-}
 
 // Market filter of the list getters: a set holding 0 passes everything.
 bool Passes(const std::set<QV_AccMarket>& markets, std::int32_t market) {
@@ -342,7 +216,7 @@ bool IQVData_Trd_AccList::GetAccCipherBase64(std::uint64_t accountId, char* out)
 }
 
 void IQVData_Trd_AccList::SetLoginRetInfoPingAn(std::uint64_t accountId, const Qdt_Trd_LoginRetInfo_PingAn& info) {
-    std::string text = LoginResultJson(info);
+    std::string text = LoginResultToJson(info);
     {
         OMLParam param(static_cast<std::int64_t>(accountId), 0, static_cast<std::int64_t>(text.size()), 0, 0);
         param.MarkSecret();
@@ -374,24 +248,15 @@ bool IQVData_Trd_AccList::OnIPCSetData_SetLoginRetInfoPingAn(const OMLParam& par
     // The text travels without a terminating zero: read it by its length.
     int len = 0;
     const char* text = param.GetExData(&len);
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!text || len <= 0 || !reader->parse(text, text + len, &root, &errors) || !root.isObject()) {
+    OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
+    const auto account = static_cast<std::uint64_t>(param.P1);
+    const bool known = ms_pImpl->m_pingAn.count(account) > 0;
+    Qdt_Trd_LoginRetInfo_PingAn& slot = ms_pImpl->m_pingAn[account];
+    if (!text || len <= 0 || !LoginResultFromJson(text, static_cast<std::size_t>(len), &slot)) {
+        if (!known) ms_pImpl->m_pingAn.erase(account);
         OM_WARN();
         OM_WARN();
         return false;
     }
-    OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    Qdt_Trd_LoginRetInfo_PingAn& slot = ms_pImpl->LoginResultSlot(static_cast<std::uint64_t>(param.P1));
-    slot.userCode.clear();
-    slot.branch.clear();
-    slot.mainFundId.clear();
-    TakeMember(root, "LoginToken", slot.loginToken, true);
-    TakeMember(root, "UserCode", slot.userCode, false);
-    TakeMember(root, "Branch", slot.branch, false);
-    TakeMember(root, "MainFundID", slot.mainFundId, false);
     return true;
 }
