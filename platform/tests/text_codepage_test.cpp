@@ -4,18 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VL_TEST_ALLOC_HOOKS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VL_TEST_ALLOC_HOOKS 1
-#endif
-#endif
-#ifdef VL_TEST_ALLOC_HOOKS
-// The sanitizer runtime's allocation hooks (GCC ships no header for them).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(
-    void (*malloc_hook)(const volatile void*, std::size_t), void (*free_hook)(const volatile void*));
-#endif
+#include <testing/HeapProbe.h>
 
 #include <algorithm>
 #include <atomic>
@@ -209,31 +198,8 @@ TEST(TextCodePage, ThreadsConvertIndependently) {
     EXPECT_EQ(0, mismatches.load());
 }
 
-#ifdef VL_TEST_ALLOC_HOOKS
-// The largest single allocation the calling thread makes while recording.
-thread_local bool t_recording = false;
-thread_local std::size_t t_largest = 0;
-void OnMalloc(const volatile void*, std::size_t size) {
-    if (t_recording) t_largest = std::max(t_largest, size);
-}
-void OnFree(const volatile void*) {}
-
-template <typename Call>
-std::size_t LargestAllocationOf(Call&& call) {
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-    EXPECT_TRUE(installed);
-    t_largest = 0;
-    t_recording = true;
-    call();
-    t_recording = false;
-    return t_largest;
-}
-#endif
-
 TEST(TextCodePage, ConversionMemoryFollowsTheOutputNotFourTimesTheInput) {
-#ifndef VL_TEST_ALLOC_HOOKS
-    GTEST_SKIP() << "needs the address checker's allocation hooks";
-#else
+    if (!vltest::heap::Available()) GTEST_SKIP() << "needs the address checker's allocation hooks";
     // One megabyte through the iconv path both ways; the destinations are
     // made before recording. The converter used to allocate a work buffer of
     // four times the input's bytes on every call.
@@ -243,13 +209,13 @@ TEST(TextCodePage, ConversionMemoryFollowsTheOutputNotFourTimesTheInput) {
     std::u16string wide(kLength, u'\0');
     std::string narrow(kLength, '\0');
     int produced = 0;
-    const std::size_t toWide = LargestAllocationOf([&] {
+    const std::size_t toWide = vltest::heap::LargestAllocationOf([&] {
         produced = MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(kLength), wide.data(),
                                        static_cast<int>(kLength));
     });
     EXPECT_EQ(static_cast<int>(kLength), produced);
     EXPECT_EQ(units, wide);
-    const std::size_t toNarrow = LargestAllocationOf([&] {
+    const std::size_t toNarrow = vltest::heap::LargestAllocationOf([&] {
         produced = WideCharToMultiByte(936, 0, units.data(), static_cast<int>(kLength), narrow.data(),
                                        static_cast<int>(kLength), nullptr, nullptr);
     });
@@ -259,7 +225,6 @@ TEST(TextCodePage, ConversionMemoryFollowsTheOutputNotFourTimesTheInput) {
     // once with room to grow; nothing the size of the input four times over.
     EXPECT_LT(toWide, 3 * kLength);
     EXPECT_LT(toNarrow, 3 * kLength);
-#endif
 }
 
 }  // namespace
