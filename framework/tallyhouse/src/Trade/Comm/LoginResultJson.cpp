@@ -94,27 +94,6 @@ private:
     const std::string& m_text;
 };
 
-std::string LoginResultToJsonImpl(const Qdt_Trd_LoginRetInfo_PingAn& info) {
-    const std::pair<const char*, const std::string*> members[] = {
-        {"\"Branch\":", &info.branch},
-        {"\"LoginToken\":", &info.loginToken},
-        {"\"MainFundID\":", &info.mainFundId},
-        {"\"UserCode\":", &info.userCode},
-    };
-    std::size_t size = 2 + 3 + 1;  // braces, commas and the line feed
-    for (const auto& m : members) size += std::strlen(m.first) + JsonQuoted(*m.second).Size();
-    std::string text;
-    text.reserve(size);
-    text += '{';
-    for (const auto& m : members) {
-        if (text.size() > 1) text += ',';
-        text += m.first;
-        JsonQuoted(*m.second).AppendTo(text);
-    }
-    text += "}\n";
-    return text;
-}
-
 // ---- reading ----
 
 constexpr int kMaxDepth = 64;
@@ -290,7 +269,26 @@ private:
 
 }  // namespace
 
-std::string LoginResultToJson(const Qdt_Trd_LoginRetInfo_PingAn& info) { return LoginResultToJsonImpl(info); }
+std::string LoginResultToJson(const Qdt_Trd_LoginRetInfo_PingAn& info) {
+    const std::pair<const char*, const std::string*> members[] = {
+        {"\"Branch\":", &info.branch},
+        {"\"LoginToken\":", &info.loginToken},
+        {"\"MainFundID\":", &info.mainFundId},
+        {"\"UserCode\":", &info.userCode},
+    };
+    std::size_t size = 2 + 3 + 1;  // braces, commas and the line feed
+    for (const auto& m : members) size += std::strlen(m.first) + JsonQuoted(*m.second).Size();
+    std::string text;
+    text.reserve(size);
+    text += '{';
+    for (const auto& m : members) {
+        if (text.size() > 1) text += ',';
+        text += m.first;
+        JsonQuoted(*m.second).AppendTo(text);
+    }
+    text += "}\n";
+    return text;
+}
 
 bool LoginResultFromJson(const char* text, std::size_t len, Qdt_Trd_LoginRetInfo_PingAn* out) {
     if (!text || !out) return false;
