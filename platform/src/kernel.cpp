@@ -26,23 +26,8 @@ thread_local DWORD t_lastError = 0;
 
 }  // namespace
 
-namespace {
-// The one lock is held only for short steps and taken by every thread that
-// posts or reads: a waiter spins a little before it sleeps in the kernel, so a
-// busy reader and poster do not pay a system call for each collision.
-State* NewState() {
-    auto* state = new State;
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(state->mutex.native_handle(), &attr);
-    pthread_mutexattr_destroy(&attr);
-    return state;
-}
-}  // namespace
-
 State& G() {
-    static State* state = NewState();
+    static State* state = new State;
     return *state;
 }
 

@@ -3,7 +3,11 @@
 #include <Bedrock/OMWarn.h>
 #include <platform/user.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -142,6 +146,16 @@ void OMLog::SetCallBack(OMLogCallBack callback, bool replace) {
     m_bCallBackOnly = callback != nullptr && replace;
 }
 
+// Appends to the file, creating it 0600 (never readable by others, whatever
+// the umask): a log tells what the user did.
+static std::FILE* OpenPrivateLogFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = ::fdopen(fd, "a");
+    if (!stream) ::close(fd);
+    return stream;
+}
+
 bool OMLog::SetFilePath(const WCHAR* path) {
     if (!path || !*path) {
         OM_WARN();
@@ -157,7 +171,7 @@ bool OMLog::SetFilePath(const WCHAR* path) {
     {
         std::lock_guard<std::mutex> lock(m_fileMutex);
         if (m_pFile) std::fclose(m_pFile);
-        m_pFile = std::fopen(file.c_str(), "a");
+        m_pFile = OpenPrivateLogFile(file);
         open = m_pFile != nullptr;
     }
     if (!open) OM_WARN();

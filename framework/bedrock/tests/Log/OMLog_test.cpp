@@ -2,6 +2,7 @@
 #include <Bedrock/OMWarn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <testing/LoopDriver.h>
 #include <testing/WarnProbe.h>
 #include <unistd.h>
@@ -159,6 +160,21 @@ TEST_F(OMLogTest, ConfiguringAMissingChannelIsRefused) {
     EXPECT_NE(::testing::internal::GetCapturedStdout().find("still on\n"), std::string::npos);
     EXPECT_TRUE(TakeLines().empty());
     EXPECT_FALSE(fs::exists(m_dir / "x.log"));
+}
+
+TEST_F(OMLogTest, ALogFileIsCreatedReadableByItsOwnerOnly) {
+    // It used to be created with the umask's mode, readable by every user.
+    OMLog_Init(3);
+    const mode_t oldMask = ::umask(022);
+    const bool set = OMLog_SetFilePath(0, PathOf("private.log").c_str());
+    ::umask(oldMask);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(fs::status(m_dir / "private.log").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // An existing file is appended to, not replaced.
+    std::ofstream(m_dir / "kept.log") << "earlier\n";
+    ASSERT_TRUE(OMLog_SetFilePath(1, PathOf("kept.log").c_str()));
+    EXPECT_EQ(ReadAll(m_dir / "kept.log"), "earlier\n");
 }
 
 TEST_F(OMLogTest, LineForAChannelThatDoesNotExistGoesToStandardOutput) {
