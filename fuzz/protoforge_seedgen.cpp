@@ -57,7 +57,8 @@ void AddOne(Message& msg, const FieldDescriptor* f, int depth, int k) {
             break;
         }
         case FieldDescriptor::CPPTYPE_MESSAGE:
-            if (depth > 0) Fill(rep ? *r->AddMessage(&msg, f) : *r->MutableMessage(&msg, f), depth - 1);
+            if (depth > 0)
+                Fill(rep ? *r->AddMessage(&msg, f) : *r->MutableMessage(&msg, f), depth - 1);
             break;
     }
 }
@@ -71,7 +72,8 @@ void Fill(Message& msg, int depth) {
     }
 }
 
-void Write(const std::filesystem::path& path, const std::string& selector, const std::string& body) {
+void Write(const std::filesystem::path& path, const std::string& selector,
+           const std::string& body) {
     std::ofstream out(path, std::ios::binary);
     out << selector << body;
 }

@@ -22,8 +22,7 @@
 namespace pbfuzz {
 
 inline bool IsRequest(const std::string& name) {
-    return name == "Request" ||
-           (name.size() >= 3 && name.compare(name.size() - 3, 3, "Req") == 0);
+    return name == "Request" || (name.size() >= 3 && name.compare(name.size() - 3, 3, "Req") == 0);
 }
 
 inline void CollectTypes(const google::protobuf::Descriptor* type,
@@ -44,19 +43,21 @@ inline std::vector<const google::protobuf::Message*> SchemaPrototypes() {
         if (!fd) continue;
         for (int i = 0; i < fd->message_type_count(); ++i) CollectTypes(fd->message_type(i), types);
     }
-    std::sort(types.begin(), types.end(), [](const auto* a, const auto* b) {
-        return a->full_name() < b->full_name();
-    });
+    std::sort(types.begin(), types.end(),
+              [](const auto* a, const auto* b) { return a->full_name() < b->full_name(); });
     std::vector<const google::protobuf::Message*> prototypes;
     for (const google::protobuf::Descriptor* type : types)
-        if (const auto* p = google::protobuf::MessageFactory::generated_factory()->GetPrototype(type))
+        if (const auto* p =
+                google::protobuf::MessageFactory::generated_factory()->GetPrototype(type))
             prototypes.push_back(p);
     return prototypes;
 }
 
 // How many leading bytes pick the type: one while there are at most 256
 // types, two (little-endian) beyond.
-inline std::size_t SelectorBytes(std::size_t nTypes) { return nTypes <= 256 ? 1 : 2; }
+inline std::size_t SelectorBytes(std::size_t nTypes) {
+    return nTypes <= 256 ? 1 : 2;
+}
 
 // The bytes of a message, written as the protocol center writes (partial)
 // with a deterministic order, so two equal messages give equal bytes.
