@@ -2,51 +2,49 @@
 #include <Bedrock/OMEncode.h>
 #include <Bedrock/OMTime.h>
 #include <Protoforge/IProtoforge.h>
-#include <Protoforge/IQVProto_Trd_CN.h>
-#include <Protoforge/Protoforge_Inner_Inline.h>
-
-#include <algorithm>
-#include <cstring>
-
-#include "QVProtoReceiverImpl.h"
-#include "QVProtoReqKeyAccIDPair.h"
-
-// clang-format off
-#include <Protoforge/IQVProto_Trd_HKCC_DottingOrder.h>
-#include <Protoforge/IQVProto_Trd_HKCC_DottingOrderFill.h>
-#include <Protoforge/IQVProto_UserProfile.h>
+#include <Protoforge/IQVBiz_Qot_Broker.h>
+#include <Protoforge/IQVBiz_Qot_Bulletin.h>
+#include <Protoforge/IQVBiz_Qot_CacheManager.h>
+#include <Protoforge/IQVBiz_Qot_Capital.h>
+#include <Protoforge/IQVBiz_Qot_EventNotice.h>
+#include <Protoforge/IQVBiz_Qot_Forecast.h>
+#include <Protoforge/IQVBiz_Qot_Permission.h>
+#include <Protoforge/IQVBiz_Qot_PullQot.h>
+#include <Protoforge/IQVBiz_Qot_PushQot.h>
+#include <Protoforge/IQVBiz_Qot_StockConn.h>
+#include <Protoforge/IQVBiz_Qot_TickerStatistics.h>
+#include <Protoforge/IQVBiz_Qot_ViewFollow.h>
+#include <Protoforge/IQVProto_Quote_Kline.h>
+#include <Protoforge/IQVProto_Quote_Subscribe.h>
 #include <Protoforge/IQVProto_Trd_AccList.h>
-#include <Protoforge/IQVProto_Trd_UnlockTrade.h>
-#include <Protoforge/IQVProto_Trd_CN_Bind.h>
-#include <Protoforge/IQVProto_Trd_CN_Login.h>
-#include <Protoforge/IQVProto_Trd_CN_SecuAcc.h>
-#include <Protoforge/IQVProto_Trd_CN_BankTrans.h>
+#include <Protoforge/IQVProto_Trd_CN.h>
 #include <Protoforge/IQVProto_Trd_CN_Acc.h>
-#include <Protoforge/IQVProto_Trd_CN_Order.h>
+#include <Protoforge/IQVProto_Trd_CN_BankTrans.h>
+#include <Protoforge/IQVProto_Trd_CN_Bind.h>
 #include <Protoforge/IQVProto_Trd_CN_Deal.h>
+#include <Protoforge/IQVProto_Trd_CN_Login.h>
 #include <Protoforge/IQVProto_Trd_CN_MaxQty.h>
+#include <Protoforge/IQVProto_Trd_CN_Order.h>
+#include <Protoforge/IQVProto_Trd_CN_SecuAcc.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Acc.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Deal.h>
+#include <Protoforge/IQVProto_Trd_HKCC_DottingOrder.h>
+#include <Protoforge/IQVProto_Trd_HKCC_DottingOrderFill.h>
 #include <Protoforge/IQVProto_Trd_HKCC_HeartBeat.h>
 #include <Protoforge/IQVProto_Trd_HKCC_MaxQty.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Order.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Push.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Statistics.h>
-#include <Protoforge/IQVProto_Quote_Kline.h>
-#include <Protoforge/IQVProto_Quote_Subscribe.h>
-#include <Protoforge/IQVBiz_Qot_Permission.h>
-#include <Protoforge/IQVBiz_Qot_Broker.h>
-#include <Protoforge/IQVBiz_Qot_Bulletin.h>
-#include <Protoforge/IQVBiz_Qot_Capital.h>
-#include <Protoforge/IQVBiz_Qot_EventNotice.h>
-#include <Protoforge/IQVBiz_Qot_Forecast.h>
-#include <Protoforge/IQVBiz_Qot_ViewFollow.h>
-#include <Protoforge/IQVBiz_Qot_PullQot.h>
-#include <Protoforge/IQVBiz_Qot_PushQot.h>
-#include <Protoforge/IQVBiz_Qot_StockConn.h>
-#include <Protoforge/IQVBiz_Qot_TickerStatistics.h>
-#include <Protoforge/IQVBiz_Qot_CacheManager.h>
-// clang-format on
+#include <Protoforge/IQVProto_Trd_UnlockTrade.h>
+#include <Protoforge/IQVProto_UserProfile.h>
+#include <Protoforge/Protoforge_Inner_Inline.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "QVProtoReceiverImpl.h"
+#include "QVProtoReqKeyAccIDPair.h"
 
 namespace {
 
