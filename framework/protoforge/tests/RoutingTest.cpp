@@ -9,6 +9,10 @@
 #include <vltesting_switchboard/FakeProtoSenders.h>
 #include <vltesting_switchboard/SwitchboardProbe.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "ProtoforgeTestSupport.h"
 
 namespace {
@@ -224,4 +228,30 @@ TEST(CloseHooks, StillRunWhenTheStoreIsGone) {
     EXPECT_TRUE(warn.Expect(1));
     EXPECT_EQ(pftest::TakeCloses(), (std::vector<std::pair<int, unsigned>>{{3, 4}}));
     EXPECT_TRUE(IProtoforge::UnRegisterCallBack_OnClose(&pftest::OnClose<3>));
+}
+
+namespace {
+
+std::atomic<bool> g_bRegistered{false};
+std::thread g_registrar;
+
+// While this handler runs, another thread's registration must wait for it.
+void BlockingHandler(unsigned, unsigned, QV_ProtoRet, const char*, int) {
+    g_registrar = std::thread([] {
+        IProtoforge::RegisterCallBack_OnPush(pftest::FreshCmd(), &pftest::OnPush<9>);
+        g_bRegistered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(g_bRegistered.load()) << "registration ran while a reply was being handled";
+}
+
+}  // namespace
+
+TEST_F(RoutingTest, RegistrationWaitsForTheHandlerInProgress) {
+    const unsigned nCmd = pftest::FreshCmd();
+    ASSERT_TRUE(IProtoforge::RegisterCallBack_OnReply(nCmd, &BlockingHandler));
+    const vltest::SentPacket packet = SendQuote(nCmd);
+    EXPECT_TRUE(m_layer.Quote().Reply(packet, QV_ProtoRet_SvrReply, "r"));
+    g_registrar.join();
+    EXPECT_TRUE(g_bRegistered.load());
 }
