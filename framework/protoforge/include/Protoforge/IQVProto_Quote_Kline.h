@@ -1,0 +1,24 @@
+// K-line and time-share requests and pushes.
+#pragma once
+
+#include <Protoforge/ProtoforgeExport.h>
+
+class QVProto_Quote_Kline;
+
+class PROTOFORGE_EXPORT IQVProto_Quote_Kline {
+public:
+    IQVProto_Quote_Kline() {}
+    IQVProto_Quote_Kline& operator=(const IQVProto_Quote_Kline&) { return *this; }
+
+    // Creates the module once and registers its reply and push callbacks.
+    static void Init();
+    // Destroys the module. Its callbacks stay registered and find it gone.
+    static void UnInit();
+    static bool IsInited();
+    // Makes the registrations of Init again; after Init each is refused as a
+    // duplicate and changes nothing.
+    static void RegisterCallBack();
+
+private:
+    static QVProto_Quote_Kline* ms_pImpl;
+};

@@ -1,0 +1,24 @@
+// The trade connection's heartbeat.
+#pragma once
+
+#include <Protoforge/ProtoforgeExport.h>
+
+class QVProto_Trd_HKCC_HeartBeat;
+
+class PROTOFORGE_EXPORT IQVProto_Trd_HKCC_HeartBeat {
+public:
+    IQVProto_Trd_HKCC_HeartBeat() {}
+    IQVProto_Trd_HKCC_HeartBeat& operator=(const IQVProto_Trd_HKCC_HeartBeat&) { return *this; }
+
+    // Creates the module once and registers its reply and push callbacks.
+    static void Init();
+    // Destroys the module. Its callbacks stay registered and find it gone.
+    static void UnInit();
+    static bool IsInited();
+    // Makes the registrations of Init again; after Init each is refused as a
+    // duplicate and changes nothing.
+    static void RegisterCallBack();
+
+private:
+    static QVProto_Trd_HKCC_HeartBeat* ms_pImpl;
+};
