@@ -3,6 +3,8 @@
 
 #include <atomic>
 
+#include "QVProto_Trd_CN_MktType.h"
+
 namespace {
 
 // Production until told otherwise: the environment a shipped client runs in.
@@ -33,4 +35,8 @@ void IQVProto_Trd_CN::SetTrdEnvSetting_PingAn(bool bProduction) {
 
 bool IQVProto_Trd_CN::GetTrdEnvSetting_PingAn() {
     return g_bTrdEnvSettingProduction.load();
+}
+
+std::int32_t IQVProto_Trd_CN::GetMktTypeByCode(const char16_t* pszCode) {
+    return QVProto_GetMktTypeByCode(pszCode);
 }
