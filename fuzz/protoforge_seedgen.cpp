@@ -2,10 +2,14 @@
 // one message filled through reflection (every field set, repeated fields
 // twice, nested messages a few levels deep), and the same bytes with an
 // unknown field appended, each behind the leading byte(s) that pick its type.
-//   protoforge_seedgen <folder>
+// Hand-written golden bodies (files named "<full.type.Name>.bin") are put
+// behind their type's selector too, as "golden.<full.type.Name>".
+//   protoforge_seedgen <folder> [<golden folder>]
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "protoforge_types.h"
@@ -81,8 +85,8 @@ void Write(const std::filesystem::path& path, const std::string& selector,
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <folder> [<golden folder>]\n", argv[0]);
         return 2;
     }
     const std::filesystem::path dir = argv[1];
@@ -99,6 +103,25 @@ int main(int argc, char** argv) {
         Write(dir / name, selector, body);
         // Field 2047 as a varint: kept as an unknown field and written back last.
         Write(dir / (name + ".unknown"), selector, body + std::string("\xf8\x7f\x01", 3));
+    }
+    if (argc == 3) {
+        for (const auto& entry : std::filesystem::directory_iterator(argv[2])) {
+            if (entry.path().extension() != ".bin") continue;
+            const std::string name = entry.path().stem().string();
+            const auto it = std::find_if(types.begin(), types.end(), [&](const Message* m) {
+                return m->GetDescriptor()->full_name() == name;
+            });
+            if (it == types.end()) {
+                std::fprintf(stderr, "%s: no such reply or push type\n", name.c_str());
+                return 1;
+            }
+            const std::size_t i = static_cast<std::size_t>(it - types.begin());
+            std::string selector(1, static_cast<char>(i & 0xFF));
+            if (nSelector == 2) selector += static_cast<char>((i >> 8) & 0xFF);
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string body((std::istreambuf_iterator<char>(in)), {});
+            Write(dir / ("golden." + name), selector, body);
+        }
     }
     std::printf("%zu types, seeds in %s\n", types.size(), dir.c_str());
     return 0;
