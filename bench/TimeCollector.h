@@ -1,10 +1,17 @@
-// A console reporter that also keeps each benchmark's time per iteration, so
-// a program can print its figures as ratios to a baseline measured in the
-// same run.
+// A console reporter that also keeps each benchmark's time per iteration and
+// user counters, so a program can print its figures as ratios to a baseline
+// measured in the same run.
+//
+// Every ratio a program checks ends its output as one line a script reads:
+//   RATIO <name> <value> <limit>
+// (`make bench` collects them and marks any above its limit). Programs call
+// RunWithRatios from main, or AddRatio + PrintRatios themselves.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,9 +21,11 @@ namespace vlbench {
 class TimeCollector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations <= 0) continue;
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            for (const auto& [counter, value] : run.counters) counters[run.benchmark_name()][counter] = value;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -28,8 +37,52 @@ public:
         return a->second / b->second;
     }
 
+    // A user counter of one benchmark run; 0 when missing.
+    double Counter(const std::string& name, const std::string& counter) const {
+        const auto run = counters.find(name);
+        if (run == counters.end()) return 0;
+        const auto c = run->second.find(counter);
+        return c == run->second.end() ? 0 : static_cast<double>(c->second);
+    }
+
+    // A ratio checked against its limit. A ratio whose benchmark did not run
+    // (filtered out, or failed) has value 0 and is left out, so a filtered
+    // run never reports a figure it did not measure.
+    void AddRatio(std::string name, double value, double limit) {
+        if (value > 0) ratios.push_back({std::move(name), value, limit});
+    }
+
+    // The closing lines: one per ratio, nothing after them.
+    void PrintRatios() const {
+        std::fflush(stdout);
+        for (const RatioLine& r : ratios) std::printf("RATIO %s %.3f %.3f\n", r.name.c_str(), r.value, r.limit);
+        std::fflush(stdout);
+    }
+
+    struct RatioLine {
+        std::string name;
+        double value;
+        double limit;
+    };
+
     // Adjusted real time per iteration, by benchmark name.
     std::map<std::string, double> times;
+    std::map<std::string, std::map<std::string, benchmark::Counter>> counters;
+    std::vector<RatioLine> ratios;
 };
+
+// The whole main of a benchmark program with ratios: runs what the command
+// line selects, lets `addRatios` compute them from the collected figures and
+// ends the output with their RATIO lines.
+inline int RunWithRatios(int argc, char** argv, const std::function<void(TimeCollector&)>& addRatios) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    TimeCollector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    addRatios(reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace vlbench
