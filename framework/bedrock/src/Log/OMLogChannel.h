@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 struct OMLogLine {
     // Cleared by the writer thread when it gives the buffer back; read by
@@ -27,7 +28,9 @@ struct OMLogLine {
 // Exported for the library's own tests; callers use <Bedrock/OMLog.h>.
 class BEDROCK_EXPORT OMLog : public OMMsgThread {
 public:
-    static constexpr std::uint32_t kMsgWriteLine = 1035;  // lParam: the OMLogLine
+    // With a null lParam: write the lines queued so far. With an OMLogLine
+    // (a buffer of this channel's pool): write that line.
+    static constexpr std::uint32_t kMsgWriteLine = 1035;
     static constexpr int kPoolSize = 32;
     static constexpr std::uint32_t kLineCapacity = 2049;
 
@@ -63,7 +66,23 @@ private:
     bool OwnsLine() const { return m_owner.load() == std::this_thread::get_id(); }
     OMLogLine* TakeBuffer();
     void GiveBack(OMLogLine* line);
-    void WriteLine(const OMLogLine* line);
+    void GiveBackAll(OMLogLine* const* lines, std::size_t count);
+    // On the thread, after writing. One-off buffers given back during a
+    // burst are kept for the next lines (up to kMaxSpareOneOffs) and freed
+    // once the thread goes quiet, so a burst does not pay one allocation
+    // and one cross-thread free per line beyond the pool. SpareOneOff runs
+    // under m_oneOffMutex.
+    void SpareOneOff(OMLogLine* line);
+    void FreeSpareOneOffs();
+    static constexpr std::size_t kMaxSpareOneOffs = 1024;
+    // Hands a finished line to the thread. When the thread cannot be woken
+    // any more, the line and those queued before it are given back.
+    void QueueLine(OMLogLine* line);
+    // On the thread: writes every queued line, flushes once, gives the
+    // buffers back.
+    void WriteQueued();
+    void WriteLines(const OMLogLine* const* lines, std::size_t count);
+    void DropQueued();
 
     OMCriticalSection m_lock;  // held from BeginLine to EndLine
     const int m_nIndex;        // -1 for the default channel
@@ -77,14 +96,25 @@ private:
     bool m_bCallBackOnly = false;
 
     OMLogLine m_pool[kPoolSize];
+    std::atomic<int> m_nPoolFree{kPoolSize};  // pool buffers whose in-use flag is clear
     OMLogLine* m_pCurrent = nullptr;
 
     // The thread that took m_lock in BeginLine, and how often.
     std::atomic<std::thread::id> m_owner{};
     int m_nDepth = 0;
 
+    // Finished lines waiting for the thread, oldest first. One wake-up
+    // message stands for all of them: the thread drains the queue, so a busy
+    // channel posts one message per batch rather than one per line.
+    std::mutex m_queueMutex;
+    std::vector<OMLogLine*> m_queue;       // under m_queueMutex
+    bool m_bWakePosted = false;            // under m_queueMutex
+    std::atomic<bool> m_bQueued{false};    // set with m_queue, read unlocked as a hint
+    std::vector<OMLogLine*> m_writing;     // the thread's batch; keeps its capacity
+
     // One-off buffers still on their way, so none is lost when the channel
     // stops with lines queued.
     std::mutex m_oneOffMutex;
-    std::unordered_set<OMLogLine*> m_oneOffs;
+    std::unordered_set<OMLogLine*> m_oneOffs;    // every one-off, live or spare
+    std::vector<OMLogLine*> m_spareOneOffs;      // given back, not yet freed
 };
