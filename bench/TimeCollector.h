@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -69,6 +71,39 @@ public:
     std::map<std::string, double> times;
     std::map<std::string, std::map<std::string, benchmark::Counter>> counters;
     std::vector<RatioLine> ratios;
+};
+
+// Times of one benchmark's two sides, taken in turns within each iteration
+// so that load from elsewhere on the machine falls on both alike. The ratio
+// is the median of one side's times over the median of the other's: a stall
+// on a shared machine lands on either side now and then and must not decide
+// the figure.
+class SideBySide {
+public:
+    void Add(double oursSeconds, double baseSeconds) {
+        m_ours.push_back(oursSeconds);
+        m_base.push_back(baseSeconds);
+    }
+
+    // Sets the counters `ours` and `base` (the medians, in seconds times
+    // `scale`) and "ratio".
+    void Report(benchmark::State& state, const char* ours, const char* base, double scale) const {
+        const double a = Median(m_ours), b = Median(m_base);
+        state.counters[ours] = a * scale;
+        state.counters[base] = b * scale;
+        state.counters["ratio"] = b > 0 ? a / b : 0;
+    }
+
+    static double Median(std::vector<double> v) {
+        if (v.empty()) return 0;
+        const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+        std::nth_element(v.begin(), middle, v.end());
+        return *middle;
+    }
+
+private:
+    std::vector<double> m_ours;
+    std::vector<double> m_base;
 };
 
 // The whole main of a benchmark program with ratios: runs what the command

@@ -56,22 +56,6 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// The store side and the plain side of one benchmark, timed in turns within
-// each iteration so that load from elsewhere on the machine falls on both
-// alike. The iteration time reported is the store's; the counters give both
-// and their ratio.
-struct Sides {
-    double store = 0;
-    double vector = 0;
-
-    void Report(benchmark::State& state, double itemsPerIteration) const {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["store_ns"] = benchmark::Counter(store * 1e9 / (n * itemsPerIteration));
-        state.counters["vector_ns"] = benchmark::Counter(vector * 1e9 / (n * itemsPerIteration));
-        state.counters["ratio"] = vector > 0 ? store / vector : 0;
-    }
-};
-
 // A store holding one series of n points.
 void FillStore(std::size_t n) {
     IQVData_Quote_Kline::UnInit();
@@ -118,7 +102,7 @@ void BM_ResponseMerge(benchmark::State& state) {
         for (const Qdt_Quote_KlinePoint* p : *responses.back()->pVectPoints) plain.back().push_back(*p);
     }
     std::vector<Qdt_Quote_KlinePoint> cache;
-    Sides sides;
+    vlbench::SideBySide sides;
     std::size_t k = responses.size();
     for (auto _ : state) {
         if (k == responses.size()) {
@@ -135,8 +119,7 @@ void BM_ResponseMerge(benchmark::State& state) {
         benchmark::DoNotOptimize(cache.data());
         const auto t2 = Clock::now();
         ++k;
-        sides.store += Seconds(t0, t1);
-        sides.vector += Seconds(t1, t2);
+        sides.Add(Seconds(t0, t1), Seconds(t1, t2));
         state.SetIterationTime(Seconds(t0, t1));
     }
     // Both sides did the same work only if they hold the same series.
@@ -145,7 +128,7 @@ void BM_ResponseMerge(benchmark::State& state) {
     for (std::size_t i = 0; same && i < cache.size(); ++i) same = *copy->GetAllKlinePoints()[i] == cache[i];
     IQVData_Quote_Kline::DeleteCopiedData(copy);
     if (!same) state.SkipWithError("the store and the vector differ after the merges");
-    sides.Report(state, static_cast<double>(kResponsePoints));
+    sides.Report(state, "store_ns", "vector_ns", 1e9 / kResponsePoints);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kResponsePoints));
     IQVData_Quote_Kline::UnInit();
 }
@@ -167,7 +150,7 @@ void BM_PushStream(benchmark::State& state) {
     std::mutex cacheLock;
     const Qdt_Quote_KlineDataIdentifier id = Id();
     double close = 0;
-    Sides sides;
+    vlbench::SideBySide sides;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int b = 0; b < kBlock; ++b) {
@@ -188,11 +171,10 @@ void BM_PushStream(benchmark::State& state) {
             benchmark::DoNotOptimize(plainOut);
         }
         const auto t2 = Clock::now();
-        sides.store += Seconds(t0, t1);
-        sides.vector += Seconds(t1, t2);
+        sides.Add(Seconds(t0, t1), Seconds(t1, t2));
         state.SetIterationTime(Seconds(t0, t1));
     }
-    sides.Report(state, kBlock);
+    sides.Report(state, "store_ns", "vector_ns", 1e9 / kBlock);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBlock));
     IQVData_Quote_Kline::UnInit();
 }

@@ -59,7 +59,7 @@ void Line_QueuedToFile(benchmark::State& state) {
     logger->set_level(spdlog::level::info);
 
     long long id = 0;
-    double ours = 0, spd = 0;
+    vlbench::SideBySide sides;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (int i = 0; i < kBlock; ++i)
@@ -67,15 +67,11 @@ void Line_QueuedToFile(benchmark::State& state) {
         const auto t1 = Clock::now();
         for (int i = 0; i < kBlock; ++i) logger->info("SvrReplyErr Ret={} cmd={} key={}", -10000, 6160u, ++id);
         const auto t2 = Clock::now();
-        ours += Seconds(t0, t1);
-        spd += Seconds(t1, t2);
+        sides.Add(Seconds(t0, t1), Seconds(t1, t2));
         state.SetIterationTime(Seconds(t0, t1));
     }
-    const double lines = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["ours_ns"] = ours * 1e9 / lines;
-    state.counters["spdlog_ns"] = spd * 1e9 / lines;
-    state.counters["ratio"] = spd > 0 ? ours / spd : 0;
-    state.SetItemsProcessed(static_cast<std::int64_t>(lines));
+    sides.Report(state, "ours_ns", "spdlog_ns", 1e9 / kBlock);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kBlock);
     logger->flush();
 }
 

@@ -103,18 +103,13 @@ size_t BaselineLoad(const std::string& path, std::vector<char>* out) {
     return len;
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
-
 void BM_ProtectedSaveLoad(benchmark::State& state) {
     const std::string data = Payload(static_cast<size_t>(state.range(0)));
     const std::string ours = "/tmp/protfile_bench_ours.dat";
     const std::string base = "/tmp/protfile_bench_base.dat";
     const std::u16string wide(ours.begin(), ours.end());
-    std::vector<double> oursNs, baseNs;
+    vlbench::SideBySide sides;
+    double oursS = 0, baseS = 0;
     using Clock = std::chrono::steady_clock;
     bool oursFirst = true;  // the order alternates, so neither side always follows the other's writes
     for (auto _ : state) {
@@ -127,13 +122,13 @@ void BM_ProtectedSaveLoad(benchmark::State& state) {
             OMFileHelper reader;
             reader.ReadDataFromFile_DecryptUnCompress(wide.c_str(), reinterpret_cast<const char*>(kKey), 16);
             benchmark::DoNotOptimize(reader.GetReadData(&len));
-            oursNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+            oursS = std::chrono::duration<double>(Clock::now() - t0).count();
         };
         const auto runBase = [&] {
             const auto t0 = Clock::now();
             BaselineSave(base, data);
             benchmark::DoNotOptimize(BaselineLoad(base, &back));
-            baseNs.push_back(std::chrono::duration<double, std::nano>(Clock::now() - t0).count());
+            baseS = std::chrono::duration<double>(Clock::now() - t0).count();
         };
         if (oursFirst) {
             runOurs();
@@ -143,15 +138,14 @@ void BM_ProtectedSaveLoad(benchmark::State& state) {
             runOurs();
         }
         oursFirst = !oursFirst;
+        sides.Add(oursS, baseS);
         if (static_cast<size_t>(len) != data.size() || back.size() != data.size()) {
             state.SkipWithError("round trip failed");
             break;
         }
     }
-    const double oursMedian = Median(oursNs), baseMedian = Median(baseNs);
-    state.counters["ours_us"] = oursMedian / 1000;
-    state.counters["base_us"] = baseMedian / 1000;
-    state.counters["ratio"] = baseMedian > 0 ? oursMedian / baseMedian : 0;
+    // Per save and load, in microseconds.
+    sides.Report(state, "ours_us", "base_us", 1e6);
     std::remove(ours.c_str());
     std::remove(base.c_str());
 }
