@@ -39,10 +39,15 @@ public:
         return a->second / b->second;
     }
 
-    // A user counter of one benchmark run; 0 when missing.
+    // A user counter of one benchmark run, found by its name or by the name
+    // before its options ("BM_X/64" finds "BM_X/64/iterations:9/real_time");
+    // 0 when missing.
     double Counter(const std::string& name, const std::string& counter) const {
-        const auto run = counters.find(name);
-        if (run == counters.end()) return 0;
+        auto run = counters.find(name);
+        if (run == counters.end()) {
+            run = counters.lower_bound(name + "/");
+            if (run == counters.end() || run->first.compare(0, name.size() + 1, name + "/") != 0) return 0;
+        }
         const auto c = run->second.find(counter);
         return c == run->second.end() ? 0 : static_cast<double>(c->second);
     }
@@ -54,9 +59,11 @@ public:
         if (value > 0) ratios.push_back({std::move(name), value, limit});
     }
 
-    // The closing lines: one per ratio, nothing after them.
+    // The closing lines: one per ratio, nothing after them. They start on a
+    // line of their own: the coloured table leaves its last reset code
+    // after its final line break.
     void PrintRatios() const {
-        std::fflush(stdout);
+        if (!ratios.empty()) std::printf("\n");
         for (const RatioLine& r : ratios) std::printf("RATIO %s %.3f %.3f\n", r.name.c_str(), r.value, r.limit);
         std::fflush(stdout);
     }

@@ -152,15 +152,18 @@ void BM_ProtectedSaveLoad(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_ProtectedSaveLoad)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->Arg(8 << 20)
-    ->MinTime(2.0)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Fixed counts: a run timed by the clock would stop after one sample when a
+// flush stalls for seconds on a busy disk.
+BENCHMARK(BM_ProtectedSaveLoad)->Arg(1 << 10)->Iterations(150)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtectedSaveLoad)->Arg(64 << 10)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtectedSaveLoad)->Arg(1 << 20)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtectedSaveLoad)->Arg(8 << 20)->Iterations(9)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return vlbench::RunWithRatios(argc, argv, [](vlbench::TimeCollector& times) {
         for (const char* size : {"1024", "65536", "1048576", "8388608"})
             times.AddRatio(std::string("protected_save_load_") + size,
-                           times.Counter(std::string("BM_ProtectedSaveLoad/") + size + "/min_time:2.000/real_time",
-                                         "ratio"),
+                           times.Counter(std::string("BM_ProtectedSaveLoad/") + size, "ratio"),
                            1.25);
     });
 }

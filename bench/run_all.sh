@@ -13,7 +13,8 @@ trap 'rm -f "$ratios" "$out"' EXIT
 for b in "$bin"/*_bench; do
     echo "== $b"
     "$b" | tee "$out"
-    grep '^RATIO ' "$out" >>"$ratios" || true
+    # Colour codes of the console table may precede a line.
+    sed 's/\x1b\[[0-9;]*m//g' "$out" | grep '^RATIO ' >>"$ratios" || true
 done
 
 echo
