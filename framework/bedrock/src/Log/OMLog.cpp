@@ -76,9 +76,13 @@ void OMLog::EndLine() {
 OMLogLine* OMLog::TakeBuffer() {
     // With the pool all out (a burst outrunning the thread), skip the scan:
     // it would touch every pool buffer while the thread writes them back.
-    for (OMLogLine& line : m_pool) {
+    // The scan starts after the buffer taken last: the ones before it are
+    // most likely still on their way.
+    for (int n = 0; n < kPoolSize; ++n) {
         if (m_nPoolFree.load(std::memory_order_acquire) == 0) break;
+        OMLogLine& line = m_pool[(m_nNextPool + n) % kPoolSize];
         if (line.bInUse.load(std::memory_order_acquire)) continue;
+        m_nNextPool = (m_nNextPool + n + 1) % kPoolSize;
         line.bInUse.store(true, std::memory_order_relaxed);
         m_nPoolFree.fetch_sub(1, std::memory_order_relaxed);
         if (!line.pText) {
@@ -139,7 +143,9 @@ void OMLog::GiveBackAll(OMLogLine* const* lines, std::size_t count) {
 void OMLog::SpareOneOff(OMLogLine* line) {
     line->nLength = 0;
     line->bInUse.store(false, std::memory_order_relaxed);
-    if (m_spareOneOffs.size() < kMaxSpareOneOffs) {
+    // A buffer that grew for a long line is not kept: the reserve stays at
+    // the size the pool's buffers have.
+    if (m_spareOneOffs.size() < kMaxSpareOneOffs && line->nCapacity == kLineCapacity) {
         m_spareOneOffs.push_back(line);
         return;
     }
@@ -148,14 +154,15 @@ void OMLog::SpareOneOff(OMLogLine* line) {
     delete line;
 }
 
-void OMLog::FreeSpareOneOffs() {
+void OMLog::FreeSpareOneOffs(std::size_t keep) {
     std::lock_guard<std::mutex> lock(m_oneOffMutex);
-    for (OMLogLine* line : m_spareOneOffs) {
+    while (m_spareOneOffs.size() > keep) {
+        OMLogLine* line = m_spareOneOffs.back();
+        m_spareOneOffs.pop_back();
         m_oneOffs.erase(line);
         delete[] line->pText;
         delete line;
     }
-    m_spareOneOffs.clear();
 }
 
 int OMLog::PoolBuffersInUse() const {
@@ -230,28 +237,34 @@ void OMLog::WriteLines(const OMLogLine* const* lines, std::size_t count) {
 }
 
 void OMLog::QueueLine(OMLogLine* line) {
-    bool wake = false;
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        m_queue.push_back(line);
-        m_bQueued.store(true, std::memory_order_release);
-        wake = !m_bWakePosted;
-        m_bWakePosted = true;
-    }
-    if (!wake || PostThreadMsg(kMsgWriteLine, 0, nullptr)) return;
+    // Lines are pushed on a lock-free list (newest first); the thread takes
+    // the whole list at once. Only the thread holding the channel lock pushes.
+    OMLogLine* head = m_queueHead.load(std::memory_order_relaxed);
+    do {
+        line->pNext = head;
+    } while (!m_queueHead.compare_exchange_weak(head, line, std::memory_order_seq_cst, std::memory_order_relaxed));
+    if (m_bWakePosted.load(std::memory_order_seq_cst) || m_bWakePosted.exchange(true, std::memory_order_seq_cst))
+        return;
+    if (PostThreadMsg(kMsgWriteLine, 0, nullptr)) return;
     // The thread is gone: nothing will drain what waits for this wake-up.
     DropQueued();
 }
 
+void OMLog::TakeQueued() {
+    OMLogLine* list = m_queueHead.exchange(nullptr, std::memory_order_acquire);
+    m_writing.clear();
+    for (; list; list = list->pNext) m_writing.push_back(list);
+    std::reverse(m_writing.begin(), m_writing.end());  // oldest first
+}
+
 void OMLog::DropQueued() {
-    std::vector<OMLogLine*> dropped;
-    {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        dropped.swap(m_queue);
-        m_bQueued.store(false, std::memory_order_relaxed);
-        m_bWakePosted = false;
+    OMLogLine* list = m_queueHead.exchange(nullptr, std::memory_order_acquire);
+    m_bWakePosted.store(false, std::memory_order_seq_cst);
+    while (list) {
+        OMLogLine* next = list->pNext;
+        GiveBack(list);
+        list = next;
     }
-    for (OMLogLine* line : dropped) GiveBack(line);
 }
 
 void OMLog::WriteQueued() {
@@ -265,32 +278,32 @@ void OMLog::WriteQueued() {
     int quiet = 0;
     bool idle = false;
     for (int batches = 0; batches < kMaxBatches && !IsQuit();) {
-        // Waiting is done on the hint alone: taking the lock to look would
-        // hold up the logging threads.
-        if (!m_bQueued.load(std::memory_order_acquire) && quiet < kQuietRounds) {
-            ++quiet;
-            std::this_thread::yield();
-            continue;
-        }
-        {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
-            m_writing.swap(m_queue);
-            m_bQueued.store(false, std::memory_order_relaxed);
-            if (m_writing.empty()) {
-                m_bWakePosted = false;  // a line queued from now on posts again
-                idle = true;
+        if (!m_queueHead.load(std::memory_order_acquire)) {
+            if (quiet < kQuietRounds) {
+                ++quiet;
+                std::this_thread::yield();
+                continue;
+            }
+            // Going idle: a line queued from now on posts a new wake-up. One
+            // queued just before may have seen the flag still set.
+            m_bWakePosted.store(false, std::memory_order_seq_cst);
+            if (!m_queueHead.load(std::memory_order_seq_cst) ||
+                m_bWakePosted.exchange(true, std::memory_order_seq_cst)) {
+                idle = true;  // empty, or the new wake-up drains it
                 break;
             }
         }
         quiet = 0;
         ++batches;
+        TakeQueued();
         WriteLines(m_writing.data(), m_writing.size());
         GiveBackAll(m_writing.data(), m_writing.size());
         m_writing.clear();
     }
     if (idle) {
-        // The burst is over: the buffers it borrowed go back to the heap.
-        FreeSpareOneOffs();
+        // The burst is over: beyond a reserve for the next one, the buffers
+        // it borrowed go back to the heap.
+        FreeSpareOneOffs(kKeptSpareOneOffs);
         return;
     }
     if (IsQuit()) {
@@ -323,7 +336,7 @@ void OMLog::OnDeleteThread() {
     while (::PeekMessageW(&msg, nullptr, kMsgWriteLine, kMsgWriteLine, PM_REMOVE))
         if (auto* line = reinterpret_cast<OMLogLine*>(msg.lParam)) GiveBack(line);
     DropQueued();
-    FreeSpareOneOffs();
+    FreeSpareOneOffs(0);
 }
 
 // ---- the channel table ---------------------------------------------------

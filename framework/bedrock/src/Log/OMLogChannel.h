@@ -23,6 +23,7 @@ struct OMLogLine {
     std::uint32_t nCapacity = 0;
     std::uint32_t nLength = 0;
     bool bOneOff = false;  // allocated outside the pool, freed after use
+    OMLogLine* pNext = nullptr;  // the next older line while queued
 };
 
 // Exported for the library's own tests; callers use <Bedrock/OMLog.h>.
@@ -68,19 +69,22 @@ private:
     void GiveBack(OMLogLine* line);
     void GiveBackAll(OMLogLine* const* lines, std::size_t count);
     // On the thread, after writing. One-off buffers given back during a
-    // burst are kept for the next lines (up to kMaxSpareOneOffs) and freed
-    // once the thread goes quiet, so a burst does not pay one allocation
-    // and one cross-thread free per line beyond the pool. SpareOneOff runs
-    // under m_oneOffMutex.
+    // burst are kept for the next lines (up to kMaxSpareOneOffs); when the
+    // thread goes quiet all but kKeptSpareOneOffs are freed, and the rest
+    // when it stops. A burst then pays no allocation and no cross-thread
+    // free per line beyond the pool (as a logger with a preallocated queue
+    // would not). SpareOneOff runs under m_oneOffMutex.
     void SpareOneOff(OMLogLine* line);
-    void FreeSpareOneOffs();
+    void FreeSpareOneOffs(std::size_t keep);
     static constexpr std::size_t kMaxSpareOneOffs = 1024;
+    static constexpr std::size_t kKeptSpareOneOffs = 224;
     // Hands a finished line to the thread. When the thread cannot be woken
     // any more, the line and those queued before it are given back.
     void QueueLine(OMLogLine* line);
     // On the thread: writes every queued line, flushes once, gives the
     // buffers back.
     void WriteQueued();
+    void TakeQueued();  // into m_writing
     void WriteLines(const OMLogLine* const* lines, std::size_t count);
     void DropQueued();
 
@@ -97,20 +101,19 @@ private:
 
     OMLogLine m_pool[kPoolSize];
     std::atomic<int> m_nPoolFree{kPoolSize};  // pool buffers whose in-use flag is clear
+    int m_nNextPool = 0;                      // where the next scan starts; under m_lock
     OMLogLine* m_pCurrent = nullptr;
 
     // The thread that took m_lock in BeginLine, and how often.
     std::atomic<std::thread::id> m_owner{};
     int m_nDepth = 0;
 
-    // Finished lines waiting for the thread, oldest first. One wake-up
+    // Finished lines waiting for the thread. One wake-up
     // message stands for all of them: the thread drains the queue, so a busy
     // channel posts one message per batch rather than one per line.
-    std::mutex m_queueMutex;
-    std::vector<OMLogLine*> m_queue;       // under m_queueMutex
-    bool m_bWakePosted = false;            // under m_queueMutex
-    std::atomic<bool> m_bQueued{false};    // set with m_queue, read unlocked as a hint
-    std::vector<OMLogLine*> m_writing;     // the thread's batch; keeps its capacity
+    std::atomic<OMLogLine*> m_queueHead{nullptr};  // newest first, linked by pNext
+    std::atomic<bool> m_bWakePosted{false};
+    std::vector<OMLogLine*> m_writing;  // the thread's batch, oldest first; keeps its capacity
 
     // One-off buffers still on their way, so none is lost when the channel
     // stops with lines queued.
