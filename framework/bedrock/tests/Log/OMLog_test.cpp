@@ -348,6 +348,44 @@ TEST_F(OMLogTest, ThirtyThirdPendingLineUsesAOneOffBuffer) {
     EXPECT_EQ(ReadAll(m_dir / "pending.log"), expected);
 }
 
+// The channel thread takes queued lines in batches and reuses the one-off
+// buffers of a burst for the next: across bursts from several threads, the
+// file still holds every line once, each thread's in order, and every buffer
+// comes back.
+TEST_F(OMLogTest, BurstsFromManyThreadsReachTheFileWholeAndInOrder) {
+    OMLog_Init(1);
+    ASSERT_TRUE(OMLog_SetFilePath(0, PathOf("burst.log").c_str()));
+    OMLog* channel = Channel(0);
+    constexpr int kThreads = 4, kLines = 400, kBursts = 3;
+    for (int burst = 0; burst < kBursts; ++burst) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([t, burst] {
+                for (int i = 0; i < kLines; ++i)
+                    OMLog_Begin(0, 2) << "b" << burst << " t" << t << " " << i << " end" << OMLog_End;
+            });
+        for (std::thread& th : threads) th.join();
+        Drain(channel);
+        ASSERT_TRUE(vltest::WaitUntil([&] {
+            return channel->PoolBuffersInUse() == 0 && channel->OneOffBuffersLive() == 0;
+        }));
+    }
+    std::istringstream file(ReadAll(m_dir / "burst.log"));
+    std::vector<std::vector<int>> next(kBursts, std::vector<int>(kThreads, 0));
+    std::string text;
+    int count = 0;
+    while (std::getline(file, text)) {
+        int b = -1, t = -1, i = -1;
+        char end[4] = {};
+        ASSERT_EQ(std::sscanf(text.c_str(), "b%d t%d %d %3s", &b, &t, &i, end), 4) << text;
+        ASSERT_TRUE(b >= 0 && b < kBursts && t >= 0 && t < kThreads) << text;
+        EXPECT_EQ(i, next[b][t]++) << text;
+        EXPECT_STREQ(end, "end");
+        ++count;
+    }
+    EXPECT_EQ(count, kBursts * kThreads * kLines);
+}
+
 TEST_F(OMLogTest, WriterDropsNullAndReportsUnownedBuffers) {
     OMLog_Init(1);
     ASSERT_TRUE(OMLog_SetFilePath(0, PathOf("stray.log").c_str()));
