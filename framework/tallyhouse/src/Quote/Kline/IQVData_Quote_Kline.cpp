@@ -186,12 +186,7 @@ bool IQVData_Quote_Kline::GetIncrementalRequestForLatestTradeDay(std::uint64_t t
 
 // The update results are 280-byte records: each function below builds its
 // one result in place and returns only it, so none is copied on the way out.
-#define QV_KLINE_STORE_OR_RETURN_RESULT(result) \
-    if (!ms_pImpl) {                            \
-        OM_WARN();                              \
-        return result;                          \
-    }                                           \
-    OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock)
+#define QV_KLINE_STORE_OR_RETURN_RESULT(result) QV_KLINE_STORE_OR_RETURN(result)
 
 Qdt_Quote_KlineUpdateResult IQVData_Quote_Kline::UpdateWithResponsePacket(const Qdt_Quote_KlineRspBasePacket* response,
                                                                           QV_Quote_KlineDataUpdateStrategy strategy) {
