@@ -1,0 +1,55 @@
+#pragma once
+// Column evaluation of a compiled program: every statement fills the whole
+// column of its target, bar 0 to the last bar asked for, in statement order.
+// Names are defined before they are used (the compiler refuses anything
+// else), so one pass in statement order gives every variable at every bar
+// the value the bar-by-bar lazy evaluation gives it, without recursion.
+#include <Formulacore/CalculateInfo.h>
+#include <Formulacore/FormulacoreExport.h>
+#include <Formulacore/IndexCalculator.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace fc {
+
+using Column = std::vector<double>;
+using Key = std::pair<int, std::int64_t>;  // (category, index)
+
+inline double InvalidValue() { return std::bit_cast<double>(kFormulaInvalidBits); }
+inline double NotComputedValue() { return std::bit_cast<double>(kFormulaNotComputedBits); }
+inline bool IsInvalid(double v) { return std::bit_cast<std::uint64_t>(v) == kFormulaInvalidBits; }
+inline bool IsNotComputed(double v) {
+    std::uint64_t u = std::bit_cast<std::uint64_t>(v);
+    return ((u & 0xFFFFFFFFu) & (u >> 32)) == 0xFFFFFFFFu;
+}
+inline bool IsReserved(double v) { return IsInvalid(v) || IsNotComputed(v); }
+inline const double kEps = static_cast<double>(1e-7f);
+
+int Whole(double x);
+int RoundHalfAway(double x);
+
+struct FORMULACORE_EXPORT ColumnContext {
+    const CCalculateInfo* program = nullptr;
+    IDataSource* source = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    int bars = 0;       // columns hold bars [0, bars)
+    int rangeFrom = 0;  // first bar of the calculated range: the seeding bar of recursions
+    std::map<int, double>* stockCache = nullptr;
+    std::map<Key, Column> vars;  // variables computed in this pass
+
+    // Runs every statement; false when stopped.
+    bool Run();
+    // Column of one operand; status 0 or 4.
+    int Eval(int kind, std::int64_t value, Column* out, bool drawTable = false);
+
+private:
+    int EvalVar(std::int64_t entry, bool drawTable, Column* out);
+    int EvalCall(const ExprNode& n, Column* out);
+};
+
+}  // namespace fc

@@ -1,0 +1,363 @@
+#include <Formulacore/IndexCalculator.h>
+
+#include "engine/ColumnEval.h"
+#include "engine/FunctionTable.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace fc {
+namespace {
+
+// Argument positions computed for each drawing function, and those that carry values.
+struct DrawArgs {
+    int code;
+    std::vector<int> all;
+    std::vector<int> values;
+};
+const DrawArgs* ArgsOf(int code) {
+    static const DrawArgs table[] = {
+        {500, {1}, {1}},          {501, {2}, {2}},          {502, {3}, {3}},
+        {503, {1, 2, 3, 4}, {1, 2, 3, 4}}, {505, {1, 2}, {2}}, {506, {2, 4, 1, 3}, {1, 3}},
+        {507, {1, 4, 5, 2, 3}, {2, 3}}, {508, {1, 3, 2}, {2}}, {509, {1, 3, 2}, {2}},
+        {511, {1, 3, 2}, {2}},    {515, {1, 3, 2, 4}, {2, 4}}, {516, {3, 1, 2}, {1, 2}},
+    };
+    for (const auto& d : table)
+        if (d.code == code) return &d;
+    return nullptr;
+}
+
+using Store = std::map<Key, Column>;
+
+class CIndexCalculator final : public IIndexCalculator {
+public:
+    virtual ~CIndexCalculator() = default;
+
+    bool SetParser(IIndexParser* parser) override {
+        if (!parser) return false;
+        std::lock_guard<std::recursive_mutex> lock(calcLock_);
+        parser_ = parser;
+        bool v = false;
+        recursive_ = parser->IsRecursive(&v) && v;
+        lastBar_ = parser->IsLastBarDependent(&v) && v;
+        lookAhead_ = parser->IsLookAhead(&v) && v;
+        program_ = nullptr;
+        parser->GetCalculateInfo(&program_);
+        FullReset();
+        return true;
+    }
+
+    bool SetDataSource(IDataSource* source) override {
+        if (!source) return false;
+        std::lock_guard<std::recursive_mutex> lock(calcLock_);
+        source_ = source;
+        FullReset();
+        return true;
+    }
+
+    bool Calculate(int from, int to, bool force) override {
+        stop_.store(false);
+        std::lock_guard<std::recursive_mutex> lock(calcLock_);
+        if (!source_) return FullReset(), false;
+        int total = 0;
+        if (!source_->GetBarCount(&total) || total < 1) return FullReset(), false;
+        const bool full = from == 0 && to == total - 1;
+        if (full) FullReset();
+        if (storeBars_ == 0) storeBars_ = total;
+        if (to < from) std::swap(from, to);
+        from = std::clamp(from, 0, storeBars_ - 1);
+        to = std::clamp(to, 0, storeBars_ - 1);
+        if (!full && lastBar_) PartialReset();
+        if (!force && rangeFrom_ >= 0 && rangeTo_ >= 0) {
+            if (rangeFrom_ <= from && to <= rangeTo_) return true;
+            if (rangeFrom_ <= from && from <= rangeTo_ && rangeTo_ < to) from = rangeTo_ + 1;
+        }
+        if (!Compute(from, to)) return FullReset(), false;
+        return true;
+    }
+
+    bool Stop() override {
+        stop_.store(true);
+        return true;
+    }
+
+    bool PublishResult() override {
+        std::lock_guard<std::recursive_mutex> lock(calcLock_);
+        std::lock_guard<std::recursive_mutex> dlock(displayLock_);
+        if (!source_) return false;
+        int n = 0;
+        source_->GetDataBarCount(&n);
+        publishedDataBars_ = n;
+        if (storeBars_ < 1) return false;
+        if (!program_) return true;
+        if (!display_ || displayBars_ != storeBars_) {
+            display_ = std::make_unique<Store>();
+            displayBars_ = storeBars_;
+            dirty_.assign(1, {0, storeBars_ - 1});
+        }
+        for (const auto& [a, b] : dirty_) {
+            const int lo = std::max(0, std::min(a, b)), hi = std::min(storeBars_ - 1, std::max(a, b));
+            for (const auto& [key, col] : store_) {
+                Column& d = (*display_)[key];
+                if (d.size() != static_cast<std::size_t>(storeBars_)) d.assign(static_cast<std::size_t>(storeBars_), NotComputedValue());
+                for (int t = lo; t <= hi; ++t) d[t] = col[t];
+            }
+        }
+        published_ = true;
+        dirty_.clear();
+        return true;
+    }
+
+    bool FreeResult() override {
+        std::lock_guard<std::recursive_mutex> dlock(displayLock_);
+        display_.reset();
+        return true;
+    }
+
+    bool GetCalcRange(int* from, int* to) override {
+        if (!from || !to) return false;
+        *from = rangeFrom_;
+        *to = rangeTo_;
+        return true;
+    }
+
+    bool GetValues(int line, int from, int to, double* values, bool* valid) override {
+        if (!values || !valid || !program_ || from < 0 || from > to) return false;
+        auto read = [&](const Store& s, int bars) {
+            if (to >= bars) return false;
+            const Column* col = LineSeries(s, line, -1);
+            if (!col) return false;
+            for (int t = from; t <= to; ++t) {
+                values[t - from] = (*col)[t];
+                valid[t - from] = !IsReserved((*col)[t]);
+            }
+            return true;
+        };
+        {
+            // Published results are read under the display lock only.
+            std::lock_guard<std::recursive_mutex> dlock(displayLock_);
+            if (published_) return display_ && read(*display_, displayBars_);
+        }
+        std::lock_guard<std::recursive_mutex> lock(calcLock_);
+        std::lock_guard<std::recursive_mutex> dlock(displayLock_);
+        if (published_) return display_ && read(*display_, displayBars_);
+        return read(store_, storeBars_);
+    }
+
+    bool GetValue(int line, int bar, double* value) override {
+        if (!value) return false;
+        bool valid = false;
+        if (!GetValues(line, bar, bar, value, &valid)) return false;
+        return valid;
+    }
+
+    bool GetMinMax(int from, int to, const std::set<int>& excluded, double* min, double* max) override {
+        if (!min || !max || !program_ || !parser_ || from < 0 || from > to) return false;
+        *min = DBL_MAX;
+        *max = -DBL_MAX;
+        std::lock_guard<std::recursive_mutex> dlock(displayLock_);
+        const Store* s = published_ ? display_.get() : &store_;
+        const int bars = published_ ? displayBars_ : storeBars_;
+        if (!s || to >= bars) return false;
+        bool any = false;
+        for (int line = 0; line < static_cast<int>(program_->outputs.size()); ++line) {
+            bool hidden = false;
+            if (excluded.count(line) || (parser_->IsOutputHidden(line, &hidden) && hidden)) continue;
+            const int code = LineCode(line);
+            const DrawArgs* d = ArgsOf(code);
+            if (!d) continue;
+            for (int pos : d->values) {
+                const Column* col = LineSeries(*s, line, pos);
+                if (!col) continue;
+                const Column* cond = ConditionSeries(*s, line, code, pos);
+                for (int t = from; t <= to; ++t) {
+                    const double v = (*col)[t];
+                    if (IsReserved(v)) continue;
+                    if (cond && !IsReserved((*cond)[t]) && std::fabs((*cond)[t]) <= kEps) continue;
+                    *min = std::min(*min, v);
+                    *max = std::max(*max, v);
+                    any = true;
+                }
+            }
+        }
+        return any;
+    }
+
+    bool GetArgValue(int line, int argument, int bar, double* value) override {
+        if (!value) return false;
+        *value = InvalidValue();
+        if (line < 0 || argument < 0 || bar < 0 || !program_) return false;
+        if (line >= static_cast<int>(program_->outputs.size())) return false;
+        const int code = LineCode(line);
+        if (code < 0 || argument >= ArgCountByCode(code)) return false;
+        std::lock_guard<std::recursive_mutex> dlock(displayLock_);
+        const Store* s = published_ ? display_.get() : &store_;
+        const int bars = published_ ? displayBars_ : storeBars_;
+        if (!s || bar >= bars) return false;
+        const Column* col = LineSeries(*s, line, argument + 1);
+        if (!col) return false;
+        *value = (*col)[bar];
+        return !IsReserved(*value);
+    }
+
+    bool GetDrawInfo(int, int, int, const std::set<int>&, VLDrawInfo::GraphDrawInfoVec*) override {
+        return false;  // draw-output generation is not built yet
+    }
+
+    bool FreeDrawInfo(VLDrawInfo::GraphDrawInfoVec* out) override {
+        if (out) out->clear();
+        return true;
+    }
+
+private:
+    void FullReset() {
+        rangeFrom_ = rangeTo_ = -1;
+        store_.clear();
+        storeBars_ = 0;
+        stockCache_.clear();
+    }
+
+    void PartialReset() {
+        if (!program_) return;
+        rangeFrom_ = rangeTo_ = -1;
+        for (int i : program_->wholeRangeVars) store_.erase({CatOutput, i});
+        for (int i : program_->wholeRangeOwn) store_.erase({CatOwn, i});
+    }
+
+    // Code of the drawing call of a line; -1 when the line is no drawing line.
+    int LineCode(int line) const {
+        if (!program_ || line < 0 || line >= static_cast<int>(program_->outputs.size())) return -1;
+        const Statement& st = program_->outputs[line];
+        if (st.stmtKind != 3 || st.exprKind != OpndNode) return -1;
+        const ExprNode& n = program_->nodes[static_cast<std::size_t>(st.expr)];
+        if (n.count < 1 || program_->Kind(n, 0) != OpndFunc) return -1;
+        const std::int64_t v = program_->Value(n, 0);
+        if ((v >> 32) != 0) return -1;
+        return static_cast<int>(v);
+    }
+
+    // Series of argument `pos` of a line (pos -1: the value position of a line, column or point call).
+    const Column* LineSeries(const Store& s, int line, int pos) const {
+        const int code = LineCode(line);
+        if (pos < 0) {
+            if (code < 500 || code > 502) return nullptr;
+            pos = code - 499;
+        }
+        const Statement& st = program_->outputs[line];
+        const ExprNode& n = program_->nodes[static_cast<std::size_t>(st.expr)];
+        if (pos >= n.count || program_->Kind(n, pos) != OpndVar) return nullptr;
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (!program_->VarKey(program_->Value(n, pos), true, &cat, &idx)) return nullptr;
+        auto it = s.find({cat, idx});
+        return it == s.end() ? nullptr : &it->second;
+    }
+
+    const Column* ConditionSeries(const Store& s, int line, int code, int valuePos) const {
+        switch (code) {
+        case 505: case 507: case 508: case 509: case 511: return LineSeries(s, line, 1);
+        case 515: return LineSeries(s, line, valuePos == 2 ? 1 : 3);
+        case 516: return LineSeries(s, line, 3);
+        default: return nullptr;
+        }
+    }
+
+    int Back(int bar) const {
+        if (!source_) return 500;
+        int bound = bar;
+        if (!source_->GetSegmentBound(bar, false, &bound)) bound = bar;
+        int b = std::max(0, bar - bound);
+        return recursive_ ? std::max(b, 500) : std::min(b, 500);
+    }
+
+    int Forth(int bar) const {
+        if (!lookAhead_) return 0;
+        if (!source_) return 500;
+        int bound = bar;
+        if (!source_->GetSegmentBound(bar, true, &bound)) bound = bar;
+        return std::min(bound - bar, 500);
+    }
+
+    bool Compute(int from, int to) {
+        if (!source_) return false;
+        int n = 0;
+        if (!source_->GetDataBarCount(&n)) return false;
+        if (n < 1) return true;
+        if (to >= n) {
+            to = n - 1;
+            from = std::min(from, to);
+        }
+        const int last = storeBars_ - 1;
+        if (rangeFrom_ < 0 || rangeTo_ < 0) {
+            rangeFrom_ = from - Back(from);
+            if (rangeFrom_ < 1) rangeFrom_ = 0;
+            rangeTo_ = std::min(to + Forth(to), last);
+        } else {
+            if (from < rangeFrom_) {
+                from -= Back(from);
+                if (from < 1) from = 0;
+            }
+            if (rangeTo_ < to) to = std::min(to + Forth(to), last);
+            if (from < rangeFrom_ || from > rangeTo_ + 1) rangeFrom_ = from;
+            rangeTo_ = to;
+        }
+        from = std::clamp(from, 0, last);
+        to = std::clamp(to, 0, last);
+        dirty_.push_back({from, to});
+        if (!program_) return true;
+
+        ColumnContext ctx;
+        ctx.program = program_;
+        ctx.source = source_;
+        ctx.stop = &stop_;
+        ctx.bars = std::min(std::max(to, rangeTo_.load()) + 1, storeBars_);
+        ctx.rangeFrom = rangeFrom_;
+        ctx.stockCache = &stockCache_;
+        if (!ctx.Run()) return false;
+        // Keep what the calculated range holds; bars outside it stay not computed.
+        for (auto& [key, col] : ctx.vars) {
+            Column& dst = store_[key];
+            if (dst.size() != static_cast<std::size_t>(storeBars_))
+                dst.assign(static_cast<std::size_t>(storeBars_), NotComputedValue());
+            std::fill(dst.begin(), dst.end(), NotComputedValue());
+            const int hi = std::min(rangeTo_.load(), static_cast<int>(col.size()) - 1);
+            for (int t = rangeFrom_; t <= hi; ++t) dst[t] = col[t];
+        }
+        return !stop_.load();
+    }
+
+    IIndexParser* parser_ = nullptr;
+    CCalculateInfo* program_ = nullptr;
+    IDataSource* source_ = nullptr;
+    int publishedDataBars_ = -1;
+    Store store_;
+    int storeBars_ = 0;
+    std::map<int, double> stockCache_;
+    std::recursive_mutex calcLock_;
+    std::atomic<int> rangeFrom_{-1}, rangeTo_{-1};  // GetCalcRange reads them without a lock
+    std::vector<std::pair<int, int>> dirty_;
+    bool published_ = false;
+    std::unique_ptr<Store> display_;
+    int displayBars_ = 0;
+    std::recursive_mutex displayLock_;
+    std::atomic<bool> stop_{false};
+    bool recursive_ = false, lastBar_ = false, lookAhead_ = false;
+};
+
+}  // namespace
+}  // namespace fc
+
+IIndexCalculator* IndexObjCreator::CreateIndexCalculatorObj() { return new (std::nothrow) fc::CIndexCalculator; }
+
+void IndexObjCreator::ReleaseIndexCalculatorObj(IIndexCalculator** calculator) {
+    if (!calculator) return;
+    IIndexCalculator* c = *calculator;
+    *calculator = nullptr;
+    delete dynamic_cast<fc::CIndexCalculator*>(c);
+}
