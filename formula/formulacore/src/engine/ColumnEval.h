@@ -28,6 +28,11 @@ inline bool IsNotComputed(double v) {
     return ((u & 0xFFFFFFFFu) & (u >> 32)) == 0xFFFFFFFFu;
 }
 inline bool IsReserved(double v) { return IsInvalid(v) || IsNotComputed(v); }
+// A bar whose evaluation failed (status 4 at that bar only). It never leaves
+// the evaluator: a failed bar of a statement leaves its target not computed.
+inline constexpr std::uint64_t kFailedBits = 0x7FFCFA11ED000004ull;
+inline double FailedValue() { return std::bit_cast<double>(kFailedBits); }
+inline bool IsFailed(double v) { return std::bit_cast<std::uint64_t>(v) == kFailedBits; }
 inline const double kEps = static_cast<double>(1e-7f);
 
 int Whole(double x);
@@ -38,7 +43,13 @@ struct FORMULACORE_EXPORT ColumnContext {
     IDataSource* source = nullptr;
     const std::atomic<bool>* stop = nullptr;
     int bars = 0;       // columns hold bars [0, bars)
+    int totalBars = 0;  // bars of the series
+    int dataBars = 0;   // bars that hold data
     int rangeFrom = 0;  // first bar of the calculated range: the seeding bar of recursions
+    int rangeTo = 0;
+    int periodType = 3;
+    int periodMultiple = 1;
+    std::uint32_t* randomState = nullptr;  // the calculator's own generator
     std::map<int, double>* stockCache = nullptr;
     std::map<Key, Column> vars;  // variables computed in this pass
 
@@ -50,6 +61,7 @@ struct FORMULACORE_EXPORT ColumnContext {
 private:
     int EvalVar(std::int64_t entry, bool drawTable, Column* out);
     int EvalCall(const ExprNode& n, Column* out);
+    std::uint32_t ownRandom_ = 1;
 };
 
 }  // namespace fc

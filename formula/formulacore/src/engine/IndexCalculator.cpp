@@ -316,9 +316,16 @@ private:
         ctx.program = program_;
         ctx.source = source_;
         ctx.stop = &stop_;
-        ctx.bars = std::min(std::max(to, rangeTo_.load()) + 1, storeBars_);
+        // Columns run from bar 0 to past the range (a reference may read the
+        // bar after, and last-bar functions read up to the last data bar).
+        ctx.bars = std::min(storeBars_, std::max(rangeTo_.load() + 2, n));
+        ctx.totalBars = storeBars_;
+        ctx.dataBars = n;
         ctx.rangeFrom = rangeFrom_;
+        ctx.rangeTo = rangeTo_;
+        source_->GetPeriod(&ctx.periodType, &ctx.periodMultiple);
         ctx.stockCache = &stockCache_;
+        ctx.randomState = &random_;
         if (!ctx.Run()) return false;
         // Keep what the calculated range holds; bars outside it stay not computed.
         for (auto& [key, col] : ctx.vars) {
@@ -348,6 +355,7 @@ private:
     std::recursive_mutex displayLock_;
     std::atomic<bool> stop_{false};
     bool recursive_ = false, lastBar_ = false, lookAhead_ = false;
+    std::uint32_t random_ = 1;  // RAND draws from this calculator's own sequence
 };
 
 }  // namespace

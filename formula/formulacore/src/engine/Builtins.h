@@ -1,0 +1,39 @@
+#pragma once
+// Built-in functions as column kernels, reached through one dispatch table
+// of 136 rows keyed by function code. A kernel fills the whole result column
+// from its argument columns; the per-call-site state that the bar-by-bar
+// rules keep (window sums, own results) lives in locals of the kernel, which
+// walks the bars in ascending order exactly as the calculator visits them.
+#include "engine/ColumnEval.h"
+
+namespace fc {
+
+struct Kcall {
+    ColumnContext& ctx;
+    const ExprNode& node;
+    Column& out;
+    int first;   // operand position of the first user argument
+    int ownPos;  // operand position of the own-result series, 0 when none
+    int statePos;  // operand position of the state operand, 0 when none
+    std::vector<unsigned char>& failed;  // bars at which an argument failed
+    int Bars() const { return ctx.bars; }
+    int UserCount() const { return node.count - first; }
+    int Arg(int i, Column* c) const;  // user argument i, 0-based
+    void StoreOwn(const Column& c) const;
+};
+
+using Kernel = int (*)(Kcall&);
+
+inline constexpr int kDispatchRows = 136;
+struct DispatchRow {
+    Kernel kernel;
+    int code;
+};
+FORMULACORE_EXPORT const DispatchRow* DispatchTable();
+// Row of a code, -1 when the code has no row.
+FORMULACORE_EXPORT int DispatchRowOf(int code);
+
+// Draws the next number 0..32767 of a calculator's own generator.
+int NextRandom(std::uint32_t* state);
+
+}  // namespace fc
