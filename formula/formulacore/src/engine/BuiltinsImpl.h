@@ -53,11 +53,7 @@ struct WindowState {
     }
 };
 
-inline double WordToValue(std::uint32_t word) {
-    float f;
-    std::memcpy(&f, &word, 4);
-    return static_cast<double>(f);
-}
+inline double WordToValue(std::uint32_t word) { return PackWord(word); }
 
 // Kernels defined beside the table.
 #define FC_KERNEL(name) int name(Kcall& k)

@@ -15,16 +15,48 @@ int RoundHalfAway(double x) {
     return x < 0 ? -r : r;
 }
 
+double PackWord(std::uint32_t w) {
+    const std::uint64_t sign = static_cast<std::uint64_t>(w >> 31) << 63;
+    const std::uint32_t exp = (w >> 23) & 0xFFu;
+    std::uint64_t man = w & 0x7FFFFFu;
+    std::uint64_t bits;
+    if (exp == 0xFF) {
+        bits = sign | (0x7FFull << 52) | (man << 29);
+    } else if (exp != 0) {
+        bits = sign | (static_cast<std::uint64_t>(exp - 127 + 1023) << 52) | (man << 29);
+    } else if (man == 0) {
+        bits = sign;
+    } else {
+        // Denormal single: normalise by hand.
+        int p = 22;
+        while (!(man & (1ull << p))) --p;
+        const std::uint64_t e = static_cast<std::uint64_t>(p - 149 + 1023);
+        bits = sign | (e << 52) | ((man << (52 - p)) & ((1ull << 52) - 1));
+    }
+    return std::bit_cast<double>(bits);
+}
+
+std::uint32_t UnpackWord(double v) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    const std::uint32_t sign = static_cast<std::uint32_t>(bits >> 63) << 31;
+    const int e = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t man = bits & ((1ull << 52) - 1);
+    if (e == 0x7FF) return sign | (0xFFu << 23) | static_cast<std::uint32_t>(man >> 29);
+    if (e == 0) return sign;
+    const int fe = e - 1023 + 127;
+    if (fe >= 0xFF) return sign | (0xFFu << 23);
+    if (fe >= 1) return sign | (static_cast<std::uint32_t>(fe) << 23) | static_cast<std::uint32_t>(man >> 29);
+    // Denormal single.
+    const int shift = 29 + (1 - fe);
+    if (shift >= 53) return sign;
+    return sign | static_cast<std::uint32_t>(((1ull << 52) | man) >> shift);
+}
+
 namespace {
 
 constexpr int kOk = 0, kFail = 4;
 
-double Widen(std::int64_t bits) {
-    std::uint32_t u = static_cast<std::uint32_t>(bits);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return static_cast<double>(f);
-}
+double Widen(std::int64_t bits) { return PackWord(static_cast<std::uint32_t>(bits)); }
 
 bool Truth(double v) { return std::fabs(v) > kEps; }
 

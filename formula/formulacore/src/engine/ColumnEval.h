@@ -35,6 +35,14 @@ inline double FailedValue() { return std::bit_cast<double>(kFailedBits); }
 inline bool IsFailed(double v) { return std::bit_cast<std::uint64_t>(v) == kFailedBits; }
 inline const double kEps = static_cast<double>(1e-7f);
 
+// A 32-bit word carried in a double the way a single-precision value is
+// widened (literals, text indices, colours and style constants travel so),
+// but by bit arithmetic: NaN payloads are never quieted (so a colour with a
+// blue of 0x80 to 0xBF survives) and denormals never meet flush-to-zero.
+FORMULACORE_EXPORT double PackWord(std::uint32_t word);
+// The word a value narrows back to; exact for every PackWord result.
+FORMULACORE_EXPORT std::uint32_t UnpackWord(double v);
+
 int Whole(double x);
 int RoundHalfAway(double x);
 
