@@ -7,6 +7,7 @@
 // result is published, so painting never waits for a running calculation.
 #include <Formulacore/FormulacoreExport.h>
 #include <Formulacore/IndexParser.h>
+#include <Formulacore/VLDrawInfo.h>
 
 #include <cstdint>
 #include <set>
@@ -32,10 +33,6 @@ protected:
     ~IDataSource() = default;  // owned by the host
 };
 
-namespace VLDrawInfo {
-struct GraphDrawInfo;
-using GraphDrawInfoVec = std::vector<GraphDrawInfo*>;
-}  // namespace VLDrawInfo
 
 class IIndexCalculator {
 public:

@@ -2,6 +2,7 @@
 
 #include "engine/ColumnEval.h"
 #include "engine/FunctionTable.h"
+#include "engine/Generators.h"
 
 #include <algorithm>
 #include <atomic>
@@ -50,6 +51,17 @@ public:
         program_ = nullptr;
         parser->GetCalculateInfo(&program_);
         FullReset();
+        needsPriceCache_ = false;
+        if (program_)
+            for (int line = 0; line < static_cast<int>(program_->outputs.size()); ++line) {
+                const int code = LineCode(line);
+                if (code < 0) continue;
+                const ExprNode& n = program_->nodes[static_cast<std::size_t>(program_->outputs[line].expr)];
+                const std::uint32_t style = ConstantWord(*program_, n, 1);
+                if (code == 503 || (code == 502 && (style == 0x1000000u || style == 0x1000004u)) ||
+                    (code == 501 && style == 0x1000004u))
+                    needsPriceCache_ = true;
+            }
         return true;
     }
 
@@ -109,6 +121,7 @@ public:
                 for (int t = lo; t <= hi; ++t) d[t] = col[t];
             }
         }
+        if (prices_) displayPrices_ = std::make_unique<PriceCache>(*prices_);
         published_ = true;
         dirty_.clear();
         return true;
@@ -127,27 +140,35 @@ public:
         return true;
     }
 
+    // Runs a reader over the results it may see: once published, the display
+    // store under the display lock alone, so painting never waits for a
+    // calculation; before that, the working store under both locks.
+    template <typename F>
+    bool Read(F f) {
+        {
+            std::lock_guard<std::recursive_mutex> dlock(displayLock_);
+            if (published_) return f(display_.get(), displayBars_, displayPrices_.get(), publishedDataBars_);
+        }
+        std::lock_guard<std::recursive_mutex> lock(calcLock_);
+        std::lock_guard<std::recursive_mutex> dlock(displayLock_);
+        if (published_) return f(display_.get(), displayBars_, displayPrices_.get(), publishedDataBars_);
+        int n = -1;
+        if (!source_ || !source_->GetDataBarCount(&n)) n = -1;
+        return f(&store_, storeBars_, prices_.get(), n);
+    }
+
     bool GetValues(int line, int from, int to, double* values, bool* valid) override {
         if (!values || !valid || !program_ || from < 0 || from > to) return false;
-        auto read = [&](const Store& s, int bars) {
-            if (to >= bars) return false;
-            const Column* col = LineSeries(s, line, -1);
+        return Read([&](const Store* s, int bars, const PriceCache*, int) {
+            if (!s || to >= bars) return false;
+            const Column* col = LineSeries(*s, line, -1);
             if (!col) return false;
             for (int t = from; t <= to; ++t) {
                 values[t - from] = (*col)[t];
                 valid[t - from] = !IsReserved((*col)[t]);
             }
             return true;
-        };
-        {
-            // Published results are read under the display lock only.
-            std::lock_guard<std::recursive_mutex> dlock(displayLock_);
-            if (published_) return display_ && read(*display_, displayBars_);
-        }
-        std::lock_guard<std::recursive_mutex> lock(calcLock_);
-        std::lock_guard<std::recursive_mutex> dlock(displayLock_);
-        if (published_) return display_ && read(*display_, displayBars_);
-        return read(store_, storeBars_);
+        });
     }
 
     bool GetValue(int line, int bar, double* value) override {
@@ -161,32 +182,31 @@ public:
         if (!min || !max || !program_ || !parser_ || from < 0 || from > to) return false;
         *min = DBL_MAX;
         *max = -DBL_MAX;
-        std::lock_guard<std::recursive_mutex> dlock(displayLock_);
-        const Store* s = published_ ? display_.get() : &store_;
-        const int bars = published_ ? displayBars_ : storeBars_;
-        if (!s || to >= bars) return false;
-        bool any = false;
-        for (int line = 0; line < static_cast<int>(program_->outputs.size()); ++line) {
-            bool hidden = false;
-            if (excluded.count(line) || (parser_->IsOutputHidden(line, &hidden) && hidden)) continue;
-            const int code = LineCode(line);
-            const DrawArgs* d = ArgsOf(code);
-            if (!d) continue;
-            for (int pos : d->values) {
-                const Column* col = LineSeries(*s, line, pos);
-                if (!col) continue;
-                const Column* cond = ConditionSeries(*s, line, code, pos);
-                for (int t = from; t <= to; ++t) {
-                    const double v = (*col)[t];
-                    if (IsReserved(v)) continue;
-                    if (cond && !IsReserved((*cond)[t]) && std::fabs((*cond)[t]) <= kEps) continue;
-                    *min = std::min(*min, v);
-                    *max = std::max(*max, v);
-                    any = true;
+        return Read([&](const Store* s, int bars, const PriceCache*, int) {
+            if (!s || to >= bars) return false;
+            bool any = false;
+            for (int line = 0; line < static_cast<int>(program_->outputs.size()); ++line) {
+                bool hidden = false;
+                if (excluded.count(line) || (parser_->IsOutputHidden(line, &hidden) && hidden)) continue;
+                const int code = LineCode(line);
+                const DrawArgs* d = ArgsOf(code);
+                if (!d) continue;
+                for (int pos : d->values) {
+                    const Column* col = LineSeries(*s, line, pos);
+                    if (!col) continue;
+                    const Column* cond = ConditionSeries(*s, line, code, pos);
+                    for (int t = from; t <= to; ++t) {
+                        const double v = (*col)[t];
+                        if (IsReserved(v)) continue;
+                        if (cond && !IsReserved((*cond)[t]) && std::fabs((*cond)[t]) <= kEps) continue;
+                        *min = std::min(*min, v);
+                        *max = std::max(*max, v);
+                        any = true;
+                    }
                 }
             }
-        }
-        return any;
+            return any;
+        });
     }
 
     bool GetArgValue(int line, int argument, int bar, double* value) override {
@@ -196,27 +216,81 @@ public:
         if (line >= static_cast<int>(program_->outputs.size())) return false;
         const int code = LineCode(line);
         if (code < 0 || argument >= ArgCountByCode(code)) return false;
-        std::lock_guard<std::recursive_mutex> dlock(displayLock_);
-        const Store* s = published_ ? display_.get() : &store_;
-        const int bars = published_ ? displayBars_ : storeBars_;
-        if (!s || bar >= bars) return false;
-        const Column* col = LineSeries(*s, line, argument + 1);
-        if (!col) return false;
-        *value = (*col)[bar];
-        return !IsReserved(*value);
+        return Read([&](const Store* s, int bars, const PriceCache*, int) {
+            if (!s || bar >= bars) return false;
+            const Column* col = LineSeries(*s, line, argument + 1);
+            if (!col) return false;
+            *value = (*col)[bar];
+            return !IsReserved(*value);
+        });
     }
 
-    bool GetDrawInfo(int, int, int, const std::set<int>&, VLDrawInfo::GraphDrawInfoVec*) override {
-        return false;  // draw-output generation is not built yet
+    bool GetDrawInfo(int from, int to, int step, const std::set<int>& excluded,
+                     VLDrawInfo::GraphDrawInfoVec* out) override {
+        if (!out || !parser_ || !program_) return false;
+        return Read([&](const Store* s, int bars, const PriceCache* prices, int n) {
+            if (n < 0) return false;
+            int a = from, b = to;
+            if (b >= n) {
+                b = n - 1;
+                a = std::min(a, b);
+            }
+            if (a < 0 || b < 0 || a > b) return false;
+            if (needsPriceCache_ && !prices) return false;
+            out->Items().clear();
+            out->Items().reserve(program_->outputs.size());
+            if (!s) return true;
+            for (int line = 0; line < static_cast<int>(program_->outputs.size()); ++line) {
+                bool hidden = false;
+                if (excluded.count(line) || (parser_->IsOutputHidden(line, &hidden) && hidden)) continue;
+                const int code = LineCode(line);
+                const DrawArgs* d = ArgsOf(code);
+                if (!d) continue;
+                bool missing = false;
+                for (int pos : d->all) missing = missing || !LineSeries(*s, line, pos);
+                if (missing) continue;
+                GenInput in;
+                in.program = program_;
+                in.parser = parser_;
+                in.line = line;
+                in.from = a;
+                in.to = std::min(b, bars - 1);
+                in.step = step;
+                in.node = &program_->nodes[static_cast<std::size_t>(program_->outputs[line].expr)];
+                in.series = [this, s, line](int pos) { return LineSeries(*s, line, pos); };
+                in.prices = prices;
+                in.totalBars = bars;
+                if (in.to < in.from) continue;
+                GenerateLine(code, in, out);
+            }
+            return true;
+        });
     }
 
     bool FreeDrawInfo(VLDrawInfo::GraphDrawInfoVec* out) override {
-        if (out) out->clear();
+        if (out) std::vector<VLDrawInfo::GraphDrawInfo>().swap(out->Items());
         return true;
     }
 
 private:
+    void FillPrices(int from, int to) {
+        if (!prices_) {
+            prices_ = std::make_unique<PriceCache>();
+            for (auto* v : {&prices_->close, &prices_->open, &prices_->high, &prices_->low, &prices_->preClose})
+                v->assign(static_cast<std::size_t>(storeBars_), std::bit_cast<float>(0xFFFFFFFFu));
+        }
+        const int codes[] = {4, 2, 1, 3, 15};
+        std::vector<float>* cols[] = {&prices_->close, &prices_->open, &prices_->high, &prices_->low, &prices_->preClose};
+        for (int t = std::max(from, 0); t <= to && t < storeBars_; ++t)
+            for (int i = 0; i < 5; ++i) {
+                double v = 0;
+                (*cols[i])[t] = (source_->GetValue(codes[i], t, &v) && !IsReserved(v)) ? static_cast<float>(v)
+                                                                                       : std::bit_cast<float>(0xFFFFFFFFu);
+            }
+    }
+
     void FullReset() {
+        prices_.reset();
         rangeFrom_ = rangeTo_ = -1;
         store_.clear();
         storeBars_ = 0;
@@ -293,6 +367,7 @@ private:
             to = n - 1;
             from = std::min(from, to);
         }
+        if (needsPriceCache_ && from >= 0 && to >= 0) FillPrices(from, to);
         const int last = storeBars_ - 1;
         if (rangeFrom_ < 0 || rangeTo_ < 0) {
             rangeFrom_ = from - Back(from);
@@ -355,6 +430,9 @@ private:
     std::recursive_mutex displayLock_;
     std::atomic<bool> stop_{false};
     bool recursive_ = false, lastBar_ = false, lookAhead_ = false;
+    bool needsPriceCache_ = false;
+    std::unique_ptr<PriceCache> prices_;         // under calcLock
+    std::unique_ptr<PriceCache> displayPrices_;  // published copy, under displayLock
     std::uint32_t random_ = 1;  // RAND draws from this calculator's own sequence
 };
 
