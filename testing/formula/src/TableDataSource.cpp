@@ -22,6 +22,18 @@ bool TableDataSource::GetValue(int code, int bar, double* value) {
     return true;
 }
 
+bool TableDataSource::GetColumn(int code, int from, int count, double* values, unsigned char* has) {
+    auto it = fields_.find(code);
+    if (!bulkReads || it == fields_.end()) return false;
+    for (int i = 0; i < count; ++i) {
+        const int bar = from + i;
+        const bool ok = bar >= 0 && bar < dataBars_ && bar < static_cast<int>(it->second.size()) && !gaps_.count(bar);
+        has[i] = ok;
+        values[i] = ok ? it->second[static_cast<std::size_t>(bar)] : 0.0;
+    }
+    return true;
+}
+
 bool TableDataSource::GetStockValue(int code, double* value) {
     auto it = stock_.find(code);
     if (it == stock_.end()) return false;

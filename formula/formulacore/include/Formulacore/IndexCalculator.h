@@ -34,6 +34,18 @@ protected:
 };
 
 
+// Optional beside IDataSource: a source that can hand out a whole field at
+// once implements this too, and the calculator reads fields column by column.
+class IDataSourceColumns {
+public:
+    // Values of per-bar field `code` for bars [from, from + count); has[i] is 0
+    // where GetValue would answer false. False: the field is refused.
+    virtual bool GetColumn(int code, int from, int count, double* values, unsigned char* has) = 0;
+
+protected:
+    ~IDataSourceColumns() = default;
+};
+
 class IIndexCalculator {
 public:
     virtual bool SetParser(IIndexParser* parser) = 0;

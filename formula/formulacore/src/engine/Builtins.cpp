@@ -14,7 +14,7 @@ int Kcall::Arg(int i, Column* c) const {
     const int pos = first + i;
     if (pos < 0 || pos >= node.count) return kEvalFail;
     const int s = ctx.Eval(ctx.program->Kind(node, pos), ctx.program->Value(node, pos), c);
-    if (s == kEvalOk)
+    if (s == kEvalOk && ctx.anyFailed)
         for (std::size_t t = 0; t < c->size() && t < failed.size(); ++t)
             if (IsFailed((*c)[t])) failed[t] = 1;
     return s;

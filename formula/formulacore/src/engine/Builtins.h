@@ -20,6 +20,11 @@ struct Kcall {
     int UserCount() const { return node.count - first; }
     int Arg(int i, Column* c) const;  // user argument i, 0-based
     void StoreOwn(const Column& c) const;
+    // Bar t fails alone (status 4 at that bar).
+    void Fail(int t) const {
+        failed[static_cast<std::size_t>(t)] = 1;
+        ctx.anyFailed = true;
+    }
 };
 
 using Kernel = int (*)(Kcall&);

@@ -23,12 +23,12 @@ int BarField(Kcall& k, F f) {
         std::int64_t time = 0;
         std::tm tm{};
         if (!k.ctx.source->GetBarTime(t, &time)) {
-            k.failed[t] = 1;
+            k.Fail(t);
             continue;
         }
         const std::time_t when = static_cast<std::time_t>(time);
         if (!localtime_r(&when, &tm)) {
-            k.failed[t] = 1;
+            k.Fail(t);
             continue;
         }
         k.out[t] = f(tm);
@@ -73,7 +73,7 @@ int KDaytodate(Kcall& k) {
         const std::time_t secs = static_cast<std::time_t>(static_cast<std::int64_t>(Whole(n[t])) * 86400 + kReferenceInstant);
         std::tm tm{};
         if (!localtime_r(&secs, &tm)) {
-            k.failed[t] = 1;
+            k.Fail(t);
             continue;
         }
         k.out[t] = static_cast<double>(tm.tm_year * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday);

@@ -434,7 +434,7 @@ int Regression(Kcall& k, bool slope) {
         if (bad) continue;
         const double d = n * sxx - sx * sx;
         if (d == 0) {
-            k.failed[t] = 1;  // the bar's evaluation fails
+            k.Fail(t);  // the bar's evaluation fails
             continue;
         }
         const double b = (n * sxy - sx * sy) / d;
@@ -542,7 +542,7 @@ int KVolat(Kcall& k) {
         ws.Store(t, std::isfinite(sum) ? sum : InvalidValue());
         const double mean = sum / (n - 1);
         if (k.ctx.periodMultiple < 1) {
-            k.failed[t] = 1;
+            k.Fail(t);
             continue;
         }
         const int type = k.ctx.periodType;

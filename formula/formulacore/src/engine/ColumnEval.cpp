@@ -53,6 +53,52 @@ std::uint32_t UnpackWord(double v) {
 }
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolColumns = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolColumns = false;
+#else
+constexpr bool kPoolColumns = true;
+#endif
+#else
+constexpr bool kPoolColumns = true;
+#endif
+
+struct BlockCache {
+    std::vector<std::pair<std::size_t, void*>> blocks;
+    ~BlockCache() {
+        for (auto& b : blocks) ::operator delete(b.second);
+    }
+};
+thread_local BlockCache t_blocks;
+constexpr std::size_t kCachedBlocks = 64;
+constexpr std::size_t kSmallBlock = 4096;  // small blocks are cheap for malloc itself
+}  // namespace
+
+void* TakeColumnBlock(std::size_t bytes) {
+    if (kPoolColumns && bytes >= kSmallBlock) {
+        auto& v = t_blocks.blocks;
+        for (std::size_t i = v.size(); i-- > 0;)
+            if (v[i].first == bytes) {
+                void* p = v[i].second;
+                v[i] = v.back();
+                v.pop_back();
+                return p;
+            }
+    }
+    return ::operator new(bytes);
+}
+
+void GiveColumnBlock(void* p, std::size_t bytes) {
+    if (kPoolColumns && bytes >= kSmallBlock && t_blocks.blocks.size() < kCachedBlocks) {
+        t_blocks.blocks.push_back({bytes, p});
+        return;
+    }
+    ::operator delete(p);
+}
+
+namespace {
 
 constexpr int kOk = 0, kFail = 4;
 
@@ -92,6 +138,14 @@ int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
         const int code = program->fieldIds[static_cast<std::size_t>(idx)];
         if (code >= 1 && code <= 500) {
             if (!source) return kFail;
+            if (columns) {
+                std::vector<unsigned char> has(static_cast<std::size_t>(bars));
+                if (columns->GetColumn(code, 0, bars, out->data(), has.data())) {
+                    for (int t = 0; t < bars; ++t)
+                        if (!has[t]) (*out)[t] = InvalidValue();
+                    return kOk;
+                }
+            }
             for (int t = 0; t < bars; ++t) {
                 double v = 0;
                 (*out)[t] = source->GetValue(code, t, &v) ? v : InvalidValue();
@@ -179,8 +233,9 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     std::vector<unsigned char> failed(static_cast<std::size_t>(bars), 0);
     Kcall k{*this, node, *out, pos, ownPos, statePos, failed};
     if (int s = DispatchTable()[row].kernel(k)) return s;
-    for (std::size_t t = 0; t < failed.size(); ++t)
-        if (failed[t]) (*out)[t] = FailedValue();
+    if (anyFailed)
+        for (std::size_t t = 0; t < failed.size(); ++t)
+            if (failed[t]) (*out)[t] = FailedValue();
     return kOk;
 }
 

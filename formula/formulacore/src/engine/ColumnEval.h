@@ -17,7 +17,32 @@
 
 namespace fc {
 
-using Column = std::vector<double>;
+// Columns come from a per-thread cache of blocks: a pass allocates and frees
+// the same few bar-sized blocks over and over, which would otherwise cost a
+// page-faulting allocation each time. Under the address checker blocks go
+// straight back to the allocator, so misuse stays visible.
+template <typename T>
+struct ColumnAllocator {
+    using value_type = T;
+    ColumnAllocator() = default;
+    template <typename U>
+    ColumnAllocator(const ColumnAllocator<U>&) {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t n);
+    bool operator==(const ColumnAllocator&) const { return true; }
+};
+FORMULACORE_EXPORT void* TakeColumnBlock(std::size_t bytes);
+FORMULACORE_EXPORT void GiveColumnBlock(void* p, std::size_t bytes);
+template <typename T>
+T* ColumnAllocator<T>::allocate(std::size_t n) {
+    return static_cast<T*>(TakeColumnBlock(n * sizeof(T)));
+}
+template <typename T>
+void ColumnAllocator<T>::deallocate(T* p, std::size_t n) {
+    GiveColumnBlock(p, n * sizeof(T));
+}
+
+using Column = std::vector<double, ColumnAllocator<double>>;
 using Key = std::pair<int, std::int64_t>;  // (category, index)
 
 inline double InvalidValue() { return std::bit_cast<double>(kFormulaInvalidBits); }
@@ -58,6 +83,8 @@ struct FORMULACORE_EXPORT ColumnContext {
     int periodType = 3;
     int periodMultiple = 1;
     std::uint32_t* randomState = nullptr;  // the calculator's own generator
+    IDataSourceColumns* columns = nullptr;  // bulk reads, when the source offers them
+    bool anyFailed = false;                 // some bar of this pass failed alone
     std::map<int, double>* stockCache = nullptr;
     std::map<Key, Column> vars;  // variables computed in this pass
 

@@ -401,15 +401,16 @@ private:
         source_->GetPeriod(&ctx.periodType, &ctx.periodMultiple);
         ctx.stockCache = &stockCache_;
         ctx.randomState = &random_;
+        ctx.columns = dynamic_cast<IDataSourceColumns*>(source_);
         if (!ctx.Run()) return false;
         // Keep what the calculated range holds; bars outside it stay not computed.
+        const int lo = rangeFrom_, hi = rangeTo_;
         for (auto& [key, col] : ctx.vars) {
             Column& dst = store_[key];
-            if (dst.size() != static_cast<std::size_t>(storeBars_))
-                dst.assign(static_cast<std::size_t>(storeBars_), NotComputedValue());
-            std::fill(dst.begin(), dst.end(), NotComputedValue());
-            const int hi = std::min(rangeTo_.load(), static_cast<int>(col.size()) - 1);
-            for (int t = rangeFrom_; t <= hi; ++t) dst[t] = col[t];
+            dst = std::move(col);
+            dst.resize(static_cast<std::size_t>(storeBars_), NotComputedValue());
+            std::fill(dst.begin(), dst.begin() + std::min(lo, storeBars_), NotComputedValue());
+            if (hi + 1 < storeBars_) std::fill(dst.begin() + hi + 1, dst.end(), NotComputedValue());
         }
         return !stop_.load();
     }

@@ -11,7 +11,7 @@
 
 namespace vltest {
 
-class TableDataSource final : public IDataSource {
+class TableDataSource final : public IDataSource, public IDataSourceColumns {
 public:
     explicit TableDataSource(int bars) : bars_(bars), dataBars_(bars) {}
     virtual ~TableDataSource() = default;
@@ -34,6 +34,8 @@ public:
     bool GetBarTime(int bar, std::int64_t* time) override;
     bool FindBarByTime(std::int64_t time, int* bar) override;
     bool DateToTime(std::int64_t date, std::int64_t* time) override;
+    bool GetColumn(int code, int from, int count, double* values, unsigned char* has) override;
+    bool bulkReads = true;  // false: refuse GetColumn, so the calculator reads bar by bar
 
 private:
     int bars_;
