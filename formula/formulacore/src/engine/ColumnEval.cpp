@@ -8,12 +8,6 @@
 
 namespace fc {
 
-int Whole(double x) { return x >= 0 ? static_cast<int>(x + kEps) : static_cast<int>(x - kEps); }
-
-int RoundHalfAway(double x) {
-    int r = static_cast<int>(std::fabs(x) + 0.5 + kEps);
-    return x < 0 ? -r : r;
-}
 
 double PackWord(std::uint32_t w) {
     const std::uint64_t sign = static_cast<std::uint64_t>(w >> 31) << 63;
@@ -123,6 +117,28 @@ double ApplyOp(int op, double a, double b) {
     case NodeBitOr:
         return std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) | std::bit_cast<std::uint64_t>(b));
     default: return 0.0;
+    }
+}
+
+// An invalid (or failed) left operand decides alone: the right one is not
+// looked at, so its failure at that bar does not count.
+template <typename F>
+void Combine(const Column& a, const Column& b, Column& out, F f) {
+    const std::size_t n = out.size();
+    const double* pa = a.data();
+    const double* pb = b.data();
+    double* po = out.data();
+    for (std::size_t t = 0; t < n; ++t) {
+        const double x = pa[t], y = pb[t];
+        if (x == x && y == y) {
+            po[t] = f(x, y);  // two numbers: the common case
+        } else if (IsFailed(x) || IsInvalid(x)) {
+            po[t] = x;
+        } else if (IsFailed(y) || IsInvalid(y)) {
+            po[t] = y;
+        } else {
+            po[t] = f(x, y);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -43,6 +44,8 @@ void ColumnAllocator<T>::deallocate(T* p, std::size_t n) {
 }
 
 using Column = std::vector<double, ColumnAllocator<double>>;
+
+inline constexpr double kEps = static_cast<double>(1e-7f);
 using Key = std::pair<int, std::int64_t>;  // (category, index)
 
 inline double InvalidValue() { return std::bit_cast<double>(kFormulaInvalidBits); }
@@ -58,7 +61,6 @@ inline bool IsReserved(double v) { return IsInvalid(v) || IsNotComputed(v); }
 inline constexpr std::uint64_t kFailedBits = 0x7FFCFA11ED000004ull;
 inline double FailedValue() { return std::bit_cast<double>(kFailedBits); }
 inline bool IsFailed(double v) { return std::bit_cast<std::uint64_t>(v) == kFailedBits; }
-inline const double kEps = static_cast<double>(1e-7f);
 
 // A 32-bit word carried in a double the way a single-precision value is
 // widened (literals, text indices, colours and style constants travel so),
@@ -68,8 +70,28 @@ FORMULACORE_EXPORT double PackWord(std::uint32_t word);
 // The word a value narrows back to; exact for every PackWord result.
 FORMULACORE_EXPORT std::uint32_t UnpackWord(double v);
 
-int Whole(double x);
-int RoundHalfAway(double x);
+// Truncation toward zero to a 32-bit integer, saturating outside its range
+// (and 0 for a NaN) instead of leaving the conversion undefined.
+inline int TruncInt(double x) {
+    if (!(x == x)) return 0;
+    if (x >= 2147483647.0) return 2147483647;
+    if (x <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(x);
+}
+// Narrowing to single precision, saturating to the largest float instead of
+// leaving values beyond it undefined.
+inline float ToFloat(double x) {
+    if (x > 3.4028234663852886e38) return x < std::numeric_limits<double>::infinity() ? 3.4028234663852886e38f : static_cast<float>(x);
+    if (x < -3.4028234663852886e38) return x > -std::numeric_limits<double>::infinity() ? -3.4028234663852886e38f : static_cast<float>(x);
+    return static_cast<float>(x);
+}
+// whole(x): the whole number an argument that stands for a count reads as.
+inline int Whole(double x) { return x >= 0 ? TruncInt(x + kEps) : TruncInt(x - kEps); }
+// Rounding half away from zero.
+inline int RoundHalfAway(double x) {
+    const int r = TruncInt((x < 0 ? -x : x) + 0.5 + kEps);
+    return x < 0 ? -r : r;
+}
 
 struct FORMULACORE_EXPORT ColumnContext {
     const CCalculateInfo* program = nullptr;

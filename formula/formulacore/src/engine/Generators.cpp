@@ -178,7 +178,7 @@ void ColumnLine(Ctx& c, GraphDrawInfo& g) {
             if (!pc || t >= static_cast<int>(pc->close.size()) || !PriceCache::Has(pc->close[t])) break;
             const float prev = t > 0 ? pc->close[t - 1] : pc->preClose[0];
             if (!PriceCache::Has(prev)) break;
-            auto cut = [](double p) { return static_cast<double>(static_cast<long long>(p * 1000)) / 1000; };
+            auto cut = [](double p) { return static_cast<double>(std::trunc(p * 1000)) / 1000; };
             const double a = cut(pc->close[t]), p = cut(prev);
             b.AddRectCorners(std::fabs(a - p) <= kEps ? levelRect : a > p ? riseRect : fallRect, c1, c2);
             break;
@@ -359,8 +359,8 @@ void Stick(Ctx& c, GraphDrawInfo& g) {
     for (int t = c.in.from; t <= c.in.to; ++t) {
         const double k = c.S(cond, t), a = c.S(p1, t), z = c.S(p2, t), w = c.S(wd, t), e = c.S(empty, t);
         if (!Valid(a) || !Valid(z) || !Valid(w) || !Valid(e) || !Holds(k)) continue;
-        const float half = static_cast<float>((w <= kEps ? 1.0 : w) * 0.5);
-        const int flag = static_cast<int>(e);
+        const float half = ToFloat((w <= kEps ? 1.0 : w) * 0.5);
+        const int flag = TruncInt(e);
         b.AddRectCorners(flag == -1 ? dashed : flag != 0 ? solid : fill, {std::max(a, z), static_cast<float>(t) - half},
                          {std::min(a, z), static_cast<float>(t) + half});
     }
@@ -373,7 +373,7 @@ void Icon(Ctx& c, GraphDrawInfo& g) {
     const int id = b.AddIcon(GetTDXIcon(c.w));
     for (int t = c.in.from; t <= c.in.to; ++t) {
         const double p = c.S(price, t), n = c.S(icon, t);
-        if (Valid(p) && Valid(n) && Holds(c.S(cond, t))) b.AddIconItem(id, Pt(p, t), static_cast<int>(n));
+        if (Valid(p) && Valid(n) && Holds(c.S(cond, t))) b.AddIconItem(id, Pt(p, t), TruncInt(n));
     }
 }
 
@@ -411,7 +411,7 @@ bool Drawline(Ctx& c, GraphDrawInfo& g) {
     if (c.in.node->count >= 6) {
         const Column* e = c.in.series(5);
         const double v = c.S(e, 0);
-        extension = Valid(v) ? static_cast<int>(v) : 0;
+        extension = Valid(v) ? TruncInt(v) : 0;
     }
     if (extension != 0 && extension != 1) return false;
     const bool dotted = ConstantWord(*c.in.program, *c.in.node, 8) == kPloyDotLine;

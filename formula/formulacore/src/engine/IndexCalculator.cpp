@@ -284,7 +284,7 @@ private:
         for (int t = std::max(from, 0); t <= to && t < storeBars_; ++t)
             for (int i = 0; i < 5; ++i) {
                 double v = 0;
-                (*cols[i])[t] = (source_->GetValue(codes[i], t, &v) && !IsReserved(v)) ? static_cast<float>(v)
+                (*cols[i])[t] = (source_->GetValue(codes[i], t, &v) && !IsReserved(v)) ? ToFloat(v)
                                                                                        : std::bit_cast<float>(0xFFFFFFFFu);
             }
     }

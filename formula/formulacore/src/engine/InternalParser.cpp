@@ -1,5 +1,6 @@
 #include "engine/InternalParser.h"
 
+#include "engine/ColumnEval.h"
 #include "engine/FunctionTable.h"
 #include "engine/Vocabulary.h"
 
@@ -92,7 +93,7 @@ bool CZNZParser::ReadNumberText(const std::string& t, float* value) {
     }
     if (points > 1 || digits == 0) return false;
     if (t.size() > 1 && t[0] == '-' && t[1] == '.') return false;
-    *value = static_cast<float>(std::atof(t.c_str()));
+    *value = ToFloat(std::atof(t.c_str()));
     return true;
 }
 
