@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -282,6 +283,32 @@ TEST_F(FormulaDates, RefdateFindsTheDatedBar) {
         EXPECT_EQ(r.lines[0][t], 8);
         EXPECT_FALSE(r.valid[1][t]);
         EXPECT_FALSE(r.valid[2][t]);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A period written as a literal takes the kernels' constant-period path; the
+// same period computed per bar takes the general walk. Both must agree to
+// the bit, on a series with gaps.
+TEST(FormulaBuiltins, ConstantPeriodPathsMatchTheGeneralWalk) {
+    std::vector<double> close(400);
+    for (int i = 0; i < 400; ++i) close[i] = 10 + std::sin(i * 0.3) * 4 + (i % 11) * 0.1;
+    auto source = vltest::SourceFromClose(close);
+    for (int gap : {37, 38, 120, 250}) source.AddGap(gap);
+    for (const char* fn : {"ma", "sum", "count", "exist", "hhv", "llv", "std", "wma"}) {
+        const std::string arg = std::string(fn) == "count" || std::string(fn) == "exist" ? "c>10" : "c";
+        const std::string formula = std::string("a:") + fn + "(" + arg + ",7);b:" + fn + "(" + arg + ",7+c*0)";
+        FormulaRun r = vltest::RunFormula(formula, source);
+        ASSERT_TRUE(r.compiled) << formula;
+        for (int t = 0; t < 400; ++t) {
+            // Bars where c itself is missing make the per-bar period invalid.
+            if (t == 37 || t == 38 || t == 120 || t == 250) continue;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]), std::bit_cast<std::uint64_t>(r.lines[1][t]))
+                << fn << " bar " << t;
+        }
     }
 }
 

@@ -27,7 +27,8 @@ bool TableDataSource::GetColumn(int code, int from, int count, double* values, u
     if (!bulkReads || it == fields_.end()) return false;
     for (int i = 0; i < count; ++i) {
         const int bar = from + i;
-        const bool ok = bar >= 0 && bar < dataBars_ && bar < static_cast<int>(it->second.size()) && !gaps_.count(bar);
+        const bool ok = bar >= 0 && bar < dataBars_ && bar < static_cast<int>(it->second.size()) &&
+                        (gaps_.empty() || !gaps_.count(bar));
         has[i] = ok;
         values[i] = ok ? it->second[static_cast<std::size_t>(bar)] : 0.0;
     }

@@ -20,6 +20,22 @@ int Kcall::Arg(int i, Column* c) const {
     return s;
 }
 
+bool Kcall::ConstArg(int i, double* v) const {
+    const int pos = first + i;
+    if (pos < 0 || pos >= node.count) return false;
+    const int kind = ctx.program->Kind(node, pos);
+    const std::int64_t value = ctx.program->Value(node, pos);
+    if (kind == OpndConst) {
+        *v = PackWord(static_cast<std::uint32_t>(value));
+        return true;
+    }
+    if (kind == OpndParam && value >= 0 && value < static_cast<std::int64_t>(ctx.program->paramValues.size())) {
+        *v = static_cast<double>(ctx.program->paramValues[static_cast<std::size_t>(value)]);
+        return true;
+    }
+    return false;
+}
+
 void Kcall::StoreOwn(const Column& c) const {
     if (ownPos <= 0) return;
     int cat = 0;
@@ -296,6 +312,22 @@ int KCountExist(Kcall& k, bool exist) {
     if (k.UserCount() != 2) return kEvalFail;
     Column x, n;
     if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
+        // Constant window: full counts while it grows, then slide.
+        const int w0 = Whole(nv);
+        int c = 0;
+        for (int t = 0; t < k.Bars(); ++t) {
+            if (t < w0) {
+                c = 0;
+                for (int j = 0; j <= t; ++j) c += IsTrue(x[j]) ? 1 : 0;
+            } else {
+                c += (IsTrue(x[t]) ? 1 : 0) - (IsTrue(x[t - w0]) ? 1 : 0);
+            }
+            k.out[t] = exist ? (c > 0 ? 1.0 : 0.0) : static_cast<double>(c);
+        }
+        return kEvalOk;
+    }
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -430,10 +462,44 @@ int KRef(Kcall& k) {
     return kEvalOk;
 }
 
+// SUM with a constant period: full sums while the window grows, then the
+// same incremental steps as the general walk.
+void SumConstant(Kcall& k, const Column& x, int n) {
+    const int bars = k.Bars();
+    double* out = k.out.data();
+    const double* px = x.data();
+    bool prevOk = false;
+    double acc = 0;
+    for (int t = 0; t < bars; ++t) {
+        const int w = std::min(n, t + 1);
+        if (prevOk && t >= n) {
+            const double in = px[t];
+            if (!(in == in) && IsInvalid(in)) {
+                prevOk = false;
+                continue;
+            }
+            acc = acc + in;
+            const double old = px[t - w];
+            if (!IsInvalid(old)) acc = acc - old;
+        } else {
+            acc = 0.0;
+            for (int j = t; j >= t - w + 1; --j)
+                if (!IsInvalid(px[j])) acc += px[j];
+            prevOk = true;
+        }
+        out[t] = acc;
+    }
+}
+
 int KSumMular(Kcall& k, bool product) {
     if (k.UserCount() != 2) return kEvalFail;
     Column x, n;
     if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (!product && k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
+        SumConstant(k, x, Whole(nv));
+        return kEvalOk;
+    }
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -716,10 +782,48 @@ int KRefxv(Kcall& k) {
 
 // ---- moving averages and recursions ----
 
+// MA with a constant period: the same steps as the general walk below (the
+// window never changes length once full), without re-reading the period.
+void MaConstant(Kcall& k, const Column& x, int w) {
+    const int bars = k.Bars();
+    double* out = k.out.data();
+    const double* px = x.data();
+    bool prevOk = false;
+    double sum = 0;
+    for (int t = w - 1; t < bars; ++t) {
+        if (prevOk) {
+            const double in = px[t], old = px[t - w];
+            if (!(in == in && old == old) && (IsInvalid(in) || IsInvalid(old))) {
+                prevOk = false;
+                continue;
+            }
+            sum = (sum - old) + in;
+        } else {
+            sum = 0.0;
+            bool bad = false;
+            for (int i = 0; i < w; ++i) {
+                if (IsInvalid(px[t - i])) {
+                    bad = true;
+                    break;
+                }
+                sum += px[t - i];
+            }
+            if (bad) continue;
+            prevOk = true;
+        }
+        out[t] = sum / w;
+    }
+}
+
 int KMa(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
     Column x, n;
     if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
+        MaConstant(k, x, Whole(nv));
+        return kEvalOk;
+    }
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {

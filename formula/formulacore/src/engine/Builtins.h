@@ -20,6 +20,9 @@ struct Kcall {
     int UserCount() const { return node.count - first; }
     int Arg(int i, Column* c) const;  // user argument i, 0-based
     void StoreOwn(const Column& c) const;
+    // The value of user argument i when it is the same at every bar (a
+    // literal or a parameter), so a kernel can take its constant-period path.
+    bool ConstArg(int i, double* v) const;
     // Bar t fails alone (status 4 at that bar).
     void Fail(int t) const {
         failed[static_cast<std::size_t>(t)] = 1;
