@@ -1,6 +1,7 @@
 #pragma once
 // Compiles the internal formula text into a CCalculateInfo.
 #include <Formulacore/CalculateInfo.h>
+#include <Formulacore/FormulacoreExport.h>
 
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ struct InternalInput {
     std::vector<float> paramValues;
 };
 
-class CZNZParser {
+class FORMULACORE_EXPORT CZNZParser {
 public:
     // 0 on success, else 4 (position and line stay readable).
     int Parse(const InternalInput& in, CCalculateInfo* program);
