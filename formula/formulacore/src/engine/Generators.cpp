@@ -18,9 +18,10 @@ std::uint32_t ConstantWord(const CCalculateInfo& p, const ExprNode& n, int pos) 
 
 namespace {
 
-constexpr std::uint32_t kCitPoint = 0x1000000, kCitCircle = 0x1000001, kCitCross = 0x1000002,
+// CITCIRCLE (0x1000001) and CLTSTICK (0x1000001) are the defaults of their switches.
+constexpr std::uint32_t kCitPoint = 0x1000000, kCitCross = 0x1000002,
                         kCitDotLine = 0x1000003, kCitSar = 0x1000004;
-constexpr std::uint32_t kCltVolStick = 0x1000000, kCltStick = 0x1000001, kCltLineStick = 0x1000002,
+constexpr std::uint32_t kCltVolStick = 0x1000000, kCltLineStick = 0x1000002,
                         kCltColorStick = 0x1000003, kCltRtVolStick = 0x1000004;
 constexpr std::uint32_t kPloyDotLine = 0x1000006;
 
