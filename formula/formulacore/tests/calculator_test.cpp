@@ -234,3 +234,41 @@ TEST(FormulaCalculator, PublishedReadersDoNotWaitForACalculation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormulaCalculator, RequestsInsideTheRangeComputeNothingUnlessForced) {
+    std::vector<double> close(50, 1.0);
+    Rig rig("a:c", 50, close);
+    ASSERT_TRUE(rig.calc->Calculate(10, 40, false));
+    rig.source.SetField(kClose, std::vector<double>(50, 2.0));
+    ASSERT_TRUE(rig.calc->Calculate(20, 30, false));
+    EXPECT_EQ(rig.At(25), 1.0);  // nothing recomputed
+    ASSERT_TRUE(rig.calc->Calculate(20, 30, true));
+    EXPECT_EQ(rig.At(25), 2.0);
+    // The full range always starts afresh.
+    rig.source.SetField(kClose, std::vector<double>(50, 3.0));
+    ASSERT_TRUE(rig.calc->Calculate(0, 49, false));
+    EXPECT_EQ(rig.At(25), 3.0);
+    int from = 0, to = 0;
+    rig.calc->GetCalcRange(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, 49);
+}
+
+TEST(FormulaCalculator, DrawInfoIsCutToTheDataBars) {
+    std::vector<double> close(30, 5.0);
+    Rig rig("a:c", 30, close);
+    rig.source.SetDataBars(20);
+    ASSERT_TRUE(rig.calc->Calculate(0, 29, false));
+    ASSERT_TRUE(rig.calc->PublishResult());
+    VLDrawInfo::GraphDrawInfoVec out;
+    ASSERT_TRUE(rig.calc->GetDrawInfo(0, 29, 0, {}, &out));
+    ASSERT_EQ(out.GetGraphDrawInfo().size(), 1u);
+    EXPECT_EQ(out.GetGraphDrawInfo()[0].curves[0].paths[0].points.back().position, 19.0f);
+    EXPECT_FALSE(rig.calc->GetDrawInfo(-5, -1, 0, {}, &out));
+    rig.calc->FreeDrawInfo(&out);
+    EXPECT_TRUE(out.GetGraphDrawInfo().empty());
+}
+
+}  // namespace

@@ -203,6 +203,7 @@ int KLongcross(Kcall& k) {
     if (int s = k.Arg(1, &b)) return s;
     if (int s = k.Arg(2, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int c = std::min(Whole(n[t]), t + 1);
         bool zero = false;
@@ -234,6 +235,7 @@ int KUpDownNday(Kcall& k, bool up) {
     WindowState ws;
     auto rises = [&](double from, double to) { return up ? to > from : to < from; };
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int r = std::min(Whole(n[t]), t);
         ws.Advance(t);
@@ -277,6 +279,7 @@ int KNday(Kcall& k) {
     if (int s = k.Arg(2, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int r = std::min(Whole(n[t]), t + 1);
         ws.Advance(t);
@@ -318,9 +321,9 @@ int KCountExist(Kcall& k, bool exist) {
         const int w0 = Whole(nv);
         int c = 0;
         for (int t = 0; t < k.Bars(); ++t) {
+            if (k.Stopped(t)) return kEvalFail;
             if (t < w0) {
-                c = 0;
-                for (int j = 0; j <= t; ++j) c += IsTrue(x[j]) ? 1 : 0;
+                c += IsTrue(x[t]) ? 1 : 0;  // the growing window's count, one bar more each time
             } else {
                 c += (IsTrue(x[t]) ? 1 : 0) - (IsTrue(x[t - w0]) ? 1 : 0);
             }
@@ -361,6 +364,7 @@ int KEvery(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int r = std::min(Whole(n[t]), t + 1);
         ws.Advance(t);
@@ -394,6 +398,7 @@ int KLast(Kcall& k) {
     if (int s = k.Arg(1, &a)) return s;
     if (int s = k.Arg(2, &b)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(a[t]) || IsInvalid(b[t]) || Whole(a[t]) <= 0 || Whole(b[t]) <= 0) continue;
         const int m = t + 1;
         const int from = std::min(Whole(a[t]), m), to = std::min(Whole(b[t]), m);
@@ -471,6 +476,7 @@ void SumConstant(Kcall& k, const Column& x, int n) {
     bool prevOk = false;
     double acc = 0;
     for (int t = 0; t < bars; ++t) {
+        if (k.Stopped(t)) return;
         const int w = std::min(n, t + 1);
         if (prevOk && t >= n) {
             const double in = px[t];
@@ -503,6 +509,7 @@ int KSumMular(Kcall& k, bool product) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         if (Whole(n[t]) == 1) {
             k.out[t] = x[t];
@@ -556,6 +563,7 @@ int KFilter(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t])) continue;
         const int w = Whole(n[t]);
         if (w == 0) {
@@ -593,6 +601,7 @@ int KSumbars(Kcall& k) {
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &a)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(a[t]) || IsInvalid(x[t])) continue;
         if (x[t] >= a[t]) {
             k.out[t] = 1.0;
@@ -630,6 +639,7 @@ int KTopLowRange(Kcall& k, bool top) {
     auto beyond = [top](double a, double b) { return top ? a > b : a < b; };
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         const double v0 = x[t];
         if (IsInvalid(v0)) continue;
@@ -670,6 +680,7 @@ int KExtreme(Kcall& k, bool high, bool bars) {
     auto better = [high](double a, double b) { return high ? a > b : a < b; };
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         if (Whole(n[t]) == 1) {
             k.out[t] = bars ? 0.0 : x[t];
@@ -716,6 +727,7 @@ int KPlace(Kcall& k, bool top) {
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         if (Whole(n[t]) == 1) {
             k.out[t] = 1.0;
@@ -791,6 +803,7 @@ void MaConstant(Kcall& k, const Column& x, int w) {
     bool prevOk = false;
     double sum = 0;
     for (int t = w - 1; t < bars; ++t) {
+        if (k.Stopped(t)) return;
         if (prevOk) {
             const double in = px[t], old = px[t - w];
             if (!(in == in && old == old) && (IsInvalid(in) || IsInvalid(old))) {
@@ -827,6 +840,7 @@ int KMa(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int w = Whole(n[t]);
         if (w == 1) {

@@ -23,6 +23,11 @@ struct Kcall {
     // The value of user argument i when it is the same at every bar (a
     // literal or a parameter), so a kernel can take its constant-period path.
     bool ConstArg(int i, double* v) const;
+    // True when a stop was requested; kernels whose bars cost more than a
+    // constant ask every 1024 bars, so a stop lands between column chunks.
+    bool Stopped(int t) const {
+        return (t & 1023) == 0 && ctx.stop && ctx.stop->load(std::memory_order_relaxed);
+    }
     // Bar t fails alone (status 4 at that bar).
     void Fail(int t) const {
         failed[static_cast<std::size_t>(t)] = 1;

@@ -193,6 +193,7 @@ int KBarscount(Kcall& k) {
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         if (ws.Cached(t)) {
             const int c = Whole(ws.prevValue);
@@ -228,6 +229,7 @@ int KBarslast(Kcall& k) {
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         double r;
         if (IsTrue(x[t])) r = 0.0;
@@ -253,6 +255,7 @@ int KBarsnext(Kcall& k) {
     double s = NotComputedValue();
     const int last = k.ctx.dataBars - 1;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(s)) continue;
         if (!IsNotComputed(s) && s > 0) {
             s -= 1;
@@ -277,6 +280,7 @@ int KBarssincen(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         if (Whole(n[t]) == 1) {
             k.out[t] = IsTrue(x[t]) ? 0.0 : InvalidValue();
@@ -313,6 +317,7 @@ int KBarssince(Kcall& k) {
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         double r = InvalidValue();
         if (ws.prevBar != t - 1 || IsNotComputed(ws.prevValue)) {
@@ -337,6 +342,7 @@ int KBarslastcount(Kcall& k) {
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         double r;
         if (ws.Cached(t)) {

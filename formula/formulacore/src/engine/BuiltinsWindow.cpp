@@ -85,6 +85,7 @@ int KMema(Kcall& k) {
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int from = k.ctx.rangeFrom;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0 || IsInvalid(x[t])) continue;
         const int w = Whole(n[t]);
         if (t < from + w - 1) continue;
@@ -124,6 +125,7 @@ int KExpmema(Kcall& k) {
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int from = k.ctx.rangeFrom;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0 || IsInvalid(x[t])) continue;
         const int w = Whole(n[t]);
         if (t < from) {
@@ -163,6 +165,7 @@ int KWma(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int w = Whole(n[t]);
         if (w == 1) {
@@ -203,6 +206,7 @@ int KXma(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     double stored = NotComputedValue();
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int w = Whole(n[t]);
         if (w == 1) {
@@ -251,6 +255,7 @@ int Ranked(Kcall& k, bool high, bool bars) {
     if (int s = k.Arg(3, &tt)) return s;
     std::vector<std::pair<double, int>> kept;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(nn[t]) || IsInvalid(mm[t]) || IsInvalid(tt[t])) continue;
         const int n = Whole(nn[t]), m = Whole(mm[t]), r = Whole(tt[t]);
         if (n < 0 || m <= 0 || r <= 0) continue;
@@ -356,6 +361,7 @@ int Statistic(Kcall& k, Stat which) {
     WindowState ws;
     const bool twoSums = which != Avedev && which != Devsq;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(nn[t]) || Whole(nn[t]) <= 0) continue;
         const int n = Whole(nn[t]);
         if (t + 1 < n || ((which == Std || which == Var) && n <= 1)) continue;
@@ -414,6 +420,7 @@ int Regression(Kcall& k, bool slope) {
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &nn)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(nn[t]) || Whole(nn[t]) <= 0) continue;
         const int n = Whole(nn[t]);
         if (t + 1 < n) continue;
@@ -451,6 +458,7 @@ int Pair(Kcall& k, bool relate) {
     if (int s = k.Arg(2, &nn)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(nn[t]) || Whole(nn[t]) <= 0) continue;
         const int n = Whole(nn[t]);
         if (t + 1 < n || n <= 1) continue;
@@ -518,6 +526,7 @@ int KVolat(Kcall& k) {
     static const double kPerYear[] = {21600000, 360000, 6000, 250, 50, 12, 4, 1};
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(nn[t]) || Whole(nn[t]) <= 0) continue;
         const int n = Whole(nn[t]);
         if (t + 1 < n || n < 2) continue;
@@ -745,6 +754,7 @@ int Sar(Kcall& k, bool turn) {
     Column factor(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(mm[t]) || IsInvalid(ss[t])) continue;
         const double step = ss[t] / 100, mx = mm[t] / 100;
         if (step >= 1 || mx >= 1 || mx < step) continue;
