@@ -3,11 +3,9 @@
 // cross screen over 3,700 stocks of 1,000 bars on one core beside a hand
 // loop of the same formula. Ratios are printed at the end.
 #include <Formulacore/IndexCalculator.h>
-
+#include <benchmark/benchmark.h>
 #include <vltesting_formula/FormulaRun.h>
 #include <vltesting_formula/TableDataSource.h>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
@@ -37,94 +35,98 @@ struct Fn {
     const char* formula;
 };
 const Fn kFns[] = {
-    {"MA", "a:ma(c,20)"},        {"EMA", "a:ema(c,20)"},   {"SMA", "a:sma(c,20,2)"},
-    {"SUM", "a:sum(c,20)"},      {"HHV", "a:hhv(h,20)"},   {"LLV", "a:llv(l,20)"},
-    {"REF", "a:ref(c,5)"},       {"CROSS", "a:cross(c,o)"}, {"STD", "a:std(c,20)"},
-    {"WMA", "a:wma(c,20)"},      {"COUNT", "a:count(c>o,20)"}, {"BARSLAST", "a:barslast(c>o)"},
+    {"MA", "a:ma(c,20)"},   {"EMA", "a:ema(c,20)"},       {"SMA", "a:sma(c,20,2)"},
+    {"SUM", "a:sum(c,20)"}, {"HHV", "a:hhv(h,20)"},       {"LLV", "a:llv(l,20)"},
+    {"REF", "a:ref(c,5)"},  {"CROSS", "a:cross(c,o)"},    {"STD", "a:std(c,20)"},
+    {"WMA", "a:wma(c,20)"}, {"COUNT", "a:count(c>o,20)"}, {"BARSLAST", "a:barslast(c>o)"},
 };
 
 // Hand loops: the plain computation of each function over the arrays.
-void Hand(int which, const std::vector<double>& c, const std::vector<double>& o, const std::vector<double>& h,
-          const std::vector<double>& l, std::vector<double>& out) {
+void Hand(int which, const std::vector<double>& c, const std::vector<double>& o,
+          const std::vector<double>& h, const std::vector<double>& l, std::vector<double>& out) {
     const int n = static_cast<int>(c.size());
     const int w = 20;
     switch (which) {
-    case 0: case 3: {
-        double s = 0;
-        for (int t = 0; t < n; ++t) {
-            s += c[t];
-            if (t >= w) s -= c[t - w];
-            out[t] = which == 0 ? (t + 1 >= w ? s / w : NAN) : s;
-        }
-        break;
-    }
-    case 1: case 2: {
-        double y = c[0];
-        for (int t = 0; t < n; ++t) {
-            y = which == 1 ? ((w - 1) * y + 2 * c[t]) / (w + 1) : ((w - 2) * y + 2 * c[t]) / w;
-            out[t] = y;
-        }
-        break;
-    }
-    case 4: case 5: {
-        const auto& x = which == 4 ? h : l;
-        for (int t = 0; t < n; ++t) {
-            double e = x[t];
-            for (int i = 1; i < w && i <= t; ++i) e = which == 4 ? std::max(e, x[t - i]) : std::min(e, x[t - i]);
-            out[t] = e;
-        }
-        break;
-    }
-    case 6:
-        for (int t = 0; t < n; ++t) out[t] = c[std::max(t - 5, 0)];
-        break;
-    case 7:
-        for (int t = 0; t < n; ++t) out[t] = t > 0 && c[t] > o[t] && c[t - 1] < o[t - 1];
-        break;
-    case 8: {
-        double s = 0, q = 0;
-        for (int t = 0; t < n; ++t) {
-            s += c[t];
-            q += c[t] * c[t];
-            if (t >= w) {
-                s -= c[t - w];
-                q -= c[t - w] * c[t - w];
-            }
-            out[t] = t + 1 >= w ? std::sqrt(std::max(0.0, (q - s * s / w) / (w - 1))) : NAN;
-        }
-        break;
-    }
-    case 9: {
-        double s = 0, ws = 0;
-        for (int t = 0; t < n; ++t) {
-            if (t >= w) {
-                ws = w * c[t] + ws - s;
-                s = s + c[t] - c[t - w];
-            } else {
+        case 0:
+        case 3: {
+            double s = 0;
+            for (int t = 0; t < n; ++t) {
                 s += c[t];
-                ws += (t + 1) * c[t];
+                if (t >= w) s -= c[t - w];
+                out[t] = which == 0 ? (t + 1 >= w ? s / w : NAN) : s;
             }
-            out[t] = ws / (w * (w + 1) / 2.0);
+            break;
         }
-        break;
-    }
-    case 10: {
-        int k = 0;
-        for (int t = 0; t < n; ++t) {
-            k += c[t] > o[t];
-            if (t >= w) k -= c[t - w] > o[t - w];
-            out[t] = k;
+        case 1:
+        case 2: {
+            double y = c[0];
+            for (int t = 0; t < n; ++t) {
+                y = which == 1 ? ((w - 1) * y + 2 * c[t]) / (w + 1) : ((w - 2) * y + 2 * c[t]) / w;
+                out[t] = y;
+            }
+            break;
         }
-        break;
-    }
-    default: {
-        int last = -1;
-        for (int t = 0; t < n; ++t) {
-            if (c[t] > o[t]) last = t;
-            out[t] = last < 0 ? NAN : t - last;
+        case 4:
+        case 5: {
+            const auto& x = which == 4 ? h : l;
+            for (int t = 0; t < n; ++t) {
+                double e = x[t];
+                for (int i = 1; i < w && i <= t; ++i)
+                    e = which == 4 ? std::max(e, x[t - i]) : std::min(e, x[t - i]);
+                out[t] = e;
+            }
+            break;
         }
-        break;
-    }
+        case 6:
+            for (int t = 0; t < n; ++t) out[t] = c[std::max(t - 5, 0)];
+            break;
+        case 7:
+            for (int t = 0; t < n; ++t) out[t] = t > 0 && c[t] > o[t] && c[t - 1] < o[t - 1];
+            break;
+        case 8: {
+            double s = 0, q = 0;
+            for (int t = 0; t < n; ++t) {
+                s += c[t];
+                q += c[t] * c[t];
+                if (t >= w) {
+                    s -= c[t - w];
+                    q -= c[t - w] * c[t - w];
+                }
+                out[t] = t + 1 >= w ? std::sqrt(std::max(0.0, (q - s * s / w) / (w - 1))) : NAN;
+            }
+            break;
+        }
+        case 9: {
+            double s = 0, ws = 0;
+            for (int t = 0; t < n; ++t) {
+                if (t >= w) {
+                    ws = w * c[t] + ws - s;
+                    s = s + c[t] - c[t - w];
+                } else {
+                    s += c[t];
+                    ws += (t + 1) * c[t];
+                }
+                out[t] = ws / (w * (w + 1) / 2.0);
+            }
+            break;
+        }
+        case 10: {
+            int k = 0;
+            for (int t = 0; t < n; ++t) {
+                k += c[t] > o[t];
+                if (t >= w) k -= c[t - w] > o[t - w];
+                out[t] = k;
+            }
+            break;
+        }
+        default: {
+            int last = -1;
+            for (int t = 0; t < n; ++t) {
+                if (c[t] > o[t]) last = t;
+                out[t] = last < 0 ? NAN : t - last;
+            }
+            break;
+        }
     }
 }
 
@@ -156,8 +158,9 @@ void BM_Formula(benchmark::State& state, int which) {
         calc->Calculate(0, n - 1, false);  // the full range starts afresh every time
         benchmark::ClobberMemory();
     }
-    state.counters["Mbars/s"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()) / 1e6,
-                                                   benchmark::Counter::kIsRate);
+    state.counters["Mbars/s"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()) / 1e6,
+                           benchmark::Counter::kIsRate);
     IndexObjCreator::ReleaseIndexCalculatorObj(&calc);
     IndexObjCreator::ReleaseIndexParserObj(&parser);
 }
@@ -171,8 +174,9 @@ void BM_Hand(benchmark::State& state, int which) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.counters["Mbars/s"] = benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()) / 1e6,
-                                                   benchmark::Counter::kIsRate);
+    state.counters["Mbars/s"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()) / 1e6,
+                           benchmark::Counter::kIsRate);
 }
 
 // ---- the screen ----
@@ -235,7 +239,8 @@ void Sma(const std::vector<double>& x, int n, int m, std::vector<double>& y) {
 
 void BM_ScreenHand(benchmark::State& state) {
     auto& stocks = Stocks();
-    std::vector<double> e12(kBars), e26(kBars), dif(kBars), dea(kBars), rsv(kBars), k(kBars), d(kBars);
+    std::vector<double> e12(kBars), e26(kBars), dif(kBars), dea(kBars), rsv(kBars), k(kBars),
+        d(kBars);
     int hits = 0;
     for (auto _ : state) {
         hits = 0;
@@ -267,13 +272,20 @@ void BM_ScreenHand(benchmark::State& state) {
 
 void Register() {
     for (int i = 0; i < static_cast<int>(std::size(kFns)); ++i) {
-        benchmark::RegisterBenchmark((std::string("BM_Formula_") + kFns[i].name).c_str(), BM_Formula, i)
-            ->Arg(1000)->Arg(100000);
+        benchmark::RegisterBenchmark((std::string("BM_Formula_") + kFns[i].name).c_str(),
+                                     BM_Formula, i)
+            ->Arg(1000)
+            ->Arg(100000);
         benchmark::RegisterBenchmark((std::string("BM_Hand_") + kFns[i].name).c_str(), BM_Hand, i)
-            ->Arg(1000)->Arg(100000);
+            ->Arg(1000)
+            ->Arg(100000);
     }
-    benchmark::RegisterBenchmark("BM_ScreenFormula", BM_ScreenFormula)->Unit(benchmark::kMillisecond)->Iterations(3);
-    benchmark::RegisterBenchmark("BM_ScreenHand", BM_ScreenHand)->Unit(benchmark::kMillisecond)->Iterations(3);
+    benchmark::RegisterBenchmark("BM_ScreenFormula", BM_ScreenFormula)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_ScreenHand", BM_ScreenHand)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 
 }  // namespace
@@ -290,7 +302,8 @@ int main(int argc, char** argv) {
             std::printf("RATIO formula_%s_%s %.2f 2\n", f.name, n, reporter.Ratio(a, b));
         }
     const auto it = reporter.times.find("BM_ScreenFormula/iterations:3");
-    if (it != reporter.times.end()) std::printf("RATIO formula_screen_seconds %.3f 0.1\n", it->second / 1e3);
+    if (it != reporter.times.end())
+        std::printf("RATIO formula_screen_seconds %.3f 0.1\n", it->second / 1e3);
     std::printf("RATIO formula_screen_to_hand %.2f 2\n",
                 reporter.Ratio("BM_ScreenFormula/iterations:3", "BM_ScreenHand/iterations:3"));
     benchmark::Shutdown();

@@ -2,7 +2,6 @@
 // Reading fields in bulk and bar by bar must give bit-identical columns, a
 // forced recalculation must repeat them, and drawing records must build.
 #include <Formulacore/IndexCalculator.h>
-
 #include <vltesting_formula/TableDataSource.h>
 
 #include <bit>

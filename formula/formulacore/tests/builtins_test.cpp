@@ -1,14 +1,13 @@
 // Built-in functions: the cases their rules fix, bar by bar.
-#include <vltesting_formula/FormulaRun.h>
-
 #include <gtest/gtest.h>
+#include <vltesting_formula/FormulaRun.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <ctime>
+#include <tuple>
 
 namespace {
 
@@ -227,8 +226,10 @@ protected:
         tzset();
     }
     void TearDown() override {
-        if (hadTz_) setenv("TZ", saved_.c_str(), 1);
-        else unsetenv("TZ");
+        if (hadTz_)
+            setenv("TZ", saved_.c_str(), 1);
+        else
+            unsetenv("TZ");
         tzset();
     }
     std::string saved_;
@@ -260,11 +261,13 @@ TEST_F(FormulaDates, BarFieldsAndPeriods) {
     vltest::TableDataSource s(1);
     s.SetField(vltest::kFieldClose, {1});
     s.SetTimes({1710469800});  // 2024-03-15 10:30 at UTC+8
-    FormulaRun r = vltest::RunFormula("o1:date;o2:time;o3:time2;o4:year;o5:month;o6:day;o7:hour;o8:minute;o9:weekday", s);
+    FormulaRun r = vltest::RunFormula(
+        "o1:date;o2:time;o3:time2;o4:year;o5:month;o6:day;o7:hour;o8:minute;o9:weekday", s);
     ASSERT_TRUE(r.compiled);
     const double expected[] = {1240315, 1030, 103000, 2024, 3, 15, 10, 30, 5};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(r.lines[i][0], expected[i]) << i;
-    for (auto [type, mult, code] : {std::tuple{1, 3, 8}, {4, 1, 6}, {0, 5, 12}, {3, 1, 5}, {1, 60, 4}}) {
+    for (auto [type, mult, code] :
+         {std::tuple{1, 3, 8}, {4, 1, 6}, {0, 5, 12}, {3, 1, 5}, {1, 60, 4}}) {
         s.SetPeriod(type, mult);
         FormulaRun p = vltest::RunFormula("a:period", s);
         EXPECT_EQ(p.lines[0][0], code) << type << "/" << mult;
@@ -277,7 +280,8 @@ TEST_F(FormulaDates, RefdateFindsTheDatedBar) {
     std::int64_t feb29 = 0;
     s.DateToTime(20240229, &feb29);
     s.SetTimes({feb29 - 86400, feb29, feb29 + 86400});
-    FormulaRun r = vltest::RunFormula("a:refdate(c,1240229);b:refdate(c,1230229);d:refdate(c,891231)", s);
+    FormulaRun r =
+        vltest::RunFormula("a:refdate(c,1240229);b:refdate(c,1230229);d:refdate(c,891231)", s);
     ASSERT_TRUE(r.compiled);
     for (int t = 0; t < 3; ++t) {
         EXPECT_EQ(r.lines[0][t], 8);
@@ -299,14 +303,17 @@ TEST(FormulaBuiltins, ConstantPeriodPathsMatchTheGeneralWalk) {
     auto source = vltest::SourceFromClose(close);
     for (int gap : {37, 38, 120, 250}) source.AddGap(gap);
     for (const char* fn : {"ma", "sum", "count", "exist", "hhv", "llv", "std", "wma"}) {
-        const std::string arg = std::string(fn) == "count" || std::string(fn) == "exist" ? "c>10" : "c";
-        const std::string formula = std::string("a:") + fn + "(" + arg + ",7);b:" + fn + "(" + arg + ",7+c*0)";
+        const std::string arg =
+            std::string(fn) == "count" || std::string(fn) == "exist" ? "c>10" : "c";
+        const std::string formula =
+            std::string("a:") + fn + "(" + arg + ",7);b:" + fn + "(" + arg + ",7+c*0)";
         FormulaRun r = vltest::RunFormula(formula, source);
         ASSERT_TRUE(r.compiled) << formula;
         for (int t = 0; t < 400; ++t) {
             // Bars where c itself is missing make the per-bar period invalid.
             if (t == 37 || t == 38 || t == 120 || t == 250) continue;
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]), std::bit_cast<std::uint64_t>(r.lines[1][t]))
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]),
+                      std::bit_cast<std::uint64_t>(r.lines[1][t]))
                 << fn << " bar " << t;
         }
     }

@@ -1,10 +1,8 @@
 // Calculator: values against per-bar references written from the rules of
 // each function, ranges, publishing and stopping.
 #include <Formulacore/IndexCalculator.h>
-
-#include <vltesting_formula/TableDataSource.h>
-
 #include <gtest/gtest.h>
+#include <vltesting_formula/TableDataSource.h>
 
 #include <atomic>
 #include <bit>
@@ -15,7 +13,9 @@ namespace {
 
 constexpr int kClose = 4, kOpen = 2;
 const double kInvalid = std::bit_cast<double>(0xFFFFFFFEFFFFFFFFull);
-bool Invalid(double v) { return std::bit_cast<std::uint64_t>(v) == 0xFFFFFFFEFFFFFFFFull; }
+bool Invalid(double v) {
+    return std::bit_cast<std::uint64_t>(v) == 0xFFFFFFFEFFFFFFFFull;
+}
 
 struct Rig {
     IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
@@ -61,8 +61,10 @@ double RefMa(const std::vector<double>& x, int n, int t) {
 std::vector<double> RefEma(const std::vector<double>& x, int n, int seed) {
     std::vector<double> y(x.size(), kInvalid);
     for (int t = 0; t < static_cast<int>(x.size()); ++t) {
-        if (t <= seed) y[t] = x[t];
-        else if (Invalid(x[t])) y[t] = kInvalid;
+        if (t <= seed)
+            y[t] = x[t];
+        else if (Invalid(x[t]))
+            y[t] = kInvalid;
         else {
             double p = Invalid(y[t - 1]) ? x[t] : y[t - 1];
             y[t] = ((n - 1) * p + 2 * x[t]) / (n + 1);
@@ -91,8 +93,14 @@ TEST(FormulaCalculator, MovingAveragesMatchTheirReferences) {
         } else {
             EXPECT_DOUBLE_EQ(rig.At(t, 1), ema[t]) << t;
         }
-        double sma = t == 0 ? close[t] : Invalid(close[t]) ? kInvalid : (4 * (Invalid(smaPrev) ? close[t] : smaPrev) + close[t]) / 5;
-        double dma = t == 0 ? close[t] : Invalid(close[t]) ? kInvalid : 0.5 * (Invalid(dmaPrev) ? close[t] : dmaPrev) + 0.5 * close[t];
+        double sma = t == 0 ? close[t]
+                     : Invalid(close[t])
+                         ? kInvalid
+                         : (4 * (Invalid(smaPrev) ? close[t] : smaPrev) + close[t]) / 5;
+        double dma = t == 0 ? close[t]
+                     : Invalid(close[t])
+                         ? kInvalid
+                         : 0.5 * (Invalid(dmaPrev) ? close[t] : dmaPrev) + 0.5 * close[t];
         if (Invalid(sma)) {
             EXPECT_TRUE(Invalid(rig.At(t, 2))) << t;
         } else {

@@ -1,10 +1,9 @@
 // Compiler: vocabulary, error codes with positions, internal text.
 #include <Formulacore/IndexParser.h>
+#include <gtest/gtest.h>
 
 #include "engine/IndexParserImpl.h"
 #include "engine/Vocabulary.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -12,12 +11,15 @@ struct Compiled {
     IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
     bool ok = false;
     IndexParseError err{};
-    explicit Compiled(const std::string& src, std::vector<std::string> names = {}, std::vector<float> values = {}) {
+    explicit Compiled(const std::string& src, std::vector<std::string> names = {},
+                      std::vector<float> values = {}) {
         ok = parser->Compile(src, names, values);
         parser->GetLastError(&err);
     }
     ~Compiled() { IndexObjCreator::ReleaseIndexParserObj(&parser); }
-    const fc::CompileContext* Ctx() const { return static_cast<fc::CIndexParser*>(parser)->Context(); }
+    const fc::CompileContext* Ctx() const {
+        return static_cast<fc::CIndexParser*>(parser)->Context();
+    }
     std::string Text() const { return Ctx() ? Ctx()->internalText : std::string(); }
 };
 
@@ -31,10 +33,12 @@ TEST(FormulaCompiler, GoldenInternalText) {
               ".tempdrawparam0=cross(close,ma5);\r\n"
               ".tempdrawparam1=low;\r\n"
               ".tempdrawparam2=\"up\";\r\n"
-              "drawtext(.tempdrawparam0,.tempdrawparam1,.tempdrawparam2,RGB(39,185,77),1,ployNomal,0);\r\n");
+              "drawtext(.tempdrawparam0,.tempdrawparam1,.tempdrawparam2,RGB(39,185,77),1,ployNomal,"
+              "0);\r\n");
     EXPECT_EQ(c.Ctx()->handOutputNames, (std::vector<std::string>{"ma5", "....."}));
-    EXPECT_EQ(c.Ctx()->handOwnNames,
-              (std::vector<std::string>{"x", ".tempdrawparam0", ".tempdrawparam1", ".tempdrawparam2"}));
+    EXPECT_EQ(
+        c.Ctx()->handOwnNames,
+        (std::vector<std::string>{"x", ".tempdrawparam0", ".tempdrawparam1", ".tempdrawparam2"}));
     EXPECT_EQ(c.Ctx()->handFieldWords, (std::vector<std::string>{"close", "low"}));
     int lines = 0;
     EXPECT_TRUE(c.parser->GetOutputLineCount(&lines));
@@ -57,22 +61,26 @@ TEST(FormulaCompiler, DrawLinesAndTranslation) {
         {"ma5:ma(c,5)", "ma5=ma(close,5);\r\n.curveline(ma5,RGB(254,254,254),1);\r\n"},
         {"ma5:ma(c,5),colorwhite", "ma5=ma(close,5);\r\n.curveline(ma5,RGB(254,254,254),1);\r\n"},
         {"ma5:ma(c,5),stick", "ma5=ma(close,5);\r\n.column(cltStick,0,ma5,RGB(254,254,254));\r\n"},
-        {"ma5:ma(c,5),circledot", "ma5=ma(close,5);\r\n.circular(citCircle,ma5,RGB(254,254,254),1);\r\n"},
+        {"ma5:ma(c,5),circledot",
+         "ma5=ma(close,5);\r\n.circular(citCircle,ma5,RGB(254,254,254),1);\r\n"},
         {"a:c colorred linethick2", "a=close;\r\n.curveline(a,RGB(255,61,61),2);\r\n"},
         {"a:c,color1a2b3c", "a=close;\r\n.curveline(a,RGB(26,43,60),1);\r\n"},
         {"a:c*2 3", "a=close*23;\r\n.curveline(a,RGB(254,254,254),1);\r\n"},
         {"-c", ".tempresindex0=0-close;\r\n.curveline(.tempresindex0,RGB(254,254,254),1);\r\n"},
-        {"x:=ref(c,1)*-2;a:x", "x=ref(close,1)*-2;\r\na=x;\r\n.curveline(a,RGB(254,254,254),1);\r\n"},
+        {"x:=ref(c,1)*-2;a:x",
+         "x=ref(close,1)*-2;\r\na=x;\r\n.curveline(a,RGB(254,254,254),1);\r\n"},
         {"a:reverse(c)", "a=0-(close);\r\n.curveline(a,RGB(254,254,254),1);\r\n"},
         {"a:c>o and h<l", "a=close>open&high<low;\r\n.curveline(a,RGB(254,254,254),1);\r\n"},
         {"a:c!=o", "a=close<>open;\r\n.curveline(a,RGB(254,254,254),1);\r\n"},
         {"drawnumber(c>o,h,c)",
          ".tempdrawparam0=close>open;\r\n.tempdrawparam1=high;\r\n.tempdrawparam2=close;\r\n"
-         "drawnumber(.tempdrawparam0,.tempdrawparam1,.tempdrawparam2,RGB(254,254,254),1,ployNomal,1);\r\n"},
+         "drawnumber(.tempdrawparam0,.tempdrawparam1,.tempdrawparam2,RGB(254,254,254),1,ployNomal,"
+         "1);\r\n"},
         // Signs inside quotes stay as written.
         {"drawtext(1,c,'(-1)')",
          ".tempdrawparam0=1;\r\n.tempdrawparam1=close;\r\n.tempdrawparam2=\"(-1)\";\r\n"
-         "drawtext(.tempdrawparam0,.tempdrawparam1,.tempdrawparam2,RGB(254,254,254),1,ployNomal,0);\r\n"},
+         "drawtext(.tempdrawparam0,.tempdrawparam1,.tempdrawparam2,RGB(254,254,254),1,ployNomal,0);"
+         "\r\n"},
         {"a:c,rtvolstick", "a=close;\r\n.column(cltRTVolStick,0,a,RGB(254,254,254));\r\n"},
     };
     for (const auto& tc : cases) {
@@ -85,7 +93,8 @@ TEST(FormulaCompiler, DrawLinesAndTranslation) {
 TEST(FormulaCompiler, ParametersReachTheDrawLineAndRoundToThreeDecimals) {
     Compiled c("ma5:ma(c,days)*rate", {"DAYS", "rate"}, {5.f, 0.12345f});
     ASSERT_TRUE(c.ok) << c.err.code;
-    EXPECT_EQ(c.Text(), "ma5=ma(close,days)*rate;\r\n.curveline(ma5(days,rate),RGB(254,254,254),1);\r\n");
+    EXPECT_EQ(c.Text(),
+              "ma5=ma(close,days)*rate;\r\n.curveline(ma5(days,rate),RGB(254,254,254),1);\r\n");
     CCalculateInfo* info = nullptr;
     ASSERT_TRUE(c.parser->GetCalculateInfo(&info));
     ASSERT_EQ(info->paramValues.size(), 2u);
@@ -166,7 +175,8 @@ TEST(FormulaCompiler, TableLimitsAreErrorsNotOverflows) {
     std::string longLiteral = "a:" + std::string(40, '1');
     EXPECT_EQ(Compiled(longLiteral).err.code, 16);
     std::string colors = "a:c";
-    for (int i = 0; i < 101; ++i) colors += ";b" + std::to_string(i) + ":c,color0000" + std::to_string(i % 10) + "0";
+    for (int i = 0; i < 101; ++i)
+        colors += ";b" + std::to_string(i) + ":c,color0000" + std::to_string(i % 10) + "0";
     EXPECT_EQ(Compiled(colors).err.code, 11);
     std::string outputs;
     for (int i = 0; i <= 1000; ++i) outputs += "o" + std::to_string(i) + ":1;";
@@ -262,14 +272,16 @@ TEST(FormulaVocabulary, WordTests) {
     EXPECT_TRUE(fc::ParseNumericLiteral("-5", &f));
     EXPECT_EQ(f, -5.f);
     EXPECT_TRUE(fc::ParseNumericLiteral("3.25", &f));
-    for (const char* bad : {"-", ".5", "5.", "1.2.3", "5a", ""}) EXPECT_FALSE(fc::ParseNumericLiteral(bad, &f)) << bad;
+    for (const char* bad : {"-", ".5", "5.", "1.2.3", "5a", ""})
+        EXPECT_FALSE(fc::ParseNumericLiteral(bad, &f)) << bad;
 }
 
 TEST(FormulaVocabulary, CaseAndAliases) {
     for (const char* src : {"a:IF(c>o,1,0)", "a:If(c>o,1,0)", "a:iff(c>o,1,0)"}) {
         Compiled c(src);
         ASSERT_TRUE(c.ok) << src;
-        EXPECT_EQ(c.Text(), "a=if(close>open,1,0);\r\n.curveline(a,RGB(254,254,254),1);\r\n") << src;
+        EXPECT_EQ(c.Text(), "a=if(close>open,1,0);\r\n.curveline(a,RGB(254,254,254),1);\r\n")
+            << src;
     }
 }
 

@@ -1,10 +1,8 @@
 // Draw-output records, the builder and the drawing-line generators.
 #include <Formulacore/IndexCalculator.h>
 #include <Formulacore/VLDrawInfo.h>
-
-#include <vltesting_formula/FormulaRun.h>
-
 #include <gtest/gtest.h>
+#include <vltesting_formula/FormulaRun.h>
 
 #include <cmath>
 
@@ -47,8 +45,8 @@ TEST(DrawRecords, BuilderIdsAndDrawOrder) {
     const auto before = g.drawOrder.size();
     EXPECT_FALSE(b.AddCrossMark(x, {1, 1}, 0));
     EXPECT_EQ(g.drawOrder.size(), before);
-    EXPECT_EQ(g.drawOrder, (std::vector<std::int64_t>{1000000000000000, 5000000000000000, 1000000000000001,
-                                                      3000000000000000}));
+    EXPECT_EQ(g.drawOrder, (std::vector<std::int64_t>{1000000000000000, 5000000000000000,
+                                                      1000000000000001, 3000000000000000}));
     GraphDrawInfo copy = g;
     g = GraphDrawInfo{};
     EXPECT_EQ(copy.texts[0].items[0].text, "x");
@@ -60,21 +58,25 @@ struct Drawn {
     vltest::TableDataSource source;
     GraphDrawInfoVec out;
     bool ok = false;
-    Drawn(const std::string& formula, const std::vector<double>& close, int step = 0, int from = 0, int to = -1)
+    Drawn(const std::string& formula, const std::vector<double>& close, int step = 0, int from = 0,
+          int to = -1)
         : source(vltest::SourceFromClose(close)) {
         EXPECT_TRUE(parser->Compile(formula, {}, {})) << formula;
         calc->SetParser(parser);
         calc->SetDataSource(&source);
         EXPECT_TRUE(calc->Calculate(0, static_cast<int>(close.size()) - 1, false));
         EXPECT_TRUE(calc->PublishResult());
-        ok = calc->GetDrawInfo(from, to < 0 ? static_cast<int>(close.size()) - 1 : to, step, {}, &out);
+        ok = calc->GetDrawInfo(from, to < 0 ? static_cast<int>(close.size()) - 1 : to, step, {},
+                               &out);
     }
     ~Drawn() {
         calc->FreeDrawInfo(&out);
         IndexObjCreator::ReleaseIndexCalculatorObj(&calc);
         IndexObjCreator::ReleaseIndexParserObj(&parser);
     }
-    const GraphDrawInfo& G(int i = 0) const { return out.GetGraphDrawInfo().at(static_cast<std::size_t>(i)); }
+    const GraphDrawInfo& G(int i = 0) const {
+        return out.GetGraphDrawInfo().at(static_cast<std::size_t>(i));
+    }
 };
 
 TEST(DrawGenerators, CurveRunsAndSampling) {

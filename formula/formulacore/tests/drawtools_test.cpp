@@ -1,10 +1,8 @@
 // Drawing tools on a linear fake axis: placing, dragging, and each family's
 // geometry and labels.
 #include <Formulacore/VLGraphShape.h>
-
-#include <vltesting_formula/LinearAxisTransform.h>
-
 #include <gtest/gtest.h>
+#include <vltesting_formula/LinearAxisTransform.h>
 
 #include <algorithm>
 #include <cmath>
@@ -22,13 +20,19 @@ struct Tool {
     }
     ~Tool() { VLGraphInterface::ReleaseGraphShape(shape); }
     // Clicks at a data point.
-    bool Click(double value, double position) { return shape->OnMouseDown(axis.X(position), axis.Y(value)); }
-    bool Move(double value, double position) { return shape->OnMouseMove(axis.X(position), axis.Y(value)); }
+    bool Click(double value, double position) {
+        return shape->OnMouseDown(axis.X(position), axis.Y(value));
+    }
+    bool Move(double value, double position) {
+        return shape->OnMouseMove(axis.X(position), axis.Y(value));
+    }
     void Set(std::vector<VLGraphPoint> pts) { shape->SetPoints(pts); }
     const std::vector<GraphDrawInfo>& Draw() { return shape->GetDrawInfo(); }
 };
 
-VLGraphPoint P(double value, float position) { return {value, position, 0}; }
+VLGraphPoint P(double value, float position) {
+    return {value, position, 0};
+}
 
 TEST(DrawTools, FactoryAndDefaults) {
     Tool unknown(10);
@@ -261,7 +265,8 @@ TEST(DrawTools, Markers) {
     std::vector<VLGraphPoint> anchors;
     priceMarker.shape->GetPoints(&anchors);
     ASSERT_EQ(anchors.size(), 2u);
-    EXPECT_NEAR(priceMarker.axis.Y(anchors[1].value), priceMarker.axis.Y(12.3456) - 30, 1e-3);  // near the bottom
+    EXPECT_NEAR(priceMarker.axis.Y(anchors[1].value), priceMarker.axis.Y(12.3456) - 30,
+                1e-3);  // near the bottom
     const auto& item = priceMarker.Draw()[0].texts[0].items[0];
     EXPECT_EQ(item.linked, 1);
     EXPECT_FLOAT_EQ(item.linkPoint.position, 10);
@@ -287,9 +292,11 @@ TEST(DrawTools, Markers) {
     ASSERT_EQ(anchors.size(), 3u);
     EXPECT_EQ(text.Draw().size(), 1u);
     // Dragging the box edge never makes it narrower than 40 pixels.
-    ASSERT_TRUE(text.shape->OnMouseDown(text.axis.X(anchors[2].position), text.axis.Y(anchors[2].value)));
+    ASSERT_TRUE(
+        text.shape->OnMouseDown(text.axis.X(anchors[2].position), text.axis.Y(anchors[2].value)));
     EXPECT_EQ(text.shape->GetSelected(), 2);
-    EXPECT_TRUE(text.shape->OnDrag(0, 0, text.axis.X(anchors[1].position) + 3, text.axis.Y(anchors[2].value)));
+    EXPECT_TRUE(text.shape->OnDrag(0, 0, text.axis.X(anchors[1].position) + 3,
+                                   text.axis.Y(anchors[2].value)));
     EXPECT_EQ(text.shape->GetBoxWidth(), 40);
 }
 

@@ -1,6 +1,5 @@
 // Compiled program shape: call nodes, hidden operands, state blocks, options.
 #include <Formulacore/IndexParser.h>
-
 #include <gtest/gtest.h>
 
 namespace {

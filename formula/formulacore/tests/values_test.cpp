@@ -1,10 +1,10 @@
 // Words carried in doubles: colours, text indices and literals.
-#include "engine/ColumnEval.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
+
+#include "engine/ColumnEval.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ TEST(FormulaValues, PackingAgreesWithWideningForNumbers) {
     for (float f : {0.1f, -2.5f, 1e-30f, 3.4e38f, 0.0f, -0.0f, 1.17549435e-38f}) {
         std::uint32_t w;
         std::memcpy(&w, &f, 4);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(fc::PackWord(w)), std::bit_cast<std::uint64_t>(static_cast<double>(f)));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(fc::PackWord(w)),
+                  std::bit_cast<std::uint64_t>(static_cast<double>(f)));
     }
     // A denormal single (a text index) widens to its exact value.
     EXPECT_EQ(fc::PackWord(3u), 3 * std::ldexp(1.0, -149));

@@ -5,9 +5,15 @@
 
 namespace vltest {
 
-double FormulaInvalid() { return std::bit_cast<double>(kFormulaInvalidBits); }
-bool IsFormulaInvalid(double v) { return std::bit_cast<std::uint64_t>(v) == kFormulaInvalidBits; }
-bool IsFormulaNotComputed(double v) { return std::bit_cast<std::uint64_t>(v) == kFormulaNotComputedBits; }
+double FormulaInvalid() {
+    return std::bit_cast<double>(kFormulaInvalidBits);
+}
+bool IsFormulaInvalid(double v) {
+    return std::bit_cast<std::uint64_t>(v) == kFormulaInvalidBits;
+}
+bool IsFormulaNotComputed(double v) {
+    return std::bit_cast<std::uint64_t>(v) == kFormulaNotComputedBits;
+}
 
 FormulaRun RunFormula(const std::string& formula, TableDataSource& source, int from, int to) {
     FormulaRun r;
@@ -42,7 +48,8 @@ FormulaRun RunFormula(const std::string& formula, TableDataSource& source, int f
 
 TableDataSource SourceFromClose(const std::vector<double>& close) {
     TableDataSource s(static_cast<int>(close.size()));
-    std::vector<double> open(close.size()), high(close.size()), low(close.size()), vol(close.size());
+    std::vector<double> open(close.size()), high(close.size()), low(close.size()),
+        vol(close.size());
     for (std::size_t i = 0; i < close.size(); ++i) {
         open[i] = i ? close[i - 1] : close[i];
         high[i] = std::max(open[i], close[i]) + 0.5;

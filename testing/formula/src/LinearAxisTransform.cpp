@@ -30,7 +30,8 @@ bool LinearAxisTransform::PositionToX(float position, float* x) {
 
 bool LinearAxisTransform::PositionToTime(float position, std::int32_t* time) {
     if (failAll) return false;
-    *time = firstTime + static_cast<std::int32_t>(std::lround(position * static_cast<float>(secondsPerBar)));
+    *time = firstTime +
+            static_cast<std::int32_t>(std::lround(position * static_cast<float>(secondsPerBar)));
     return true;
 }
 

@@ -75,7 +75,8 @@ bool TableDataSource::FindBarByTime(std::int64_t time, int* bar) {
 
 bool TableDataSource::DateToTime(std::int64_t date, std::int64_t* time) {
     // Days from civil date, UTC midnight.
-    const int y0 = static_cast<int>(date / 10000), m = static_cast<int>(date / 100 % 100), d = static_cast<int>(date % 100);
+    const int y0 = static_cast<int>(date / 10000), m = static_cast<int>(date / 100 % 100),
+              d = static_cast<int>(date % 100);
     const int y = y0 - (m <= 2);
     const int era = (y >= 0 ? y : y - 399) / 400;
     const int yoe = y - era * 400;

@@ -14,14 +14,14 @@
 // Operand kinds.
 enum : int {
     OpndEmpty = 0,
-    OpndConst = 1,     // low 32 bits: single-precision float bits or an internal constant
-    OpndParam = 2,     // index into paramValues
-    OpndNode = 7,      // index into nodes
-    OpndFunc = 9,      // function code (operand 0 of a call)
-    OpndRow = 10,      // dispatch row (operand 0 of a call)
-    OpndState = 11,    // state blocks: low 16 bits first, next 16 bits second (0xFFFF none)
-    OpndString = 13,   // index into strings
-    OpndVar = 14,      // index into variables (drawParams inside drawing arguments)
+    OpndConst = 1,    // low 32 bits: single-precision float bits or an internal constant
+    OpndParam = 2,    // index into paramValues
+    OpndNode = 7,     // index into nodes
+    OpndFunc = 9,     // function code (operand 0 of a call)
+    OpndRow = 10,     // dispatch row (operand 0 of a call)
+    OpndState = 11,   // state blocks: low 16 bits first, next 16 bits second (0xFFFF none)
+    OpndString = 13,  // index into strings
+    OpndVar = 14,     // index into variables (drawParams inside drawing arguments)
 };
 
 // Storage categories of variable entries.
@@ -29,9 +29,22 @@ enum : int { CatField = 3, CatOutput = 4, CatOwn = 5, CatState = 11 };
 
 // Node operations.
 enum : int {
-    NodeAdd = 0, NodeSub = 1, NodeMul = 2, NodeDiv = 3, NodeAnd = 4, NodeOr = 5,
-    NodeGt = 6, NodeLt = 7, NodeEq = 8, NodeGe = 9, NodeLe = 10, NodeNe = 11,
-    NodeVar = 13, NodeCall = 14, NodeCallState = 15, NodeBitOr = 16,
+    NodeAdd = 0,
+    NodeSub = 1,
+    NodeMul = 2,
+    NodeDiv = 3,
+    NodeAnd = 4,
+    NodeOr = 5,
+    NodeGt = 6,
+    NodeLt = 7,
+    NodeEq = 8,
+    NodeGe = 9,
+    NodeLe = 10,
+    NodeNe = 11,
+    NodeVar = 13,
+    NodeCall = 14,
+    NodeCallState = 15,
+    NodeBitOr = 16,
 };
 
 struct ExprNode {

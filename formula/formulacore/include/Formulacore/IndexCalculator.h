@@ -33,7 +33,6 @@ protected:
     ~IDataSource() = default;  // owned by the host
 };
 
-
 // Optional beside IDataSource: a source that can hand out a whole field at
 // once implements this too, and the calculator reads fields column by column.
 class IDataSourceColumns {
@@ -57,7 +56,8 @@ public:
     virtual bool GetCalcRange(int* from, int* to) = 0;
     virtual bool GetValue(int line, int bar, double* value) = 0;
     virtual bool GetValues(int line, int from, int to, double* values, bool* valid) = 0;
-    virtual bool GetMinMax(int from, int to, const std::set<int>& excludedLines, double* min, double* max) = 0;
+    virtual bool GetMinMax(int from, int to, const std::set<int>& excludedLines, double* min,
+                           double* max) = 0;
     virtual bool GetArgValue(int line, int argument, int bar, double* value) = 0;
     virtual bool GetDrawInfo(int from, int to, int step, const std::set<int>& excludedLines,
                              VLDrawInfo::GraphDrawInfoVec* out) = 0;

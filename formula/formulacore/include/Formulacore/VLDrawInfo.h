@@ -13,8 +13,8 @@
 namespace VLDrawInfo {
 
 using COLOR_TYPE = std::int32_t;
-using LINE_STYLE = std::int32_t;      // 0 none, 1 solid, 2 short dashes, 3 long dashes, 4, 5 patterns
-using FILL_STYLE = std::int32_t;      // 0 none, 1 solid
+using LINE_STYLE = std::int32_t;  // 0 none, 1 solid, 2 short dashes, 3 long dashes, 4, 5 patterns
+using FILL_STYLE = std::int32_t;  // 0 none, 1 solid
 using RECTANGLE_TYPE = std::int32_t;  // 0 corners, 1 one bar body wide
 
 struct VLColor {
@@ -156,14 +156,16 @@ FORMULACORE_EXPORT CurveDrawInfo GetCurve(VLColor c, float width, LINE_STYLE s);
 FORMULACORE_EXPORT CurveDrawInfo GetCurveFrame(VLColor c, float width, LINE_STYLE s);
 FORMULACORE_EXPORT CurveDrawInfo GetCurveFill(VLColor c, FILL_STYLE f);
 FORMULACORE_EXPORT RectangleDrawInfo GetRectangleFill(VLColor c, FILL_STYLE f, RECTANGLE_TYPE t);
-FORMULACORE_EXPORT RectangleDrawInfo GetRectangleFrame(VLColor c, float width, LINE_STYLE s, RECTANGLE_TYPE t);
+FORMULACORE_EXPORT RectangleDrawInfo GetRectangleFrame(VLColor c, float width, LINE_STYLE s,
+                                                       RECTANGLE_TYPE t);
 FORMULACORE_EXPORT ElipseDrawInfo GetElipseFill(VLColor c, FILL_STYLE f);
 FORMULACORE_EXPORT ElipseDrawInfo GetElipseFrame(VLColor c, float width, LINE_STYLE s);
 FORMULACORE_EXPORT CrossDrawInfo GetCross(VLColor c, float width, LINE_STYLE s);
-FORMULACORE_EXPORT TextDrawInfo GetText(VLColor text, VLColor frame, VLColor back, float size, int align,
-                                        const std::string& fontName, int textStyle, int boxWidth);
-FORMULACORE_EXPORT TextDrawInfo GetText(VLColor text, float size, int align, const std::string& fontName,
-                                        int textStyle);
+FORMULACORE_EXPORT TextDrawInfo GetText(VLColor text, VLColor frame, VLColor back, float size,
+                                        int align, const std::string& fontName, int textStyle,
+                                        int boxWidth);
+FORMULACORE_EXPORT TextDrawInfo GetText(VLColor text, float size, int align,
+                                        const std::string& fontName, int textStyle);
 FORMULACORE_EXPORT TDXIconDrawInfo GetTDXIcon(int iconId);
 
 }  // namespace VLDrawInfo
@@ -185,8 +187,10 @@ public:
     int AddText(const VLDrawInfo::TextDrawInfo& r);
     int AddIcon(const VLDrawInfo::TDXIconDrawInfo& r);
 
-    bool AddCurvePath(int id, const std::vector<VLDrawInfo::VLPoint>& points, bool extendBefore, bool extendAfter);
-    bool AddRectCorners(int id, const VLDrawInfo::VLPoint& first, const VLDrawInfo::VLPoint& second);
+    bool AddCurvePath(int id, const std::vector<VLDrawInfo::VLPoint>& points, bool extendBefore,
+                      bool extendAfter);
+    bool AddRectCorners(int id, const VLDrawInfo::VLPoint& first,
+                        const VLDrawInfo::VLPoint& second);
     bool AddEllipseShape(int id, const std::vector<VLDrawInfo::VLPoint>& points);
     bool AddCircle(int id, float radius, VLDrawInfo::VLPoint centre);
     bool AddCrossMark(int id, VLDrawInfo::VLPoint point, float size);

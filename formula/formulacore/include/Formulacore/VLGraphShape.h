@@ -35,7 +35,8 @@ public:
     virtual bool XToPosition(float x, float* position) = 0;
     virtual bool PositionToX(float position, float* x) = 0;
     virtual bool PositionToTime(float position, std::int32_t* time) = 0;
-    virtual bool TimeToPosition(std::int32_t time, float* position) = 0;  // the shapes do not call it
+    virtual bool TimeToPosition(std::int32_t time,
+                                float* position) = 0;  // the shapes do not call it
     virtual bool GetPlotBottom(float* y) = 0;
     virtual bool GetValueScale(double* scale) = 0;
     virtual bool GetBarWidth(float* width) = 0;
@@ -50,11 +51,17 @@ struct stSingleLineDrawParams {
     std::int32_t option1 = 1;
     std::int32_t option2 = 1;
     VLDrawInfo::VLColor color;
-    std::uint32_t level = 0;  // the time zone reads an int32 multiple, the golden section a float ratio
+    std::uint32_t level =
+        0;  // the time zone reads an int32 multiple, the golden section a float ratio
 };
 
 enum enLineExtendDirection : std::int32_t {
-    LineExtendNone = 0, LineExtendBoth = 1, LineExtendUp = 2, LineExtendDown = 3, LineExtendLeft = 4, LineExtendRight = 5,
+    LineExtendNone = 0,
+    LineExtendBoth = 1,
+    LineExtendUp = 2,
+    LineExtendDown = 3,
+    LineExtendLeft = 4,
+    LineExtendRight = 5,
 };
 
 class FORMULACORE_EXPORT stFibTimeZoneSettings {

@@ -27,15 +27,18 @@ struct ToolInfo {
 };
 
 const ToolInfo kTools[] = {
-    {1, 2, Rule::AngleSnap},  {2, 2, Rule::Level},      {3, 2, Rule::Plumb},      {4, 2, Rule::AngleSnap},
-    {5, 2, Rule::AngleSnap},  {6, 3, Rule::None},       {7, 2, Rule::WholeBars},  {8, 3, Rule::None},
-    {9, 1, Rule::AngleSnap},  {20, 3, Rule::None},      {21, 2, Rule::None},      {22, 3, Rule::None},
-    {23, 2, Rule::Level},     {24, 3, Rule::Ellipse},   {25, 3, Rule::None},      {40, 4, Rule::AngleSnap},
-    {41, 6, Rule::AngleSnap}, {42, 9, Rule::AngleSnap}, {43, 7, Rule::None},      {44, 5, Rule::AngleSnap},
-    {45, 4, Rule::AngleSnap}, {46, 5, Rule::AngleSnap}, {47, 4, Rule::None},      {60, 2, Rule::None},
-    {61, 2, Rule::None},      {62, 2, Rule::None},      {63, 3, Rule::None},      {64, 2, Rule::None},
-    {65, 2, Rule::WholeBars}, {66, 2, Rule::None},      {80, 2, Rule::None},      {81, 2, Rule::None},
-    {82, 2, Rule::None},      {100, 2, Rule::None},     {101, 1, Rule::None},     {102, 1, Rule::None},
+    {1, 2, Rule::AngleSnap},     {2, 2, Rule::Level},          {3, 2, Rule::Plumb},
+    {4, 2, Rule::AngleSnap},     {5, 2, Rule::AngleSnap},      {6, 3, Rule::None},
+    {7, 2, Rule::WholeBars},     {8, 3, Rule::None},           {9, 1, Rule::AngleSnap},
+    {20, 3, Rule::None},         {21, 2, Rule::None},          {22, 3, Rule::None},
+    {23, 2, Rule::Level},        {24, 3, Rule::Ellipse},       {25, 3, Rule::None},
+    {40, 4, Rule::AngleSnap},    {41, 6, Rule::AngleSnap},     {42, 9, Rule::AngleSnap},
+    {43, 7, Rule::None},         {44, 5, Rule::AngleSnap},     {45, 4, Rule::AngleSnap},
+    {46, 5, Rule::AngleSnap},    {47, 4, Rule::None},          {60, 2, Rule::None},
+    {61, 2, Rule::None},         {62, 2, Rule::None},          {63, 3, Rule::None},
+    {64, 2, Rule::None},         {65, 2, Rule::WholeBars},     {66, 2, Rule::None},
+    {80, 2, Rule::None},         {81, 2, Rule::None},          {82, 2, Rule::None},
+    {100, 2, Rule::None},        {101, 1, Rule::None},         {102, 1, Rule::None},
     {1000, 2, Rule::TextMarker}, {1010, 2, Rule::PriceMarker},
 };
 
@@ -45,7 +48,9 @@ const ToolInfo& InfoOf(VL_GRAPH_TYPE type) {
     return kTools[0];
 }
 
-VLPoint Pt(double value, double position) { return {value, static_cast<float>(position)}; }
+VLPoint Pt(double value, double position) {
+    return {value, static_cast<float>(position)};
+}
 
 // Numbers of labels are written in the C locale, whatever the process's.
 std::string Number(double v, int fixedDecimals = -1) {
@@ -89,12 +94,18 @@ public:
     int GetLineStyle() override { return lineStyle_; }
     LINE_STYLE GetPenStyle() override {
         switch (lineStyle_) {
-        case 0: return 0;
-        case 2: return 3;
-        case 3: return 2;
-        case 4: return 4;
-        case 5: return 5;
-        default: return 1;
+            case 0:
+                return 0;
+            case 2:
+                return 3;
+            case 3:
+                return 2;
+            case 4:
+                return 4;
+            case 5:
+                return 5;
+            default:
+                return 1;
         }
     }
     VLColor GetLineColor() override { return lineColor_; }
@@ -117,13 +128,15 @@ public:
         if (!out) return;
         out->clear();
         for (const auto& a : anchors_) out->push_back({a.value, a.position});
-        if (static_cast<int>(anchors_.size()) < GetPointCount()) out->push_back({pending_.value, pending_.position});
+        if (static_cast<int>(anchors_.size()) < GetPointCount())
+            out->push_back({pending_.value, pending_.position});
     }
     int GetSelected() override { return selected_; }
     bool HitTestPoint(float x, float y, int* index) override {
         for (std::size_t i = 0; i < anchors_.size(); ++i) {
             float px = 0, py = 0;
-            if (!axis_ || !axis_->PositionToX(anchors_[i].position, &px) || !axis_->ValueToY(anchors_[i].value, &py))
+            if (!axis_ || !axis_->PositionToX(anchors_[i].position, &px) ||
+                !axis_->ValueToY(anchors_[i].value, &py))
                 continue;
             if (std::fabs(px - x) < 5 && std::fabs(py - y) < 5) {
                 if (index) *index = static_cast<int>(i);
@@ -207,7 +220,8 @@ protected:
         std::vector<VLGraphPoint> moved;
         for (const auto& a : anchors_) {
             float px = 0, py = 0;
-            if (!axis_ || !axis_->PositionToX(a.position, &px) || !axis_->ValueToY(a.value, &py)) return false;
+            if (!axis_ || !axis_->PositionToX(a.position, &px) || !axis_->ValueToY(a.value, &py))
+                return false;
             VLGraphPoint p;
             if (!Convert(px + dx, py + dy, 0, false, &p)) return false;
             moved.push_back(p);
@@ -230,42 +244,42 @@ protected:
     bool ParallelPoint(const VLPoint& a, const VLPoint& b, const VLPoint& c, VLPoint* d) const {
         float ya = 0, yb = 0, yc = 0;
         double v = 0;
-        if (!axis_ || !axis_->ValueToY(a.value, &ya) || !axis_->ValueToY(b.value, &yb) || !axis_->ValueToY(c.value, &yc) ||
-            !axis_->YToValue(yc - (yb - ya), &v))
+        if (!axis_ || !axis_->ValueToY(a.value, &ya) || !axis_->ValueToY(b.value, &yb) ||
+            !axis_->ValueToY(c.value, &yc) || !axis_->YToValue(yc - (yb - ya), &v))
             return false;
         *d = {v, c.position - (b.position - a.position)};
         return true;
     }
     void ApplyRule(Rule rule) {
         switch (rule) {
-        case Rule::Level:
-            if (!anchors_.empty()) {
-                pending_.value = anchors_[0].value;
-                if (anchors_.size() > 1) anchors_[1].value = anchors_[0].value;
-            }
-            break;
-        case Rule::Plumb:
-            if (!anchors_.empty()) {
-                auto lowHalf = [](std::int64_t& t, std::int64_t from) {
-                    t = (t & ~static_cast<std::int64_t>(0xFFFFFFFF)) | (from & 0xFFFFFFFF);
-                };
-                pending_.position = anchors_[0].position;
-                lowHalf(pending_.time, anchors_[0].time);
-                if (anchors_.size() > 1) {
-                    anchors_[1].position = anchors_[0].position;
-                    lowHalf(anchors_[1].time, anchors_[0].time);
+            case Rule::Level:
+                if (!anchors_.empty()) {
+                    pending_.value = anchors_[0].value;
+                    if (anchors_.size() > 1) anchors_[1].value = anchors_[0].value;
                 }
-            }
-            break;
-        case Rule::WholeBars:
-            for (auto& a : anchors_) a.position = std::floor(a.position + 0.5f);
-            pending_.position = std::floor(pending_.position + 0.5f);
-            break;
-        case Rule::AngleSnap:
-            if (snapAngle_) SnapAngle();
-            break;
-        default:
-            break;
+                break;
+            case Rule::Plumb:
+                if (!anchors_.empty()) {
+                    auto lowHalf = [](std::int64_t& t, std::int64_t from) {
+                        t = (t & ~static_cast<std::int64_t>(0xFFFFFFFF)) | (from & 0xFFFFFFFF);
+                    };
+                    pending_.position = anchors_[0].position;
+                    lowHalf(pending_.time, anchors_[0].time);
+                    if (anchors_.size() > 1) {
+                        anchors_[1].position = anchors_[0].position;
+                        lowHalf(anchors_[1].time, anchors_[0].time);
+                    }
+                }
+                break;
+            case Rule::WholeBars:
+                for (auto& a : anchors_) a.position = std::floor(a.position + 0.5f);
+                pending_.position = std::floor(pending_.position + 0.5f);
+                break;
+            case Rule::AngleSnap:
+                if (snapAngle_) SnapAngle();
+                break;
+            default:
+                break;
         }
     }
     void SnapAngle() {
@@ -324,10 +338,12 @@ public:
     void BuildDrawInfo(std::vector<VLPoint> p) override {
         GraphDrawInfo g;
         DrawInfoBuilder b(&g);
-        const int id = b.AddCurve(GetCurve(lineColor_, static_cast<float>(lineWidth_), GetPenStyle()));
+        const int id =
+            b.AddCurve(GetCurve(lineColor_, static_cast<float>(lineWidth_), GetPenStyle()));
         const VL_GRAPH_TYPE t = info_.type;
         if (t == 9 || (t == 5 && p.size() == 1)) {
-            if (!p.empty()) b.AddCurvePath(id, {p[0], Pt(p[0].value, p[0].position + 1.0)}, true, true);
+            if (!p.empty())
+                b.AddCurvePath(id, {p[0], Pt(p[0].value, p[0].position + 1.0)}, true, true);
         } else if (t == 6 || t == 8) {
             b.AddCurvePath(id, {p[0], p[1]}, true, true);
             VLPoint d;
@@ -335,15 +351,20 @@ public:
                 b.AddCurvePath(id, {p[2], d}, true, true);
                 float ya = 0, yb = 0, yd = 0;
                 double va = 0, vb = 0;
-                if (t == 8 && axis_->ValueToY(p[0].value, &ya) && axis_->ValueToY(p[1].value, &yb) &&
-                    axis_->ValueToY(d.value, &yd) && axis_->YToValue(2 * yd - ya, &va) && axis_->YToValue(2 * yd - yb, &vb))
-                    b.AddCurvePath(id, {Pt(va, 2.0 * d.position - p[0].position), Pt(vb, 2.0 * d.position - p[1].position)},
+                if (t == 8 && axis_->ValueToY(p[0].value, &ya) &&
+                    axis_->ValueToY(p[1].value, &yb) && axis_->ValueToY(d.value, &yd) &&
+                    axis_->YToValue(2 * yd - ya, &va) && axis_->YToValue(2 * yd - yb, &vb))
+                    b.AddCurvePath(id,
+                                   {Pt(va, 2.0 * d.position - p[0].position),
+                                    Pt(vb, 2.0 * d.position - p[1].position)},
                                    true, true);
             }
         } else if (t == 7) {
             const double e = static_cast<double>(p[1].position) - p[0].position;
             for (int i = 0; i < 20; ++i)
-                b.AddCurvePath(id, {Pt(p[0].value, p[0].position + i * e), Pt(p[0].value + 1.0, p[0].position + i * e)},
+                b.AddCurvePath(id,
+                               {Pt(p[0].value, p[0].position + i * e),
+                                Pt(p[0].value + 1.0, p[0].position + i * e)},
                                true, true);
         } else {
             b.AddCurvePath(id, p, t == 5, t == 4 || t == 5);
@@ -363,8 +384,10 @@ public:
         if (anchors_.size() >= 2) {
             anchors_[1].value = anchors_[0].value;
             const float m = (anchors_[0].position + anchors_[1].position) / 2;
-            if (anchors_.size() == 2) pending_.position = m;
-            else anchors_[2].position = m;
+            if (anchors_.size() == 2)
+                pending_.position = m;
+            else
+                anchors_[2].position = m;
         }
     }
     void BuildDrawInfo(std::vector<VLPoint> p) override {
@@ -372,18 +395,22 @@ public:
         DrawInfoBuilder b(&g);
         const VL_GRAPH_TYPE t = info_.type;
         if (t == 23 || t == 24) {
-            const int id = b.AddEllipse(GetElipseFrame(lineColor_, static_cast<float>(lineWidth_), GetPenStyle()));
+            const int id = b.AddEllipse(
+                GetElipseFrame(lineColor_, static_cast<float>(lineWidth_), GetPenStyle()));
             if (t == 23) {
                 b.AddEllipseShape(id, {p[0], p[1]});
             } else {
-                if (p.size() == 2) p.push_back(Pt(p[0].value, (p[0].position + p[1].position) / 2.0));
+                if (p.size() == 2)
+                    p.push_back(Pt(p[0].value, (p[0].position + p[1].position) / 2.0));
                 b.AddEllipseShape(id, {p[0], p[1], p[2]});
             }
         } else {
-            const int id = b.AddCurve(GetCurve(lineColor_, static_cast<float>(lineWidth_), GetPenStyle()));
+            const int id =
+                b.AddCurve(GetCurve(lineColor_, static_cast<float>(lineWidth_), GetPenStyle()));
             if (t == 21 || t == 25) {
                 const VLPoint a = p[0], c = p[1];
-                b.AddCurvePath(id, {a, {c.value, a.position}, c, {a.value, c.position}, a}, false, false);
+                b.AddCurvePath(id, {a, {c.value, a.position}, c, {a.value, c.position}, a}, false,
+                               false);
             } else if (t == 22) {
                 VLPoint d;
                 if (p.size() >= 3 && ParallelPoint(p[0], p[1], p[2], &d))
@@ -391,7 +418,8 @@ public:
                 else
                     b.AddCurvePath(id, {p[0], p[1]}, false, false);
             } else {  // triangle
-                std::vector<VLPoint> path(p.begin(), p.begin() + std::min<std::size_t>(p.size(), 3));
+                std::vector<VLPoint> path(p.begin(),
+                                          p.begin() + std::min<std::size_t>(p.size(), 3));
                 path.push_back(p[0]);
                 b.AddCurvePath(id, path, false, false);
             }
@@ -405,15 +433,19 @@ public:
 class RatioTool : public VLGraphShapeBase {
 public:
     explicit RatioTool(const ToolInfo& info) : VLGraphShapeBase(info) {
-        if (info.type == 66) settings_ = std::make_unique<stGoldenSectionSettings>();
-        else settings_ = std::make_unique<stFibTimeZoneSettings>();
+        if (info.type == 66)
+            settings_ = std::make_unique<stGoldenSectionSettings>();
+        else
+            settings_ = std::make_unique<stFibTimeZoneSettings>();
     }
     void SetToolSettings(const stFibTimeZoneSettings* s) override {
         if (!s || (info_.type != 65 && info_.type != 66)) return;
         if (info_.type == 66) {
             auto* g = dynamic_cast<const stGoldenSectionSettings*>(s);
-            if (g) *static_cast<stGoldenSectionSettings*>(settings_.get()) = *g;
-            else static_cast<stFibTimeZoneSettings&>(*settings_) = *s;
+            if (g)
+                *static_cast<stGoldenSectionSettings*>(settings_.get()) = *g;
+            else
+                static_cast<stFibTimeZoneSettings&>(*settings_) = *s;
         } else {
             static_cast<stFibTimeZoneSettings&>(*settings_) = *s;
         }
@@ -422,8 +454,11 @@ public:
     void GetToolSettings(stFibTimeZoneSettings* s) override {
         if (!s || (info_.type != 65 && info_.type != 66)) return;
         auto* g = dynamic_cast<stGoldenSectionSettings*>(s);
-        if (info_.type == 66 && g) *g = *static_cast<stGoldenSectionSettings*>(settings_.get());
-        else static_cast<stFibTimeZoneSettings&>(*s) = static_cast<stFibTimeZoneSettings&>(*settings_);
+        if (info_.type == 66 && g)
+            *g = *static_cast<stGoldenSectionSettings*>(settings_.get());
+        else
+            static_cast<stFibTimeZoneSettings&>(*s) =
+                static_cast<stFibTimeZoneSettings&>(*settings_);
     }
     void BuildDrawInfo(std::vector<VLPoint> p) override {
         if (p.size() < 2) return;
@@ -432,56 +467,66 @@ public:
         const VLPoint A = p[0], B = p[1];
         const float w = static_cast<float>(lineWidth_);
         switch (info_.type) {
-        case 60: {
-            const int solid = b.AddCurve(GetCurve(lineColor_, w, 1));
-            b.AddCurvePath(solid, {A, B}, false, true);
-            const int dashed = b.AddCurve(GetCurve(lineColor_, w, 2));
-            b.AddCurvePath(dashed, {A, Pt(B.value - (B.value - A.value) * 0.667, B.position)}, false, true);
-            b.AddCurvePath(dashed, {A, Pt(B.value - (B.value - A.value) * 0.333, B.position)}, false, true);
-            break;
-        }
-        case 61: GannBox(b, A, B, w); break;
-        case 62: GannFan(b, A, B, w); break;
-        case 63: {
-            const int id = b.AddCurve(GetCurve(lineColor_, w, GetPenStyle()));
-            b.AddCurvePath(id, {A, B}, true, true);
-            if (p.size() >= 3) {
-                const double s = std::trunc(static_cast<double>(p[2].position) - A.position);
-                const double v = p[2].value - A.value;
-                for (int i = -15; i <= 14; ++i)
-                    b.AddCurvePath(id, {Pt(A.value + i * v, A.position + i * s), Pt(B.value + i * v, B.position + i * s)},
-                                   true, true);
+            case 60: {
+                const int solid = b.AddCurve(GetCurve(lineColor_, w, 1));
+                b.AddCurvePath(solid, {A, B}, false, true);
+                const int dashed = b.AddCurve(GetCurve(lineColor_, w, 2));
+                b.AddCurvePath(dashed, {A, Pt(B.value - (B.value - A.value) * 0.667, B.position)},
+                               false, true);
+                b.AddCurvePath(dashed, {A, Pt(B.value - (B.value - A.value) * 0.333, B.position)},
+                               false, true);
+                break;
             }
-            break;
-        }
-        case 64: {
-            float xa = 0, ya = 0, xb = 0, yb = 0;
-            if (!Px(A, &xa, &ya) || !Px(B, &xb, &yb)) return;
-            const double k1 = 1 / std::tan(5.497625), k2 = 1 / std::tan(4.450458333333334);
-            const double X = (xb * k2 + xa * k1 + ya - yb) / (k1 + k2);
-            const double Y = (yb * k2 + ya * k1 + xb - xa) / (k1 + k2);
-            VLPoint P;
-            if (!FromPx(static_cast<float>(X), static_cast<float>(Y), &P)) return;
-            const int solid = b.AddCurve(GetCurve(lineColor_, w, 1));
-            b.AddCurvePath(solid, {A, B}, false, false);
-            const int dashed = b.AddCurve(GetCurve(lineColor_, w, 2));
-            b.AddCurvePath(dashed, {A, P}, false, false);
-            b.AddCurvePath(dashed, {B, P}, false, false);
-            break;
-        }
-        case 65:
-            if (!TimeZone(b, A, B, w)) return;
-            break;
-        case 66:
-            if (!Golden(b, A, B, w)) return;
-            break;
-        default: return;
+            case 61:
+                GannBox(b, A, B, w);
+                break;
+            case 62:
+                GannFan(b, A, B, w);
+                break;
+            case 63: {
+                const int id = b.AddCurve(GetCurve(lineColor_, w, GetPenStyle()));
+                b.AddCurvePath(id, {A, B}, true, true);
+                if (p.size() >= 3) {
+                    const double s = std::trunc(static_cast<double>(p[2].position) - A.position);
+                    const double v = p[2].value - A.value;
+                    for (int i = -15; i <= 14; ++i)
+                        b.AddCurvePath(id,
+                                       {Pt(A.value + i * v, A.position + i * s),
+                                        Pt(B.value + i * v, B.position + i * s)},
+                                       true, true);
+                }
+                break;
+            }
+            case 64: {
+                float xa = 0, ya = 0, xb = 0, yb = 0;
+                if (!Px(A, &xa, &ya) || !Px(B, &xb, &yb)) return;
+                const double k1 = 1 / std::tan(5.497625), k2 = 1 / std::tan(4.450458333333334);
+                const double X = (xb * k2 + xa * k1 + ya - yb) / (k1 + k2);
+                const double Y = (yb * k2 + ya * k1 + xb - xa) / (k1 + k2);
+                VLPoint P;
+                if (!FromPx(static_cast<float>(X), static_cast<float>(Y), &P)) return;
+                const int solid = b.AddCurve(GetCurve(lineColor_, w, 1));
+                b.AddCurvePath(solid, {A, B}, false, false);
+                const int dashed = b.AddCurve(GetCurve(lineColor_, w, 2));
+                b.AddCurvePath(dashed, {A, P}, false, false);
+                b.AddCurvePath(dashed, {B, P}, false, false);
+                break;
+            }
+            case 65:
+                if (!TimeZone(b, A, B, w)) return;
+                break;
+            case 66:
+                if (!Golden(b, A, B, w)) return;
+                break;
+            default:
+                return;
         }
         drawings_.push_back(std::move(g));
     }
 
 private:
-    void PixelPath(DrawInfoBuilder& b, int id, const VLPoint& from, float x, float y, bool after = false) {
+    void PixelPath(DrawInfoBuilder& b, int id, const VLPoint& from, float x, float y,
+                   bool after = false) {
         VLPoint to;
         if (FromPx(x, y, &to)) b.AddCurvePath(id, {from, to}, false, after);
     }
@@ -565,7 +610,8 @@ private:
     bool Golden(DrawInfoBuilder& b, const VLPoint& A, const VLPoint& B, float w) {
         auto& s = static_cast<stGoldenSectionSettings&>(*settings_);
         if (s.lineParams.empty()) {
-            const float ratios[] = {0, 0.236f, 0.382f, 0.5f, 0.618f, 1.0f, 1.382f, 1.5f, 1.618f, 2.0f, 2.382f, 2.618f};
+            const float ratios[] = {0,      0.236f, 0.382f, 0.5f, 0.618f, 1.0f,
+                                    1.382f, 1.5f,   1.618f, 2.0f, 2.382f, 2.618f};
             for (int i = 0; i < 12; ++i) {
                 stSingleLineDrawParams l;
                 l.index = i;
@@ -596,7 +642,8 @@ private:
             std::memcpy(&r, &l.level, 4);
             const double y = A.value + static_cast<double>(r * dv);
             const bool main = std::fabs(r) < kFltEps || std::fabs(r - 1) < kFltEps;
-            b.AddCurvePath(main ? solid : dashed, {Pt(y, A.position), Pt(y, B.position + nudge)}, before, after);
+            b.AddCurvePath(main ? solid : dashed, {Pt(y, A.position), Pt(y, B.position + nudge)},
+                           before, after);
             std::string label;
             if (s.displayRatio && std::fabs(r) >= kFltEps) label += Number(r * 100.0f) + "% ";
             if (s.displayPrice) label += Number(y);
@@ -613,7 +660,8 @@ private:
 // ---- pattern tools ----
 
 // Intersection of the lines p1-p2 and p3-p4 on values and bar positions.
-bool Intersect(const VLPoint& p1, const VLPoint& p2, const VLPoint& p3, const VLPoint& p4, VLPoint* out) {
+bool Intersect(const VLPoint& p1, const VLPoint& p2, const VLPoint& p3, const VLPoint& p4,
+               VLPoint* out) {
     const float d1 = p2.position - p1.position, d2 = p4.position - p3.position;
     const bool v1 = std::fabs(d1) < kFltEps, v2 = std::fabs(d2) < kFltEps;
     const float s1 = v1 ? 3.4028235e38f : static_cast<float>(p2.value - p1.value) / d1;
@@ -635,9 +683,13 @@ bool Intersect(const VLPoint& p1, const VLPoint& p2, const VLPoint& p3, const VL
     return true;
 }
 
-VLPoint Mid(const VLPoint& a, const VLPoint& b) { return Pt((a.value + b.value) / 2, (a.position + b.position) / 2.0); }
+VLPoint Mid(const VLPoint& a, const VLPoint& b) {
+    return Pt((a.value + b.value) / 2, (a.position + b.position) / 2.0);
+}
 
-std::string Ratio(double a, double b) { return Number(std::fabs(a / b)); }
+std::string Ratio(double a, double b) {
+    return Number(std::fabs(a / b));
+}
 
 class PatternTool : public VLGraphShapeBase {
 public:
@@ -648,104 +700,118 @@ public:
         const float w = static_cast<float>(lineWidth_);
         const std::size_t n = p.size();
         switch (info_.type) {
-        case 43: {
-            const int zig = b.AddCurve(GetCurve(lineColor_, w, 1));
-            const int fill = b.AddCurve(GetCurveFill(secondColor_, 1));
-            if (n >= 6) b.AddCurvePath(b.AddCurve(GetCurve(lineColor_, w, 2)), {p[2], p[4]}, false, false);
-            VLPoint x;
-            if (n >= 5) {
-                b.AddCurvePath(fill, {p[2], p[3], p[4]}, false, false);
-                if (Intersect(p[0], p[1], p[2], p[4], &x)) b.AddCurvePath(fill, {x, p[1], p[2]}, false, false);
-            }
-            if (n >= 7 && Intersect(p[2], p[4], p[5], p[6], &x)) b.AddCurvePath(fill, {x, p[4], p[5]}, false, false);
-            b.AddCurvePath(zig, p, false, false);
-            break;
-        }
-        case 45: {
-            const int zig = b.AddCurve(GetCurve(lineColor_, w, 1));
-            b.AddCurvePath(zig, p, false, false);
-            const int text = b.AddText(GetText(lineColor_, 12.0f, 17, std::string(), 0));
-            b.AddTextItem(text, p[0], "A", 0, VLPoint{});
-            if (n >= 3) {
-                b.AddTextItem(text, p[1], "B", 0, VLPoint{});
-                b.AddTextItem(text, p[2], "C", 0, VLPoint{});
-                const int dashed = b.AddCurve(GetCurve(lineColor_, w, 2));
-                b.AddCurvePath(dashed, {p[0], p[2]}, false, false);
-                b.AddTextItem(text, Mid(p[0], p[2]), Ratio(p[1].value - p[2].value, p[0].value - p[1].value), 0, VLPoint{});
-                if (n >= 4) {
-                    b.AddTextItem(text, p[3], "D", 0, VLPoint{});
-                    b.AddCurvePath(dashed, {p[1], p[3]}, false, false);
-                    b.AddTextItem(text, Mid(p[1], p[3]), Ratio(p[2].value - p[3].value, p[1].value - p[2].value), 0,
-                                  VLPoint{});
-                }
-            }
-            break;
-        }
-        case 46: {
-            const int zig = b.AddCurve(GetCurve(lineColor_, w, 1));
-            const int fill = b.AddCurve(GetCurveFill(secondColor_, 1));
-            const int text = b.AddText(GetText(lineColor_, 12.0f, 17, std::string(), 0));
-            b.AddCurvePath(zig, p, false, false);
-            b.AddTextItem(text, p[0], "X", 0, VLPoint{});
-            if (n >= 3) {
-                b.AddTextItem(text, p[1], "A", 0, VLPoint{});
-                b.AddTextItem(text, p[2], "B", 0, VLPoint{});
-                const int dashed = b.AddCurve(GetCurve(lineColor_, w, 2));
-                b.AddCurvePath(dashed, {p[0], p[2]}, false, false);
-                b.AddCurvePath(fill, {p[0], p[1], p[2]}, false, false);
-                b.AddTextItem(text, Mid(p[0], p[2]), Ratio(p[1].value - p[2].value, p[0].value - p[1].value), 0, VLPoint{});
-                if (n >= 4) {
-                    b.AddTextItem(text, p[3], "C", 0, VLPoint{});
-                    b.AddCurvePath(dashed, {p[1], p[3]}, false, false);
-                    b.AddTextItem(text, Mid(p[1], p[3]), Ratio(p[2].value - p[3].value, p[1].value - p[2].value), 0,
-                                  VLPoint{});
-                }
+            case 43: {
+                const int zig = b.AddCurve(GetCurve(lineColor_, w, 1));
+                const int fill = b.AddCurve(GetCurveFill(secondColor_, 1));
+                if (n >= 6)
+                    b.AddCurvePath(b.AddCurve(GetCurve(lineColor_, w, 2)), {p[2], p[4]}, false,
+                                   false);
+                VLPoint x;
                 if (n >= 5) {
-                    b.AddTextItem(text, p[4], "D", 0, VLPoint{});
-                    b.AddCurvePath(dashed, {p[2], p[4], p[0]}, false, false);
                     b.AddCurvePath(fill, {p[2], p[3], p[4]}, false, false);
-                    b.AddTextItem(text, Mid(p[2], p[4]), Ratio(p[3].value - p[4].value, p[2].value - p[3].value), 0,
-                                  VLPoint{});
-                    b.AddTextItem(text, Mid(p[4], p[0]), Ratio(p[1].value - p[4].value, p[1].value - p[0].value), 0,
-                                  VLPoint{});
+                    if (Intersect(p[0], p[1], p[2], p[4], &x))
+                        b.AddCurvePath(fill, {x, p[1], p[2]}, false, false);
                 }
+                if (n >= 7 && Intersect(p[2], p[4], p[5], p[6], &x))
+                    b.AddCurvePath(fill, {x, p[4], p[5]}, false, false);
+                b.AddCurvePath(zig, p, false, false);
+                break;
             }
-            break;
-        }
-        case 47: {
-            VLPoint x, gPt;
-            std::size_t far = 0;
-            if (n >= 4) {
-                if (!Intersect(p[0], p[2], p[1], p[3], &x)) return;  // parallel trend lines: nothing at all
-                if (p[0].position > x.position) {
-                    for (std::size_t i = 1; i < 4; ++i)
-                        if (p[i].position > p[far].position) far = i;
-                } else if (p[0].position < x.position) {
-                    for (std::size_t i = 1; i < 4; ++i)
-                        if (p[i].position < p[far].position) far = i;
+            case 45: {
+                const int zig = b.AddCurve(GetCurve(lineColor_, w, 1));
+                b.AddCurvePath(zig, p, false, false);
+                const int text = b.AddText(GetText(lineColor_, 12.0f, 17, std::string(), 0));
+                b.AddTextItem(text, p[0], "A", 0, VLPoint{});
+                if (n >= 3) {
+                    b.AddTextItem(text, p[1], "B", 0, VLPoint{});
+                    b.AddTextItem(text, p[2], "C", 0, VLPoint{});
+                    const int dashed = b.AddCurve(GetCurve(lineColor_, w, 2));
+                    b.AddCurvePath(dashed, {p[0], p[2]}, false, false);
+                    b.AddTextItem(text, Mid(p[0], p[2]),
+                                  Ratio(p[1].value - p[2].value, p[0].value - p[1].value), 0,
+                                  VLPoint{});
+                    if (n >= 4) {
+                        b.AddTextItem(text, p[3], "D", 0, VLPoint{});
+                        b.AddCurvePath(dashed, {p[1], p[3]}, false, false);
+                        b.AddTextItem(text, Mid(p[1], p[3]),
+                                      Ratio(p[2].value - p[3].value, p[1].value - p[2].value), 0,
+                                      VLPoint{});
+                    }
                 }
-                const VLPoint vertical = Pt(p[far].value + 1.0, p[far].position);
-                const bool ok = far % 2 == 0 ? Intersect(p[1], p[3], p[far], vertical, &gPt)
-                                             : Intersect(p[0], p[2], p[far], vertical, &gPt);
-                if (!ok) return;
+                break;
             }
-            const int text = b.AddText(GetText(lineColor_, 12.0f, 17, std::string(), 0));
-            const char* letters[] = {"A", "B", "C", "D"};
-            for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i) b.AddTextItem(text, p[i], letters[i], 0, VLPoint{});
-            const int zig = b.AddCurve(GetCurve(lineColor_, w, 1));
-            const int fill = b.AddCurve(GetCurveFill(secondColor_, 1));
-            b.AddCurvePath(zig, p, false, false);
-            if (n >= 4) {
-                b.AddCurvePath(zig, {x, p[far], gPt, x}, false, false);
-                b.AddCurvePath(fill, {x, p[far], gPt, x}, false, false);
+            case 46: {
+                const int zig = b.AddCurve(GetCurve(lineColor_, w, 1));
+                const int fill = b.AddCurve(GetCurveFill(secondColor_, 1));
+                const int text = b.AddText(GetText(lineColor_, 12.0f, 17, std::string(), 0));
+                b.AddCurvePath(zig, p, false, false);
+                b.AddTextItem(text, p[0], "X", 0, VLPoint{});
+                if (n >= 3) {
+                    b.AddTextItem(text, p[1], "A", 0, VLPoint{});
+                    b.AddTextItem(text, p[2], "B", 0, VLPoint{});
+                    const int dashed = b.AddCurve(GetCurve(lineColor_, w, 2));
+                    b.AddCurvePath(dashed, {p[0], p[2]}, false, false);
+                    b.AddCurvePath(fill, {p[0], p[1], p[2]}, false, false);
+                    b.AddTextItem(text, Mid(p[0], p[2]),
+                                  Ratio(p[1].value - p[2].value, p[0].value - p[1].value), 0,
+                                  VLPoint{});
+                    if (n >= 4) {
+                        b.AddTextItem(text, p[3], "C", 0, VLPoint{});
+                        b.AddCurvePath(dashed, {p[1], p[3]}, false, false);
+                        b.AddTextItem(text, Mid(p[1], p[3]),
+                                      Ratio(p[2].value - p[3].value, p[1].value - p[2].value), 0,
+                                      VLPoint{});
+                    }
+                    if (n >= 5) {
+                        b.AddTextItem(text, p[4], "D", 0, VLPoint{});
+                        b.AddCurvePath(dashed, {p[2], p[4], p[0]}, false, false);
+                        b.AddCurvePath(fill, {p[2], p[3], p[4]}, false, false);
+                        b.AddTextItem(text, Mid(p[2], p[4]),
+                                      Ratio(p[3].value - p[4].value, p[2].value - p[3].value), 0,
+                                      VLPoint{});
+                        b.AddTextItem(text, Mid(p[4], p[0]),
+                                      Ratio(p[1].value - p[4].value, p[1].value - p[0].value), 0,
+                                      VLPoint{});
+                    }
+                }
+                break;
             }
-            break;
-        }
-        default: {  // the wave tools draw the segment geometry
-            const int id = b.AddCurve(GetCurve(lineColor_, w, GetPenStyle()));
-            b.AddCurvePath(id, p, false, false);
-            break;
-        }
+            case 47: {
+                VLPoint x, gPt;
+                std::size_t far = 0;
+                if (n >= 4) {
+                    if (!Intersect(p[0], p[2], p[1], p[3], &x))
+                        return;  // parallel trend lines: nothing at all
+                    if (p[0].position > x.position) {
+                        for (std::size_t i = 1; i < 4; ++i)
+                            if (p[i].position > p[far].position) far = i;
+                    } else if (p[0].position < x.position) {
+                        for (std::size_t i = 1; i < 4; ++i)
+                            if (p[i].position < p[far].position) far = i;
+                    }
+                    const VLPoint vertical = Pt(p[far].value + 1.0, p[far].position);
+                    const bool ok = far % 2 == 0 ? Intersect(p[1], p[3], p[far], vertical, &gPt)
+                                                 : Intersect(p[0], p[2], p[far], vertical, &gPt);
+                    if (!ok) return;
+                }
+                const int text = b.AddText(GetText(lineColor_, 12.0f, 17, std::string(), 0));
+                const char* letters[] = {"A", "B", "C", "D"};
+                for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i)
+                    b.AddTextItem(text, p[i], letters[i], 0, VLPoint{});
+                const int zig = b.AddCurve(GetCurve(lineColor_, w, 1));
+                const int fill = b.AddCurve(GetCurveFill(secondColor_, 1));
+                b.AddCurvePath(zig, p, false, false);
+                if (n >= 4) {
+                    b.AddCurvePath(zig, {x, p[far], gPt, x}, false, false);
+                    b.AddCurvePath(fill, {x, p[far], gPt, x}, false, false);
+                }
+                break;
+            }
+            default: {  // the wave tools draw the segment geometry
+                const int id = b.AddCurve(GetCurve(lineColor_, w, GetPenStyle()));
+                b.AddCurvePath(id, p, false, false);
+                break;
+            }
         }
         drawings_.push_back(std::move(g));
     }
@@ -760,7 +826,8 @@ public:
         GraphDrawInfo g;
         DrawInfoBuilder b(&g);
         if (info_.type >= 100) {
-            const int id = b.AddCurve(GetCurve(lineColor_, static_cast<float>(lineWidth_), GetPenStyle()));
+            const int id =
+                b.AddCurve(GetCurve(lineColor_, static_cast<float>(lineWidth_), GetPenStyle()));
             if (info_.type == 100) {
                 if (p.size() < 2) return;
                 b.AddCurvePath(id, {p[0], p[1]}, false, false);
@@ -770,7 +837,8 @@ public:
                 double qv = 0;
                 if (!Px(p[0], &x, &y) || !axis_->YToValue(y - 20, &qv)) return;
                 const VLPoint q = Pt(qv, p[0].position);
-                const VLPoint tail = info_.type == 101 ? p[0] : q, tip = info_.type == 101 ? q : p[0];
+                const VLPoint tail = info_.type == 101 ? p[0] : q,
+                              tip = info_.type == 101 ? q : p[0];
                 b.AddCurvePath(id, {tail, tip}, false, false);
                 Arrowhead(b, id, tail, tip);
             }
@@ -808,8 +876,8 @@ public:
         }
         float xa = 0, ya = 0, xb = 0, yb = 0;
         const bool px = Px(A, &xa, &ya) && Px(B, &xb, &yb);
-        const int text = b.AddText(GetText(GetColorByID(6), thirdColor_, thirdColor_, 12.0f, px && yb < ya ? 34 : 10,
-                                           std::string(), 0, 0));
+        const int text = b.AddText(GetText(GetColorByID(6), thirdColor_, thirdColor_, 12.0f,
+                                           px && yb < ya ? 34 : 10, std::string(), 0, 0));
         VLPoint at = B;
         if (px) FromPx(xb, yb, &at);
         b.AddTextItem(text, at, label, 0, VLPoint{});
@@ -822,7 +890,9 @@ private:
         Arrowhead(b, id, from, to);
     }
     void Arrowhead(DrawInfoBuilder& b, int id, const VLPoint& t, const VLPoint& p) {
-        if (std::fabs(t.position - p.position) < kFltEps && std::fabs(t.value - p.value) < 2.220446049250313e-16) return;
+        if (std::fabs(t.position - p.position) < kFltEps &&
+            std::fabs(t.value - p.value) < 2.220446049250313e-16)
+            return;
         float xt = 0, yt = 0, xp = 0, yp = 0;
         if (!Px(t, &xt, &yt) || !Px(p, &xp, &yp)) return;
         const double dx = xp - xt, dy = yp - yt;
@@ -836,15 +906,16 @@ private:
         }
         for (double off : {std::numbers::pi / 6, -std::numbers::pi / 6}) {
             VLPoint end;
-            if (FromPx(static_cast<float>(xp + 10 * s * std::cos(a + off)), static_cast<float>(yp + 10 * s * std::sin(a + off)),
-                       &end))
+            if (FromPx(static_cast<float>(xp + 10 * s * std::cos(a + off)),
+                       static_cast<float>(yp + 10 * s * std::sin(a + off)), &end))
                 b.AddCurvePath(id, {p, end}, false, false);
         }
     }
     std::string ValueLabel(const VLPoint& A, const VLPoint& B) const {
         double scale = 1;
         if (!axis_ || !axis_->GetValueScale(&scale)) scale = 1;
-        return Number((B.value - A.value) / scale, 3) + "(" + Number((B.value - A.value) / A.value * 100, 2) + "%)";
+        return Number((B.value - A.value) / scale, 3) + "(" +
+               Number((B.value - A.value) / A.value * 100, 2) + "%)";
     }
     std::string BarsLabel(const VLPoint& A, const VLPoint& B) const {
         std::int32_t ta = 0, tb = 0;
@@ -923,14 +994,17 @@ public:
             std::int32_t time = 0;
             if (!axis_->PositionToTime(R.position, &time)) return;
             R.time = static_cast<std::int64_t>(static_cast<std::uint32_t>(time));
-            if (anchors_.size() >= 3) anchors_[2] = R;
-            else anchors_.push_back(R);
+            if (anchors_.size() >= 3)
+                anchors_[2] = R;
+            else
+                anchors_.push_back(R);
         }
     }
     bool OnDrag(float x0, float y0, float x1, float y1) override {
         if (info_.type == 1000 && selected_ == 2 && anchors_.size() >= 3) {
             float rx = 0, ry = 0;
-            if (axis_ && axis_->PositionToX(anchors_[2].position, &rx) && axis_->ValueToY(anchors_[2].value, &ry)) {
+            if (axis_ && axis_->PositionToX(anchors_[2].position, &rx) &&
+                axis_->ValueToY(anchors_[2].value, &ry)) {
                 float lx = 0;
                 if (!axis_->PositionToX(anchors_[1].position, &lx)) return true;
                 boxWidth_ = std::max(40, static_cast<int>(x1 - lx));
@@ -941,7 +1015,9 @@ public:
         }
         const int sel = selected_;
         const bool moved = VLGraphShapeBase::OnDrag(x0, y0, x1, y1);
-        if (moved && sel >= 0 && ((info_.type == 1010 && sel == 0) || (info_.type == 1000 && sel == 1))) Normalize();
+        if (moved && sel >= 0 &&
+            ((info_.type == 1010 && sel == 0) || (info_.type == 1000 && sel == 1)))
+            Normalize();
         return moved;
     }
     void BuildDrawInfo(std::vector<VLPoint> p) override {
@@ -950,8 +1026,9 @@ public:
         GraphDrawInfo g;
         DrawInfoBuilder b(&g);
         const VLColor frame = info_.type == 1000 ? lineColor_ : markerColor_;
-        const int id = b.AddText(GetText(textColor_, frame, secondColor_, static_cast<float>(fontSize_), 17, fontName_,
-                                         textStyle_, info_.type == 1000 ? boxWidth_ : 0));
+        const int id =
+            b.AddText(GetText(textColor_, frame, secondColor_, static_cast<float>(fontSize_), 17,
+                              fontName_, textStyle_, info_.type == 1000 ? boxWidth_ : 0));
         b.AddTextItem(id, p[1], text_, 1, p[0]);
         drawings_.push_back(std::move(g));
     }
@@ -982,4 +1059,6 @@ IVLGraphShapeBase* VLGraphInterface::CreateGraphShape(VL_GRAPH_TYPE type) {
     return new (std::nothrow) MarkerTool(info);
 }
 
-void VLGraphInterface::ReleaseGraphShape(IVLGraphShapeBase* shape) { delete shape; }
+void VLGraphInterface::ReleaseGraphShape(IVLGraphShapeBase* shape) {
+    delete shape;
+}

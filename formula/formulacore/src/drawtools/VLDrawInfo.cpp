@@ -4,22 +4,46 @@
 
 namespace VLDrawInfo {
 
-int MakeRGBVal(int r, int g, int b) { return MakeRGBAVal(r, g, b, 0xFF); }
-int MakeRGBAVal(int r, int g, int b, int a) {
-    return static_cast<int>((static_cast<std::uint32_t>(a) & 0xFFu) << 24 | (static_cast<std::uint32_t>(b) & 0xFFu) << 16 |
-                            (static_cast<std::uint32_t>(g) & 0xFFu) << 8 | (static_cast<std::uint32_t>(r) & 0xFFu));
+int MakeRGBVal(int r, int g, int b) {
+    return MakeRGBAVal(r, g, b, 0xFF);
 }
-int GetRVal(int c) { return static_cast<int>(static_cast<std::uint32_t>(c) & 0xFFu); }
-int GetGVal(int c) { return static_cast<int>((static_cast<std::uint32_t>(c) >> 8) & 0xFFu); }
-int GetBVal(int c) { return static_cast<int>((static_cast<std::uint32_t>(c) >> 16) & 0xFFu); }
-int GetAVal(int c) { return static_cast<int>((static_cast<std::uint32_t>(c) >> 24) & 0xFFu); }
-VLColor GetColorByID(COLOR_TYPE id) { return {id, 0, false}; }
-VLColor GetColorByValue(int value) { return {0, value, true}; }
-VLColor GetColorByARGB(int a, int r, int g, int b) { return {0, MakeRGBAVal(r, g, b, a), true}; }
-VLColor GetEmptyColor() { return {0, 0, false}; }
-VLColor GetDefaultColor() { return {0, static_cast<int>(0xFFFF8080u), true}; }
+int MakeRGBAVal(int r, int g, int b, int a) {
+    return static_cast<int>((static_cast<std::uint32_t>(a) & 0xFFu) << 24 |
+                            (static_cast<std::uint32_t>(b) & 0xFFu) << 16 |
+                            (static_cast<std::uint32_t>(g) & 0xFFu) << 8 |
+                            (static_cast<std::uint32_t>(r) & 0xFFu));
+}
+int GetRVal(int c) {
+    return static_cast<int>(static_cast<std::uint32_t>(c) & 0xFFu);
+}
+int GetGVal(int c) {
+    return static_cast<int>((static_cast<std::uint32_t>(c) >> 8) & 0xFFu);
+}
+int GetBVal(int c) {
+    return static_cast<int>((static_cast<std::uint32_t>(c) >> 16) & 0xFFu);
+}
+int GetAVal(int c) {
+    return static_cast<int>((static_cast<std::uint32_t>(c) >> 24) & 0xFFu);
+}
+VLColor GetColorByID(COLOR_TYPE id) {
+    return {id, 0, false};
+}
+VLColor GetColorByValue(int value) {
+    return {0, value, true};
+}
+VLColor GetColorByARGB(int a, int r, int g, int b) {
+    return {0, MakeRGBAVal(r, g, b, a), true};
+}
+VLColor GetEmptyColor() {
+    return {0, 0, false};
+}
+VLColor GetDefaultColor() {
+    return {0, static_cast<int>(0xFFFF8080u), true};
+}
 
-CurveDrawInfo GetCurve(VLColor c, float width, LINE_STYLE s) { return GetCurveFrame(c, width, s); }
+CurveDrawInfo GetCurve(VLColor c, float width, LINE_STYLE s) {
+    return GetCurveFrame(c, width, s);
+}
 CurveDrawInfo GetCurveFrame(VLColor c, float width, LINE_STYLE s) {
     CurveDrawInfo r;
     r.width = width;
@@ -69,8 +93,8 @@ CrossDrawInfo GetCross(VLColor c, float width, LINE_STYLE s) {
     r.color = c;
     return r;
 }
-TextDrawInfo GetText(VLColor text, VLColor frame, VLColor back, float size, int align, const std::string& fontName,
-                     int textStyle, int boxWidth) {
+TextDrawInfo GetText(VLColor text, VLColor frame, VLColor back, float size, int align,
+                     const std::string& fontName, int textStyle, int boxWidth) {
     TextDrawInfo r;
     r.textColor = text;
     r.frameColor = frame;
@@ -82,7 +106,8 @@ TextDrawInfo GetText(VLColor text, VLColor frame, VLColor back, float size, int 
     r.boxWidth = boxWidth;
     return r;
 }
-TextDrawInfo GetText(VLColor text, float size, int align, const std::string& fontName, int textStyle) {
+TextDrawInfo GetText(VLColor text, float size, int align, const std::string& fontName,
+                     int textStyle) {
     return GetText(text, {0, 0, true}, {0, 0, true}, size, align, fontName, textStyle, 0);
 }
 TDXIconDrawInfo GetTDXIcon(int iconId) {
@@ -104,12 +129,12 @@ int DrawInfoBuilder::Add(int base, std::size_t size) {
     return id;
 }
 
-#define FC_ADD_RECORD(Name, Type, field, base)                      \
-    int DrawInfoBuilder::Name(const VLDrawInfo::Type& r) {          \
-        if (!target_) return -1;                                    \
-        const int id = Add(base, target_->field.size());            \
-        if (id >= 0) target_->field.push_back(r);                   \
-        return id;                                                  \
+#define FC_ADD_RECORD(Name, Type, field, base)             \
+    int DrawInfoBuilder::Name(const VLDrawInfo::Type& r) { \
+        if (!target_) return -1;                           \
+        const int id = Add(base, target_->field.size());   \
+        if (id >= 0) target_->field.push_back(r);          \
+        return id;                                         \
     }
 FC_ADD_RECORD(AddCurve, CurveDrawInfo, curves, kCurveBase)
 FC_ADD_RECORD(AddRectangle, RectangleDrawInfo, rectangles, kRectBase)
@@ -130,10 +155,11 @@ void DrawInfoBuilder::Order(int base, std::size_t index, std::size_t itemCount) 
                                  static_cast<std::int64_t>(itemCount) - 1);
 }
 
-bool DrawInfoBuilder::AddCurvePath(int id, const std::vector<VLDrawInfo::VLPoint>& points, bool extendBefore,
-                                   bool extendAfter) {
+bool DrawInfoBuilder::AddCurvePath(int id, const std::vector<VLDrawInfo::VLPoint>& points,
+                                   bool extendBefore, bool extendAfter) {
     std::size_t i = 0;
-    if (points.empty() || !Slot(id, kCurveBase, target_ ? target_->curves.size() : 0, &i)) return false;
+    if (points.empty() || !Slot(id, kCurveBase, target_ ? target_->curves.size() : 0, &i))
+        return false;
     auto& paths = target_->curves[i].paths;
     if (paths.size() >= 99999999u) return false;
     paths.push_back({points, extendBefore, extendAfter});
@@ -141,7 +167,8 @@ bool DrawInfoBuilder::AddCurvePath(int id, const std::vector<VLDrawInfo::VLPoint
     return true;
 }
 
-bool DrawInfoBuilder::AddRectCorners(int id, const VLDrawInfo::VLPoint& first, const VLDrawInfo::VLPoint& second) {
+bool DrawInfoBuilder::AddRectCorners(int id, const VLDrawInfo::VLPoint& first,
+                                     const VLDrawInfo::VLPoint& second) {
     std::size_t i = 0;
     if (!Slot(id, kRectBase, target_ ? target_->rectangles.size() : 0, &i)) return false;
     auto& rects = target_->rectangles[i].rects;
@@ -152,7 +179,8 @@ bool DrawInfoBuilder::AddRectCorners(int id, const VLDrawInfo::VLPoint& first, c
 
 bool DrawInfoBuilder::AddEllipseShape(int id, const std::vector<VLDrawInfo::VLPoint>& points) {
     std::size_t i = 0;
-    if ((points.size() != 2 && points.size() != 3) || !Slot(id, kEllipseBase, target_ ? target_->ellipses.size() : 0, &i))
+    if ((points.size() != 2 && points.size() != 3) ||
+        !Slot(id, kEllipseBase, target_ ? target_->ellipses.size() : 0, &i))
         return false;
     auto& shapes = target_->ellipses[i].shapes;
     if (shapes.size() >= 99999999u) return false;
@@ -162,12 +190,14 @@ bool DrawInfoBuilder::AddEllipseShape(int id, const std::vector<VLDrawInfo::VLPo
 }
 
 bool DrawInfoBuilder::AddCircle(int id, float radius, VLDrawInfo::VLPoint centre) {
-    return AddEllipseShape(id, {{centre.value, centre.position - radius}, {centre.value, centre.position + radius}});
+    return AddEllipseShape(
+        id, {{centre.value, centre.position - radius}, {centre.value, centre.position + radius}});
 }
 
 bool DrawInfoBuilder::AddCrossMark(int id, VLDrawInfo::VLPoint point, float size) {
     std::size_t i = 0;
-    if (!(size > 0) || !Slot(id, kCrossBase, target_ ? target_->crosses.size() : 0, &i)) return false;
+    if (!(size > 0) || !Slot(id, kCrossBase, target_ ? target_->crosses.size() : 0, &i))
+        return false;
     auto& marks = target_->crosses[i].marks;
     if (marks.size() >= 99999999u) return false;
     marks.push_back({point, size});
@@ -175,8 +205,8 @@ bool DrawInfoBuilder::AddCrossMark(int id, VLDrawInfo::VLPoint point, float size
     return true;
 }
 
-bool DrawInfoBuilder::AddTextItem(int id, VLDrawInfo::VLPoint anchor, const std::string& text, int linked,
-                                  VLDrawInfo::VLPoint linkPoint) {
+bool DrawInfoBuilder::AddTextItem(int id, VLDrawInfo::VLPoint anchor, const std::string& text,
+                                  int linked, VLDrawInfo::VLPoint linkPoint) {
     std::size_t i = 0;
     if (text.empty() || !Slot(id, kTextBase, target_ ? target_->texts.size() : 0, &i)) return false;
     auto& items = target_->texts[i].items;

@@ -1,12 +1,12 @@
 #include "engine/Builtins.h"
 
-#include "engine/BuiltinsImpl.h"
-#include "engine/FunctionTable.h"
-
 #include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+
+#include "engine/BuiltinsImpl.h"
+#include "engine/FunctionTable.h"
 
 namespace fc {
 
@@ -29,7 +29,8 @@ bool Kcall::ConstArg(int i, double* v) const {
         *v = PackWord(static_cast<std::uint32_t>(value));
         return true;
     }
-    if (kind == OpndParam && value >= 0 && value < static_cast<std::int64_t>(ctx.program->paramValues.size())) {
+    if (kind == OpndParam && value >= 0 &&
+        value < static_cast<std::int64_t>(ctx.program->paramValues.size())) {
         *v = static_cast<double>(ctx.program->paramValues[static_cast<std::size_t>(value)]);
         return true;
     }
@@ -40,7 +41,8 @@ void Kcall::StoreOwn(const Column& c) const {
     if (ownPos <= 0) return;
     int cat = 0;
     std::int64_t idx = 0;
-    if (ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx)) ctx.vars[{cat, idx}] = c;
+    if (ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx))
+        ctx.vars[{cat, idx}] = c;
 }
 
 int NextRandom(std::uint32_t* state) {
@@ -72,8 +74,12 @@ int Binary2(Kcall& k, F f) {
     return kEvalOk;
 }
 
-int KMax(Kcall& k) { return Binary2(k, [](double a, double b) { return b > a ? b : a; }); }
-int KMin(Kcall& k) { return Binary2(k, [](double a, double b) { return a > b ? b : a; }); }
+int KMax(Kcall& k) {
+    return Binary2(k, [](double a, double b) { return b > a ? b : a; });
+}
+int KMin(Kcall& k) {
+    return Binary2(k, [](double a, double b) { return a > b ? b : a; });
+}
 int KMod(Kcall& k) {
     return Binary2(k, [](double a, double b) {
         const int h = Whole(RoundHalfAway(b));
@@ -83,25 +89,63 @@ int KMod(Kcall& k) {
         return static_cast<double>(av % h);
     });
 }
-int KAcos(Kcall& k) { return Unary1(k, [](double x) { return (x < -1 || x > 1) ? InvalidValue() : std::acos(x); }); }
-int KAsin(Kcall& k) { return Unary1(k, [](double x) { return (x < -1 || x > 1) ? InvalidValue() : std::asin(x); }); }
-int KAtan(Kcall& k) { return Unary1(k, [](double x) { return std::atan(x); }); }
-int KCos(Kcall& k) { return Unary1(k, [](double x) { return std::cos(x); }); }
-int KSin(Kcall& k) { return Unary1(k, [](double x) { return std::sin(x); }); }
-int KTan(Kcall& k) { return Unary1(k, [](double x) { return std::tan(x); }); }
-int KExp(Kcall& k) { return Unary1(k, [](double x) { return std::exp(x); }); }
-int KLn(Kcall& k) { return Unary1(k, [](double x) { return std::log(x); }); }
-int KLog(Kcall& k) { return Unary1(k, [](double x) { return std::log10(x); }); }
-int KSqrt(Kcall& k) { return Unary1(k, [](double x) { return x > 0 ? std::sqrt(x) : 0.0; }); }
-int KAbs(Kcall& k) { return Unary1(k, [](double x) { return std::fabs(x); }); }
-int KPow(Kcall& k) { return Binary2(k, [](double a, double b) { return std::pow(a, b); }); }
-int KCeiling(Kcall& k) { return Unary1(k, [](double x) { return std::ceil(x); }); }
-int KFloor(Kcall& k) { return Unary1(k, [](double x) { return std::floor(x); }); }
-int KIntpart(Kcall& k) { return Unary1(k, [](double x) { return static_cast<double>(Whole(x)); }); }
-int KFracpart(Kcall& k) { return Unary1(k, [](double x) { return x - Whole(x); }); }
-int KRound(Kcall& k) { return Unary1(k, [](double x) { return static_cast<double>(RoundHalfAway(x)); }); }
-int KSign(Kcall& k) { return Unary1(k, [](double x) { return (x > 0 && !IsZero(x)) ? 1.0 : 0.0; }); }
-int KNot(Kcall& k) { return Unary1(k, [](double x) { return IsZero(x) ? 1.0 : 0.0; }); }
+int KAcos(Kcall& k) {
+    return Unary1(k, [](double x) { return (x < -1 || x > 1) ? InvalidValue() : std::acos(x); });
+}
+int KAsin(Kcall& k) {
+    return Unary1(k, [](double x) { return (x < -1 || x > 1) ? InvalidValue() : std::asin(x); });
+}
+int KAtan(Kcall& k) {
+    return Unary1(k, [](double x) { return std::atan(x); });
+}
+int KCos(Kcall& k) {
+    return Unary1(k, [](double x) { return std::cos(x); });
+}
+int KSin(Kcall& k) {
+    return Unary1(k, [](double x) { return std::sin(x); });
+}
+int KTan(Kcall& k) {
+    return Unary1(k, [](double x) { return std::tan(x); });
+}
+int KExp(Kcall& k) {
+    return Unary1(k, [](double x) { return std::exp(x); });
+}
+int KLn(Kcall& k) {
+    return Unary1(k, [](double x) { return std::log(x); });
+}
+int KLog(Kcall& k) {
+    return Unary1(k, [](double x) { return std::log10(x); });
+}
+int KSqrt(Kcall& k) {
+    return Unary1(k, [](double x) { return x > 0 ? std::sqrt(x) : 0.0; });
+}
+int KAbs(Kcall& k) {
+    return Unary1(k, [](double x) { return std::fabs(x); });
+}
+int KPow(Kcall& k) {
+    return Binary2(k, [](double a, double b) { return std::pow(a, b); });
+}
+int KCeiling(Kcall& k) {
+    return Unary1(k, [](double x) { return std::ceil(x); });
+}
+int KFloor(Kcall& k) {
+    return Unary1(k, [](double x) { return std::floor(x); });
+}
+int KIntpart(Kcall& k) {
+    return Unary1(k, [](double x) { return static_cast<double>(Whole(x)); });
+}
+int KFracpart(Kcall& k) {
+    return Unary1(k, [](double x) { return x - Whole(x); });
+}
+int KRound(Kcall& k) {
+    return Unary1(k, [](double x) { return static_cast<double>(RoundHalfAway(x)); });
+}
+int KSign(Kcall& k) {
+    return Unary1(k, [](double x) { return (x > 0 && !IsZero(x)) ? 1.0 : 0.0; });
+}
+int KNot(Kcall& k) {
+    return Unary1(k, [](double x) { return IsZero(x) ? 1.0 : 0.0; });
+}
 
 int KBetween(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
@@ -158,7 +202,8 @@ int KRgb(Kcall& k) {
         if (c[0] < 0 || c[1] < 0 || c[2] < 0) continue;
         for (int& v : c) v = std::min(v, 255);
         const std::uint32_t word = 0xFF000000u | static_cast<std::uint32_t>(c[2]) << 16 |
-                                   static_cast<std::uint32_t>(c[1]) << 8 | static_cast<std::uint32_t>(c[0]);
+                                   static_cast<std::uint32_t>(c[1]) << 8 |
+                                   static_cast<std::uint32_t>(c[0]);
         k.out[t] = WordToValue(word);
     }
     return kEvalOk;
@@ -185,8 +230,10 @@ int KCross(Kcall& k) {
         }
         const double a1 = At(a, t - 1), b1 = At(b, t - 1);
         if (IsInvalid(a1) || IsInvalid(b1)) continue;
-        if (a1 > b1) k.out[t] = 0.0;
-        else if (a1 < b1) k.out[t] = 1.0;
+        if (a1 > b1)
+            k.out[t] = 0.0;
+        else if (a1 < b1)
+            k.out[t] = 1.0;
         else {
             const double a2 = At(a, t - 2), b2 = At(b, t - 2);
             if (IsInvalid(a2) || IsInvalid(b2)) continue;
@@ -268,8 +315,12 @@ int KUpDownNday(Kcall& k, bool up) {
     }
     return kEvalOk;
 }
-int KUpnday(Kcall& k) { return KUpDownNday(k, true); }
-int KDownnday(Kcall& k) { return KUpDownNday(k, false); }
+int KUpnday(Kcall& k) {
+    return KUpDownNday(k, true);
+}
+int KDownnday(Kcall& k) {
+    return KUpDownNday(k, false);
+}
 
 int KNday(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
@@ -354,8 +405,12 @@ int KCountExist(Kcall& k, bool exist) {
     }
     return kEvalOk;
 }
-int KCount(Kcall& k) { return KCountExist(k, false); }
-int KExist(Kcall& k) { return KCountExist(k, true); }
+int KCount(Kcall& k) {
+    return KCountExist(k, false);
+}
+int KExist(Kcall& k) {
+    return KCountExist(k, true);
+}
 
 int KEvery(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
@@ -429,8 +484,12 @@ int KIf(Kcall& k, bool whenTrue) {
     }
     return kEvalOk;
 }
-int KIfT(Kcall& k) { return KIf(k, true); }
-int KIfn(Kcall& k) { return KIf(k, false); }
+int KIfT(Kcall& k) {
+    return KIf(k, true);
+}
+int KIfn(Kcall& k) {
+    return KIf(k, false);
+}
 
 int KValuewhen(Kcall& k) {
     if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
@@ -441,9 +500,12 @@ int KValuewhen(Kcall& k) {
     for (int t = 0; t < k.Bars(); ++t) {
         if (IsInvalid(c[t])) continue;  // nothing stored
         double r;
-        if (IsTrue(c[t])) r = x[t];
-        else if (k.ctx.rangeFrom < t) r = own[t - 1];
-        else r = InvalidValue();
+        if (IsTrue(c[t]))
+            r = x[t];
+        else if (k.ctx.rangeFrom < t)
+            r = own[t - 1];
+        else
+            r = InvalidValue();
         k.out[t] = r;
         own[t] = r;
     }
@@ -553,8 +615,12 @@ int KSumMular(Kcall& k, bool product) {
     }
     return kEvalOk;
 }
-int KSum(Kcall& k) { return KSumMular(k, false); }
-int KMular(Kcall& k) { return KSumMular(k, true); }
+int KSum(Kcall& k) {
+    return KSumMular(k, false);
+}
+int KMular(Kcall& k) {
+    return KSumMular(k, true);
+}
 
 int KFilter(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
@@ -590,7 +656,8 @@ int KPlaceholder(Kcall& k) {
     if (k.node.count != want) return kEvalFail;
     if (code == 135) {
         Column c;
-        if (int s = k.ctx.Eval(k.ctx.program->Kind(k.node, 3), k.ctx.program->Value(k.node, 3), &c)) return s;
+        if (int s = k.ctx.Eval(k.ctx.program->Kind(k.node, 3), k.ctx.program->Value(k.node, 3), &c))
+            return s;
     }
     return kEvalOk;
 }
@@ -665,8 +732,12 @@ int KTopLowRange(Kcall& k, bool top) {
     }
     return kEvalOk;
 }
-int KToprange(Kcall& k) { return KTopLowRange(k, true); }
-int KLowrange(Kcall& k) { return KTopLowRange(k, false); }
+int KToprange(Kcall& k) {
+    return KTopLowRange(k, true);
+}
+int KLowrange(Kcall& k) {
+    return KTopLowRange(k, false);
+}
 
 // ---- window extremes ----
 
@@ -693,8 +764,10 @@ int KExtreme(Kcall& k, bool high, bool bars) {
         if (ws.Cached(t) && same) {
             const int b = Whole(ws.prevValue);
             const double xt = x[t], xb = At(x, b);
-            if (!IsInvalid(xt) && (IsInvalid(xb) || !better(xb, xt))) at = t;
-            else if (b != t - w) at = b;
+            if (!IsInvalid(xt) && (IsInvalid(xb) || !better(xb, xt)))
+                at = t;
+            else if (b != t - w)
+                at = b;
         }
         if (at < 0) {
             double best = high ? -DBL_MAX : DBL_MAX;
@@ -716,10 +789,18 @@ int KExtreme(Kcall& k, bool high, bool bars) {
     }
     return kEvalOk;
 }
-int KHhv(Kcall& k) { return KExtreme(k, true, false); }
-int KLlv(Kcall& k) { return KExtreme(k, false, false); }
-int KHhvbars(Kcall& k) { return KExtreme(k, true, true); }
-int KLlvbars(Kcall& k) { return KExtreme(k, false, true); }
+int KHhv(Kcall& k) {
+    return KExtreme(k, true, false);
+}
+int KLlv(Kcall& k) {
+    return KExtreme(k, false, false);
+}
+int KHhvbars(Kcall& k) {
+    return KExtreme(k, true, true);
+}
+int KLlvbars(Kcall& k) {
+    return KExtreme(k, false, true);
+}
 
 int KPlace(Kcall& k, bool top) {
     if (k.UserCount() != 2) return kEvalFail;
@@ -749,8 +830,12 @@ int KPlace(Kcall& k, bool top) {
     }
     return kEvalOk;
 }
-int KHod(Kcall& k) { return KPlace(k, true); }
-int KLod(Kcall& k) { return KPlace(k, false); }
+int KHod(Kcall& k) {
+    return KPlace(k, true);
+}
+int KLod(Kcall& k) {
+    return KPlace(k, false);
+}
 
 int KRefv(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
@@ -784,7 +869,8 @@ int KRefxv(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
-        const std::int64_t b = std::min<std::int64_t>(static_cast<std::int64_t>(t) + Whole(n[t]), k.ctx.dataBars - 1);
+        const std::int64_t b =
+            std::min<std::int64_t>(static_cast<std::int64_t>(t) + Whole(n[t]), k.ctx.dataBars - 1);
         double v = AtNext(k, x, static_cast<int>(b));
         if (IsInvalid(v)) v = x[t];
         k.out[t] = v;
@@ -891,23 +977,32 @@ int KRecursive(Kcall& k, int code) {
         if (code == 144) {
             if (IsInvalid(p1[t]) || Whole(p1[t]) <= 0) continue;
             const int w = Whole(p1[t]);
-            if (seed) r = x[t];
-            else if (IsInvalid(x[t])) r = InvalidValue();
-            else r = ((w - 1) * (IsReserved(yPrev) ? x[t] : yPrev) + 2 * x[t]) / (w + 1);
+            if (seed)
+                r = x[t];
+            else if (IsInvalid(x[t]))
+                r = InvalidValue();
+            else
+                r = ((w - 1) * (IsReserved(yPrev) ? x[t] : yPrev) + 2 * x[t]) / (w + 1);
         } else if (code == 141) {
             if (IsInvalid(p2[t]) || IsInvalid(p1[t])) continue;
             const int w = Whole(p1[t]);
             if (w <= 0) continue;
             const double m = p2[t] > w ? w : p2[t];
-            if (seed) r = x[t];
-            else if (IsInvalid(x[t])) r = InvalidValue();
-            else r = ((w - m) * (IsReserved(yPrev) ? x[t] : yPrev) + m * x[t]) / w;
+            if (seed)
+                r = x[t];
+            else if (IsInvalid(x[t]))
+                r = InvalidValue();
+            else
+                r = ((w - m) * (IsReserved(yPrev) ? x[t] : yPrev) + m * x[t]) / w;
         } else {
             if (IsInvalid(p1[t])) continue;
             const double a = p1[t] > 0.999999 ? 1.0 : p1[t];
-            if (seed) r = x[t];
-            else if (IsInvalid(x[t])) r = InvalidValue();
-            else r = (1 - a) * (IsReserved(yPrev) ? x[t] : yPrev) + a * x[t];
+            if (seed)
+                r = x[t];
+            else if (IsInvalid(x[t]))
+                r = InvalidValue();
+            else
+                r = (1 - a) * (IsReserved(yPrev) ? x[t] : yPrev) + a * x[t];
         }
         k.out[t] = r;
         own[t] = r;
@@ -915,9 +1010,15 @@ int KRecursive(Kcall& k, int code) {
     k.StoreOwn(own);
     return kEvalOk;
 }
-int KEma(Kcall& k) { return KRecursive(k, 144); }
-int KSma(Kcall& k) { return KRecursive(k, 141); }
-int KDma(Kcall& k) { return KRecursive(k, 148); }
+int KEma(Kcall& k) {
+    return KRecursive(k, 144);
+}
+int KSma(Kcall& k) {
+    return KRecursive(k, 141);
+}
+int KDma(Kcall& k) {
+    return KRecursive(k, 148);
+}
 
 }  // namespace
 
@@ -925,31 +1026,142 @@ int KDma(Kcall& k) { return KRecursive(k, 148); }
 // kernel refuse the call (status 4).
 const DispatchRow* DispatchTable() {
     static const DispatchRow rows[kDispatchRows] = {
-        {KMax, 0}, {KMin, 1}, {KMod, 2}, {KAcos, 3}, {KAsin, 4}, {KAtan, 5}, {KCos, 6}, {KSin, 7},
-        {KTan, 8}, {KExp, 9}, {KLn, 10}, {KLog, 11}, {KSqrt, 12}, {KAbs, 13}, {KPow, 14},
-        {KCeiling, 15}, {KFloor, 16}, {KIntpart, 17}, {KBetween, 18}, {KFracpart, 19}, {KRound, 20},
-        {KRound2, 21}, {KSign, 22}, {KRand, 23}, {KCross, 40}, {KLongcross, 41}, {KUpnday, 42},
-        {KDownnday, 43}, {KNday, 44}, {KExist, 45}, {KEvery, 46}, {KLast, 47}, {KNot, 48},
-        {KIfT, 70}, {KIfn, 71}, {KValuewhen, 72}, {KDatetoday, 90}, {KDaytodate, 91},
-        {KTimetosec, 92}, {KSectotime, 93}, {KPeriod, 94}, {KDate, 95}, {KTime, 96}, {KTime2, 97},
-        {KYear, 98}, {KMonth, 99}, {KWeekofyear, 100}, {KWeekday, 101}, {KDay, 102}, {KHour, 103},
-        {KMinute, 104}, {KBackset, 110}, {KAlignright, 111}, {KBarscount, 112}, {KBarslast, 113},
-        {KBarsnext, 114}, {KBarssincen, 115}, {KBarssince, 116}, {KCount, 117},
-        {KBarslastcount, 118}, {KHhv, 119}, {KHhvbars, 120}, {KHod, 121}, {KLlv, 122},
-        {KLlvbars, 123}, {KLod, 124}, {KRef, 126}, {KRefv, 127}, {KRefx, 128}, {KRefxv, 129},
-        {KRefdate, 130}, {KFiller, 131}, {KSum, 132}, {KMular, 133}, {KFilter, 134},
-        {KPlaceholder, 135}, {KFiller, 136}, {KPlaceholder, 137}, {KPlaceholder, 138},
-        {KSumbars, 139}, {KMa, 140}, {KSma, 141}, {KTma, 142}, {KMema, 143}, {KEma, 144},
-        {KExpma, 145}, {KExpmema, 146}, {KWma, 147}, {KDma, 148}, {KAma, 149}, {KXma, 150},
-        {KConst, 151}, {KToprange, 152}, {KLowrange, 153}, {KFindhigh, 154}, {KFindhighbars, 155},
-        {KFindlow, 156}, {KFindlowbars, 157}, {KZtprice, 158}, {KDtprice, 159}, {KDrawnull, 160},
-        {KBarstatus, 161}, {KCurrbarscount, 162}, {KTotalbarscount, 163}, {KIslastbar, 164},
-        {KTr, 165}, {KAvedev, 180}, {KDevsq, 181}, {KStdp, 182}, {KVar, 183}, {KStd, 184},
-        {KVarp, 185}, {KForcast, 186}, {KSlope, 187}, {KCovar, 188}, {KRelate, 189}, {KFiller, 190},
-        {KFiller, 191}, {KVolat, 192}, {KFiller, 193}, {KFiller, 210}, {KPeak, 211}, {KPeakbars, 212},
-        {KSar, 213}, {KSarturn, 214}, {KTrough, 215}, {KTroughbars, 216}, {KFiller, 217},
-        {KFiller, 218}, {KFiller, 219}, {KFiller, 220}, {KFiller, 221}, {KZig, 222}, {KZiga, 223},
-        {KFiller, 224}, {KRgb, 499},
+        {KMax, 0},
+        {KMin, 1},
+        {KMod, 2},
+        {KAcos, 3},
+        {KAsin, 4},
+        {KAtan, 5},
+        {KCos, 6},
+        {KSin, 7},
+        {KTan, 8},
+        {KExp, 9},
+        {KLn, 10},
+        {KLog, 11},
+        {KSqrt, 12},
+        {KAbs, 13},
+        {KPow, 14},
+        {KCeiling, 15},
+        {KFloor, 16},
+        {KIntpart, 17},
+        {KBetween, 18},
+        {KFracpart, 19},
+        {KRound, 20},
+        {KRound2, 21},
+        {KSign, 22},
+        {KRand, 23},
+        {KCross, 40},
+        {KLongcross, 41},
+        {KUpnday, 42},
+        {KDownnday, 43},
+        {KNday, 44},
+        {KExist, 45},
+        {KEvery, 46},
+        {KLast, 47},
+        {KNot, 48},
+        {KIfT, 70},
+        {KIfn, 71},
+        {KValuewhen, 72},
+        {KDatetoday, 90},
+        {KDaytodate, 91},
+        {KTimetosec, 92},
+        {KSectotime, 93},
+        {KPeriod, 94},
+        {KDate, 95},
+        {KTime, 96},
+        {KTime2, 97},
+        {KYear, 98},
+        {KMonth, 99},
+        {KWeekofyear, 100},
+        {KWeekday, 101},
+        {KDay, 102},
+        {KHour, 103},
+        {KMinute, 104},
+        {KBackset, 110},
+        {KAlignright, 111},
+        {KBarscount, 112},
+        {KBarslast, 113},
+        {KBarsnext, 114},
+        {KBarssincen, 115},
+        {KBarssince, 116},
+        {KCount, 117},
+        {KBarslastcount, 118},
+        {KHhv, 119},
+        {KHhvbars, 120},
+        {KHod, 121},
+        {KLlv, 122},
+        {KLlvbars, 123},
+        {KLod, 124},
+        {KRef, 126},
+        {KRefv, 127},
+        {KRefx, 128},
+        {KRefxv, 129},
+        {KRefdate, 130},
+        {KFiller, 131},
+        {KSum, 132},
+        {KMular, 133},
+        {KFilter, 134},
+        {KPlaceholder, 135},
+        {KFiller, 136},
+        {KPlaceholder, 137},
+        {KPlaceholder, 138},
+        {KSumbars, 139},
+        {KMa, 140},
+        {KSma, 141},
+        {KTma, 142},
+        {KMema, 143},
+        {KEma, 144},
+        {KExpma, 145},
+        {KExpmema, 146},
+        {KWma, 147},
+        {KDma, 148},
+        {KAma, 149},
+        {KXma, 150},
+        {KConst, 151},
+        {KToprange, 152},
+        {KLowrange, 153},
+        {KFindhigh, 154},
+        {KFindhighbars, 155},
+        {KFindlow, 156},
+        {KFindlowbars, 157},
+        {KZtprice, 158},
+        {KDtprice, 159},
+        {KDrawnull, 160},
+        {KBarstatus, 161},
+        {KCurrbarscount, 162},
+        {KTotalbarscount, 163},
+        {KIslastbar, 164},
+        {KTr, 165},
+        {KAvedev, 180},
+        {KDevsq, 181},
+        {KStdp, 182},
+        {KVar, 183},
+        {KStd, 184},
+        {KVarp, 185},
+        {KForcast, 186},
+        {KSlope, 187},
+        {KCovar, 188},
+        {KRelate, 189},
+        {KFiller, 190},
+        {KFiller, 191},
+        {KVolat, 192},
+        {KFiller, 193},
+        {KFiller, 210},
+        {KPeak, 211},
+        {KPeakbars, 212},
+        {KSar, 213},
+        {KSarturn, 214},
+        {KTrough, 215},
+        {KTroughbars, 216},
+        {KFiller, 217},
+        {KFiller, 218},
+        {KFiller, 219},
+        {KFiller, 220},
+        {KFiller, 221},
+        {KZig, 222},
+        {KZiga, 223},
+        {KFiller, 224},
+        {KRgb, 499},
     };
     return rows;
 }

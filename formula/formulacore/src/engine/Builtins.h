@@ -12,9 +12,9 @@ struct Kcall {
     ColumnContext& ctx;
     const ExprNode& node;
     Column& out;
-    int first;   // operand position of the first user argument
-    int ownPos;  // operand position of the own-result series, 0 when none
-    int statePos;  // operand position of the state operand, 0 when none
+    int first;                           // operand position of the first user argument
+    int ownPos;                          // operand position of the own-result series, 0 when none
+    int statePos;                        // operand position of the state operand, 0 when none
     std::vector<unsigned char>& failed;  // bars at which an argument failed
     int Bars() const { return ctx.bars; }
     int UserCount() const { return node.count - first; }

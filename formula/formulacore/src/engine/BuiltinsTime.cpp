@@ -1,7 +1,7 @@
 // Date, time and bar-position kernels.
-#include "engine/BuiltinsImpl.h"
-
 #include <ctime>
+
+#include "engine/BuiltinsImpl.h"
 
 namespace fc {
 namespace {
@@ -59,7 +59,8 @@ int KDatetoday(Kcall& k) {
         tm.tm_isdst = 0;
         const std::time_t secs = std::mktime(&tm);
         if (secs == static_cast<std::time_t>(-1) || secs < kReferenceInstant) continue;
-        k.out[t] = static_cast<double>((static_cast<std::int64_t>(secs) - kReferenceInstant) / 86400);
+        k.out[t] =
+            static_cast<double>((static_cast<std::int64_t>(secs) - kReferenceInstant) / 86400);
     }
     return kEvalOk;
 }
@@ -70,7 +71,8 @@ int KDaytodate(Kcall& k) {
     for (int t = 0; t < k.Bars(); ++t) {
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         // 64-bit seconds: day numbers after 2059 stay exact.
-        const std::time_t secs = static_cast<std::time_t>(static_cast<std::int64_t>(Whole(n[t])) * 86400 + kReferenceInstant);
+        const std::time_t secs = static_cast<std::time_t>(
+            static_cast<std::int64_t>(Whole(n[t])) * 86400 + kReferenceInstant);
         std::tm tm{};
         if (!localtime_r(&secs, &tm)) {
             k.Fail(t);
@@ -109,29 +111,69 @@ int KPeriod(Kcall& k) {
     const int type = k.ctx.periodType, m = k.ctx.periodMultiple;
     int code;
     switch (type) {
-    case 1: code = m == 1 ? 0 : m == 5 ? 1 : m == 15 ? 2 : m == 30 ? 3 : m == 60 ? 4 : 8; break;
-    case 3: code = m == 1 ? 5 : 9; break;
-    case 4: code = 6; break;
-    case 5: code = 7; break;
-    case 6: code = 10; break;
-    case 7: code = 11; break;
-    case 0: code = m == 5 ? 12 : 13; break;
-    default: code = 14; break;
+        case 1:
+            code = m == 1 ? 0 : m == 5 ? 1 : m == 15 ? 2 : m == 30 ? 3 : m == 60 ? 4 : 8;
+            break;
+        case 3:
+            code = m == 1 ? 5 : 9;
+            break;
+        case 4:
+            code = 6;
+            break;
+        case 5:
+            code = 7;
+            break;
+        case 6:
+            code = 10;
+            break;
+        case 7:
+            code = 11;
+            break;
+        case 0:
+            code = m == 5 ? 12 : 13;
+            break;
+        default:
+            code = 14;
+            break;
     }
     std::fill(k.out.begin(), k.out.end(), static_cast<double>(code));
     return kEvalOk;
 }
 
-int KDate(Kcall& k) { return BarField(k, [](const std::tm& tm) { return double(tm.tm_year * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday); }); }
-int KTime(Kcall& k) { return BarField(k, [](const std::tm& tm) { return double(tm.tm_hour * 100 + tm.tm_min); }); }
-int KTime2(Kcall& k) { return BarField(k, [](const std::tm& tm) { return double(tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec); }); }
-int KYear(Kcall& k) { return BarField(k, [](const std::tm& tm) { return double(tm.tm_year + 1900); }); }
-int KMonth(Kcall& k) { return BarField(k, [](const std::tm& tm) { return double(tm.tm_mon + 1); }); }
-int KWeekofyear(Kcall& k) { return BarField(k, [](const std::tm& tm) { return double((tm.tm_yday - tm.tm_wday + 6) / 7); }); }
-int KWeekday(Kcall& k) { return BarField(k, [](const std::tm& tm) { return double(tm.tm_wday); }); }
-int KDay(Kcall& k) { return BarField(k, [](const std::tm& tm) { return double(tm.tm_mday); }); }
-int KHour(Kcall& k) { return BarField(k, [](const std::tm& tm) { return double(tm.tm_hour); }); }
-int KMinute(Kcall& k) { return BarField(k, [](const std::tm& tm) { return double(tm.tm_min); }); }
+int KDate(Kcall& k) {
+    return BarField(k, [](const std::tm& tm) {
+        return double(tm.tm_year * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday);
+    });
+}
+int KTime(Kcall& k) {
+    return BarField(k, [](const std::tm& tm) { return double(tm.tm_hour * 100 + tm.tm_min); });
+}
+int KTime2(Kcall& k) {
+    return BarField(k, [](const std::tm& tm) {
+        return double(tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec);
+    });
+}
+int KYear(Kcall& k) {
+    return BarField(k, [](const std::tm& tm) { return double(tm.tm_year + 1900); });
+}
+int KMonth(Kcall& k) {
+    return BarField(k, [](const std::tm& tm) { return double(tm.tm_mon + 1); });
+}
+int KWeekofyear(Kcall& k) {
+    return BarField(k, [](const std::tm& tm) { return double((tm.tm_yday - tm.tm_wday + 6) / 7); });
+}
+int KWeekday(Kcall& k) {
+    return BarField(k, [](const std::tm& tm) { return double(tm.tm_wday); });
+}
+int KDay(Kcall& k) {
+    return BarField(k, [](const std::tm& tm) { return double(tm.tm_mday); });
+}
+int KHour(Kcall& k) {
+    return BarField(k, [](const std::tm& tm) { return double(tm.tm_hour); });
+}
+int KMinute(Kcall& k) {
+    return BarField(k, [](const std::tm& tm) { return double(tm.tm_min); });
+}
 
 int KRefdate(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
@@ -146,7 +188,9 @@ int KRefdate(Kcall& k) {
         if (!CalendarDate(year, month, day) || !k.ctx.source) continue;
         std::int64_t time = 0;
         int bar = -1;
-        if (!k.ctx.source->DateToTime(static_cast<std::int64_t>(year) * 10000 + month * 100 + day, &time)) continue;
+        if (!k.ctx.source->DateToTime(static_cast<std::int64_t>(year) * 10000 + month * 100 + day,
+                                      &time))
+            continue;
         if (!k.ctx.source->FindBarByTime(time, &bar)) continue;
         k.out[t] = At(x, bar);
     }
@@ -232,9 +276,12 @@ int KBarslast(Kcall& k) {
         if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         double r;
-        if (IsTrue(x[t])) r = 0.0;
-        else if (ws.Cached(t)) r = ws.prevValue + 1;
-        else if (ws.prevBar == t - 1 && IsInvalid(ws.prevValue)) r = InvalidValue();
+        if (IsTrue(x[t]))
+            r = 0.0;
+        else if (ws.Cached(t))
+            r = ws.prevValue + 1;
+        else if (ws.prevBar == t - 1 && IsInvalid(ws.prevValue))
+            r = InvalidValue();
         else {
             r = InvalidValue();
             for (int i = 0; i <= t; ++i)

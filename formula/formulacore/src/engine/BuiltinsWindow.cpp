@@ -1,9 +1,9 @@
 // Further moving averages, ranked extremes, bar status, statistics,
 // turning points and the parabolic stop.
-#include "engine/BuiltinsImpl.h"
-
 #include <cfloat>
 #include <map>
+
+#include "engine/BuiltinsImpl.h"
 
 namespace fc {
 namespace {
@@ -54,8 +54,12 @@ int TmaAma(Kcall& k, bool tma) {
 }
 }  // namespace
 
-int KTma(Kcall& k) { return TmaAma(k, true); }
-int KAma(Kcall& k) { return TmaAma(k, false); }
+int KTma(Kcall& k) {
+    return TmaAma(k, true);
+}
+int KAma(Kcall& k) {
+    return TmaAma(k, false);
+}
 
 int KExpma(Kcall& k) {
     if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
@@ -269,7 +273,8 @@ int Ranked(Kcall& k, bool high, bool bars) {
         const int c = static_cast<int>(kept.size());
         if (c == 0) continue;
         // Stable by reading order (newest first) among equal values.
-        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(kept.begin(), kept.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         if (!bars) {
             if (high) {
                 if (c - r2 >= 0) k.out[t] = kept[c - r2].first;
@@ -287,10 +292,18 @@ int Ranked(Kcall& k, bool high, bool bars) {
 }
 }  // namespace
 
-int KFindhigh(Kcall& k) { return Ranked(k, true, false); }
-int KFindhighbars(Kcall& k) { return Ranked(k, true, true); }
-int KFindlow(Kcall& k) { return Ranked(k, false, false); }
-int KFindlowbars(Kcall& k) { return Ranked(k, false, true); }
+int KFindhigh(Kcall& k) {
+    return Ranked(k, true, false);
+}
+int KFindhighbars(Kcall& k) {
+    return Ranked(k, true, true);
+}
+int KFindlow(Kcall& k) {
+    return Ranked(k, false, false);
+}
+int KFindlowbars(Kcall& k) {
+    return Ranked(k, false, true);
+}
 
 // ---- bar status, true range, limit prices ----
 
@@ -306,13 +319,20 @@ int Limit(Kcall& k, bool up) {
 }
 }  // namespace
 
-int KZtprice(Kcall& k) { return Limit(k, true); }
-int KDtprice(Kcall& k) { return Limit(k, false); }
-int KDrawnull(Kcall& k) { return k.UserCount() == 0 ? kEvalOk : kEvalFail; }
+int KZtprice(Kcall& k) {
+    return Limit(k, true);
+}
+int KDtprice(Kcall& k) {
+    return Limit(k, false);
+}
+int KDrawnull(Kcall& k) {
+    return k.UserCount() == 0 ? kEvalOk : kEvalFail;
+}
 
 int KBarstatus(Kcall& k) {
     if (k.UserCount() != 0) return kEvalFail;
-    for (int t = 0; t < k.Bars(); ++t) k.out[t] = t == 0 ? 1.0 : t == k.ctx.dataBars - 1 ? 2.0 : 0.0;
+    for (int t = 0; t < k.Bars(); ++t)
+        k.out[t] = t == 0 ? 1.0 : t == k.ctx.dataBars - 1 ? 2.0 : 0.0;
     return kEvalOk;
 }
 int KCurrbarscount(Kcall& k) {
@@ -404,11 +424,20 @@ int Statistic(Kcall& k, Stat which) {
         }
         const double ss = Q - n * mean * mean;
         switch (which) {
-        case Std: k.out[t] = ss > 0 ? std::sqrt(ss / (n - 1)) : 0.0; break;
-        case Stdp: k.out[t] = ss > 0 ? std::sqrt(ss / n) : 0.0; break;
-        case Var: k.out[t] = (n * Q - S * S) / static_cast<double>(n * (n - 1)); break;
-        case Varp: k.out[t] = (n * Q - S * S) / static_cast<double>(n * n); break;
-        default: break;
+            case Std:
+                k.out[t] = ss > 0 ? std::sqrt(ss / (n - 1)) : 0.0;
+                break;
+            case Stdp:
+                k.out[t] = ss > 0 ? std::sqrt(ss / n) : 0.0;
+                break;
+            case Var:
+                k.out[t] = (n * Q - S * S) / static_cast<double>(n * (n - 1));
+                break;
+            case Varp:
+                k.out[t] = (n * Q - S * S) / static_cast<double>(n * n);
+                break;
+            default:
+                break;
         }
     }
     return kEvalOk;
@@ -507,16 +536,36 @@ int Pair(Kcall& k, bool relate) {
 
 }  // namespace
 
-int KAvedev(Kcall& k) { return Statistic(k, Avedev); }
-int KDevsq(Kcall& k) { return Statistic(k, Devsq); }
-int KStdp(Kcall& k) { return Statistic(k, Stdp); }
-int KVar(Kcall& k) { return Statistic(k, Var); }
-int KStd(Kcall& k) { return Statistic(k, Std); }
-int KVarp(Kcall& k) { return Statistic(k, Varp); }
-int KForcast(Kcall& k) { return Regression(k, false); }
-int KSlope(Kcall& k) { return Regression(k, true); }
-int KCovar(Kcall& k) { return Pair(k, false); }
-int KRelate(Kcall& k) { return Pair(k, true); }
+int KAvedev(Kcall& k) {
+    return Statistic(k, Avedev);
+}
+int KDevsq(Kcall& k) {
+    return Statistic(k, Devsq);
+}
+int KStdp(Kcall& k) {
+    return Statistic(k, Stdp);
+}
+int KVar(Kcall& k) {
+    return Statistic(k, Var);
+}
+int KStd(Kcall& k) {
+    return Statistic(k, Std);
+}
+int KVarp(Kcall& k) {
+    return Statistic(k, Varp);
+}
+int KForcast(Kcall& k) {
+    return Regression(k, false);
+}
+int KSlope(Kcall& k) {
+    return Regression(k, true);
+}
+int KCovar(Kcall& k) {
+    return Pair(k, false);
+}
+int KRelate(Kcall& k) {
+    return Pair(k, true);
+}
 
 int KVolat(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
@@ -599,7 +648,8 @@ int Turning(Kcall& k, ZigKind kind) {
         Column kc;
         if (int s = k.Arg(0, &kc)) return s;
         const double kv = kc[from];
-        if (kv < -1 - kEps || std::fabs(kv + 1) <= kEps || kv > 4 + kEps || std::fabs(kv - 4) <= kEps) {
+        if (kv < -1 - kEps || std::fabs(kv + 1) <= kEps || kv > 4 + kEps ||
+            std::fabs(kv - 4) <= kEps) {
             for (int i = from; i <= to; ++i) cache[i] = InvalidValue();
             return finish();
         }
@@ -642,8 +692,12 @@ int Turning(Kcall& k, ZigKind kind) {
     const double N = nc[from];
     const bool pct = kind != KZigAbs;
     const double up = 1 + N / 100, down = 1 - N / 100;
-    auto rise = [&](int a, int b) { return pct ? v[b] - v[a] * up > kEps : v[b] - (v[a] + N) > kEps; };
-    auto fall = [&](int a, int b) { return pct ? v[a] * down - v[b] > kEps : (v[a] - N) - v[b] > kEps; };
+    auto rise = [&](int a, int b) {
+        return pct ? v[b] - v[a] * up > kEps : v[b] - (v[a] + N) > kEps;
+    };
+    auto fall = [&](int a, int b) {
+        return pct ? v[a] * down - v[b] > kEps : (v[a] - N) - v[b] > kEps;
+    };
     // Step C: turning points.
     std::vector<int> pts{first};
     int dir = 0, c = -1;
@@ -697,7 +751,8 @@ int Turning(Kcall& k, ZigKind kind) {
         }
         for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
             const int b1 = pts[i], b2 = pts[i + 1];
-            for (int m = 1; m < b2 - b1; ++m) cache[b1 + m] = v[b1] + m * (v[b2] - v[b1]) / (b2 - b1);
+            for (int m = 1; m < b2 - b1; ++m)
+                cache[b1 + m] = v[b1] + m * (v[b2] - v[b1]) / (b2 - b1);
         }
         for (int i = last + 1; i <= to; ++i) cache[i] = InvalidValue();
         return finish();
@@ -734,12 +789,24 @@ int Turning(Kcall& k, ZigKind kind) {
 
 }  // namespace
 
-int KZig(Kcall& k) { return Turning(k, KZigPct); }
-int KZiga(Kcall& k) { return Turning(k, KZigAbs); }
-int KPeak(Kcall& k) { return Turning(k, KPeakV); }
-int KPeakbars(Kcall& k) { return Turning(k, KPeakB); }
-int KTrough(Kcall& k) { return Turning(k, KTroughV); }
-int KTroughbars(Kcall& k) { return Turning(k, KTroughB); }
+int KZig(Kcall& k) {
+    return Turning(k, KZigPct);
+}
+int KZiga(Kcall& k) {
+    return Turning(k, KZigAbs);
+}
+int KPeak(Kcall& k) {
+    return Turning(k, KPeakV);
+}
+int KPeakbars(Kcall& k) {
+    return Turning(k, KPeakB);
+}
+int KTrough(Kcall& k) {
+    return Turning(k, KTroughV);
+}
+int KTroughbars(Kcall& k) {
+    return Turning(k, KTroughB);
+}
 
 // ---- parabolic stop and reverse ----
 
@@ -823,7 +890,11 @@ int Sar(Kcall& k, bool turn) {
 }
 }  // namespace
 
-int KSar(Kcall& k) { return Sar(k, false); }
-int KSarturn(Kcall& k) { return Sar(k, true); }
+int KSar(Kcall& k) {
+    return Sar(k, false);
+}
+int KSarturn(Kcall& k) {
+    return Sar(k, true);
+}
 
 }  // namespace fc

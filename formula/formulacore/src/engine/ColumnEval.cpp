@@ -1,13 +1,12 @@
 #include "engine/ColumnEval.h"
 
-#include "engine/Builtins.h"
-#include "engine/FunctionTable.h"
-
 #include <cmath>
 #include <cstring>
 
-namespace fc {
+#include "engine/Builtins.h"
+#include "engine/FunctionTable.h"
 
+namespace fc {
 
 double PackWord(std::uint32_t w) {
     const std::uint64_t sign = static_cast<std::uint64_t>(w >> 31) << 63;
@@ -39,7 +38,9 @@ std::uint32_t UnpackWord(double v) {
     if (e == 0) return sign;
     const int fe = e - 1023 + 127;
     if (fe >= 0xFF) return sign | (0xFFu << 23);
-    if (fe >= 1) return sign | (static_cast<std::uint32_t>(fe) << 23) | static_cast<std::uint32_t>(man >> 29);
+    if (fe >= 1)
+        return sign | (static_cast<std::uint32_t>(fe) << 23) |
+               static_cast<std::uint32_t>(man >> 29);
     // Denormal single.
     const int shift = 29 + (1 - fe);
     if (shift >= 53) return sign;
@@ -96,27 +97,45 @@ namespace {
 
 constexpr int kOk = 0, kFail = 4;
 
-double Widen(std::int64_t bits) { return PackWord(static_cast<std::uint32_t>(bits)); }
+double Widen(std::int64_t bits) {
+    return PackWord(static_cast<std::uint32_t>(bits));
+}
 
-bool Truth(double v) { return std::fabs(v) > kEps; }
+bool Truth(double v) {
+    return std::fabs(v) > kEps;
+}
 
 double ApplyOp(int op, double a, double b) {
     switch (op) {
-    case NodeAdd: return a + b;
-    case NodeSub: return a - b;
-    case NodeMul: return a * b;
-    case NodeDiv: return std::fabs(b) <= kEps ? 0.0 : a / b;
-    case NodeAnd: return (Truth(a) && Truth(b)) ? 1.0 : 0.0;
-    case NodeOr: return (Truth(a) || Truth(b)) ? 1.0 : 0.0;
-    case NodeGt: return a - b > kEps ? 1.0 : 0.0;
-    case NodeLt: return b - a > kEps ? 1.0 : 0.0;
-    case NodeEq: return std::fabs(a - b) <= kEps ? 1.0 : 0.0;
-    case NodeGe: return (std::fabs(a - b) <= kEps || a - b > kEps) ? 1.0 : 0.0;
-    case NodeLe: return (std::fabs(a - b) <= kEps || b - a > kEps) ? 1.0 : 0.0;
-    case NodeNe: return std::fabs(a - b) > kEps ? 1.0 : 0.0;
-    case NodeBitOr:
-        return std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) | std::bit_cast<std::uint64_t>(b));
-    default: return 0.0;
+        case NodeAdd:
+            return a + b;
+        case NodeSub:
+            return a - b;
+        case NodeMul:
+            return a * b;
+        case NodeDiv:
+            return std::fabs(b) <= kEps ? 0.0 : a / b;
+        case NodeAnd:
+            return (Truth(a) && Truth(b)) ? 1.0 : 0.0;
+        case NodeOr:
+            return (Truth(a) || Truth(b)) ? 1.0 : 0.0;
+        case NodeGt:
+            return a - b > kEps ? 1.0 : 0.0;
+        case NodeLt:
+            return b - a > kEps ? 1.0 : 0.0;
+        case NodeEq:
+            return std::fabs(a - b) <= kEps ? 1.0 : 0.0;
+        case NodeGe:
+            return (std::fabs(a - b) <= kEps || a - b > kEps) ? 1.0 : 0.0;
+        case NodeLe:
+            return (std::fabs(a - b) <= kEps || b - a > kEps) ? 1.0 : 0.0;
+        case NodeNe:
+            return std::fabs(a - b) > kEps ? 1.0 : 0.0;
+        case NodeBitOr:
+            return std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) |
+                                         std::bit_cast<std::uint64_t>(b));
+        default:
+            return 0.0;
     }
 }
 
@@ -191,36 +210,54 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
     if (stop && stop->load(std::memory_order_relaxed)) return kFail;
     const std::size_t n = static_cast<std::size_t>(bars);
     switch (kind) {
-    case OpndEmpty: out->assign(n, 0.0); return kOk;
-    case OpndConst: out->assign(n, Widen(value)); return kOk;
-    case OpndString: out->assign(n, Widen(value)); return kOk;
-    case OpndParam:
-        if (value < 0 || value >= static_cast<std::int64_t>(program->paramValues.size())) return kFail;
-        out->assign(n, static_cast<double>(program->paramValues[static_cast<std::size_t>(value)]));
-        return kOk;
-    case OpndVar: return EvalVar(value, drawTable, out);
-    case OpndNode: {
-        if (value < 0 || value >= static_cast<std::int64_t>(program->nodes.size())) return kFail;
-        const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
-        if (node.op == NodeCall || node.op == NodeCallState) return EvalCall(node, out);
-        if (!((node.op >= 0 && node.op <= 11) || node.op == NodeBitOr) || node.count != 2) return kFail;
-        Column a, b;
-        if (int s = Eval(program->Kind(node, 0), program->Value(node, 0), &a, drawTable)) return s;
-        if (int s = Eval(program->Kind(node, 1), program->Value(node, 1), &b, drawTable)) return s;
-        out->resize(n);
-        const int op = node.op;
-        // An invalid left operand decides alone: the right one is not
-        // looked at, so its failure at that bar does not count.
-        for (std::size_t t = 0; t < n; ++t) {
-            const double x = a[t], y = b[t];
-            if (IsFailed(x)) (*out)[t] = x;
-            else if (IsInvalid(x)) (*out)[t] = x;
-            else if (IsFailed(y) || IsInvalid(y)) (*out)[t] = y;
-            else (*out)[t] = ApplyOp(op, x, y);
+        case OpndEmpty:
+            out->assign(n, 0.0);
+            return kOk;
+        case OpndConst:
+            out->assign(n, Widen(value));
+            return kOk;
+        case OpndString:
+            out->assign(n, Widen(value));
+            return kOk;
+        case OpndParam:
+            if (value < 0 || value >= static_cast<std::int64_t>(program->paramValues.size()))
+                return kFail;
+            out->assign(n,
+                        static_cast<double>(program->paramValues[static_cast<std::size_t>(value)]));
+            return kOk;
+        case OpndVar:
+            return EvalVar(value, drawTable, out);
+        case OpndNode: {
+            if (value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+                return kFail;
+            const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
+            if (node.op == NodeCall || node.op == NodeCallState) return EvalCall(node, out);
+            if (!((node.op >= 0 && node.op <= 11) || node.op == NodeBitOr) || node.count != 2)
+                return kFail;
+            Column a, b;
+            if (int s = Eval(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
+                return s;
+            if (int s = Eval(program->Kind(node, 1), program->Value(node, 1), &b, drawTable))
+                return s;
+            out->resize(n);
+            const int op = node.op;
+            // An invalid left operand decides alone: the right one is not
+            // looked at, so its failure at that bar does not count.
+            for (std::size_t t = 0; t < n; ++t) {
+                const double x = a[t], y = b[t];
+                if (IsFailed(x))
+                    (*out)[t] = x;
+                else if (IsInvalid(x))
+                    (*out)[t] = x;
+                else if (IsFailed(y) || IsInvalid(y))
+                    (*out)[t] = y;
+                else
+                    (*out)[t] = ApplyOp(op, x, y);
+            }
+            return kOk;
         }
-        return kOk;
-    }
-    default: return kFail;
+        default:
+            return kFail;
     }
 }
 

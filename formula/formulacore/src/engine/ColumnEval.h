@@ -48,19 +48,31 @@ using Column = std::vector<double, ColumnAllocator<double>>;
 inline constexpr double kEps = static_cast<double>(1e-7f);
 using Key = std::pair<int, std::int64_t>;  // (category, index)
 
-inline double InvalidValue() { return std::bit_cast<double>(kFormulaInvalidBits); }
-inline double NotComputedValue() { return std::bit_cast<double>(kFormulaNotComputedBits); }
-inline bool IsInvalid(double v) { return std::bit_cast<std::uint64_t>(v) == kFormulaInvalidBits; }
+inline double InvalidValue() {
+    return std::bit_cast<double>(kFormulaInvalidBits);
+}
+inline double NotComputedValue() {
+    return std::bit_cast<double>(kFormulaNotComputedBits);
+}
+inline bool IsInvalid(double v) {
+    return std::bit_cast<std::uint64_t>(v) == kFormulaInvalidBits;
+}
 inline bool IsNotComputed(double v) {
     std::uint64_t u = std::bit_cast<std::uint64_t>(v);
     return ((u & 0xFFFFFFFFu) & (u >> 32)) == 0xFFFFFFFFu;
 }
-inline bool IsReserved(double v) { return IsInvalid(v) || IsNotComputed(v); }
+inline bool IsReserved(double v) {
+    return IsInvalid(v) || IsNotComputed(v);
+}
 // A bar whose evaluation failed (status 4 at that bar only). It never leaves
 // the evaluator: a failed bar of a statement leaves its target not computed.
 inline constexpr std::uint64_t kFailedBits = 0x7FFCFA11ED000004ull;
-inline double FailedValue() { return std::bit_cast<double>(kFailedBits); }
-inline bool IsFailed(double v) { return std::bit_cast<std::uint64_t>(v) == kFailedBits; }
+inline double FailedValue() {
+    return std::bit_cast<double>(kFailedBits);
+}
+inline bool IsFailed(double v) {
+    return std::bit_cast<std::uint64_t>(v) == kFailedBits;
+}
 
 // A 32-bit word carried in a double the way a single-precision value is
 // widened (literals, text indices, colours and style constants travel so),
@@ -81,12 +93,18 @@ inline int TruncInt(double x) {
 // Narrowing to single precision, saturating to the largest float instead of
 // leaving values beyond it undefined.
 inline float ToFloat(double x) {
-    if (x > 3.4028234663852886e38) return x < std::numeric_limits<double>::infinity() ? 3.4028234663852886e38f : static_cast<float>(x);
-    if (x < -3.4028234663852886e38) return x > -std::numeric_limits<double>::infinity() ? -3.4028234663852886e38f : static_cast<float>(x);
+    if (x > 3.4028234663852886e38)
+        return x < std::numeric_limits<double>::infinity() ? 3.4028234663852886e38f
+                                                           : static_cast<float>(x);
+    if (x < -3.4028234663852886e38)
+        return x > -std::numeric_limits<double>::infinity() ? -3.4028234663852886e38f
+                                                            : static_cast<float>(x);
     return static_cast<float>(x);
 }
 // whole(x): the whole number an argument that stands for a count reads as.
-inline int Whole(double x) { return x >= 0 ? TruncInt(x + kEps) : TruncInt(x - kEps); }
+inline int Whole(double x) {
+    return x >= 0 ? TruncInt(x + kEps) : TruncInt(x - kEps);
+}
 // Rounding half away from zero.
 inline int RoundHalfAway(double x) {
     const int r = TruncInt((x < 0 ? -x : x) + 0.5 + kEps);
@@ -104,7 +122,7 @@ struct FORMULACORE_EXPORT ColumnContext {
     int rangeTo = 0;
     int periodType = 3;
     int periodMultiple = 1;
-    std::uint32_t* randomState = nullptr;  // the calculator's own generator
+    std::uint32_t* randomState = nullptr;   // the calculator's own generator
     IDataSourceColumns* columns = nullptr;  // bulk reads, when the source offers them
     bool anyFailed = false;                 // some bar of this pass failed alone
     std::map<int, double>* stockCache = nullptr;

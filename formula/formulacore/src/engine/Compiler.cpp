@@ -1,11 +1,11 @@
 #include "engine/Compiler.h"
 
-#include "engine/Vocabulary.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+
+#include "engine/Vocabulary.h"
 
 namespace fc {
 namespace {
@@ -24,11 +24,19 @@ const std::array<int, 256>& Classes() {
     return table;
 }
 
-int ClassOf(char c) { return Classes()[static_cast<unsigned char>(c)]; }
+int ClassOf(char c) {
+    return Classes()[static_cast<unsigned char>(c)];
+}
 
-bool IsDrawFn(int id) { return Vocab().drawFunctionIds.count(id) != 0; }
-bool IsAttribute(int id) { return id >= 9010 && id <= 9499; }
-bool IsFunction(int id) { return id >= 8001 && id <= 8999; }
+bool IsDrawFn(int id) {
+    return Vocab().drawFunctionIds.count(id) != 0;
+}
+bool IsAttribute(int id) {
+    return id >= 9010 && id <= 9499;
+}
+bool IsFunction(int id) {
+    return id >= 8001 && id <= 8999;
+}
 
 int ArgCount(int id) {
     const auto& m = Vocab().argCountMap;
@@ -48,7 +56,9 @@ std::string Format3(float v) {
 
 }  // namespace
 
-CompileContext::CompileContext() { (void)Vocab(); }
+CompileContext::CompileContext() {
+    (void)Vocab();
+}
 
 void CompileContext::Prepare(const std::string& source, const std::vector<std::string>& names,
                              const std::vector<float>& values) {
@@ -176,7 +186,9 @@ bool CompileContext::Tokenise(const std::string& text, int start, std::vector<To
         while (k < n && text[k] == ' ') ++k;
         return k;
     };
-    auto fail = [&](int code, int off, std::string msg = {}) { return Fail(code, start + off, std::move(msg)); };
+    auto fail = [&](int code, int off, std::string msg = {}) {
+        return Fail(code, start + off, std::move(msg));
+    };
     auto pushWord = [&](const std::string& w, int off) {
         auto it = kw.find(w);
         if (it == kw.end()) return false;
@@ -196,7 +208,8 @@ bool CompileContext::Tokenise(const std::string& text, int start, std::vector<To
         if (cls == 3) {
             int j = i;
             while (j < n && ClassOf(text[j]) == 3) ++j;
-            if (static_cast<int>(constValues_.size()) >= kMaxConsts) return fail(ErrTooManyConsts, i);
+            if (static_cast<int>(constValues_.size()) >= kMaxConsts)
+                return fail(ErrTooManyConsts, i);
             // Literals live in a 31-character buffer: longer ones are refused.
             if (j - i > kMaxLiteral) return fail(ErrTooManyConsts, i);
             std::string lit = text.substr(i, j - i);
@@ -217,7 +230,8 @@ bool CompileContext::Tokenise(const std::string& text, int start, std::vector<To
                 s.push_back(text[j]);
             }
             if (j >= n) return fail(ErrBrackets, i);
-            if (static_cast<int>(strings_.size()) >= kMaxStrings) return fail(ErrUntranslatable, i, kSyntaxError);
+            if (static_cast<int>(strings_.size()) >= kMaxStrings)
+                return fail(ErrUntranslatable, i, kSyntaxError);
             pending.push_back({IdStringBase + static_cast<int>(strings_.size()), start + i});
             strings_.push_back(s);
             i = j + 1;
@@ -225,7 +239,9 @@ bool CompileContext::Tokenise(const std::string& text, int start, std::vector<To
         }
         if (cls == 4 || cls == 0) {
             int j = i;
-            while (j < n && (ClassOf(text[j]) == 3 || ClassOf(text[j]) == 4 || ClassOf(text[j]) == 0)) ++j;
+            while (j < n &&
+                   (ClassOf(text[j]) == 3 || ClassOf(text[j]) == 4 || ClassOf(text[j]) == 0))
+                ++j;
             std::string w = text.substr(i, j - i);
             const bool first = pending.empty();
             const int after = nextNonSpace(j);
@@ -236,12 +252,14 @@ bool CompileContext::Tokenise(const std::string& text, int start, std::vector<To
                 if (!first && definedNameIsDef_ && w == definedName_)
                     return fail(ErrSelfReference, i, kSelfReference);
                 pending.push_back({id, start + i});
-                if (id >= IdConstBase && id < IdConstBase + ParamCount()) AddOnce(scratchDeps_, id - IdConstBase);
+                if (id >= IdConstBase && id < IdConstBase + ParamCount())
+                    AddOnce(scratchDeps_, id - IdConstBase);
             } else if (first && colonNext) {
                 if (static_cast<int>(w.size()) > kMaxNameLength) return fail(ErrNameTooLong, i);
                 if (after >= lastChar) return fail(ErrEndsInOperator, after);
                 if (after + 1 < n && text[after + 1] == '=') {
-                    if (static_cast<int>(ownNames.size()) >= kMaxNames) return fail(ErrTooManyOwn, i);
+                    if (static_cast<int>(ownNames.size()) >= kMaxNames)
+                        return fail(ErrTooManyOwn, i);
                     int k = static_cast<int>(ownNames.size());
                     ownMap_[w] = IdOwnBase + k;
                     ownNames.push_back(w);
@@ -280,7 +298,8 @@ bool CompileContext::Tokenise(const std::string& text, int start, std::vector<To
             if (nx == '=') {
                 if (c == '=') return fail(ErrComparison, i);
                 if (c == ':') {
-                    if (int e = requireName(IdOwnBase, static_cast<int>(ownNames.size()))) return fail(e, i);
+                    if (int e = requireName(IdOwnBase, static_cast<int>(ownNames.size())))
+                        return fail(e, i);
                 }
                 w.push_back('=');
             } else if (nx == '<' || nx == '>') {
@@ -310,14 +329,19 @@ bool CompileContext::Tokenise(const std::string& text, int start, std::vector<To
                 pending.push_back({sign, start + i});
             } else {
                 Tok last = pending.back();
-                if (last.id == KwLParen || last.id == KwComma || (last.id >= 1001 && last.id <= 4008)) {
+                if (last.id == KwLParen || last.id == KwComma ||
+                    (last.id >= 1001 && last.id <= 4008)) {
                     pending.push_back({KwImplicitZero, start + i});
                     pending.push_back({sign, start + i});
-                } else if (last.id == KwMul || last.id == KwDiv || last.id == KwPlus || last.id == KwMinus) {
+                } else if (last.id == KwMul || last.id == KwDiv || last.id == KwPlus ||
+                           last.id == KwMinus) {
                     int merged;
-                    if (last.id == KwMul) merged = sign == KwMinus ? KwMulNeg : KwMul;
-                    else if (last.id == KwDiv) merged = sign == KwMinus ? KwDivNeg : KwDiv;
-                    else merged = (last.id == sign) ? KwPlus : KwMinus;
+                    if (last.id == KwMul)
+                        merged = sign == KwMinus ? KwMulNeg : KwMul;
+                    else if (last.id == KwDiv)
+                        merged = sign == KwMinus ? KwDivNeg : KwDiv;
+                    else
+                        merged = (last.id == sign) ? KwPlus : KwMinus;
                     pending.back().id = merged;
                 } else {
                     pending.push_back({sign, start + i});
@@ -345,7 +369,9 @@ void CompileContext::ApplyAttribute(int output, int t) {
             auto digit = [](char ch) { return (ch >= '0' && ch <= '9') ? ch - '0' : ch - 87; };
             std::uint32_t v = 0xFF000000u;
             for (int p = 0; p < 3; ++p) {
-                std::uint32_t byte = static_cast<std::uint32_t>(16 * digit(hex[2 * p]) + digit(hex[2 * p + 1])) & 0xFFu;
+                std::uint32_t byte =
+                    static_cast<std::uint32_t>(16 * digit(hex[2 * p]) + digit(hex[2 * p + 1])) &
+                    0xFFu;
                 v |= byte << (8 * p);
             }
             a.color = static_cast<std::int32_t>(v);
@@ -425,8 +451,10 @@ void CompileContext::Normalise(std::vector<Tok>& toks) {
     }
 }
 
-int CompileContext::RunCheck(const std::vector<Tok>& toks, std::size_t s, int depth, std::size_t* at) const {
-    if (s + 1 >= toks.size()) return 0;  // a run from the last token (or past it) has nothing to check
+int CompileContext::RunCheck(const std::vector<Tok>& toks, std::size_t s, int depth,
+                             std::size_t* at) const {
+    if (s + 1 >= toks.size())
+        return 0;  // a run from the last token (or past it) has nothing to check
     int b = 0;
     int rd = depth;
     for (std::size_t j = s; j < toks.size(); ++j) {
@@ -467,12 +495,16 @@ bool CompileContext::CheckStructure(const std::vector<Tok>& toks, int start, int
         if (IsFunction(id)) {
             int argc = ArgCount(id);
             if (argc != 0) {
-                if (j + 1 >= toks.size() || toks[j + 1].id != KwLParen) return Fail(ErrBrackets, toks[j].off);
+                if (j + 1 >= toks.size() || toks[j + 1].id != KwLParen)
+                    return Fail(ErrBrackets, toks[j].off);
                 int d = 0, commas = 0;
                 for (std::size_t k = j + 1; k < toks.size(); ++k) {
-                    if (toks[k].id == KwLParen) ++d;
-                    else if (toks[k].id == KwRParen && --d == 0) break;
-                    else if (toks[k].id == KwComma && d == 1) ++commas;
+                    if (toks[k].id == KwLParen)
+                        ++d;
+                    else if (toks[k].id == KwRParen && --d == 0)
+                        break;
+                    else if (toks[k].id == KwComma && d == 1)
+                        ++commas;
                 }
                 if (commas != argc - 1) return Fail(ErrArgCount, toks[j].off);
             }
@@ -481,7 +513,8 @@ bool CompileContext::CheckStructure(const std::vector<Tok>& toks, int start, int
         if (id == KwRParen) --depth;
         if (id == KwLParen || id == KwComma) {
             std::size_t at = j + 1;
-            if (int e = RunCheck(toks, j + 1, depth, &at)) return Fail(e, toks[std::min(at, toks.size() - 1)].off);
+            if (int e = RunCheck(toks, j + 1, depth, &at))
+                return Fail(e, toks[std::min(at, toks.size() - 1)].off);
         }
     }
     return true;
@@ -521,7 +554,8 @@ std::vector<int> CompileContext::OutputParamIndexes(int output) const {
 
 std::vector<float> CompileContext::OutputParamValues(int output) const {
     std::vector<float> r;
-    for (int p : OutputParamIndexes(output)) r.push_back(static_cast<float>(std::atof(paramValueTexts[p].c_str())));
+    for (int p : OutputParamIndexes(output))
+        r.push_back(static_cast<float>(std::atof(paramValueTexts[p].c_str())));
     return r;
 }
 
@@ -530,14 +564,16 @@ std::vector<int> CompileContext::ParamOutputs(int param) const {
     auto it = reverseDeps_.find(param);
     if (it == reverseDeps_.end()) return r;
     for (int id : it->second)
-        if (id - IdOutputBase >= 0 && id - IdOutputBase < OutputCount()) r.push_back(id - IdOutputBase);
+        if (id - IdOutputBase >= 0 && id - IdOutputBase < OutputCount())
+            r.push_back(id - IdOutputBase);
     return r;
 }
 
 // ---- internal script generation ----
 
 std::string CompileContext::ColorText(int output) const {
-    std::int32_t color = (output >= 0 && output < static_cast<int>(attrs.size())) ? attrs[output].color : -1;
+    std::int32_t color =
+        (output >= 0 && output < static_cast<int>(attrs.size())) ? attrs[output].color : -1;
     // Only "no colour" (and white, which has the same word) maps to the
     // default colour; colours with a set top byte are ordinary colours.
     if (static_cast<std::uint32_t>(color) == 0xFFFFFFFFu) return "RGB(254,254,254)";
@@ -559,26 +595,40 @@ std::string CompileContext::MakeDrawLine(int n) const {
     const OutputAttr a = n < static_cast<int>(attrs.size()) ? attrs[n] : OutputAttr{};
     const std::string t = "," + std::to_string(a.thick);
     switch (a.style) {
-    case 1: return ".column(cltVolStick,0," + r + "," + c + ");\r\n";
-    case 2: return ".column(cltStick,0," + r + "," + c + ");\r\n";
-    case 3: return ".circular(citCircle," + r + "," + c + t + ");\r\n";
-    case 4: return ".column(cltLineStick,0," + r + "," + c + ");\r\n";
-    case 5: return ".circular(citCross," + r + "," + c + t + ");\r\n";
-    case 6: return ".column(cltColorStick,0," + r + "," + c + ");\r\n";
-    case 10: return ".circular(citDotLine," + r + "," + c + t + ");\r\n";
-    case 13: return ".circular(citPoint," + r + "," + c + t + ");\r\n";
-    case 14: return ".circular(citSar," + r + "," + c + t + ");\r\n";
-    case 15: return ".column(cltRTVolStick,0," + r + "," + c + ");\r\n";
-    default: return ".curveline(" + r + "," + c + t + ");\r\n";
+        case 1:
+            return ".column(cltVolStick,0," + r + "," + c + ");\r\n";
+        case 2:
+            return ".column(cltStick,0," + r + "," + c + ");\r\n";
+        case 3:
+            return ".circular(citCircle," + r + "," + c + t + ");\r\n";
+        case 4:
+            return ".column(cltLineStick,0," + r + "," + c + ");\r\n";
+        case 5:
+            return ".circular(citCross," + r + "," + c + t + ");\r\n";
+        case 6:
+            return ".column(cltColorStick,0," + r + "," + c + ");\r\n";
+        case 10:
+            return ".circular(citDotLine," + r + "," + c + t + ");\r\n";
+        case 13:
+            return ".circular(citPoint," + r + "," + c + t + ");\r\n";
+        case 14:
+            return ".circular(citSar," + r + "," + c + t + ");\r\n";
+        case 15:
+            return ".column(cltRTVolStick,0," + r + "," + c + ");\r\n";
+        default:
+            return ".curveline(" + r + "," + c + t + ");\r\n";
     }
 }
 
 std::size_t CompileContext::FindArgumentEnd(std::size_t start, std::size_t last) const {
     int d = 0;
     for (std::size_t i = start; i <= last && i < joined.size(); ++i) {
-        if (joined[i] == KwLParen) ++d;
-        else if (joined[i] == KwRParen) --d;
-        else if (joined[i] == KwComma && d == 0) return i;
+        if (joined[i] == KwLParen)
+            ++d;
+        else if (joined[i] == KwRParen)
+            --d;
+        else if (joined[i] == KwComma && d == 0)
+            return i;
     }
     return last + 1;
 }
@@ -586,17 +636,28 @@ std::size_t CompileContext::FindArgumentEnd(std::size_t start, std::size_t last)
 namespace {
 const char* PloyStyle(int style) {
     switch (style) {
-    case 1: return "ployVOLStick";
-    case 2: return "ployStick";
-    case 3: return "ployCircledot";
-    case 4: return "ployLinestick";
-    case 5: return "ployCrossdot";
-    case 6: return "ployColorstick";
-    case 10: return "ployDotline";
-    case 13: return "ployPointdot";
-    case 14: return "ploySar";
-    case 15: return "ployRTVOLStick";
-    default: return "ployNomal";
+        case 1:
+            return "ployVOLStick";
+        case 2:
+            return "ployStick";
+        case 3:
+            return "ployCircledot";
+        case 4:
+            return "ployLinestick";
+        case 5:
+            return "ployCrossdot";
+        case 6:
+            return "ployColorstick";
+        case 10:
+            return "ployDotline";
+        case 13:
+            return "ployPointdot";
+        case 14:
+            return "ploySar";
+        case 15:
+            return "ployRTVOLStick";
+        default:
+            return "ployNomal";
     }
 }
 }  // namespace
@@ -613,7 +674,8 @@ std::string CompileContext::TranslateStatement(std::size_t first, std::size_t la
         const int t = joined[i];
         if (t == KwColon) {
             hadColon = true;
-            if (pass == 1 && i > first && joined[i - 1] - IdOutputBase >= 0) outIdx = joined[i - 1] - IdOutputBase;
+            if (pass == 1 && i > first && joined[i - 1] - IdOutputBase >= 0)
+                outIdx = joined[i - 1] - IdOutputBase;
         }
         if (auto f = v.dataFieldMap.find(t); f != v.dataFieldMap.end())
             if (std::find(fieldWords_.begin(), fieldWords_.end(), f->second) == fieldWords_.end())
@@ -644,7 +706,8 @@ std::string CompileContext::TranslateStatement(std::size_t first, std::size_t la
                     if (cut != std::string::npos) arg.erase(cut);
                 } else {
                     end = FindArgumentEnd(start, last);
-                    arg = (start < end) ? TranslateStatement(start, end - 1, 0, start) : std::string();
+                    arg = (start < end) ? TranslateStatement(start, end - 1, 0, start)
+                                        : std::string();
                 }
                 if (pass == 1) {
                     if (static_cast<int>(ownNames.size()) >= kMaxNames) {
@@ -662,7 +725,8 @@ std::string CompileContext::TranslateStatement(std::size_t first, std::size_t la
                 s += arg + ",";
                 start = end + 1;
             }
-            const OutputAttr a = (n >= 0 && n < static_cast<int>(attrs.size())) ? attrs[n] : OutputAttr{};
+            const OutputAttr a =
+                (n >= 0 && n < static_cast<int>(attrs.size())) ? attrs[n] : OutputAttr{};
             s += ColorText(n) + "," + std::to_string(a.thick) + "," + PloyStyle(a.style) + ")";
             if (t == KwDrawText || t == KwDrawNumber) {
                 std::size_t cut = s.rfind(')');

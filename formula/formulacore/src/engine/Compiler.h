@@ -14,11 +14,24 @@ namespace fc {
 
 // Error codes of the compiler.
 enum : int {
-    ErrUntranslatable = 8, ErrBadChar = 10, ErrUnknownWord = 11, ErrComparison = 12,
-    ErrEndsInOperator = 13, ErrNoName = 14, ErrLogicRun = 15, ErrTooManyConsts = 16,
-    ErrNameTooLong = 17, ErrTooManyOwn = 18, ErrTooManyOutputs = 19, ErrBrackets = 21,
-    ErrArgCount = 22, ErrTwoOperands = 23, ErrRedefined = 24, ErrEmpty = 26,
-    ErrInternal = 27, ErrSelfReference = 28,
+    ErrUntranslatable = 8,
+    ErrBadChar = 10,
+    ErrUnknownWord = 11,
+    ErrComparison = 12,
+    ErrEndsInOperator = 13,
+    ErrNoName = 14,
+    ErrLogicRun = 15,
+    ErrTooManyConsts = 16,
+    ErrNameTooLong = 17,
+    ErrTooManyOwn = 18,
+    ErrTooManyOutputs = 19,
+    ErrBrackets = 21,
+    ErrArgCount = 22,
+    ErrTwoOperands = 23,
+    ErrRedefined = 24,
+    ErrEmpty = 26,
+    ErrInternal = 27,
+    ErrSelfReference = 28,
 };
 
 inline constexpr int kMaxNames = 1000;
@@ -92,14 +105,15 @@ private:
 
     // Generation.
     bool GenerateInternalScript();
-    std::string TranslateStatement(std::size_t first, std::size_t last, int pass, std::size_t rangeStart);
+    std::string TranslateStatement(std::size_t first, std::size_t last, int pass,
+                                   std::size_t rangeStart);
     std::string ColorText(int output) const;
     std::string MakeDrawLine(int output) const;
     std::size_t FindArgumentEnd(std::size_t start, std::size_t last) const;
     void FillParserLists();
 
-    std::string source_;                // prepared source
-    std::vector<int> userOffset_;       // per prepared character: offset in the user's text
+    std::string source_;           // prepared source
+    std::vector<int> userOffset_;  // per prepared character: offset in the user's text
     std::string userText_;
     std::map<std::string, int> ownMap_, outputMap_, paramMap_;
     std::vector<float> constValues_;

@@ -1,9 +1,9 @@
 #include "engine/Generators.h"
 
-#include "engine/BuiltinsImpl.h"
-
 #include <cstdio>
 #include <map>
+
+#include "engine/BuiltinsImpl.h"
 
 namespace fc {
 
@@ -19,25 +19,35 @@ std::uint32_t ConstantWord(const CCalculateInfo& p, const ExprNode& n, int pos) 
 namespace {
 
 // CITCIRCLE (0x1000001) and CLTSTICK (0x1000001) are the defaults of their switches.
-constexpr std::uint32_t kCitPoint = 0x1000000, kCitCross = 0x1000002,
-                        kCitDotLine = 0x1000003, kCitSar = 0x1000004;
+constexpr std::uint32_t kCitPoint = 0x1000000, kCitCross = 0x1000002, kCitDotLine = 0x1000003,
+                        kCitSar = 0x1000004;
 constexpr std::uint32_t kCltVolStick = 0x1000000, kCltLineStick = 0x1000002,
                         kCltColorStick = 0x1000003, kCltRtVolStick = 0x1000004;
 constexpr std::uint32_t kPloyDotLine = 0x1000006;
 
 const VLColor kRise{7, 0, false}, kFall{8, 0, false}, kLevel{9, 0, false};
 
-bool Valid(double v) { return !IsReserved(v) && !IsFailed(v); }
-bool Holds(double v) { return Valid(v) && std::fabs(v) > kEps; }
-bool IsOne(double v) { return Valid(v) && std::fabs(v - 1) <= kEps; }
-VLPoint Pt(double v, int b) { return {v, static_cast<float>(b)}; }
+bool Valid(double v) {
+    return !IsReserved(v) && !IsFailed(v);
+}
+bool Holds(double v) {
+    return Valid(v) && std::fabs(v) > kEps;
+}
+bool IsOne(double v) {
+    return Valid(v) && std::fabs(v - 1) <= kEps;
+}
+VLPoint Pt(double v, int b) {
+    return {v, static_cast<float>(b)};
+}
 
 struct Ctx {
     const GenInput& in;
     VLColor color;
     int w;
     bool Sampled(int b) const { return b % (std::max(in.step, 0) + 1) == 0; }
-    double S(const Column* c, int b) const { return (c && b >= 0 && b < static_cast<int>(c->size())) ? (*c)[b] : InvalidValue(); }
+    double S(const Column* c, int b) const {
+        return (c && b >= 0 && b < static_cast<int>(c->size())) ? (*c)[b] : InvalidValue();
+    }
 };
 
 void Curveline(Ctx& c, GraphDrawInfo& g) {
@@ -93,22 +103,32 @@ void Circular(Ctx& c, GraphDrawInfo& g) {
             continue;
         }
         switch (style) {
-        case kCitPoint: b.AddCircle(fill, small, Pt(x, t)); break;
-        case kCitCross: b.AddCrossMark(cross, Pt(x, t), large); break;
-        case kCitDotLine: run.push_back(Pt(x, t)); break;
-        case kCitSar: {
-            if (!pc || t >= static_cast<int>(pc->high.size()) || !PriceCache::Has(pc->high[t]) ||
-                !PriceCache::Has(pc->low[t]))
+            case kCitPoint:
+                b.AddCircle(fill, small, Pt(x, t));
                 break;
-            const double hi = pc->high[t], lo = pc->low[t];
-            int colour = (x >= hi || std::fabs(x - hi) <= 1e-7) ? 2 : (x <= lo || std::fabs(x - lo) <= 1e-7) ? 1 : 2;
-            int id = colour == 1 ? riseF : fallF;
-            if ((prev != 0 && prev != colour) || (prev == 0 && t > c.in.from)) id = levelF;
-            prev = colour;
-            b.AddCircle(id, large, Pt(x, t));
-            break;
-        }
-        default: b.AddCircle(frame, large, Pt(x, t)); break;  // CITCIRCLE and unknown styles
+            case kCitCross:
+                b.AddCrossMark(cross, Pt(x, t), large);
+                break;
+            case kCitDotLine:
+                run.push_back(Pt(x, t));
+                break;
+            case kCitSar: {
+                if (!pc || t >= static_cast<int>(pc->high.size()) ||
+                    !PriceCache::Has(pc->high[t]) || !PriceCache::Has(pc->low[t]))
+                    break;
+                const double hi = pc->high[t], lo = pc->low[t];
+                int colour = (x >= hi || std::fabs(x - hi) <= 1e-7)   ? 2
+                             : (x <= lo || std::fabs(x - lo) <= 1e-7) ? 1
+                                                                      : 2;
+                int id = colour == 1 ? riseF : fallF;
+                if ((prev != 0 && prev != colour) || (prev == 0 && t > c.in.from)) id = levelF;
+                prev = colour;
+                b.AddCircle(id, large, Pt(x, t));
+                break;
+            }
+            default:
+                b.AddCircle(frame, large, Pt(x, t));
+                break;  // CITCIRCLE and unknown styles
         }
     }
     if (!run.empty()) b.AddCurvePath(dotted, run, false, false);
@@ -116,17 +136,22 @@ void Circular(Ctx& c, GraphDrawInfo& g) {
 
 // Direction of a volume stick from the price cache: 1 rise, 2 fall, 0 no column.
 int VolDirection(const PriceCache& pc, int t, int from, std::map<int, int>& drawn) {
-    auto has = [&](int i) { return i >= 0 && i < static_cast<int>(pc.close.size()) && PriceCache::Has(pc.close[i]) && PriceCache::Has(pc.open[i]); };
+    auto has = [&](int i) {
+        return i >= 0 && i < static_cast<int>(pc.close.size()) && PriceCache::Has(pc.close[i]) &&
+               PriceCache::Has(pc.open[i]);
+    };
     if (!has(t)) return 0;
     const double cl = pc.close[t], op = pc.open[t];
     if (std::fabs(cl - op) > kEps) return cl > op ? 1 : 2;
-    if (t == 0 || !(t - 1 < static_cast<int>(pc.close.size())) || !PriceCache::Has(pc.close[t - 1])) return 1;
+    if (t == 0 || !(t - 1 < static_cast<int>(pc.close.size())) || !PriceCache::Has(pc.close[t - 1]))
+        return 1;
     const double pcl = pc.close[t - 1];
     if (pcl < cl) return 1;
     if (pcl > cl) return 2;
     if (t - 1 >= from) return drawn.count(t - 1) ? drawn[t - 1] : 1;
     for (int i = t - 1; i >= 0; --i)
-        if (has(i) && std::fabs(pc.close[i] - pc.open[i]) > kEps) return pc.close[i] > pc.open[i] ? 1 : 2;
+        if (has(i) && std::fabs(pc.close[i] - pc.open[i]) > kEps)
+            return pc.close[i] > pc.open[i] ? 1 : 2;
     return 2;
 }
 
@@ -162,36 +187,48 @@ void ColumnLine(Ctx& c, GraphDrawInfo& g) {
         const std::vector<VLPoint> stick{Pt(top, t), Pt(bottom, t)};
         if (style != kCltLineStick && std::fabs(top - bottom) <= kEps) continue;
         switch (style) {
-        case kCltVolStick: {
-            if (!pc) break;
-            const int d = VolDirection(*pc, t, c.in.from, drawn);
-            if (d == 0) break;
-            drawn[t] = d;
-            b.AddRectCorners(d == 1 ? riseRect : fallRect, c1, c2);
-            break;
-        }
-        case kCltLineStick:
-            run.push_back(Pt(x, t));
-            b.AddCurvePath(stickCurve, stick, false, false);
-            break;
-        case kCltColorStick: b.AddCurvePath(x > 0 ? riseCurve : fallCurve, stick, false, false); break;
-        case kCltRtVolStick: {
-            if (!pc || t >= static_cast<int>(pc->close.size()) || !PriceCache::Has(pc->close[t])) break;
-            const float prev = t > 0 ? pc->close[t - 1] : pc->preClose[0];
-            if (!PriceCache::Has(prev)) break;
-            auto cut = [](double p) { return static_cast<double>(std::trunc(p * 1000)) / 1000; };
-            const double a = cut(pc->close[t]), p = cut(prev);
-            b.AddRectCorners(std::fabs(a - p) <= kEps ? levelRect : a > p ? riseRect : fallRect, c1, c2);
-            break;
-        }
-        default: b.AddRectCorners(lineRect, c1, c2); break;  // CLTSTICK
+            case kCltVolStick: {
+                if (!pc) break;
+                const int d = VolDirection(*pc, t, c.in.from, drawn);
+                if (d == 0) break;
+                drawn[t] = d;
+                b.AddRectCorners(d == 1 ? riseRect : fallRect, c1, c2);
+                break;
+            }
+            case kCltLineStick:
+                run.push_back(Pt(x, t));
+                b.AddCurvePath(stickCurve, stick, false, false);
+                break;
+            case kCltColorStick:
+                b.AddCurvePath(x > 0 ? riseCurve : fallCurve, stick, false, false);
+                break;
+            case kCltRtVolStick: {
+                if (!pc || t >= static_cast<int>(pc->close.size()) ||
+                    !PriceCache::Has(pc->close[t]))
+                    break;
+                const float prev = t > 0 ? pc->close[t - 1] : pc->preClose[0];
+                if (!PriceCache::Has(prev)) break;
+                auto cut = [](double p) {
+                    return static_cast<double>(std::trunc(p * 1000)) / 1000;
+                };
+                const double a = cut(pc->close[t]), p = cut(prev);
+                b.AddRectCorners(std::fabs(a - p) <= kEps ? levelRect
+                                 : a > p                  ? riseRect
+                                                          : fallRect,
+                                 c1, c2);
+                break;
+            }
+            default:
+                b.AddRectCorners(lineRect, c1, c2);
+                break;  // CLTSTICK
         }
     }
     if (!run.empty()) b.AddCurvePath(polyCurve, run, false, false);
 }
 
 void Kline(Ctx& c, GraphDrawInfo& g) {
-    const Column *hi = c.in.series(1), *op = c.in.series(2), *lo = c.in.series(3), *cl = c.in.series(4);
+    const Column *hi = c.in.series(1), *op = c.in.series(2), *lo = c.in.series(3),
+                 *cl = c.in.series(4);
     if (!hi || !op || !lo || !cl) return;
     DrawInfoBuilder b(&g);
     const int fallFill = b.AddRectangle(GetRectangleFill(kFall, 1, 1));
@@ -210,17 +247,22 @@ void Kline(Ctx& c, GraphDrawInfo& g) {
         const double H = c.S(hi, t), O = c.S(op, t), L = c.S(lo, t), C = c.S(cl, t);
         if (!Valid(H) || !Valid(O) || !Valid(L) || !Valid(C)) continue;
         bool rise;
-        if (O < C) rise = true;
-        else if (O > C) rise = false;
+        if (O < C)
+            rise = true;
+        else if (O > C)
+            rise = false;
         else {
             double prevClose = 0;
-            if (!cached(pc ? pc->close : std::vector<float>{}, t - 1, &prevClose)) rise = true;
-            else if (std::fabs(C - prevClose) > kEps) rise = C > prevClose;
+            if (!cached(pc ? pc->close : std::vector<float>{}, t - 1, &prevClose))
+                rise = true;
+            else if (std::fabs(C - prevClose) > kEps)
+                rise = C > prevClose;
             else if (t - 1 < c.in.from) {
                 rise = true;
                 for (int i = t - 1; i >= 0; --i) {
                     double o = 0, k = 0;
-                    if (cached(pc->open, i, &o) && cached(pc->close, i, &k) && std::fabs(o - k) > kEps) {
+                    if (cached(pc->open, i, &o) && cached(pc->close, i, &k) &&
+                        std::fabs(o - k) > kEps) {
                         rise = o < k;
                         break;
                     }
@@ -231,7 +273,8 @@ void Kline(Ctx& c, GraphDrawInfo& g) {
         }
         lastRise = rise;
         const double top = std::max(O, C), bottom = std::min(O, C);
-        b.AddRectCorners(rise ? riseFrame : fallFill, {top, static_cast<float>(t - 0.35)}, {bottom, static_cast<float>(t + 0.35)});
+        b.AddRectCorners(rise ? riseFrame : fallFill, {top, static_cast<float>(t - 0.35)},
+                         {bottom, static_cast<float>(t + 0.35)});
         const int curve = rise ? riseCurve : fallCurve;
         b.AddCurvePath(curve, {Pt(H, t), Pt(top, t)}, false, false);
         b.AddCurvePath(curve, {Pt(bottom, t), Pt(L, t)}, false, false);
@@ -249,7 +292,8 @@ void Ployline(Ctx& c, GraphDrawInfo& g) {
         if (!path.empty()) {
             const VLPoint last = path.back();
             const int lb = static_cast<int>(last.position);
-            for (int m = lb + 1; m < t; ++m) path.push_back(Pt(last.value + (v - last.value) * (m - lb) / (t - lb), m));
+            for (int m = lb + 1; m < t; ++m)
+                path.push_back(Pt(last.value + (v - last.value) * (m - lb) / (t - lb), m));
         }
         path.push_back(Pt(v, t));
     };
@@ -291,7 +335,8 @@ void Ployline(Ctx& c, GraphDrawInfo& g) {
 }
 
 void Band(Ctx& c, GraphDrawInfo& g) {
-    const Column *v1 = c.in.series(1), *c1 = c.in.series(2), *v2 = c.in.series(3), *c2 = c.in.series(4);
+    const Column *v1 = c.in.series(1), *c1 = c.in.series(2), *v2 = c.in.series(3),
+                 *c2 = c.in.series(4);
     if (!v1 || !c1 || !v2 || !c2) return;
     DrawInfoBuilder b(&g);
     std::map<std::uint32_t, int> fills;
@@ -306,7 +351,8 @@ void Band(Ctx& c, GraphDrawInfo& g) {
     std::vector<int> used;
     for (int t = c.in.from; t <= c.in.to; ++t) {
         if (!(c.Sampled(t) || t == c.in.from || t == c.in.to)) continue;
-        if (Valid(c.S(v1, t)) && Valid(c.S(v2, t)) && Valid(c.S(c1, t)) && Valid(c.S(c2, t))) used.push_back(t);
+        if (Valid(c.S(v1, t)) && Valid(c.S(v2, t)) && Valid(c.S(c1, t)) && Valid(c.S(c2, t)))
+            used.push_back(t);
     }
     if (used.empty()) return;
     auto rel = [&](int t) { return c.S(v1, t) - c.S(v2, t) >= -kEps; };
@@ -350,19 +396,23 @@ void Band(Ctx& c, GraphDrawInfo& g) {
 }
 
 void Stick(Ctx& c, GraphDrawInfo& g) {
-    const Column *cond = c.in.series(1), *p1 = c.in.series(2), *p2 = c.in.series(3), *wd = c.in.series(4),
-                 *empty = c.in.series(5);
+    const Column *cond = c.in.series(1), *p1 = c.in.series(2), *p2 = c.in.series(3),
+                 *wd = c.in.series(4), *empty = c.in.series(5);
     if (!cond || !p1 || !p2 || !wd || !empty) return;
     DrawInfoBuilder b(&g);
     const int fill = b.AddRectangle(GetRectangleFill(c.color, 1, 0));
     const int dashed = b.AddRectangle(GetRectangleFrame(c.color, 1.0f, 2, 0));
     const int solid = b.AddRectangle(GetRectangleFrame(c.color, 1.0f, 1, 0));
     for (int t = c.in.from; t <= c.in.to; ++t) {
-        const double k = c.S(cond, t), a = c.S(p1, t), z = c.S(p2, t), w = c.S(wd, t), e = c.S(empty, t);
+        const double k = c.S(cond, t), a = c.S(p1, t), z = c.S(p2, t), w = c.S(wd, t),
+                     e = c.S(empty, t);
         if (!Valid(a) || !Valid(z) || !Valid(w) || !Valid(e) || !Holds(k)) continue;
         const float half = ToFloat((w <= kEps ? 1.0 : w) * 0.5);
         const int flag = TruncInt(e);
-        b.AddRectCorners(flag == -1 ? dashed : flag != 0 ? solid : fill, {std::max(a, z), static_cast<float>(t) - half},
+        b.AddRectCorners(flag == -1  ? dashed
+                         : flag != 0 ? solid
+                                     : fill,
+                         {std::max(a, z), static_cast<float>(t) - half},
                          {std::min(a, z), static_cast<float>(t) + half});
     }
 }
@@ -406,7 +456,8 @@ void Text(Ctx& c, GraphDrawInfo& g, bool number) {
 }
 
 bool Drawline(Ctx& c, GraphDrawInfo& g) {
-    const Column *c1 = c.in.series(1), *p1 = c.in.series(2), *c2 = c.in.series(3), *p2 = c.in.series(4);
+    const Column *c1 = c.in.series(1), *p1 = c.in.series(2), *c2 = c.in.series(3),
+                 *p2 = c.in.series(4);
     if (!c1 || !p1 || !c2 || !p2) return false;
     int extension = 0;
     if (c.in.node->count >= 6) {
@@ -499,21 +550,44 @@ void GenerateLine(int code, const GenInput& in, GraphDrawInfoVec* out) {
     Ctx c{in, lineColour, std::clamp(thick, 1, 9)};
     GraphDrawInfo g;
     switch (code) {
-    case 500: Curveline(c, g); break;
-    case 501: Circular(c, g); break;
-    case 502: ColumnLine(c, g); break;
-    case 503: Kline(c, g); break;
-    case 505: Ployline(c, g); break;
-    case 506: Band(c, g); break;
-    case 507: Stick(c, g); break;
-    case 508: Icon(c, g); break;
-    case 509: Text(c, g, false); break;
-    case 511: Text(c, g, true); break;
-    case 515:
-        if (!Drawline(c, g)) return;
-        break;
-    case 516: Fillrgn(c, g); break;
-    default: return;
+        case 500:
+            Curveline(c, g);
+            break;
+        case 501:
+            Circular(c, g);
+            break;
+        case 502:
+            ColumnLine(c, g);
+            break;
+        case 503:
+            Kline(c, g);
+            break;
+        case 505:
+            Ployline(c, g);
+            break;
+        case 506:
+            Band(c, g);
+            break;
+        case 507:
+            Stick(c, g);
+            break;
+        case 508:
+            Icon(c, g);
+            break;
+        case 509:
+            Text(c, g, false);
+            break;
+        case 511:
+            Text(c, g, true);
+            break;
+        case 515:
+            if (!Drawline(c, g)) return;
+            break;
+        case 516:
+            Fillrgn(c, g);
+            break;
+        default:
+            return;
     }
     out->Items().push_back(std::move(g));
 }

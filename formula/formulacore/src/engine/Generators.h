@@ -4,9 +4,9 @@
 #include <Formulacore/IndexParser.h>
 #include <Formulacore/VLDrawInfo.h>
 
-#include "engine/ColumnEval.h"
-
 #include <functional>
+
+#include "engine/ColumnEval.h"
 
 namespace fc {
 
@@ -29,7 +29,8 @@ struct GenInput {
 };
 
 // Appends at most one GraphDrawInfo for the line; codes without a generator append nothing.
-FORMULACORE_EXPORT void GenerateLine(int code, const GenInput& in, VLDrawInfo::GraphDrawInfoVec* out);
+FORMULACORE_EXPORT void GenerateLine(int code, const GenInput& in,
+                                     VLDrawInfo::GraphDrawInfoVec* out);
 
 // The word a constant operand of a drawing call stands for (style codes and
 // the like); 0 for an operand that is not a constant.

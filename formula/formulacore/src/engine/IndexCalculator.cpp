@@ -1,9 +1,5 @@
 #include <Formulacore/IndexCalculator.h>
 
-#include "engine/ColumnEval.h"
-#include "engine/FunctionTable.h"
-#include "engine/Generators.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -12,6 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
+
+#include "engine/ColumnEval.h"
+#include "engine/FunctionTable.h"
+#include "engine/Generators.h"
 
 namespace fc {
 namespace {
@@ -24,10 +24,18 @@ struct DrawArgs {
 };
 const DrawArgs* ArgsOf(int code) {
     static const DrawArgs table[] = {
-        {500, {1}, {1}},          {501, {2}, {2}},          {502, {3}, {3}},
-        {503, {1, 2, 3, 4}, {1, 2, 3, 4}}, {505, {1, 2}, {2}}, {506, {2, 4, 1, 3}, {1, 3}},
-        {507, {1, 4, 5, 2, 3}, {2, 3}}, {508, {1, 3, 2}, {2}}, {509, {1, 3, 2}, {2}},
-        {511, {1, 3, 2}, {2}},    {515, {1, 3, 2, 4}, {2, 4}}, {516, {3, 1, 2}, {1, 2}},
+        {500, {1}, {1}},
+        {501, {2}, {2}},
+        {502, {3}, {3}},
+        {503, {1, 2, 3, 4}, {1, 2, 3, 4}},
+        {505, {1, 2}, {2}},
+        {506, {2, 4, 1, 3}, {1, 3}},
+        {507, {1, 4, 5, 2, 3}, {2, 3}},
+        {508, {1, 3, 2}, {2}},
+        {509, {1, 3, 2}, {2}},
+        {511, {1, 3, 2}, {2}},
+        {515, {1, 3, 2, 4}, {2, 4}},
+        {516, {3, 1, 2}, {1, 2}},
     };
     for (const auto& d : table)
         if (d.code == code) return &d;
@@ -56,7 +64,8 @@ public:
             for (int line = 0; line < static_cast<int>(program_->outputs.size()); ++line) {
                 const int code = LineCode(line);
                 if (code < 0) continue;
-                const ExprNode& n = program_->nodes[static_cast<std::size_t>(program_->outputs[line].expr)];
+                const ExprNode& n =
+                    program_->nodes[static_cast<std::size_t>(program_->outputs[line].expr)];
                 const std::uint32_t style = ConstantWord(*program_, n, 1);
                 if (code == 503 || (code == 502 && (style == 0x1000000u || style == 0x1000004u)) ||
                     (code == 501 && style == 0x1000004u))
@@ -114,10 +123,12 @@ public:
             dirty_.assign(1, {0, storeBars_ - 1});
         }
         for (const auto& [a, b] : dirty_) {
-            const int lo = std::max(0, std::min(a, b)), hi = std::min(storeBars_ - 1, std::max(a, b));
+            const int lo = std::max(0, std::min(a, b)),
+                      hi = std::min(storeBars_ - 1, std::max(a, b));
             for (const auto& [key, col] : store_) {
                 Column& d = (*display_)[key];
-                if (d.size() != static_cast<std::size_t>(storeBars_)) d.assign(static_cast<std::size_t>(storeBars_), NotComputedValue());
+                if (d.size() != static_cast<std::size_t>(storeBars_))
+                    d.assign(static_cast<std::size_t>(storeBars_), NotComputedValue());
                 for (int t = lo; t <= hi; ++t) d[t] = col[t];
             }
         }
@@ -147,11 +158,13 @@ public:
     bool Read(F f) {
         {
             std::lock_guard<std::recursive_mutex> dlock(displayLock_);
-            if (published_) return f(display_.get(), displayBars_, displayPrices_.get(), publishedDataBars_);
+            if (published_)
+                return f(display_.get(), displayBars_, displayPrices_.get(), publishedDataBars_);
         }
         std::lock_guard<std::recursive_mutex> lock(calcLock_);
         std::lock_guard<std::recursive_mutex> dlock(displayLock_);
-        if (published_) return f(display_.get(), displayBars_, displayPrices_.get(), publishedDataBars_);
+        if (published_)
+            return f(display_.get(), displayBars_, displayPrices_.get(), publishedDataBars_);
         int n = -1;
         if (!source_ || !source_->GetDataBarCount(&n)) n = -1;
         return f(&store_, storeBars_, prices_.get(), n);
@@ -178,7 +191,8 @@ public:
         return valid;
     }
 
-    bool GetMinMax(int from, int to, const std::set<int>& excluded, double* min, double* max) override {
+    bool GetMinMax(int from, int to, const std::set<int>& excluded, double* min,
+                   double* max) override {
         if (!min || !max || !program_ || !parser_ || from < 0 || from > to) return false;
         *min = DBL_MAX;
         *max = -DBL_MAX;
@@ -187,7 +201,8 @@ public:
             bool any = false;
             for (int line = 0; line < static_cast<int>(program_->outputs.size()); ++line) {
                 bool hidden = false;
-                if (excluded.count(line) || (parser_->IsOutputHidden(line, &hidden) && hidden)) continue;
+                if (excluded.count(line) || (parser_->IsOutputHidden(line, &hidden) && hidden))
+                    continue;
                 const int code = LineCode(line);
                 const DrawArgs* d = ArgsOf(code);
                 if (!d) continue;
@@ -198,7 +213,8 @@ public:
                     for (int t = from; t <= to; ++t) {
                         const double v = (*col)[t];
                         if (IsReserved(v)) continue;
-                        if (cond && !IsReserved((*cond)[t]) && std::fabs((*cond)[t]) <= kEps) continue;
+                        if (cond && !IsReserved((*cond)[t]) && std::fabs((*cond)[t]) <= kEps)
+                            continue;
                         *min = std::min(*min, v);
                         *max = std::max(*max, v);
                         any = true;
@@ -242,7 +258,8 @@ public:
             if (!s) return true;
             for (int line = 0; line < static_cast<int>(program_->outputs.size()); ++line) {
                 bool hidden = false;
-                if (excluded.count(line) || (parser_->IsOutputHidden(line, &hidden) && hidden)) continue;
+                if (excluded.count(line) || (parser_->IsOutputHidden(line, &hidden) && hidden))
+                    continue;
                 const int code = LineCode(line);
                 const DrawArgs* d = ArgsOf(code);
                 if (!d) continue;
@@ -276,16 +293,19 @@ private:
     void FillPrices(int from, int to) {
         if (!prices_) {
             prices_ = std::make_unique<PriceCache>();
-            for (auto* v : {&prices_->close, &prices_->open, &prices_->high, &prices_->low, &prices_->preClose})
+            for (auto* v : {&prices_->close, &prices_->open, &prices_->high, &prices_->low,
+                            &prices_->preClose})
                 v->assign(static_cast<std::size_t>(storeBars_), std::bit_cast<float>(0xFFFFFFFFu));
         }
         const int codes[] = {4, 2, 1, 3, 15};
-        std::vector<float>* cols[] = {&prices_->close, &prices_->open, &prices_->high, &prices_->low, &prices_->preClose};
+        std::vector<float>* cols[] = {&prices_->close, &prices_->open, &prices_->high,
+                                      &prices_->low, &prices_->preClose};
         for (int t = std::max(from, 0); t <= to && t < storeBars_; ++t)
             for (int i = 0; i < 5; ++i) {
                 double v = 0;
-                (*cols[i])[t] = (source_->GetValue(codes[i], t, &v) && !IsReserved(v)) ? ToFloat(v)
-                                                                                       : std::bit_cast<float>(0xFFFFFFFFu);
+                (*cols[i])[t] = (source_->GetValue(codes[i], t, &v) && !IsReserved(v))
+                                    ? ToFloat(v)
+                                    : std::bit_cast<float>(0xFFFFFFFFu);
             }
     }
 
@@ -316,7 +336,8 @@ private:
         return static_cast<int>(v);
     }
 
-    // Series of argument `pos` of a line (pos -1: the value position of a line, column or point call).
+    // Series of argument `pos` of a line (pos -1: the value position of a line, column or point
+    // call).
     const Column* LineSeries(const Store& s, int line, int pos) const {
         const int code = LineCode(line);
         if (pos < 0) {
@@ -335,10 +356,18 @@ private:
 
     const Column* ConditionSeries(const Store& s, int line, int code, int valuePos) const {
         switch (code) {
-        case 505: case 507: case 508: case 509: case 511: return LineSeries(s, line, 1);
-        case 515: return LineSeries(s, line, valuePos == 2 ? 1 : 3);
-        case 516: return LineSeries(s, line, 3);
-        default: return nullptr;
+            case 505:
+            case 507:
+            case 508:
+            case 509:
+            case 511:
+                return LineSeries(s, line, 1);
+            case 515:
+                return LineSeries(s, line, valuePos == 2 ? 1 : 3);
+            case 516:
+                return LineSeries(s, line, 3);
+            default:
+                return nullptr;
         }
     }
 
@@ -434,13 +463,15 @@ private:
     bool needsPriceCache_ = false;
     std::unique_ptr<PriceCache> prices_;         // under calcLock
     std::unique_ptr<PriceCache> displayPrices_;  // published copy, under displayLock
-    std::uint32_t random_ = 1;  // RAND draws from this calculator's own sequence
+    std::uint32_t random_ = 1;                   // RAND draws from this calculator's own sequence
 };
 
 }  // namespace
 }  // namespace fc
 
-IIndexCalculator* IndexObjCreator::CreateIndexCalculatorObj() { return new (std::nothrow) fc::CIndexCalculator; }
+IIndexCalculator* IndexObjCreator::CreateIndexCalculatorObj() {
+    return new (std::nothrow) fc::CIndexCalculator;
+}
 
 void IndexObjCreator::ReleaseIndexCalculatorObj(IIndexCalculator** calculator) {
     if (!calculator) return;

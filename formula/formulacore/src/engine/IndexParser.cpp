@@ -1,13 +1,12 @@
-#include "engine/IndexParserImpl.h"
-
-#include "engine/FunctionTable.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include "engine/FunctionTable.h"
+#include "engine/IndexParserImpl.h"
 
 namespace fc {
 namespace {
@@ -19,29 +18,44 @@ std::mutex& CompileLock() {
 
 int DrawTypeOfStyle(int s) {
     switch (s) {
-    case 1: return 1;
-    case 2: return 3;
-    case 3: return 4;
-    case 4: return 5;
-    case 5: return 6;
-    case 6: return 7;
-    case 10: return 8;
-    case 13: return 9;
-    case 14: return 10;
-    case 15: return 2;
-    default: return 0;
+        case 1:
+            return 1;
+        case 2:
+            return 3;
+        case 3:
+            return 4;
+        case 4:
+            return 5;
+        case 5:
+            return 6;
+        case 6:
+            return 7;
+        case 10:
+            return 8;
+        case 13:
+            return 9;
+        case 14:
+            return 10;
+        case 15:
+            return 2;
+        default:
+            return 0;
     }
 }
 
 }  // namespace
 
 bool CIndexParser::OutputCall(int output, int* code) const {
-    if (!program_ || output < 0 || output >= static_cast<int>(program_->outputs.size())) return false;
+    if (!program_ || output < 0 || output >= static_cast<int>(program_->outputs.size()))
+        return false;
     const Statement& st = program_->outputs[output];
-    if (st.exprKind != OpndNode || st.expr < 0 || st.expr >= static_cast<std::int64_t>(program_->nodes.size()))
+    if (st.exprKind != OpndNode || st.expr < 0 ||
+        st.expr >= static_cast<std::int64_t>(program_->nodes.size()))
         return false;
     const ExprNode& n = program_->nodes[static_cast<std::size_t>(st.expr)];
-    if ((n.op != NodeCall && n.op != NodeCallState) || n.count < 1 || program_->Kind(n, 0) != OpndFunc) return false;
+    if ((n.op != NodeCall && n.op != NodeCallState) || n.count < 1 ||
+        program_->Kind(n, 0) != OpndFunc)
+        return false;
     int c = static_cast<int>(program_->Value(n, 0));
     if (c < 500 || c > 516) return false;
     *code = c;
@@ -123,7 +137,9 @@ bool CIndexParser::IsLastBarDependent(bool* v) {
     return true;
 }
 
-bool CIndexParser::UsesDataField(int code) { return compiled_ && usedFields_.count(code) != 0; }
+bool CIndexParser::UsesDataField(int code) {
+    return compiled_ && usedFields_.count(code) != 0;
+}
 
 bool CIndexParser::GetOutputLineCount(int* count) {
     if (!count) return false;
@@ -133,7 +149,9 @@ bool CIndexParser::GetOutputLineCount(int* count) {
     return true;
 }
 
-bool CIndexParser::ValidOutput(int i) const { return compiled_ && context_ && i >= 0 && i < outputCount_; }
+bool CIndexParser::ValidOutput(int i) const {
+    return compiled_ && context_ && i >= 0 && i < outputCount_;
+}
 
 bool CIndexParser::GetOutputColor(int output, int* color) {
     if (!ValidOutput(output) || !color) return false;
@@ -150,11 +168,14 @@ bool CIndexParser::GetOutputLineThick(int output, int* thick) {
 }
 
 bool CIndexParser::GetOutputDrawType(int output, int* type) {
-    if (!ValidOutput(output) || !type || output >= static_cast<int>(context_->attrs.size())) return false;
+    if (!ValidOutput(output) || !type || output >= static_cast<int>(context_->attrs.size()))
+        return false;
     int code = 0;
     if (!OutputCall(output, &code)) return false;
-    if (code >= 503) *type = 11 + (code - 503);
-    else *type = DrawTypeOfStyle(context_->attrs[output].style);
+    if (code >= 503)
+        *type = 11 + (code - 503);
+    else
+        *type = DrawTypeOfStyle(context_->attrs[output].style);
     return true;
 }
 
@@ -185,7 +206,9 @@ bool CIndexParser::GetParamCount(int* count) {
     return true;
 }
 
-bool CIndexParser::ValidParam(int p) const { return compiled_ && context_ && p >= 0 && p < context_->ParamCount(); }
+bool CIndexParser::ValidParam(int p) const {
+    return compiled_ && context_ && p >= 0 && p < context_->ParamCount();
+}
 
 bool CIndexParser::GetParamValue(int param, float* value) {
     if (!ValidParam(param) || !value) return false;
@@ -226,19 +249,22 @@ bool CIndexParser::SetParamValue(int param, float value) {
 
 std::vector<float>* CIndexParser::GetOutputParamValues(int output) {
     values_.clear();
-    if (context_ && output >= 0 && output < context_->OutputCount()) values_ = context_->OutputParamValues(output);
+    if (context_ && output >= 0 && output < context_->OutputCount())
+        values_ = context_->OutputParamValues(output);
     return &values_;
 }
 
 std::vector<int>* CIndexParser::GetOutputParamIndexes(int output) {
     indexes_.clear();
-    if (context_ && output >= 0 && output < context_->OutputCount()) indexes_ = context_->OutputParamIndexes(output);
+    if (context_ && output >= 0 && output < context_->OutputCount())
+        indexes_ = context_->OutputParamIndexes(output);
     return &indexes_;
 }
 
 std::vector<int>* CIndexParser::GetParamOutputs(int param) {
     outputs_.clear();
-    if (context_ && param >= 0 && param < context_->ParamCount()) outputs_ = context_->ParamOutputs(param);
+    if (context_ && param >= 0 && param < context_->ParamCount())
+        outputs_ = context_->ParamOutputs(param);
     return &outputs_;
 }
 
@@ -251,7 +277,9 @@ bool CIndexParser::IsDrawFunctionOutput(int output, bool* isDrawFunction) {
 
 }  // namespace fc
 
-IIndexParser* IndexObjCreator::CreateIndexParserObj() { return new (std::nothrow) fc::CIndexParser; }
+IIndexParser* IndexObjCreator::CreateIndexParserObj() {
+    return new (std::nothrow) fc::CIndexParser;
+}
 
 void IndexObjCreator::ReleaseIndexParserObj(IIndexParser** parser) {
     if (!parser) return;

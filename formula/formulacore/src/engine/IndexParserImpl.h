@@ -1,11 +1,11 @@
 #pragma once
 #include <Formulacore/IndexParser.h>
 
-#include "engine/Compiler.h"
-#include "engine/InternalParser.h"
-
 #include <memory>
 #include <set>
+
+#include "engine/Compiler.h"
+#include "engine/InternalParser.h"
 
 namespace fc {
 

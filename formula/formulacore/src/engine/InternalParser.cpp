@@ -1,12 +1,12 @@
 #include "engine/InternalParser.h"
 
-#include "engine/ColumnEval.h"
-#include "engine/FunctionTable.h"
-#include "engine/Vocabulary.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "engine/ColumnEval.h"
+#include "engine/FunctionTable.h"
+#include "engine/Vocabulary.h"
 
 namespace fc {
 namespace {
@@ -17,34 +17,50 @@ constexpr int kMaxOperands = 100;
 // allowed to exhaust the stack.
 constexpr int kMaxDepth = 200;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
+}
+bool IsLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 bool IsNameStart(char c) {
     return IsLetter(c) || static_cast<unsigned char>(c) >= 128 || c == '_' || c == '.';
 }
-bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
-bool IsOpChar(char c) { return c && std::strchr("+-*/^><=&|", c) != nullptr; }
+bool IsNameChar(char c) {
+    return IsNameStart(c) || IsDigit(c);
+}
+bool IsOpChar(char c) {
+    return c && std::strchr("+-*/^><=&|", c) != nullptr;
+}
 
 // Operator index (1-13) of an operator text; 0 when none.
 int OperatorIndex(const std::string& s) {
-    static const char* ops[] = {"", "|", "&", ">", "<", "=", ">=", "<=", "<>", "+", "^", "-", "*", "/"};
+    static const char* ops[] = {
+        "", "|", "&", ">", "<", "=", ">=", "<=", "<>", "+", "^", "-", "*", "/"};
     for (int i = 1; i <= 13; ++i)
         if (s == ops[i]) return i;
     return 0;
 }
 // Node operation of each operator index.
-const int kNodeOp[14] = {-1, NodeOr, NodeAnd, NodeGt, NodeLt, NodeEq, NodeGe, NodeLe, NodeNe,
-                         NodeAdd, NodeBitOr, NodeSub, NodeMul, NodeDiv};
+const int kNodeOp[14] = {-1,     NodeOr, NodeAnd, NodeGt,    NodeLt,  NodeEq,  NodeGe,
+                         NodeLe, NodeNe, NodeAdd, NodeBitOr, NodeSub, NodeMul, NodeDiv};
 
 // 1: reduce the stacked operator (row) before pushing the incoming one (column).
 bool ReduceFirst(int stacked, int incoming) {
     int ones;
-    if (stacked == 1) ones = 1;
-    else if (stacked == 2) ones = 2;
-    else if (stacked <= 8) ones = 8;
-    else if (stacked <= 11) ones = 11;
-    else ones = 13;
+    if (stacked == 1)
+        ones = 1;
+    else if (stacked == 2)
+        ones = 2;
+    else if (stacked <= 8)
+        ones = 8;
+    else if (stacked <= 11)
+        ones = 11;
+    else
+        ones = 13;
     return incoming <= ones;
 }
 
@@ -79,7 +95,8 @@ std::string CZNZParser::ReadName() {
 
 int CZNZParser::ReadOperator() {
     std::string s(1, cur_);
-    while (pos_ < len_ && IsOpChar(text_[pos_]) && OperatorIndex(s + text_[pos_]) != 0) s.push_back(text_[pos_++]);
+    while (pos_ < len_ && IsOpChar(text_[pos_]) && OperatorIndex(s + text_[pos_]) != 0)
+        s.push_back(text_[pos_++]);
     return OperatorIndex(s);
 }
 
@@ -87,9 +104,12 @@ bool CZNZParser::ReadNumberText(const std::string& t, float* value) {
     if (t.empty() || t.front() == '.' || t.back() == '.') return false;
     int points = 0, digits = 0;
     for (std::size_t i = 0; i < t.size(); ++i) {
-        if (t[i] == '.') ++points;
-        else if (IsDigit(t[i])) ++digits;
-        else if (!(t[i] == '-' && i == 0)) return false;
+        if (t[i] == '.')
+            ++points;
+        else if (IsDigit(t[i]))
+            ++digits;
+        else if (!(t[i] == '-' && i == 0))
+            return false;
     }
     if (points > 1 || digits == 0) return false;
     if (t.size() > 1 && t[0] == '-' && t[1] == '.') return false;
@@ -147,11 +167,16 @@ int CZNZParser::ReadString(std::string* out) {
     for (std::size_t i = 0; i < raw.size(); ++i) {
         if (raw[i] == '\\' && i + 1 < raw.size()) {
             char n = raw[i + 1];
-            if (n == '\\') s.push_back('\\');
-            else if (n == 'R') s.push_back('\r');  // the text was upper-cased
-            else if (n == 'N') s.push_back('\n');
-            else if (n == 'T') s.push_back('\t');
-            else if (n == '"') s.push_back('"');
+            if (n == '\\')
+                s.push_back('\\');
+            else if (n == 'R')
+                s.push_back('\r');  // the text was upper-cased
+            else if (n == 'N')
+                s.push_back('\n');
+            else if (n == 'T')
+                s.push_back('\t');
+            else if (n == '"')
+                s.push_back('"');
             else {
                 s.push_back('\\');
                 s.push_back(n);
@@ -237,8 +262,10 @@ int CZNZParser::ParseStatements() {
                     int cat = 0;
                     std::int64_t idx = 0;
                     if (p_->VarKey(st.target, false, &cat, &idx)) {
-                        if (cat == CatOutput) p_->wholeRangeVars.insert(static_cast<int>(idx));
-                        else p_->wholeRangeOwn.insert(static_cast<int>(idx));
+                        if (cat == CatOutput)
+                            p_->wholeRangeVars.insert(static_cast<int>(idx));
+                        else
+                            p_->wholeRangeOwn.insert(static_cast<int>(idx));
                     }
                 }
             }
@@ -280,14 +307,16 @@ int CZNZParser::ParseTarget(Statement* st) {
         return kNotAssign;
     }
     const ExprNode& n = p_->nodes[node];
-    if (p_->Kind(n, 1) != OpndConst || static_cast<std::uint32_t>(p_->Value(n, 1)) != 0) return kFail;
+    if (p_->Kind(n, 1) != OpndConst || static_cast<std::uint32_t>(p_->Value(n, 1)) != 0)
+        return kFail;
     p_->variables.push_back(node);
     st->target = static_cast<std::int64_t>(p_->variables.size()) - 1;
     st->targetKind = OpndVar;
     return kOk;
 }
 
-int CZNZParser::ParseArgs(std::vector<int>* kinds, std::vector<std::int64_t>* values, bool dropEmpty) {
+int CZNZParser::ParseArgs(std::vector<int>* kinds, std::vector<std::int64_t>* values,
+                          bool dropEmpty) {
     // cur_ is '('.
     bool firstArg = true;
     while (true) {
@@ -320,10 +349,14 @@ bool CZNZParser::ConstArgOk(int kind, std::int64_t value, int depth) const {
 
 int CZNZParser::ParseVariable(const std::string& name, int* node) {
     int cat, idx;
-    if ((idx = Find(fields_, name)) >= 0) cat = CatField;
-    else if ((idx = Find(outputs_, name)) >= 0) cat = CatOutput;
-    else if ((idx = Find(own_, name)) >= 0) cat = CatOwn;
-    else return kFail;
+    if ((idx = Find(fields_, name)) >= 0)
+        cat = CatField;
+    else if ((idx = Find(outputs_, name)) >= 0)
+        cat = CatOutput;
+    else if ((idx = Find(own_, name)) >= 0)
+        cat = CatOwn;
+    else
+        return kFail;
     if (!SkipBlank()) return kFail;
     std::vector<int> kinds{cat, OpndConst};
     std::vector<std::int64_t> values{idx, 0};
@@ -371,7 +404,8 @@ int CZNZParser::ParseCall(const std::string& name, int* node) {
         kinds.push_back(OpndState);
         values.push_back(sv);
         if (fr.flags & FlagLastBar)
-            p_->stateBlocks.insert({static_cast<int>(sv & 0xFFFF), static_cast<int>((sv >> 16) & 0xFFFF)});
+            p_->stateBlocks.insert(
+                {static_cast<int>(sv & 0xFFFF), static_cast<int>((sv >> 16) & 0xFFFF)});
     }
     if (!SkipBlank()) return kFail;
     if (cur_ == '(') {
@@ -388,7 +422,8 @@ int CZNZParser::ParseCall(const std::string& name, int* node) {
     }
     const int argc = fr.argc & 0x07FFFFFF;
     if (!(fr.flags & FlagOwnResult)) return kFail;
-    if (!((op == NodeCall && count == argc) || (op == NodeCallState && count == argc + 1))) return kFail;
+    if (!((op == NodeCall && count == argc) || (op == NodeCallState && count == argc + 1)))
+        return kFail;
     // The function reads its own earlier result: give it a hidden series.
     const std::int64_t hiddenIndex = hidden_ + static_cast<std::int64_t>(own_.size());
     const int hk[2] = {CatOwn, OpndConst};
@@ -408,24 +443,29 @@ int CZNZParser::ParseCall(const std::string& name, int* node) {
 
 bool CZNZParser::DrawArgOk(int kind, std::int64_t value, int depth) const {
     switch (kind) {
-    case OpndConst: case OpndParam: case OpndFunc: case OpndState: case OpndString: case OpndVar:
-        return true;
-    case OpndNode: {
-        if (depth > kMaxDepth) return false;
-        const ExprNode& n = p_->nodes[static_cast<std::size_t>(value)];
-        bool opNode = (n.op >= 0 && n.op <= 12) || n.op == NodeBitOr;
-        bool call = false;
-        if (n.op == NodeCall || n.op == NodeCallState) {
-            int code = n.count > 0 ? static_cast<int>(p_->Value(n, 0)) : -1;
-            call = !ReadsOwnResult(code);
+        case OpndConst:
+        case OpndParam:
+        case OpndFunc:
+        case OpndState:
+        case OpndString:
+        case OpndVar:
+            return true;
+        case OpndNode: {
+            if (depth > kMaxDepth) return false;
+            const ExprNode& n = p_->nodes[static_cast<std::size_t>(value)];
+            bool opNode = (n.op >= 0 && n.op <= 12) || n.op == NodeBitOr;
+            bool call = false;
+            if (n.op == NodeCall || n.op == NodeCallState) {
+                int code = n.count > 0 ? static_cast<int>(p_->Value(n, 0)) : -1;
+                call = !ReadsOwnResult(code);
+            }
+            if (!opNode && !call) return false;
+            for (int i = 0; i < n.count; ++i)
+                if (!DrawArgOk(p_->Kind(n, i), p_->Value(n, i), depth + 1)) return false;
+            return true;
         }
-        if (!opNode && !call) return false;
-        for (int i = 0; i < n.count; ++i)
-            if (!DrawArgOk(p_->Kind(n, i), p_->Value(n, i), depth + 1)) return false;
-        return true;
-    }
-    default:
-        return false;
+        default:
+            return false;
     }
 }
 
@@ -500,13 +540,16 @@ int CZNZParser::ParseExpression(Operand* out, bool afterComma) {
                 o.kind = OpndParam;
                 o.value = idx;
                 if (drawing_)
-                    o.value = p_->AddDrawParam(name, idx < static_cast<int>(paramValues_.size()) ? paramValues_[idx] : 0.f);
+                    o.value = p_->AddDrawParam(name, idx < static_cast<int>(paramValues_.size())
+                                                         ? paramValues_[idx]
+                                                         : 0.f);
                 if (!SkipBlank()) return kFail;
             } else if (LookupInternalConstant(name, &cv)) {
                 o.kind = OpndConst;
                 o.value = cv;
                 if (!SkipBlank()) return kFail;
-            } else if (Find(fields_, name) >= 0 || Find(outputs_, name) >= 0 || Find(own_, name) >= 0) {
+            } else if (Find(fields_, name) >= 0 || Find(outputs_, name) >= 0 ||
+                       Find(own_, name) >= 0) {
                 int node = -1;
                 int r = ParseVariable(name, &node);
                 if (r != kOk) return r;
@@ -516,8 +559,10 @@ int CZNZParser::ParseExpression(Operand* out, bool afterComma) {
                 o.value = static_cast<std::int64_t>(table.size()) - 1;
                 int oi = Find(outputs_, name), wi = Find(own_, name);
                 if (Find(fields_, name) < 0) {
-                    if (oi >= 0 && p_->wholeRangeVars.count(oi)) depMark_ = true;
-                    else if (oi < 0 && wi >= 0 && p_->wholeRangeOwn.count(wi)) depMark_ = true;
+                    if (oi >= 0 && p_->wholeRangeVars.count(oi))
+                        depMark_ = true;
+                    else if (oi < 0 && wi >= 0 && p_->wholeRangeOwn.count(wi))
+                        depMark_ = true;
                 }
             } else {
                 int code = -1;

@@ -23,12 +23,29 @@ struct Vocabulary {
 
 // Keyword ids and ranges.
 enum : int {
-    KwEnd = 1, KwColon = 1001, KwAssign = 1002, KwOr = 2001, KwAnd = 3001,
-    KwPlus = 5001, KwMinus = 5002, KwMul = 6001, KwDiv = 6002, KwMulNeg = 6003, KwDivNeg = 6004,
-    KwLParen = 9001, KwRParen = 9002, KwComma = 9005, KwNoDraw = 9018,
-    KwImplicitZero = 9000, KwCustomColor = 9200,
-    KwDrawText = 8506, KwDrawNumber = 8507,
-    IdOwnBase = 10000, IdOutputBase = 11000, IdConstBase = 12000, IdStringBase = 17000,
+    KwEnd = 1,
+    KwColon = 1001,
+    KwAssign = 1002,
+    KwOr = 2001,
+    KwAnd = 3001,
+    KwPlus = 5001,
+    KwMinus = 5002,
+    KwMul = 6001,
+    KwDiv = 6002,
+    KwMulNeg = 6003,
+    KwDivNeg = 6004,
+    KwLParen = 9001,
+    KwRParen = 9002,
+    KwComma = 9005,
+    KwNoDraw = 9018,
+    KwImplicitZero = 9000,
+    KwCustomColor = 9200,
+    KwDrawText = 8506,
+    KwDrawNumber = 8507,
+    IdOwnBase = 10000,
+    IdOutputBase = 11000,
+    IdConstBase = 12000,
+    IdStringBase = 17000,
 };
 
 FORMULACORE_EXPORT const Vocabulary& Vocab();  // builds the tables on first call

@@ -2,7 +2,6 @@
 // Compiles a formula and runs it through a calculator over a table source:
 // the columns of its output lines, with the reserved patterns as they are.
 #include <Formulacore/IndexCalculator.h>
-
 #include <vltesting_formula/TableDataSource.h>
 
 #include <cstdint>
@@ -21,12 +20,14 @@ struct FormulaRun {
     bool compiled = false;
     bool calculated = false;
     IndexParseError error{};
-    std::vector<std::vector<double>> lines;  // per output line, per bar (not valid: the stored pattern)
+    std::vector<std::vector<double>>
+        lines;  // per output line, per bar (not valid: the stored pattern)
     std::vector<std::vector<bool>> valid;
 };
 
 // Runs `formula` over `source` for bars [from, to] (to < 0: the last bar).
-FormulaRun RunFormula(const std::string& formula, TableDataSource& source, int from = 0, int to = -1);
+FormulaRun RunFormula(const std::string& formula, TableDataSource& source, int from = 0,
+                      int to = -1);
 
 // A source whose close is `close`; open, high and low follow from it.
 TableDataSource SourceFromClose(const std::vector<double>& close);

@@ -39,9 +39,12 @@ public:
     bool SnapPoint(float x, float y, VL_GRAPH_TYPE type, int anchor, VLGraphPoint* out) override;
 
     // Pixels of a data point (no failure checks), for tests to aim the mouse.
-    float X(double position) const { return left + static_cast<float>((position + 0.5) * barWidth); }
+    float X(double position) const {
+        return left + static_cast<float>((position + 0.5) * barWidth);
+    }
     float Y(double value) const {
-        return top + static_cast<float>((maxValue - value) / (maxValue - minValue) * (bottom - top));
+        return top +
+               static_cast<float>((maxValue - value) / (maxValue - minValue) * (bottom - top));
     }
 };
 
