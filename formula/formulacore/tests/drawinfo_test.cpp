@@ -184,3 +184,65 @@ TEST(DrawGenerators, MacdKdjCrossFormulaEndToEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DrawGenerators, BandSplitsAtTheCrossing) {
+    // First line 4, 2; second line 2, 4: they cross half way between the bars.
+    Drawn d("drawband(if(c=1,4,2),rgb(255,0,0),if(c=1,2,4),rgb(0,0,255))", {1, 2});
+    ASSERT_TRUE(d.ok);
+    const auto& g = d.G();
+    ASSERT_EQ(g.curves.size(), 2u);  // one fill per colour
+    EXPECT_EQ(static_cast<unsigned>(g.curves[0].fillColor.value), 0xFF0000FFu);
+    EXPECT_EQ(static_cast<unsigned>(g.curves[1].fillColor.value), 0xFFFF0000u);
+    ASSERT_EQ(g.curves[0].paths.size(), 1u);
+    const auto& first = g.curves[0].paths[0].points;
+    ASSERT_EQ(first.size(), 4u);
+    EXPECT_EQ(first[1], (VLPoint{3, 0.5f}));  // the crossing closes the first region
+    EXPECT_EQ(g.curves[1].paths[0].points.front(), (VLPoint{3, 0.5f}));
+}
+
+TEST(DrawGenerators, FillRegionRunsBetweenOutlines) {
+    Drawn d("fillrgn(c+1,c-1,c>1)", {1, 2, 2, 1});
+    ASSERT_TRUE(d.ok);
+    const auto& paths = d.G().curves[0].paths;
+    ASSERT_EQ(paths.size(), 1u);  // bars 1 and 2
+    const auto& poly = paths[0].points;
+    ASSERT_EQ(poly.size(), 8u);
+    EXPECT_EQ(poly[0], (VLPoint{2.5, 0.5f}));  // outline point before the run
+    EXPECT_EQ(poly[3], (VLPoint{2.5, 2.5f}));  // outline point after it
+    EXPECT_EQ(poly[4], (VLPoint{0.5, 2.5f}));  // the second price backwards
+}
+
+TEST(DrawGenerators, CircleStylesAndSarColours) {
+    Drawn circles("a:c,circledot", {1, 2});
+    ASSERT_TRUE(circles.ok);
+    EXPECT_EQ(circles.G().ellipses[0].shapes.size(), 2u);  // the large-radius frame
+    Drawn crosses("a:c,crossdot", {1, 2});
+    EXPECT_EQ(crosses.G().crosses[0].marks.size(), 2u);
+    EXPECT_NEAR(crosses.G().crosses[0].marks[0].size, 0.18f, 1e-6);
+
+    // A SAR dot at or above the high is a falling dot; the turn from rising
+    // dots is drawn in the level colour.
+    Drawn sar("a:if(c>10,h,l),sarline", {10, 10, 11, 11});
+    ASSERT_TRUE(sar.ok);
+    const auto& e = sar.G().ellipses;
+    ASSERT_EQ(e.size(), 5u);  // frame, fill, then the rise, fall and level frames
+    EXPECT_EQ(e[2].shapes.size(), 2u);
+    EXPECT_EQ(e[3].shapes.size(), 1u);
+    EXPECT_EQ(e[4].shapes.size(), 1u);
+    EXPECT_FLOAT_EQ(e[4].shapes[0][0].position, 2 - 0.18f);
+}
+
+TEST(DrawGenerators, VolumeSticksFollowTheBarDirection) {
+    // Closes 10, 12, 11: rise, rise, fall.
+    Drawn d("a:v,volstick", {10, 12, 11});
+    ASSERT_TRUE(d.ok);
+    const auto& g = d.G();
+    ASSERT_EQ(g.rectangles.size(), 4u);
+    EXPECT_EQ(g.rectangles[1].rects.size(), 2u);  // rise
+    EXPECT_EQ(g.rectangles[2].rects.size(), 1u);  // fall
+    EXPECT_EQ(g.rectangles[1].rectType, 1);
+}
+
+}  // namespace
