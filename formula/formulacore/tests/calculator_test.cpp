@@ -264,6 +264,18 @@ TEST(FormulaCalculator, RequestsInsideTheRangeComputeNothingUnlessForced) {
     EXPECT_EQ(to, 49);
 }
 
+TEST(FormulaCalculator, TheNewestBarRecomputedMatchesAFullPass) {
+    auto close = Ramp(120);
+    Rig rig("a:sum(c,5);b:ma(c,5);d:hhv(c,5);e:ema(c,5);f:std(c,5)", 120, close);
+    ASSERT_TRUE(rig.calc->Calculate(0, 119, false));
+    close[119] += 7.5;  // the newest bar updated in real time
+    rig.source.SetField(kClose, close);
+    ASSERT_TRUE(rig.calc->Calculate(119, 119, true));
+    Rig fresh("a:sum(c,5);b:ma(c,5);d:hhv(c,5);e:ema(c,5);f:std(c,5)", 120, close);
+    ASSERT_TRUE(fresh.calc->Calculate(0, 119, false));
+    for (int line = 0; line < 5; ++line) EXPECT_EQ(rig.At(119, line), fresh.At(119, line)) << line;
+}
+
 TEST(FormulaCalculator, DrawInfoIsCutToTheDataBars) {
     std::vector<double> close(30, 5.0);
     Rig rig("a:c", 30, close);

@@ -181,6 +181,12 @@ TEST(FormulaCompiler, TableLimitsAreErrorsNotOverflows) {
     std::string outputs;
     for (int i = 0; i <= 1000; ++i) outputs += "o" + std::to_string(i) + ":1;";
     EXPECT_EQ(Compiled(outputs).err.code, 19);
+    std::string owns;
+    for (int i = 0; i <= 1000; ++i) owns += "x" + std::to_string(i) + ":=1;";
+    const Compiled tooManyOwn(owns);
+    EXPECT_EQ(tooManyOwn.err.code, 18);
+    EXPECT_EQ(tooManyOwn.err.line, 0);
+    EXPECT_EQ(static_cast<std::size_t>(tooManyOwn.err.position), owns.rfind("x1000"));
     std::string consts = "a:1";
     for (int i = 0; i < 3000; ++i) consts += "+1";
     EXPECT_EQ(Compiled(consts).err.code, 16);

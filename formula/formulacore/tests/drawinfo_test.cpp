@@ -120,6 +120,12 @@ TEST(DrawGenerators, CandlesSticksTextsLines) {
     ASSERT_EQ(s.G().rectangles[1].rects.size(), 1u);  // dashed frame
     EXPECT_EQ(s.G().rectangles[1].rects[0].first, (VLPoint{5, -0.5f}));
 
+    Drawn icon("drawicon(c>1,c,7.9),linethick3", {1, 2});
+    ASSERT_TRUE(icon.ok);
+    EXPECT_EQ(icon.G().icons[0].iconId, 3);  // the line width
+    ASSERT_EQ(icon.G().icons[0].icons.size(), 1u);
+    EXPECT_EQ(icon.G().icons[0].icons[0].param, 7);
+
     Drawn n("drawnumber(1,c,c)", {3.25, 7});
     ASSERT_TRUE(n.ok);
     ASSERT_EQ(n.G().texts[0].items.size(), 2u);

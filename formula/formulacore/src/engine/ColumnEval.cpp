@@ -60,9 +60,13 @@ constexpr bool kPoolColumns = true;
 constexpr bool kPoolColumns = true;
 #endif
 
+// Set when the thread's cache is gone (thread exit, then static
+// destruction): columns freed after that go straight to the allocator.
+thread_local bool t_cacheGone = false;
 struct BlockCache {
     std::vector<std::pair<std::size_t, void*>> blocks;
     ~BlockCache() {
+        t_cacheGone = true;
         for (auto& b : blocks) ::operator delete(b.second);
     }
 };
@@ -72,7 +76,7 @@ constexpr std::size_t kSmallBlock = 4096;  // small blocks are cheap for malloc 
 }  // namespace
 
 void* TakeColumnBlock(std::size_t bytes) {
-    if (kPoolColumns && bytes >= kSmallBlock) {
+    if (kPoolColumns && bytes >= kSmallBlock && !t_cacheGone) {
         auto& v = t_blocks.blocks;
         for (std::size_t i = v.size(); i-- > 0;)
             if (v[i].first == bytes) {
@@ -86,7 +90,7 @@ void* TakeColumnBlock(std::size_t bytes) {
 }
 
 void GiveColumnBlock(void* p, std::size_t bytes) {
-    if (kPoolColumns && bytes >= kSmallBlock && t_blocks.blocks.size() < kCachedBlocks) {
+    if (kPoolColumns && bytes >= kSmallBlock && !t_cacheGone && t_blocks.blocks.size() < kCachedBlocks) {
         t_blocks.blocks.push_back({bytes, p});
         return;
     }
