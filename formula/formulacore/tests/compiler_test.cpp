@@ -2,6 +2,8 @@
 #include <Formulacore/IndexParser.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/IndexParserImpl.h"
 #include "engine/Vocabulary.h"
 
@@ -289,6 +291,32 @@ TEST(FormulaVocabulary, CaseAndAliases) {
         EXPECT_EQ(c.Text(), "a=if(close>open,1,0);\r\n.curveline(a,RGB(254,254,254),1);\r\n")
             << src;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Compiles and word tests from several threads at once: the shared tables
+// are built once and every compile sees them whole.
+TEST(FormulaCompiler, ParallelCompilesAgree) {
+    const std::string src =
+        "ma5: ma(close,5), colorred;\nx:=ma5*2;\ndrawtext(cross(c,ma5),l,'up'), colorgreen";
+    std::vector<std::string> texts(8);
+    std::vector<int> helperHits(8, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 20; ++k) helperHits[i] += CParserHelper::IsFunc("ema") ? 1 : 0;
+            Compiled c(src);
+            texts[i] = c.Text();
+        });
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(texts[i], texts[0]);
+        EXPECT_EQ(helperHits[i], 20);
+    }
+    EXPECT_FALSE(texts[0].empty());
 }
 
 }  // namespace
