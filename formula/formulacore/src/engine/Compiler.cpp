@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/StructureCheck.h"
 #include "engine/Vocabulary.h"
 
 namespace fc {
@@ -451,37 +452,6 @@ void CompileContext::Normalise(std::vector<Tok>& toks) {
     }
 }
 
-int CompileContext::RunCheck(const std::vector<Tok>& toks, std::size_t s, int depth,
-                             std::size_t* at) const {
-    if (s + 1 >= toks.size())
-        return 0;  // a run from the last token (or past it) has nothing to check
-    int b = 0;
-    int rd = depth;
-    for (std::size_t j = s; j < toks.size(); ++j) {
-        *at = j;
-        const int id = toks[j].id;
-        if (id == KwLParen) {
-            ++rd;
-        } else if (id == KwRParen) {
-            --rd;
-            if ((rd == 0 || rd == depth) && b != 1) return ErrComparison;
-        } else if (id == KwComma) {
-            return b == 1 ? 0 : ErrBadChar;
-        } else if (IsFunction(id)) {
-            if (ArgCount(id) == 0) ++b;
-        } else if (id < 8000) {
-            --b;
-        } else if (id > 9499 || id == KwImplicitZero) {
-            ++b;
-        }
-        if (b < 0) return ErrArgCount;
-        if (b > 1) return ErrTwoOperands;
-    }
-    *at = toks.size() - 1;
-    if (b == 1) return 0;
-    return b <= 0 ? ErrArgCount : ErrTwoOperands;
-}
-
 bool CompileContext::CheckStructure(const std::vector<Tok>& toks, int start, int endOff) {
     int depth = 0;
     for (const Tok& t : toks) {
@@ -489,6 +459,20 @@ bool CompileContext::CheckStructure(const std::vector<Tok>& toks, int start, int
         if (t.id == KwRParen && --depth < 0) return Fail(ErrBrackets, t.off);
     }
     if (depth > 0) return Fail(ErrBrackets, start + endOff);
+    // The top-level commas inside each bracket, found in one pass.
+    std::vector<int> ids(toks.size());
+    std::vector<int> commasIn(toks.size(), 0);
+    std::vector<std::size_t> open;
+    for (std::size_t j = 0; j < toks.size(); ++j) {
+        ids[j] = toks[j].id;
+        if (ids[j] == KwLParen)
+            open.push_back(j);
+        else if (ids[j] == KwRParen && !open.empty())
+            open.pop_back();
+        else if (ids[j] == KwComma && !open.empty())
+            ++commasIn[open.back()];
+    }
+    const RunChecker runs(ids);
     depth = 0;
     for (std::size_t j = 0; j < toks.size(); ++j) {
         const int id = toks[j].id;
@@ -497,23 +481,14 @@ bool CompileContext::CheckStructure(const std::vector<Tok>& toks, int start, int
             if (argc != 0) {
                 if (j + 1 >= toks.size() || toks[j + 1].id != KwLParen)
                     return Fail(ErrBrackets, toks[j].off);
-                int d = 0, commas = 0;
-                for (std::size_t k = j + 1; k < toks.size(); ++k) {
-                    if (toks[k].id == KwLParen)
-                        ++d;
-                    else if (toks[k].id == KwRParen && --d == 0)
-                        break;
-                    else if (toks[k].id == KwComma && d == 1)
-                        ++commas;
-                }
-                if (commas != argc - 1) return Fail(ErrArgCount, toks[j].off);
+                if (commasIn[j + 1] != argc - 1) return Fail(ErrArgCount, toks[j].off);
             }
         }
         if (id == KwLParen) ++depth;
         if (id == KwRParen) --depth;
         if (id == KwLParen || id == KwComma) {
             std::size_t at = j + 1;
-            if (int e = RunCheck(toks, j + 1, depth, &at))
+            if (int e = runs.Check(j + 1, depth, &at))
                 return Fail(e, toks[std::min(at, toks.size() - 1)].off);
         }
     }

@@ -99,7 +99,6 @@ private:
     bool Tokenise(const std::string& text, int start, std::vector<Tok>* out);
     void Normalise(std::vector<Tok>& toks);
     bool CheckStructure(const std::vector<Tok>& toks, int start, int endOff);
-    int RunCheck(const std::vector<Tok>& toks, std::size_t s, int depth, std::size_t* at) const;
     void ApplyAttribute(int output, int t);
     bool Fail(int code, int preparedOffset, std::string text = {});
 

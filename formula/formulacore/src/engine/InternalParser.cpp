@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "engine/ColumnEval.h"
 #include "engine/FunctionTable.h"
@@ -191,9 +192,23 @@ int CZNZParser::ReadString(std::string* out) {
 }
 
 int CZNZParser::Find(const std::vector<std::string>& list, const std::string& name) const {
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (list[i] == name) return static_cast<int>(i);
-    return -1;
+    // Every list has its index; the first entry of a name wins, as in a scan.
+    const std::unordered_map<std::string, int>* index = nullptr;
+    if (&list == &params_)
+        index = &paramIndex_;
+    else if (&list == &own_)
+        index = &ownIndex_;
+    else if (&list == &fields_)
+        index = &fieldIndex_;
+    else if (&list == &outputs_)
+        index = &outputIndex_;
+    if (!index) {
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (list[i] == name) return static_cast<int>(i);
+        return -1;
+    }
+    auto it = index->find(name);
+    return it == index->end() ? -1 : it->second;
 }
 
 int CZNZParser::Parse(const InternalInput& in, CCalculateInfo* program) {
@@ -218,6 +233,14 @@ int CZNZParser::Parse(const InternalInput& in, CCalculateInfo* program) {
     fields_ = up(in.fieldWords);
     outputs_ = up(in.outputNames);
     paramValues_ = in.paramValues;
+    auto indexOf = [](const std::vector<std::string>& v, std::unordered_map<std::string, int>* m) {
+        m->clear();
+        for (std::size_t i = 0; i < v.size(); ++i) m->emplace(v[i], static_cast<int>(i));
+    };
+    indexOf(params_, &paramIndex_);
+    indexOf(own_, &ownIndex_);
+    indexOf(fields_, &fieldIndex_);
+    indexOf(outputs_, &outputIndex_);
     p_->paramValues = paramValues_;
     p_->fieldIds.clear();
     for (const auto& f : fields_) p_->fieldIds.push_back(FieldCode(f));

@@ -4,6 +4,7 @@
 #include <Formulacore/FormulacoreExport.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fc {
@@ -58,6 +59,7 @@ private:
     bool drawing_ = false;
     bool depMark_ = false;
     int exprDepth_ = 0;
+    std::unordered_map<std::string, int> paramIndex_, ownIndex_, fieldIndex_, outputIndex_;
 };
 
 }  // namespace fc
