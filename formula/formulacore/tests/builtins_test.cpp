@@ -302,7 +302,7 @@ TEST(FormulaBuiltins, ConstantPeriodPathsMatchTheGeneralWalk) {
     for (int i = 0; i < 400; ++i) close[i] = 10 + std::sin(i * 0.3) * 4 + (i % 11) * 0.1;
     auto source = vltest::SourceFromClose(close);
     for (int gap : {37, 38, 120, 250}) source.AddGap(gap);
-    for (const char* fn : {"ma", "sum", "count", "exist", "hhv", "llv", "std", "wma"}) {
+    for (const char* fn : {"ma", "sum", "count", "exist", "hhv", "llv", "std", "wma", "ref"}) {
         const std::string arg =
             std::string(fn) == "count" || std::string(fn) == "exist" ? "c>10" : "c";
         const std::string formula =

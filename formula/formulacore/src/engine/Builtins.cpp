@@ -519,6 +519,17 @@ int KRef(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
     Column x, n;
     if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 0) {
+        const int back = Whole(nv);
+        const int bars = k.Bars();
+        for (int t = 0; t < bars; ++t) {
+            const int j = t - std::min(back, t + 1);
+            const double v = j >= 0 ? x[j] : InvalidValue();
+            k.out[t] = IsInvalid(v) ? At(x, j + 1) : v;
+        }
+        return kEvalOk;
+    }
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
@@ -743,10 +754,58 @@ int KLowrange(Kcall& k) {
 
 // HHV, LLV and their bar forms. A tie always moves the extreme to the newest
 // bar, on the cached path and in the scan alike.
+// The extreme's bar of the window [t - w + 1, t], newest first on ties; -1
+// when the window holds no valid value.
+template <bool High>
+int ScanExtreme(const double* x, int t, int w) {
+    int at = -1;
+    double best = High ? -DBL_MAX : DBL_MAX;
+    for (int i = 0; i < w; ++i) {
+        const double v = x[t - i];
+        if (IsInvalid(v)) continue;
+        if ((High ? v > best : v < best) || (at < 0 && v == best)) {
+            best = v;
+            at = t - i;
+        }
+    }
+    return at;
+}
+
+// HHV and its family with a constant period: the same steps as the general
+// walk (the window is unchanged from bar n on, and every bar stores).
+template <bool High>
+void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
+    const double* x = col.data();
+    int prevAt = -1;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return;
+        const int w = std::min(n, t + 1);
+        int at = -1;
+        if (t >= n && prevAt >= 0) {
+            const double xt = x[t], xb = x[prevAt];
+            if (!IsInvalid(xt) && (IsInvalid(xb) || !(High ? xb > xt : xb < xt)))
+                at = t;
+            else if (prevAt != t - w)
+                at = prevAt;
+        }
+        if (at < 0) at = ScanExtreme<High>(x, t, w);
+        prevAt = at;
+        if (at >= 0) k.out[t] = bars ? static_cast<double>(t - at) : x[at];
+    }
+}
+
 int KExtreme(Kcall& k, bool high, bool bars) {
     if (k.UserCount() != 2) return kEvalFail;
     Column x, n;
     if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
+        if (high)
+            ExtremeConstant<true>(k, x, Whole(nv), bars);
+        else
+            ExtremeConstant<false>(k, x, Whole(nv), bars);
+        return kEvalOk;
+    }
     if (int s = k.Arg(1, &n)) return s;
     auto better = [high](double a, double b) { return high ? a > b : a < b; };
     WindowState ws;
