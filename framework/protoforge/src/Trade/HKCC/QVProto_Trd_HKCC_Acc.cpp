@@ -35,12 +35,7 @@ constexpr int kLevelWarning = 4;
     } while (0)
 
 void Utf8ToWide(const std::string& text, WCHAR* pOut, int nCapacity) {
-    if (OM::UTF8ToTChar(text.c_str(), pOut, nCapacity) < 0) {
-        // Too long for the member: keep what fits.
-        std::u16string strWide(text.size() + 1, u'\0');
-        OM::UTF8ToTChar(text.c_str(), strWide.data(), static_cast<int>(strWide.size()));
-        OM::StrCopy(pOut, strWide.c_str(), nCapacity);
-    }
+    QVProto_HKCC_Utf8ToWide(text, pOut, nCapacity);
 }
 
 }  // namespace

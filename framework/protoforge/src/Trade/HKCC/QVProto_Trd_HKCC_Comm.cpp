@@ -31,6 +31,14 @@ std::uint64_t QVProto_SendTrdMsgForAcc(unsigned nCmd, std::uint64_t nAccID,
     return QVProto_SendTrdForAcc(nCmd, nAccID, strBody);
 }
 
+bool QVProto_IsReqKeyMatch(unsigned nConnID, unsigned nSerialNo, std::uint64_t nExpected) {
+    if (nExpected == 0) {
+        OM_WARN();
+        return false;
+    }
+    return QVProto_MakeReqKey(nConnID, nSerialNo) == nExpected;
+}
+
 void QVProto_HKCC_FillHeader(odr_sys_cmn::MsgHeader& header, std::uint64_t nAccID) {
     header.set_req_id(IProtoforge::CreateReqID(nAccID));
     header.set_account_id(nAccID);
@@ -117,6 +125,14 @@ void QVProto_HKCC_TextToDoubleOrText(const std::string& text, double* pOut, WCHA
     std::memset(szText, 0, sizeof szText);
     for (int i = 0; i < 15 && strWide[static_cast<std::size_t>(i)] != 0; ++i)
         szText[i] = strWide[static_cast<std::size_t>(i)];
+}
+
+void QVProto_HKCC_Utf8ToWide(const std::string& text, WCHAR* pOut, int nCapacity) {
+    std::u16string strWide(text.size() + 1, u'\0');
+    OM::UTF8ToTChar(text.c_str(), strWide.data(), static_cast<int>(strWide.size()));
+    std::memset(pOut, 0, sizeof(WCHAR) * static_cast<std::size_t>(nCapacity));
+    for (int i = 0; i < nCapacity - 1 && strWide[static_cast<std::size_t>(i)] != 0; ++i)
+        pOut[i] = strWide[static_cast<std::size_t>(i)];
 }
 
 std::int32_t QVProto_HKCC_MarketFromWire(std::uint32_t nWire) {

@@ -35,6 +35,10 @@ std::uint64_t QVProto_SendTrdMsgForAcc(unsigned nCmd, std::uint64_t nAccID,
                                        google::protobuf::MessageLite& msg,
                                        odr_sys_cmn::MsgHeader* pHeader);
 
+// Whether (connection, serial) is the expected key; a zero expected key, or a
+// zero connection or serial, is a failed check and no match.
+bool QVProto_IsReqKeyMatch(unsigned nConnID, unsigned nSerialNo, std::uint64_t nExpected);
+
 // The common request header: a fresh request id, the account and its cipher.
 void QVProto_HKCC_FillHeader(odr_sys_cmn::MsgHeader& header, std::uint64_t nAccID);
 // Overwrites the header's cipher before the message goes away.
@@ -63,6 +67,10 @@ bool QVProto_HKCC_TextToDouble(const std::string& text, double* pOut);
 // As double when the text is a number, else the text into the 16-character
 // member.
 void QVProto_HKCC_TextToDoubleOrText(const std::string& text, double* pOut, WCHAR (&szText)[16]);
+
+// UTF-8 into a fixed wide member of nCapacity characters, cut to fit
+// (without a failed check: server texts are shown as far as they fit).
+void QVProto_HKCC_Utf8ToWide(const std::string& text, WCHAR* pOut, int nCapacity);
 
 // ---- Wire code tables (unknown values: failed check and the fallback).
 
