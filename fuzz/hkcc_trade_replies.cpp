@@ -2,12 +2,14 @@
 // whole reply path (switchboard, protocol center, module, data center). The
 // leading byte picks the request that is sent first; the rest is the body of
 // its reply: the framed account list (2008), fund, positions, positions of a
-// code, assets, statistics, heartbeat, unlock, token unlock, cipher exchange.
+// code, assets, statistics, heartbeat, unlock, token unlock, cipher exchange,
+// and the deal replies (today's list, a period, one order, a batch).
 #include <Crossway/QVInter_Proto.h>
 #include <Eventide/IEventide.h>
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVProto_Trd_AccList.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Acc.h>
+#include <Protoforge/IQVProto_Trd_HKCC_Deal.h>
 #include <Protoforge/IQVProto_Trd_HKCC_HeartBeat.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Statistics.h>
 #include <Protoforge/IQVProto_Trd_UnlockTrade.h>
@@ -70,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     ResetAccounts();
     sender.m_nCmd = 0;
-    switch (data[0] % 10) {
+    switch (data[0] % 14) {
         case 0: IQVProto_Trd_AccList::QueryAccList(kUser); break;
         case 1: IQVProto_Trd_HKCC_Acc::QueryFund(kAcc, false); break;
         case 2: IQVProto_Trd_HKCC_Acc::QueryPosition(kAcc, true); break;
@@ -83,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 7: IQVProto_Trd_UnlockTrade::UnlockOrLockTrade(kAcc, true, u"pwd"); break;
         case 8: IQVProto_Trd_UnlockTrade::UnlockTradeByToken(kAcc, u"123456", "sig"); break;
-        default: IQVProto_Trd_UnlockTrade::UpdateCipher("0123456789abcdef", 16); break;
+        case 9: IQVProto_Trd_UnlockTrade::UpdateCipher("0123456789abcdef", 16); break;
+        case 10: IQVProto_Trd_HKCC_Deal::QueryDealList(kAcc); break;
+        case 11: IQVProto_Trd_HKCC_Deal::QueryHistoryDealList(kAcc, 1, 2); break;
+        case 12: IQVProto_Trd_HKCC_Deal::QueryOrderDeals(kAcc, "o1", 1); break;
+        default: IQVProto_Trd_HKCC_Deal::QueryDealsByBatch(kAcc, {"d1", "d2"}, 1); break;
     }
     if (sender.m_nCmd == 0) return 0;
     IQVInter_TCPProto::OnRecvReply(sender.m_nCmd, 2, sender.m_nSerial, QV_ProtoRet_SvrReply,

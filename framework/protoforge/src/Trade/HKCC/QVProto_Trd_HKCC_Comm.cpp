@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "../CN/QVProto_Trd_CN_MktType.h"
 #include "user_asset_interface.pb.h"
 
 std::uint64_t QVProto_SendTrd(unsigned nCmd, std::string& strBody) {
@@ -152,6 +153,37 @@ std::int32_t QVProto_HKCC_SecurityTypeFromWire(std::uint32_t nWire) {
         case 3: return 4;
         default: OM_WARN(); return 0;
     }
+}
+
+std::int32_t QVProto_HKCC_SecurityTypeToWire(std::int32_t nType) {
+    switch (nType) {
+        case 1: return 1;
+        case 2: return 2;
+        case 4: return 3;
+        default: OM_WARN(); return -1;
+    }
+}
+
+std::int32_t QVProto_HKCC_TradeSideFromWire(std::uint32_t nWire) {
+    if (nWire >= 1 && nWire <= 4) return static_cast<std::int32_t>(nWire);
+    OM_WARN();
+    return 0;
+}
+
+std::int32_t QVProto_HKCC_CurrencyFromWire(std::uint32_t nWire) {
+    switch (nWire) {
+        case 1: return 2;
+        case 2: return 3;
+        case 3: return 4;
+        default: return 0;
+    }
+}
+
+std::int32_t QVProto_HKCC_CNMktType(const WCHAR* pszCode) {
+    if (!pszCode || OM::StrLen(pszCode) != 6) return 0;
+    for (int i = 0; i < 6; ++i)
+        if (pszCode[i] < u'0' || pszCode[i] > u'9') return 0;
+    return QVProto_GetMktTypeByCode(pszCode);
 }
 
 std::int32_t QVProto_HKCC_BoolFromWire(std::int64_t nWire) {

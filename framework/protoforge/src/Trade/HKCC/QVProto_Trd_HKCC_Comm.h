@@ -78,6 +78,12 @@ std::int32_t QVProto_HKCC_MarketFromWire(std::uint32_t nWire);        // 1,2,3,4
 std::int32_t QVProto_HKCC_SecurityTypeFromWire(std::uint32_t nWire);  // 1,2,3 -> 1,2,4
 std::int32_t QVProto_HKCC_BoolFromWire(std::int64_t nWire);           // 0,1 -> 0,1; else -1
 
+std::int32_t QVProto_HKCC_SecurityTypeToWire(std::int32_t nType);     // 1,2,4 -> 1,2,3; else -1
+std::int32_t QVProto_HKCC_TradeSideFromWire(std::uint32_t nWire);     // 1..4 kept; else 0
+std::int32_t QVProto_HKCC_CurrencyFromWire(std::uint32_t nWire);      // 1,2,3 -> 2,3,4; else 0
+// The A-share market type of a six-digit code; 0 for any other code.
+std::int32_t QVProto_HKCC_CNMktType(const WCHAR* pszCode);
+
 // ---- Events.
 
 // Through the host's event callback (asynchronous); failed check without one.
