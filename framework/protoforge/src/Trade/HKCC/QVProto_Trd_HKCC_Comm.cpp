@@ -164,6 +164,61 @@ std::int32_t QVProto_HKCC_SecurityTypeToWire(std::int32_t nType) {
     }
 }
 
+std::int32_t QVProto_HKCC_OrderTypeToWire(std::int32_t nType) {
+    switch (nType) {
+        case 1: return 1;
+        case 2: return 3;
+        case 5: return 2;
+        case 6: return 4;
+        case 7: return 5;
+        case 8: return 7;
+        case 11: return 6;
+        default: OM_WARN(); return -1;
+    }
+}
+
+std::int32_t QVProto_HKCC_OrderTypeFromWire(std::uint32_t nWire) {
+    switch (nWire) {
+        case 1: return 1;
+        case 2: return 5;
+        case 3: return 2;
+        case 4: return 6;
+        case 5: return 7;
+        case 6: return 11;
+        case 7: return 8;
+        default: OM_WARN(); return 0;
+    }
+}
+
+std::int32_t QVProto_HKCC_OrderStatusFromWire(std::uint32_t nWire) {
+    switch (nWire) {
+        case 1: return 1;
+        case 2: return 10;
+        case 3: return 7;
+        case 4: return 8;
+        case 5: return 6;
+        case 6: return 9;
+        case 7: return 5;
+        case 101: return 15;
+        case 102: return 13;
+        case 103: return 14;
+        case 104: return 12;
+        default: OM_WARN(); return -1;
+    }
+}
+
+std::int64_t QVProto_HKCC_QtyText(const std::string& text) {
+    double d = 0;
+    if (!OM::StrToDouble(text.c_str(), &d) || !std::isfinite(d)) return 0;
+    return static_cast<std::int64_t>(d + 0.000005);
+}
+
+std::int32_t QVProto_HKCC_LotTypeToWire(std::int32_t nType) {
+    if (nType == 1 || nType == 2) return nType;
+    OM_WARN();
+    return -1;
+}
+
 std::int32_t QVProto_HKCC_TradeSideFromWire(std::uint32_t nWire) {
     if (nWire >= 1 && nWire <= 4) return static_cast<std::int32_t>(nWire);
     OM_WARN();
