@@ -3,13 +3,17 @@
 // leading byte picks the request that is sent first; the rest is the body of
 // its reply: the framed account list (2008), fund, positions, positions of a
 // code, assets, statistics, heartbeat, unlock, token unlock, cipher exchange,
-// and the deal replies (today's list, a period, one order, a batch).
+// the deal replies (today's list, a period, one order, a batch), the maximum
+// quantity and the chart's order and fill markers.
 #include <Crossway/QVInter_Proto.h>
 #include <Eventide/IEventide.h>
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVProto_Trd_AccList.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Acc.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Deal.h>
+#include <Protoforge/IQVProto_Trd_HKCC_DottingOrder.h>
+#include <Protoforge/IQVProto_Trd_HKCC_DottingOrderFill.h>
+#include <Protoforge/IQVProto_Trd_HKCC_MaxQty.h>
 #include <Protoforge/IQVProto_Trd_HKCC_HeartBeat.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Statistics.h>
 #include <Protoforge/IQVProto_Trd_UnlockTrade.h>
@@ -38,6 +42,8 @@ public:
     unsigned m_nCmd = 0;
     unsigned m_nSerial = 0;
 };
+
+std::uint64_t s_nStock = 0;
 
 void IgnoreEvent(unsigned, unsigned, const OMLParam&, bool) {}
 
@@ -72,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     ResetAccounts();
     sender.m_nCmd = 0;
-    switch (data[0] % 14) {
+    switch (data[0] % 17) {
         case 0: IQVProto_Trd_AccList::QueryAccList(kUser); break;
         case 1: IQVProto_Trd_HKCC_Acc::QueryFund(kAcc, false); break;
         case 2: IQVProto_Trd_HKCC_Acc::QueryPosition(kAcc, true); break;
@@ -89,7 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 10: IQVProto_Trd_HKCC_Deal::QueryDealList(kAcc); break;
         case 11: IQVProto_Trd_HKCC_Deal::QueryHistoryDealList(kAcc, 1, 2); break;
         case 12: IQVProto_Trd_HKCC_Deal::QueryOrderDeals(kAcc, "o1", 1); break;
-        default: IQVProto_Trd_HKCC_Deal::QueryDealsByBatch(kAcc, {"d1", "d2"}, 1); break;
+        case 13: IQVProto_Trd_HKCC_Deal::QueryDealsByBatch(kAcc, {"d1", "d2"}, 1); break;
+        case 14: IQVProto_Trd_HKCC_MaxQty::QueryMaxQty(kAcc, u"00700", u"1", 0, 1, 1, 1); break;
+        // A fresh stock each time, so the span cache never answers instead.
+        case 15:
+            IQVProto_Trd_HKCC_DottingOrder::QueryDottingOrderList(kAcc, u"00700", ++s_nStock, 1, 2, 0, 0);
+            break;
+        default:
+            IQVProto_Trd_HKCC_DottingOrderFill::QueryDottingOrderFillList(kAcc, u"00700", ++s_nStock, 1,
+                                                                          2, 0, 0);
+            break;
     }
     if (sender.m_nCmd == 0) return 0;
     IQVInter_TCPProto::OnRecvReply(sender.m_nCmd, 2, sender.m_nSerial, QV_ProtoRet_SvrReply,
