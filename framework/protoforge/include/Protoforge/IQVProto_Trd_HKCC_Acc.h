@@ -1,7 +1,9 @@
 // HK and US funds, positions and assets of an account.
 #pragma once
 
+#include <Crossway/QVInter_Proto.h>
 #include <Protoforge/ProtoforgeExport.h>
+#include <platform/types.h>
 
 #include <cstdint>
 #include <map>
@@ -23,6 +25,22 @@ public:
     // Makes the registrations of Init again; after Init each is refused as a
     // duplicate and changes nothing.
     static void RegisterCallBack();
+
+    // Requests; each returns its request key, 0 when nothing was sent. push
+    // marks a query made because the server announced a change.
+    static std::uint64_t QueryFund(std::uint64_t nAccID, bool bPush);           // 4704
+    static std::uint64_t QueryPosition(std::uint64_t nAccID, bool bPush);       // 4705
+    static std::uint64_t QueryPositionByCode(std::uint64_t nAccID, const WCHAR* pszCode);
+    static std::uint64_t QueryAsset(std::uint64_t nAccID);                      // 4706
+    // Starts (true) or stops (false) the heartbeat of the account.
+    static bool SubscibeAccount(std::uint64_t nAccID, bool bSubscribe);
+
+    static void OnReply_QueryFund(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                  const char* pData, int nLen);
+    static void OnReply_QueryPosition(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                      const char* pData, int nLen);
+    static void OnReply_QueryAsset(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                   const char* pData, int nLen);
 
 private:
     // The account's implementation; account 0 is reported and served too.

@@ -1,6 +1,7 @@
 // HK and US trade statistics of an account.
 #pragma once
 
+#include <Crossway/QVInter_Proto.h>
 #include <Protoforge/ProtoforgeExport.h>
 
 #include <cstdint>
@@ -23,6 +24,12 @@ public:
     // Makes the registrations of Init again; after Init each is refused as a
     // duplicate and changes nothing.
     static void RegisterCallBack();
+
+    // Command 4714; the request key, 0 when nothing was sent. push marks a
+    // query made because the server announced a change.
+    static std::uint64_t QueryStatistics(std::uint64_t nAccID, bool bPush);
+    static void OnReply_QueryStatistics(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                        const char* pData, int nLen);
 
 private:
     // The account's implementation; account 0 is reported and served too.
