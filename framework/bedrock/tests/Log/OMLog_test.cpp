@@ -464,9 +464,14 @@ TEST_F(OMLogTest, UnInitWhileOtherThreadsLog) {
     OMLog_SetCallBack(
         1, [](unsigned int, int, const char*) { ++delivered; }, true);
     std::thread workers[] = {std::thread(work), std::thread(work)};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    // Enough cycles to race the writers, however slow the machine: at least
+    // 20 and a fifth of a second's worth, bounded by a generous deadline.
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(20);
     int cycles = 0;
-    for (; std::chrono::steady_clock::now() < deadline; ++cycles) {
+    for (; std::chrono::steady_clock::now() < deadline &&
+           (cycles < 20 || std::chrono::steady_clock::now() < start + std::chrono::milliseconds(200));
+         ++cycles) {
         OMLog_UnInit();
         std::this_thread::yield();
         OMLog_Init(2);
@@ -480,7 +485,7 @@ TEST_F(OMLogTest, UnInitWhileOtherThreadsLog) {
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);
     close(devNull);
-    EXPECT_GT(cycles, 10);
+    EXPECT_GE(cycles, 20);
     EXPECT_GT(delivered.load(), 0);
 
     // A revived channel is a whole channel again.
