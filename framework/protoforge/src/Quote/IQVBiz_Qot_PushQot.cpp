@@ -12,6 +12,7 @@
 #include <Eventide/OMLParam.h>
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVBiz_Qot_Permission.h>
+#include <Protoforge/IQVBiz_Qot_PullQot.h>
 #include <Protoforge/IQVProto_Quote_Kline.h>
 #include <Protoforge/Protoforge_Inner_Inline.h>
 #include <Tallyhouse/IQVData_LoginUser.h>
@@ -126,8 +127,9 @@ public:
                     bAll = false;
                     continue;
                 }
+                std::uint32_t nFlags = nParam;
                 if (IsKlineKind(nBit)) {
-                    const std::uint32_t nFlags = nParam == 0 ? 2 : nParam;
+                    nFlags = nParam == 0 ? 2 : nParam;
                     for (const std::uint32_t flag : {1u, 2u, 4u}) {
                         if (!(nFlags & flag)) continue;
                         if (!AddOrRelease(bSub, nOwner, SubKey{nSecID, nBit, flag, strDetail}))
@@ -136,6 +138,7 @@ public:
                 } else if (!AddOrRelease(bSub, nOwner, SubKey{nSecID, nBit, 0, strDetail})) {
                     bAll = false;
                 }
+                USPullRule(bSub, nMarket, nSecID, nBit, nFlags);
             }
         }
         return bAll;
@@ -556,11 +559,51 @@ private:
         m_stats.clear();
     }
 
-    void PullPass() {
-        // The US pull lists are served by the pull module; until a security
-        // needs pulling the timer stays off.
+    // US securities at US quote level 2 get no pushes for their primary and
+    // full blocks: they are pulled at once and then every pull interval.
+    void USPullRule(bool bSub, std::int32_t nMarket, std::uint64_t nSecID, std::uint32_t nBit,
+                    std::uint32_t nFlags) {
+        if (nMarket != 2) return;
+        const bool bPrimary = nBit == 0 || nBit == 1;
+        static const std::set<std::uint32_t> kFull = {2, 4, 5, 6, 8, 10, 11, 12, 13, 16};
+        const bool bFull = kFull.count(nBit) != 0;
+        if (!bPrimary && !bFull) return;
+        if (IQVBiz_Qot_Permission::GetUSQotStatus() != 2) return;
         OMCriticalSectionAutoEL lock(&m_lock);
-        StopTimer(kTimerPull, m_bPullTimer);
+        std::map<std::uint64_t, std::uint32_t>& list = bPrimary ? m_pullPrimary : m_pullFull;
+        if (bSub) {
+            if (bPrimary)
+                IQVBiz_Qot_PullQot::PullPrimary(nSecID, nFlags);
+            else
+                IQVBiz_Qot_PullQot::PullMost(nSecID, nFlags);
+            list[nSecID] |= nFlags;
+            if (!m_bPullTimer) {
+                IMgr_Timer::KillTimer(this, kTimerPull);
+                IMgr_Timer::SetTimer(this, kTimerPull, kPullIntervalMs, false, nullptr);
+                m_bPullTimer = true;
+            }
+            return;
+        }
+        // A release takes the security off its list; the timer stops once
+        // neither list holds anything.
+        list.erase(nSecID);
+        if (m_pullPrimary.empty() && m_pullFull.empty()) StopTimer(kTimerPull, m_bPullTimer);
+    }
+
+    void PullPass() {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        const auto pullGroups = [](const std::map<std::uint64_t, std::uint32_t>& list, bool bPrimary) {
+            std::map<std::uint32_t, std::vector<std::uint64_t>> byFlags;
+            for (const auto& [id, flags] : list) byFlags[flags].push_back(id);
+            for (const auto& [flags, ids] : byFlags) {
+                if (bPrimary)
+                    IQVBiz_Qot_PullQot::PullPrimary_Lot(ids.data(), static_cast<int>(ids.size()), flags);
+                else
+                    IQVBiz_Qot_PullQot::PullMost_Lot(ids.data(), static_cast<int>(ids.size()), flags);
+            }
+        };
+        pullGroups(m_pullPrimary, true);
+        pullGroups(m_pullFull, false);
     }
 
     void StartSendTimer() {
@@ -580,6 +623,8 @@ public:
     std::map<SubKey, std::set<std::uint64_t>> m_owners;
     std::map<std::int32_t, std::set<SubKey>> m_markSub;
     std::map<std::int32_t, std::set<SubKey>> m_markUnSub;
+    std::map<std::uint64_t, std::uint32_t> m_pullPrimary;  // security -> prob flags
+    std::map<std::uint64_t, std::uint32_t> m_pullFull;
     CQotSubBitMgr m_local;
     CQotSubBitMgr m_confirmed;
     std::map<std::uint64_t, PendingReq> m_reqs;
