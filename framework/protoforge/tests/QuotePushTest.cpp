@@ -259,3 +259,36 @@ TEST_F(PushQotTest, WithoutTheModuleEveryCallIsReported) {
     IQVBiz_Qot_PushQot::StartPushMonitorReport(1);
     EXPECT_TRUE(warn.Expect(3));
 }
+
+TEST_F(PushQotTest, TradeDateSwitchClearsDayBoundBlocksAndResubscribes) {
+    vltest::EventRecorder events({QV_Event_QotPushChanged});
+    const std::uint64_t kBits[] = {3, 0};
+    ASSERT_TRUE(IQVBiz_Qot_PushQot::Sub(1, kHK1, kBits, 2, 0));
+    auto sent = Pass();
+    ASSERT_TRUE(m_layer.Quote().Reply(sent[0], QV_ProtoRet_SvrReply, qtest::SubRsp(0)));
+    Qdt_Qot_SecQot_OrderBook book;
+    book.nBidFlag = 1;
+    IQVData_Qot_SecQot::SetOrderBook(kHK1, &book);
+    Qdt_Qot_SecQot_Price price;
+    price.nPriceNominal = 5;
+    IQVData_Qot_SecQot::SetPrice(kHK1, &price);
+
+    IQVBiz_Qot_PushQot::SwitchTradeDate(QV_QuoteMktType_UNKNOWN);
+    EXPECT_TRUE(Pass().empty());
+
+    IQVBiz_Qot_PushQot::SwitchTradeDate(QV_QuoteMktType_HK);
+    EXPECT_FALSE(IQVData_Qot_SecQot::GetOrderBook(kHK1, &book));
+    EXPECT_TRUE(IQVData_Qot_SecQot::GetPrice(kHK1, &price));  // not day-bound
+    ASSERT_TRUE(events.PumpUntilCount(1));
+    EXPECT_EQ(events.Events()[0].p[1], 3);
+    EXPECT_EQ(Pass().size(), 1u);  // every market re-subscribed: HK has entries
+}
+
+TEST_F(PushQotTest, ReleasingAKeyNeverAddedStillMarksItsMarket) {
+    EXPECT_TRUE(IQVBiz_Qot_PushQot::UnSub(1, kSH1, kPrice, 1, 0));
+    // The market is marked, but an empty local set builds no request.
+    EXPECT_TRUE(Pass().empty());
+    ASSERT_TRUE(IQVBiz_Qot_PushQot::Sub(1, kSH1, kPrice, 1, 0));
+    ASSERT_TRUE(IQVBiz_Qot_PushQot::UnSubAllType(1));
+    EXPECT_TRUE(Pass().empty());
+}
