@@ -34,10 +34,15 @@ std::string BlockText(const OMLParam* param) {
     return std::string(p, strnlen(p, static_cast<std::size_t>(nLen)));
 }
 
-void PrintLine(const std::string& line) {
+// One line of the given items, each after a blank but the first.
+template <typename... Items>
+void PrintLine(const char* pszHead, const Items&... items) {
     std::lock_guard lock(g_outMutex);
     std::ostream& out = g_pOut ? *g_pOut : std::cout;
-    out << line << '\n';
+    out << pszHead;
+    const char* sep = "";
+    ((out << sep << items, sep = " "), ...);
+    out << '\n';
     out.flush();
 }
 
@@ -61,11 +66,9 @@ public:
         const OMLParam& p = param ? *param : empty;
         if (nEventID == kTimerEvent) {
             const std::uint32_t nCount = ++g_nTimerCount;
-            PrintLine("OMTimerTest: " + std::to_string(nCount) + " " + std::to_string(nValue) + " " +
-                      std::to_string(p.P3) + " " + BlockText(param));
+            PrintLine("OMTimerTest: ", nCount, nValue, p.P3, BlockText(param));
         } else if (nEventID == kTestEvent) {
-            PrintLine("Eventideent_Test1: " + std::to_string(nValue) + " " + std::to_string(p.P1) + " " +
-                      BlockText(param));
+            PrintLine("Eventideent_Test1: ", nValue, p.P1, BlockText(param));
             const struct {
                 unsigned nDelay, nValue;
                 std::int64_t nP1;
@@ -78,8 +81,7 @@ public:
                 IMgr_Trigger::AddTrigger(this, kTestEvent2, t.nDelay, t.nValue, &trigger);
             }
         } else if (nEventID == kTestEvent2) {
-            PrintLine("Eventideent_Test2: " + std::to_string(nValue) + " " + std::to_string(p.P1) + " " +
-                      BlockText(param));
+            PrintLine("Eventideent_Test2: ", nValue, p.P1, BlockText(param));
         }
     }
 };

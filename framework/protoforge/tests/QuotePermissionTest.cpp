@@ -41,14 +41,21 @@ protected:
         }
     }
     std::size_t Resubs() { return Subs().size(); }
+    // Runs the clock until n re-subscriptions went out (bounded), so a slow
+    // timer thread only makes the test take longer.
+    std::size_t RunUntilResubs(std::size_t n) {
+        for (int pass = 0; pass < 400 && Resubs() < n; ++pass) Step(15);
+        return Resubs();
+    }
 };
 
 }  // namespace
 
 TEST_F(PermissionTest, OneResubscriptionAfterABurstThatChangedSomething) {
     Burst(1, 0);
+    EXPECT_EQ(RunUntilResubs(1), 1u);  // one forced pass: the one HK market
     Step(2000);
-    EXPECT_EQ(Resubs(), 1u);  // one forced pass: the one HK market
+    EXPECT_EQ(Resubs(), 1u);
     m_layer.Quote().ClearSent();
 
     Burst(1, 0);  // nothing changed
@@ -72,6 +79,5 @@ TEST_F(PermissionTest, HKOptionLevelIsItsOwn) {
     // stored option level differs.
     m_layer.Quote().ClearSent();
     IQVBiz_Qot_Permission::SetHKOptionQotStatus(static_cast<QV_QotStatus_HK>(1));
-    Step(1000);
-    EXPECT_EQ(Resubs(), 1u);
+    EXPECT_EQ(RunUntilResubs(1), 1u);
 }

@@ -196,7 +196,10 @@ public:
         QuoteLog() << "--------------- K7R Print Suc Subscribe Bit ---------------" << OMLog_End;
         m_confirmed.PrintSubBitInfo();
         std::string failed;
-        for (const std::int32_t m : m_failed) failed += std::to_string(m) + " ";
+        for (const std::int32_t m : m_failed) {
+            failed += std::to_string(m);
+            failed += ' ';
+        }
         QuoteLog() << "strFailedMkt" << " = " << failed << OMLog_End;
     }
 
@@ -551,8 +554,12 @@ private:
             for (const auto& [nBit, stat] : bits) {
                 char szTime[OM::OM_TIME_STR_CAPACITY] = {};
                 OM::TimeStampToTimeStr(stat.second, szTime, OM::OMTimeFmt_HMS, "-", 8);
-                text += std::string(QVQuote_BitName(static_cast<std::int32_t>(nBit))) + "(" +
-                        std::to_string(stat.first) + ")(" + szTime + ") ";
+                text += QVQuote_BitName(static_cast<std::int32_t>(nBit));
+                text += '(';
+                text += std::to_string(stat.first);
+                text += ")(";
+                text += szTime;
+                text += ") ";
             }
             if (!bits.empty()) QuoteLog() << "strPush" << " = " << text << OMLog_End;
         }

@@ -580,16 +580,19 @@ void ParseTick(const VLCmdStockQuoteAccumulateData::Tick& m, std::uint64_t id,
                                       static_cast<unsigned>(tickers.size()));
 }
 
-void LogSubBitError(int nLine, const std::string& text) {
-    QVBase_LogBegin(0, 8, nullptr, kSubBitFn, nLine) << text << OMLog_End;
+// "<prefix>nSecID=<id>" and, for a bit of 0 or more, "; nSbit=<bit>".
+void LogSubBitError(int nLine, const char* pszPrefix, std::uint64_t nSecID, std::int64_t nBit) {
+    IOMLog& log = QVBase_LogBegin(0, 8, nullptr, kSubBitFn, nLine);
+    log << pszPrefix << "nSecID=" << QVProto_UInt64Text(nSecID);
+    if (nBit >= 0) log << "; nSbit=" << static_cast<long long>(nBit);
+    log << OMLog_End;
 }
 
 template <typename Msg, typename Apply>
 bool DecodeAndApply(const std::string& bytes, std::uint64_t id, std::uint32_t nBit, Apply apply) {
     Msg msg;
     if (!Decode(msg, bytes)) {
-        LogSubBitError(__LINE__, "Fail to parse proto: nSecID=" + QVProto_UInt64Text(id) +
-                                     "; nSbit=" + std::to_string(nBit));
+        LogSubBitError(__LINE__, "Fail to parse proto: ", id, nBit);
         OM::MemoryDump(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1024)), 0);
         OM_WARN();
         return false;
@@ -674,15 +677,14 @@ bool QVBiz_Qot_StockQuotePbParser::ParseOneStockSubBit(
         return false;
     }
     if (!bitQuote.has_bit() || !bitQuote.has_data()) {
-        LogSubBitError(__LINE__, "nSecID=" + QVProto_UInt64Text(nSecID));
+        LogSubBitError(__LINE__, "", nSecID, -1);
         OM_WARN();
         return false;
     }
     const std::uint32_t nBit = bitQuote.bit();
     const std::string& bytes = bitQuote.data();
     if (bytes.empty()) {
-        LogSubBitError(__LINE__, "nSecID=" + QVProto_UInt64Text(nSecID) +
-                                     "; nSbit=" + std::to_string(nBit));
+        LogSubBitError(__LINE__, "", nSecID, nBit);
         OM_WARN();
         return false;
     }

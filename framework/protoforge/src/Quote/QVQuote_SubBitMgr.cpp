@@ -274,7 +274,11 @@ void CQotSubBitMgr::PrintSubBitInfo() const {
                 char szTime[OM::OM_TIME_STR_CAPACITY] = {};
                 OM::TimeStampToTimeStr(e.nAddTime, szTime, OM::OMTimeFmt_HMS, "-", 8);
                 strSub += QVQuote_BitName(static_cast<std::int32_t>(e.nBit));
-                strSub += "(" + std::to_string(e.nParam) + ")(" + szTime + ") ";
+                strSub += '(';
+                strSub += std::to_string(e.nParam);
+                strSub += ")(";
+                strSub += szTime;
+                strSub += ") ";
             }
             QVBase_LogBegin(2, 4, "Quote", nullptr, 0)
                 << "StockID=" << QVProto_UInt64Text(nSecID) << " strStockCode=" << code
