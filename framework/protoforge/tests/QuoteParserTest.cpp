@@ -8,6 +8,7 @@
 #include "QuoteTestSupport.h"
 #include "VLCmdStockQuoteAccumulateData.pb.h"
 #include "VLCmdStockQuoteCoverageData.pb.h"
+#include "VLCmdStockQuoteFetch.pb.h"
 
 namespace cov = VLCmdStockQuoteCoverageData;
 
@@ -215,4 +216,39 @@ TEST_F(ParserTest, KlineBitsAreSkippedAndBrokenPairsStopTheMessage) {
     QVQuote_ChangedMap changed;
     EXPECT_FALSE(QVBiz_Qot_StockQuotePbParser::ParsePushStockList(push, &changed));
     EXPECT_EQ(changed[0], std::vector<std::uint64_t>{11});
+}
+
+TEST_F(ParserTest, DepositoryReceiptPrefersTheADRHalf) {
+    cov::DepositoryReceipt d;
+    d.mutable_adr()->set_price_conversion(11);
+    d.mutable_cdr()->set_price_conversion(22);
+    ASSERT_TRUE(Changed(16, qtest::Bytes(d)));
+    Qdt_Qot_SecQot_DepositoryReceipt r;
+    ASSERT_TRUE(IQVData_Qot_SecQot::GetDepositoryReceipt(kID, &r));
+    EXPECT_EQ(r.stAdr.nPriceConversion, 11);
+    EXPECT_EQ(r.stCdr.nPriceConversion, kNV);
+    vltest::WarnProbe warn;
+    EXPECT_FALSE(Changed(16, std::string("\x18\x01", 2)));  // neither half
+    EXPECT_TRUE(warn.Expect(1));
+}
+
+TEST_F(ParserTest, ExtendedHoursCarryTheServerTimeOfPushesOnly) {
+    cov::USPreMarketAfterHours m;
+    m.set_status(2);
+    ASSERT_TRUE(Changed(12, qtest::Bytes(m)));
+    Qdt_Qot_SecQot_USPreMarketAfterHours r;
+    ASSERT_TRUE(IQVData_Qot_SecQot::GetUSPreMarketAfterHours(kID, &r));
+    EXPECT_EQ(r.nTimestamp, 99);  // the push context's server time
+
+    VLCmdStockQuoteFetch::FetchQuoteRsp pulled;
+    auto* sec = pulled.add_quote_list();
+    sec->set_stock_id(kID);
+    auto* b = sec->add_bit_quote_list();
+    b->set_bit(12);
+    b->set_data(qtest::Bytes(m));
+    QVQuote_ChangedMap changed;
+    ASSERT_TRUE(QVBiz_Qot_StockQuotePbParser::ParsePullStockList(pulled, &changed));
+    ASSERT_TRUE(IQVData_Qot_SecQot::GetUSPreMarketAfterHours(kID, &r));
+    EXPECT_EQ(r.nTimestamp, 0);
+    EXPECT_EQ(r.enStatus, 2);
 }

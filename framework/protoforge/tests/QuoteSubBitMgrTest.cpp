@@ -6,6 +6,7 @@
 #include <testing/WarnProbe.h>
 
 #include "Quote/QVQuote_SubBitMgr.h"
+#include "ProtoforgeTestSupport.h"
 #include "QuoteTestSupport.h"
 
 namespace {
@@ -100,4 +101,26 @@ TEST_F(SubBitMgrTest, NamesOfBitsAndMarkets) {
     EXPECT_STREQ(QVQuote_BitName(-1), "None");
     EXPECT_STREQ(QVQuote_MarketName(1), "港股(QV_QuoteMktType_HK)");
     EXPECT_STREQ(QVQuote_MarketName(11), "");
+}
+
+TEST_F(SubBitMgrTest, ReportListsMarketsStocksAndTheTotal) {
+    CQotSubBitMgr mgr;
+    mgr.AddSubBit(1, qtest::kHK1, 27, 4, "");
+    mgr.AddSubBit(11, 5, 0, 0, "");
+    mgr.AddSubBit(2, qtest::kUS1, 0, 0, "");
+    mgr.RemoveSubBit(2, qtest::kUS1, 0, 0, "");
+    pftest::TakeLogLines();
+    mgr.PrintSubBitInfo();
+    const auto lines = pftest::WaitForLogLines([](const std::vector<pftest::LogLine>& l) {
+        for (const auto& line : l)
+            if (line.text.find("subTotalCount=") != std::string::npos) return true;
+        return false;
+    });
+    std::string all;
+    for (const auto& line : lines) all += line.text + "\n";
+    EXPECT_NE(all.find("enMktType=1-港股(QV_QuoteMktType_HK) StockCount=1"), std::string::npos) << all;
+    EXPECT_NE(all.find("StockID=1001 strStockCode=00700 strSub=KLine_Day(4)("), std::string::npos) << all;
+    EXPECT_NE(all.find("enMktType=11- StockCount=1"), std::string::npos) << all;
+    EXPECT_EQ(all.find("enMktType=2-"), std::string::npos) << all;
+    EXPECT_NE(all.find("CQotSubBitMgr::PrintSubBitInfo subTotalCount=2"), std::string::npos) << all;
 }

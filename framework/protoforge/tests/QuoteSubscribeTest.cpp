@@ -5,6 +5,9 @@
 #include <Protoforge/IQVProto_Quote_Subscribe.h>
 #include <Tallyhouse/IQVData_Qot_Permission.h>
 
+#include <testing/WarnProbe.h>
+
+#include "ProtoforgeTestSupport.h"
 #include "QuoteTestSupport.h"
 #include "VLCmdSub.pb.h"
 
@@ -95,4 +98,24 @@ TEST_F(SubscribeTest, AnswersAreHandedOverAndACloseDropsTheRest) {
     EXPECT_EQ(IQVProto_Quote_Subscribe::PendingCountForTesting(), 1u);
     m_layer.Quote().Close();
     EXPECT_EQ(IQVProto_Quote_Subscribe::PendingCountForTesting(), 0u);
+}
+
+TEST_F(SubscribeTest, OlderPushFormWithoutSecuritiesIsDumped) {
+    pftest::TakeLogLines();
+    vltest::WarnProbe warn;
+    VLCmdSub::QtaPush empty;
+    const std::string body = qtest::Bytes(empty) + std::string("\x10\x01", 2);  // unknown field only
+    IQVProto_Quote_Subscribe::OnPush_QuotePush(3, body.data(), static_cast<int>(body.size()));
+    EXPECT_TRUE(warn.Expect(1));
+    EXPECT_NE(pftest::WaitForLineWith(0, "SvrPushErr"), "");
+    // A ticker payload is not the K-line module's: nothing is handed over.
+    VLCmdSub::QtaPush push;
+    auto* sec = push.add_quote_list();
+    sec->set_stock_id(qtest::kHK1);
+    auto* b = sec->add_bit_quote_list();
+    b->set_bit(35);
+    b->set_data("x");
+    const std::string tick = qtest::Bytes(push);
+    IQVProto_Quote_Subscribe::OnPush_QuotePush(3, tick.data(), static_cast<int>(tick.size()));
+    EXPECT_TRUE(warn.Expect(0));
 }
