@@ -1,10 +1,13 @@
 // Quote server bodies as the quote modules take them. The first byte picks
-// the path: 0 a quote push (6212) decoded and stored into a data center
-// emptied before every input, 1 the older push form of the merged
+// the path: 0 a quote push (6212) through the quote push module (decoded,
+// stored into a data center emptied before every input, queued and
+// announced), 1 the older push form of the merged
 // subscription path, 2 a subscription answer (6211), 3 a block fetch answer
 // (6824) stored, 4 a ticker page (6128), 5 a plate page (6700) and 6 a
 // related-plate answer (6701), their securities stored. The rest is the
 // body, copied into a block of exactly its size so a read past it is caught.
+#include <Eventide/IEventide.h>
+#include <Protoforge/IQVBiz_Qot_PushQot.h>
 #include <Protoforge/IQVProto_Quote_Subscribe.h>
 #include <Protoforge/Protoforge_Inner_Inline.h>
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
@@ -16,14 +19,13 @@
 #include <memory>
 
 #include "Quote/QVBiz_Qot_StockQuotePbParser.h"
-#include "VLCmdStockQuoteSub.pb.h"
 #include "VLCmdPlate6700_6719.pb.h"
 #include "VLCmdStockQuoteFetch.pb.h"
 #include "VLCmdSub.pb.h"
 #include "VLCmdTick.pb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool inited = (ITallyhouse::InitAll(), true);
+    static const bool inited = (IEventide::Init(), ITallyhouse::InitAll(), IQVBiz_Qot_PushQot::Init(), true);
     (void)inited;
     if (size < 1 || size > 65536) return 0;
     const std::size_t len = size - 1;
@@ -34,12 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QVQuote_ParseContext ctx{1, 0};
     QVQuote_ChangedMap changed;
     switch (data[0] % 7) {
-    case 0: {
-        VLCmdStockQuoteSub::QuotePush push;
-        if (!QVProto_ParseFromArray(push, body.get(), n)) return 0;
-        QVBiz_Qot_StockQuotePbParser::ParsePushStockList(push, &changed);
+    case 0:
+        IQVBiz_Qot_PushQot::OnPush_PushQot(3, body.get(), n);
         break;
-    }
     case 3: {
         VLCmdStockQuoteFetch::FetchQuoteRsp rsp;
         if (QVProto_ParseFromArray(rsp, body.get(), n))
