@@ -5,6 +5,7 @@
 #include <Protoforge/IQVBiz_Qot_PushQot.h>
 #include <Tallyhouse/IQVData_Qot_Permission.h>
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
+#include <testing/LoopDriver.h>
 #include <testing/WarnProbe.h>
 #include <vltesting_protoforge/ProtoforgeDoubles.h>
 
@@ -37,6 +38,15 @@ std::string PriceBlock(std::int64_t v) {
 
 class PushQotTest : public qtest::QuoteEnv {
 protected:
+    // Moves the clock in the timer thread's 15 ms passes, running this
+    // thread's queue after each.
+    void Step(int nMs) {
+        for (int t = 0; t < nMs; t += 15) {
+            m_clock.Advance(15);
+            vltest::PumpUntil([] { return false; }, std::chrono::milliseconds(2));
+        }
+    }
+
     std::vector<vltest::SentPacket> Pass() {
         m_layer.Quote().ClearSent();
         IQVBiz_Qot_PushQot::SendSubReqForTesting();
@@ -214,8 +224,12 @@ TEST_F(PushQotTest, PushEventsCoalesceOverTheInterval) {
     IQVBiz_Qot_PushQot::OnPush_PushQot(3, push.data(), static_cast<int>(push.size()));
     ASSERT_TRUE(events.PumpUntilCount(1));
     EXPECT_EQ(Ids(events.Events()[0]), std::vector<std::uint64_t>{kHK1});
-    IQVBiz_Qot_PushQot::FlushPushEventsForTesting();
-    ASSERT_TRUE(events.PumpUntilCount(3));
+    // Nothing more before the interval has passed on the clock ...
+    Step(450);
+    EXPECT_EQ(events.Events().size(), 1u);
+    // ... then the tick raises one event per bit with everything queued.
+    for (int pass = 0; pass < 400 && events.Events().size() < 3; ++pass) Step(15);
+    ASSERT_EQ(events.Events().size(), 3u);
     EXPECT_EQ(Ids(events.Events()[1]), std::vector<std::uint64_t>{kHK2});
     EXPECT_EQ(events.Events()[1].p[1], 0);
     EXPECT_EQ(events.Events()[2].p[1], 3);

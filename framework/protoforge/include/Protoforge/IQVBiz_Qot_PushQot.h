@@ -76,9 +76,8 @@ public:
     // it are forgotten and their markets wait for the next ReSubAll.
     static void OnClose(unsigned nConnID);
 
-    // Tests only: one pass of the send timer, and one tick of the event timer.
+    // Tests only: one pass of the send timer.
     static void SendSubReqForTesting();
-    static void FlushPushEventsForTesting();
 
 private:
     static QVBiz_Qot_PushQot* ms_pImpl;

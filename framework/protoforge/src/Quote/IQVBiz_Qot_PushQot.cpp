@@ -845,8 +845,3 @@ void IQVBiz_Qot_PushQot::SendSubReqForTesting() {
     QV_PUSH_IMPL_OR();
     ms_pImpl->SendSubReq();
 }
-
-void IQVBiz_Qot_PushQot::FlushPushEventsForTesting() {
-    QV_PUSH_IMPL_OR();
-    ms_pImpl->FlushEvents();
-}
