@@ -173,7 +173,7 @@ public:
             m_bForce = true;
             m_bWaitReconnect = false;
             StartSendTimer();
-            m_confirmed.ClearCachedBits({35}, [this](std::uint32_t nBit, std::uint64_t nSecID) {
+            m_confirmed.ClearCachedBits({35}, [](std::uint32_t nBit, std::uint64_t nSecID) {
                 ClearDataCache(nBit, nSecID);
             });
             m_confirmed.CollectTickStocks(ticks);
