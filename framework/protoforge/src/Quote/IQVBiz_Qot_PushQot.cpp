@@ -19,11 +19,15 @@
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
 #include <Tallyhouse/ITallyhouse.h>
 
+#include <google/protobuf/arena.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "QVBiz_Qot_StockQuotePbParser.h"
@@ -315,7 +319,13 @@ public:
             OM_WARN();
             return;
         }
-        VLCmdStockQuoteSub::QuotePush msg;
+        // The push lives in an arena that starts on the stack (see the parser).
+        alignas(std::max_align_t) char buffer[16384];
+        google::protobuf::ArenaOptions options;
+        options.initial_block = buffer;
+        options.initial_block_size = sizeof(buffer);
+        google::protobuf::Arena arena(options);
+        auto& msg = *google::protobuf::Arena::CreateMessage<VLCmdStockQuoteSub::QuotePush>(&arena);
         if (!QVProto_ParseFromArray(msg, pData, nLen)) {
             QVProto_LogSvrPushErr(kCmdPush, pData, nLen, kFile, __LINE__);
             OM_WARN();
@@ -360,8 +370,10 @@ public:
         bool bTimerRunning = false;
         {
             OMCriticalSectionAutoEL lock(&m_evLock);
-            std::vector<std::uint64_t>& ids = m_queue[nBit];
-            if (std::find(ids.begin(), ids.end(), nSecID) == ids.end()) ids.push_back(nSecID);
+            // Ids in arrival order, each once; the set answers "already queued"
+            // without walking a list that grows over a long interval.
+            QueuedIds& queued = m_queue[nBit];
+            if (queued.seen.insert(nSecID).second) queued.ids.push_back(nSecID);
             nInterval = m_nEventInterval;
             bTimerRunning = m_bEventTimer;
         }
@@ -382,8 +394,8 @@ public:
             StopTimer(kTimerEvent, m_bEventTimer);
             return;
         }
-        for (const auto& [nBit, ids] : m_queue)
-            if (!ids.empty()) RaiseIds(QV_Event_QotPushChanged, nBit, ids);
+        for (const auto& [nBit, queued] : m_queue)
+            if (!queued.ids.empty()) RaiseIds(QV_Event_QotPushChanged, nBit, queued.ids);
         m_queue.clear();
     }
 
@@ -648,7 +660,11 @@ public:
     OMCriticalSection m_evLock;  // push event lock
     std::uint32_t m_nEventInterval = 0;
     bool m_bEventTimer = false;
-    std::map<std::uint32_t, std::vector<std::uint64_t>> m_queue;
+    struct QueuedIds {
+        std::vector<std::uint64_t> ids;
+        std::unordered_set<std::uint64_t> seen;
+    };
+    std::map<std::uint32_t, QueuedIds> m_queue;
 };
 
 // ---- Facade.

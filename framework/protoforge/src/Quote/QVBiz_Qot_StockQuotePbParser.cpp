@@ -7,7 +7,10 @@
 #include <Protoforge/Protoforge_Inner_Inline.h>
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
 
+#include <google/protobuf/arena.h>
+
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <set>
 
@@ -588,9 +591,16 @@ void LogSubBitError(int nLine, const char* pszPrefix, std::uint64_t nSecID, std:
     log << OMLog_End;
 }
 
+// Blocks are decoded into an arena that starts in a stack buffer: a push
+// carries many small blocks, and their allocations dominated the intake.
 template <typename Msg, typename Apply>
 bool DecodeAndApply(const std::string& bytes, std::uint64_t id, std::uint32_t nBit, Apply apply) {
-    Msg msg;
+    alignas(std::max_align_t) char buffer[4096];
+    google::protobuf::ArenaOptions options;
+    options.initial_block = buffer;
+    options.initial_block_size = sizeof(buffer);
+    google::protobuf::Arena arena(options);
+    Msg& msg = *google::protobuf::Arena::CreateMessage<Msg>(&arena);
     if (!Decode(msg, bytes)) {
         LogSubBitError(__LINE__, "Fail to parse proto: ", id, nBit);
         OM::MemoryDump(bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1024)), 0);
