@@ -133,10 +133,18 @@ protected:
     static OMCriticalSection ms_safe_PacketInfo;
 };
 
-extern template class IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender,
-                                         QVInter_TCPProtoReceiver>;
-extern template class IQVInter_ProtoBase<QV_HTTPProtoCategory, QVInter_HTTPProtoSender,
-                                         QVInter_HTTPProtoReceiver>;
+// Clang gives an instantiation the narrowest visibility of its arguments (the
+// category enums are hidden), so the two instantiations name their export
+// themselves there; GCC takes it from the template.
+#if defined(__clang__)
+#define CROSSWAY_INSTANTIATION_EXPORT CROSSWAY_EXPORT
+#else
+#define CROSSWAY_INSTANTIATION_EXPORT
+#endif
+extern template class CROSSWAY_INSTANTIATION_EXPORT
+    IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender, QVInter_TCPProtoReceiver>;
+extern template class CROSSWAY_INSTANTIATION_EXPORT
+    IQVInter_ProtoBase<QV_HTTPProtoCategory, QVInter_HTTPProtoSender, QVInter_HTTPProtoReceiver>;
 
 class CROSSWAY_EXPORT IQVInter_TCPProto
     : public IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender,

@@ -2,6 +2,10 @@
 #pragma once
 
 #include <Protoforge/ProtoforgeExport.h>
+#include <Protoforge/QVQuote_SubscribeDefine.h>
+
+#include <cstdint>
+#include <string>
 
 class QVProto_Quote_Kline;
 
@@ -18,6 +22,13 @@ public:
     // Makes the registrations of Init again; after Init each is refused as a
     // duplicate and changes nothing.
     static void RegisterCallBack();
+
+    // Pushed time-share (bits 20, 32) and K-line (21-31, 36, 37) blocks of a
+    // security, as the quote push hands them over; true when taken.
+    static bool OnPush_TimeShare(std::uint64_t nSecID, QV_SubscribeBit enBit,
+                                 const std::string& strData);
+    static bool OnPush_Kline(std::uint64_t nSecID, QV_SubscribeBit enBit,
+                             const std::string& strData);
 
 private:
     static QVProto_Quote_Kline* ms_pImpl;

@@ -1,7 +1,14 @@
-// The merged quote subscription and its push dispatch.
+// The merged quote subscription of the shared-subscription path: the caller
+// hands over its complete set, the module sends one request per permitted
+// market (command 6211) and clears the markets the previous set had and this
+// one lacks; its push handler routes K-line and time-share blocks.
 #pragma once
 
+#include <Crossway/QVInter_Proto.h>
 #include <Protoforge/ProtoforgeExport.h>
+#include <Protoforge/QVQuote_SubscribeDefine.h>
+
+#include <cstdint>
 
 class QVProto_Quote_Subscribe;
 
@@ -10,14 +17,21 @@ public:
     IQVProto_Quote_Subscribe() {}
     IQVProto_Quote_Subscribe& operator=(const IQVProto_Quote_Subscribe&) { return *this; }
 
-    // Creates the module once and registers its reply and push callbacks.
     static void Init();
-    // Destroys the module. Its callbacks stay registered and find it gone.
     static void UnInit();
     static bool IsInited();
-    // Makes the registrations of Init again; after Init each is refused as a
-    // duplicate and changes nothing.
+    // Registers nothing: the quote push module owns 6211's answers and hands
+    // over the ones this module is waiting for.
     static void RegisterCallBack();
+
+    // Null or no items: clear requests for every market sent last time.
+    // Always 0.
+    static std::uint64_t Subscribe(const Qdt_SecuritySubscribe* pItems, int nCount);
+    static void OnPush_QuotePush(unsigned nConnID, const char* pData, int nLen);
+    static void OnReply_Subscribe(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                  const char* pData, int nLen);
+    // Tests only: answers still awaited.
+    static std::size_t PendingCountForTesting();
 
 private:
     static QVProto_Quote_Subscribe* ms_pImpl;

@@ -1,11 +1,14 @@
 // A self-test of the event module: a message thread whose receiver, made on
-// that thread, takes test events 1111 and 1112 and answers 1111 by arming a
-// one-shot 1000 ms timer 111 (P1 to P5 = 1 to 5, ExParam "abc"). Everything
-// it sees is logged on channel 2 (tag "Test").
+// that thread, runs a repeating 1000 ms timer 111 (P1 to P5 = 1 to 5,
+// ExParam "abc"), takes test event 1111 and answers it with three delayed
+// events 1112 (after 3000, 3100 and 3200 ms). Each delivery prints one line
+// on the output stream (standard output unless a test sets another).
 #pragma once
 
 #include <Bedrock/OMMsgThread.h>
 #include <Protoforge/ProtoforgeExport.h>
+
+#include <iosfwd>
 
 class EventideReceiver;
 
@@ -28,6 +31,8 @@ public:
     static void NotifyTestEvent();
     // The test thread's id; 0 while none runs.
     static std::uint64_t TestThreadID();
+    // Where the lines go; null restores standard output. Any thread.
+    static void SetOutputStream(std::ostream* pStream);
 
 private:
     EventideReceiver* m_pReceiver = nullptr;
