@@ -1,0 +1,65 @@
+// Helper process for two-process tests.
+//   vl_ipc_peer echo <kind> <process id, 0 = own> <tag>
+// opens that endpoint through the manager interface and answers:
+//   10 echo the payload; 11 never answer; 12 answer status 5, no data;
+//   13 echo after 200 ms.
+// Prints "ready" once listening, then runs its message loop until killed.
+#include <platform/windows.h>
+
+#include <Switchyard/CIPCManageHelper.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int RunEcho(int argc, char** argv) {
+    if (argc < 5) return 2;
+    tagSwitchyardNode node;
+    node.kind = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+    node.processId = static_cast<std::uint32_t>(std::strtoul(argv[3], nullptr, 10));
+    if (node.processId == 0) node.processId = GetCurrentProcessId();
+    node.tag = static_cast<std::uint32_t>(std::strtoul(argv[4], nullptr, 10));
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    CIPCManageHelper::Init(node);
+    static int owner;
+    auto echo = [](ISwitchyardMessage* request) -> long {
+        const std::uint8_t* data = nullptr;
+        std::uint32_t length = 0;
+        request->GetData(&data, &length);
+        CIPCManageHelper::PostResponse(request, 0, data, length);
+        return 0;
+    };
+    CIPCManageHelper::Register(&owner, echo, 10);
+    CIPCManageHelper::Register(&owner, [](ISwitchyardMessage*) -> long { return 0; }, 11);
+    CIPCManageHelper::Register(
+        &owner,
+        [](ISwitchyardMessage* request) -> long {
+            CIPCManageHelper::PostResponse(request, 5, nullptr, 0);
+            return 0;
+        },
+        12);
+    CIPCManageHelper::Register(
+        &owner,
+        [echo](ISwitchyardMessage* request) -> long {
+            Sleep(200);
+            return echo(request);
+        },
+        13);
+    std::printf("ready %u\n", static_cast<unsigned>(GetCurrentProcessId()));
+    std::fflush(stdout);
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    CIPCManageHelper::Uninit();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "echo") == 0) return RunEcho(argc, argv);
+    std::fprintf(stderr, "usage: vl_ipc_peer echo <kind> <pid> <tag>\n");
+    return 2;
+}
