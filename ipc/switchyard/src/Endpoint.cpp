@@ -365,6 +365,10 @@ HRESULT Endpoint::Start() {
     }
     for (std::uint32_t i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
     reactor::AddTicker(this, weak_from_this());
+    // What crashed processes left behind goes when an endpoint starts or stops.
+    if (const std::string folder = SocketFolder(netName); !folder.empty()) {
+        plat::SweepUnowned(folder);
+    }
     if (node_.tag < kNoListenTag) {
         std::lock_guard listen(listenLock_);
         listenWanted_ = true;
@@ -388,6 +392,9 @@ void Endpoint::Stop(std::uint32_t finalState) {
         std::lock_guard listen(listenLock_);
         listenWanted_ = false;
         StopListening();
+    }
+    if (const std::string folder = SocketFolder(netName); !folder.empty()) {
+        plat::SweepUnowned(folder);
     }
     reactor::RemoveTicker(this);
     // Pending requests end now: waiters learn the endpoint stopped.
