@@ -7,6 +7,9 @@
 #include <platform/windows.h>
 
 #include <Switchyard/CIPCManageHelper.h>
+#include <Tabrelay/CShareAgent.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,10 +59,38 @@ int RunEcho(int argc, char** argv) {
     return 0;
 }
 
+std::u16string Wide(const char* s) { return std::u16string(s, s + std::strlen(s)); }
+
+// store <store> <process> <key> <value> [grow MiB]: opens, writes, says
+// "ready <open error>", then stays until killed.
+// storeget <store> <process> <key>: prints "ready <open error> <value>" and ends.
+int RunStore(int argc, char** argv, bool stay) {
+    if (argc < 5) return 2;
+    CShareAgent store;
+    const int error = store.Open(Wide(argv[2]), Wide(argv[3]));
+    if (stay) {
+        if (error == 0 && argc >= 6) store.SetValue(argv[4], ShareValue::Bytes(argv[5]));
+        if (error == 0 && argc >= 7) {
+            const std::size_t mib = std::strtoul(argv[6], nullptr, 10);
+            store.SetValue("big", ShareValue::Bytes(std::string(mib << 20, 'g')));
+        }
+        std::printf("ready %d\n", error);
+        std::fflush(stdout);
+        for (;;) pause();
+    }
+    ShareValue value;
+    const bool found = error == 0 && store.GetValue(argv[4], &value);
+    std::printf("ready %d %s\n", error, found ? value.bytes.c_str() : "-");
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "echo") == 0) return RunEcho(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "store") == 0) return RunStore(argc, argv, true);
+    if (argc >= 2 && std::strcmp(argv[1], "storeget") == 0) return RunStore(argc, argv, false);
     std::fprintf(stderr, "usage: vl_ipc_peer echo <kind> <pid> <tag>\n");
     return 2;
 }
