@@ -37,12 +37,14 @@ std::function<void(const std::u16string&)>* g_diag = nullptr;
 std::uint32_t EndFor(std::uint32_t size) { return (size - 24) & ~7u; }
 
 std::string SafeBase(const std::u16string& name) {
+    // Readable head and tail of the name (the tail holds the group's main
+    // process id), and a hash of the whole so that names never collide.
     std::string out = "vl" + std::to_string(geteuid()) + "-";
     std::uint64_t hash = 1469598103934665603ull;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char16_t c = name[i];
         hash = (hash ^ c) * 1099511628211ull;
-        if (i < 48) {
+        if (i < 16 || i + 24 >= name.size()) {
             const bool plain = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
                                (c >= u'A' && c <= u'Z');
             out.push_back(plain ? static_cast<char>(c) : '_');

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "TabPeer.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +90,8 @@ int RunStore(int argc, char** argv, bool stay) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strncmp(argv[1], "-tab_process=", 13) == 0) return RunTab(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "groupmain") == 0) return RunGroupMain(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "echo") == 0) return RunEcho(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "store") == 0) return RunStore(argc, argv, true);
     if (argc >= 2 && std::strcmp(argv[1], "storeget") == 0) return RunStore(argc, argv, false);
