@@ -112,6 +112,18 @@ void RemoveStoreObjects(const std::string& folder, const std::string& base,
         shm_unlink(ShmName(base, std::to_string(g)).c_str());
     }
     shm_unlink(ShmName(base, "n").c_str());
+    // Registration locks of processes that died with the store open.
+    if (DIR* dir = opendir(folder.c_str())) {
+        const std::string prefix = base + ".";
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() > prefix.size() + 9 && name.compare(0, prefix.size(), prefix) == 0 &&
+                name.compare(name.size() - 9, 9, ".reg.lock") == 0) {
+                unlink((folder + "/" + name).c_str());
+            }
+        }
+        closedir(dir);
+    }
     unlink((folder + "/" + base + ".mtx").c_str());
     unlink((folder + "/" + base + ".lock").c_str());
 }

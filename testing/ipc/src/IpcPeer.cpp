@@ -73,7 +73,8 @@ bool IpcPeer::Start(const std::vector<std::string>& args, const std::string& pro
         pid_ = -1;
         return false;
     }
-    return ReadLine(10000).rfind("ready", 0) == 0;
+    ready_ = ReadLine(10000);
+    return ready_.rfind("ready", 0) == 0;
 }
 
 std::string IpcPeer::ReadLine(int timeoutMs) {
@@ -96,11 +97,12 @@ std::string IpcPeer::ReadLine(int timeoutMs) {
     }
 }
 
+IpcPeer::~IpcPeer() {
+    Kill();
+    if (out_ >= 0) close(out_);
+}
+
 bool IpcPeer::Kill() {
-    if (out_ >= 0) {
-        close(out_);
-        out_ = -1;
-    }
     if (pid_ <= 0) return false;
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);

@@ -33,17 +33,20 @@ std::string PeerProgram();
 class IpcPeer {
 public:
     IpcPeer() = default;
-    ~IpcPeer() { Kill(); }
+    ~IpcPeer();
     IpcPeer(const IpcPeer&) = delete;
     IpcPeer& operator=(const IpcPeer&) = delete;
 
     // Starts `program` with `args` and waits (up to 10 s) for it to print
     // "ready". False when it could not start or did not get ready.
     bool Start(const std::vector<std::string>& args, const std::string& program = PeerProgram());
-    // SIGKILL and reap; true when it was running.
+    // SIGKILL and reap; true when it was running. Its output stays readable
+    // (its children may still write there).
     bool Kill();
     // Waits for the process to end by itself; its exit status or -1 on time-out.
     int WaitExit(int timeoutMs);
+    // The "ready" line itself.
+    const std::string& ReadyLine() const { return ready_; }
     // The next line the peer printed after "ready" (empty on time-out).
     std::string ReadLine(int timeoutMs);
     pid_t Pid() const { return pid_; }
@@ -52,6 +55,7 @@ private:
     pid_t pid_ = -1;
     int out_ = -1;
     std::string buffered_;
+    std::string ready_;
 };
 
 }  // namespace vltest
