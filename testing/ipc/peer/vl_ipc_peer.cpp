@@ -61,6 +61,20 @@ int RunEcho(int argc, char** argv) {
     return 0;
 }
 
+// mutex <name>: creates and takes the named mutex, says "ready <created
+// error>", then stays until killed (dying with it held).
+int RunMutex(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const std::string name = argv[2];
+    const std::u16string wide(name.begin(), name.end());
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, wide.c_str());
+    const DWORD created = GetLastError();
+    if (!mutex || WaitForSingleObject(mutex, 10000) != WAIT_OBJECT_0) return 3;
+    std::printf("ready %u\n", static_cast<unsigned>(created));
+    std::fflush(stdout);
+    for (;;) pause();
+}
+
 std::u16string Wide(const char* s) { return std::u16string(s, s + std::strlen(s)); }
 
 // store <store> <process> <key> <value> [grow MiB]: opens, writes, says
@@ -91,6 +105,7 @@ int RunStore(int argc, char** argv, bool stay) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strncmp(argv[1], "-tab_process=", 13) == 0) return RunTab(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "mutex") == 0) return RunMutex(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "groupmain") == 0) return RunGroupMain(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "echo") == 0) return RunEcho(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "store") == 0) return RunStore(argc, argv, true);
