@@ -4,14 +4,10 @@
 #include <Tabrelay/ITabIPCMsgDispatch.h>
 #include <Tabrelay/ITabIPCMsgWrapper.h>
 #include <Tabrelay/ITabIPCShareCommon.h>
-#include <platform/kernel.h>
+#include <platform/process.h>
 #include <vlqv_msg.pb.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +15,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -27,8 +22,6 @@
 
 #include "CTabIPCMsgHandler.h"
 #include "TabLog.h"
-
-extern char** environ;
 
 using tabrelay::CTabIPCMsgHandler;
 
@@ -48,8 +41,6 @@ std::string& TabProgram() {
     return *path;
 }
 
-int PidfdOpen(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
-
 // Watches processes on its own thread and hands each one that ended to the
 // user-interface thread. Its state outlives the object when the thread must
 // be left behind.
@@ -66,7 +57,7 @@ public:
 
     void Add(std::uint32_t pid, bool isParent) {
         std::lock_guard guard(state_->lock);
-        state_->watched.emplace(pid, Watched{-1, isParent});
+        state_->watched.emplace(pid, Watched{nullptr, isParent});
     }
     void ClearCallback() {
         std::lock_guard guard(state_->lock);
@@ -95,7 +86,7 @@ public:
 
 private:
     struct Watched {
-        int pidfd;
+        HANDLE handle;
         bool isParent;
     };
     struct State {
@@ -108,7 +99,7 @@ private:
         std::thread thread;
         ~State() {
             for (auto& [pid, w] : watched) {
-                if (w.pidfd >= 0) close(w.pidfd);
+                if (w.handle) CloseHandle(w.handle);
             }
         }
     };
@@ -124,34 +115,33 @@ private:
                 const std::uint32_t pid = it->first;
                 Watched& w = it->second;
                 bool gone = false;
-                if (w.pidfd < 0) {
+                if (!w.handle) {
                     // The main process is our parent: a new parent means it died
                     // before we looked, and its id may already belong to another.
                     if (w.isParent && getppid() != static_cast<pid_t>(pid)) {
                         gone = true;
                     } else {
-                        w.pidfd = PidfdOpen(static_cast<pid_t>(pid));
-                        if (w.pidfd < 0) {
+                        w.handle = OpenProcess(SYNCHRONIZE, FALSE, pid);
+                        if (!w.handle) {
                             TABLOG(3) << "CCheckAliveThread OpenProcess Failed, ProcessId = " << pid
-                                      << " nErrcode = " << errno;
+                                      << " nErrcode = " << GetLastError();
                             gone = true;
                         }
                     }
                 }
                 if (!gone) {
-                    pollfd p{w.pidfd, POLLIN, 0};
+                    HANDLE handle = w.handle;
                     guard.unlock();
-                    const int ready = poll(&p, 1, kWatchWaitMs);
+                    const DWORD waited = WaitForSingleObject(handle, kWatchWaitMs);
                     guard.lock();
-                    if (ready != 0) {
+                    if (waited != WAIT_TIMEOUT) {
                         TABLOG(3) << "CCheckAliveThread Check ProcessHandle bAilve = 0, ProcessId = "
-                                  << pid << " dwWaitObj = " << (ready > 0 ? 0 : -1);
+                                  << pid << " dwWaitObj = " << waited;
                         gone = true;
                     }
                 }
                 if (gone) {
-                    if (w.pidfd >= 0) close(w.pidfd);
-                    waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);  // our child: reap it
+                    if (w.handle) CloseHandle(w.handle);
                     ended.push_back(pid);
                     it = state->watched.erase(it);
                 } else {
@@ -273,28 +263,37 @@ CTabIPCMgr& Impl() {
     return *ms_pImpl;
 }
 
-// Starts the program as a tab: its keys as separate arguments.
+// Starts the running program (or the one set for tests) as a tab.
 std::uint32_t StartTabProcess(std::uint8_t tabId, std::uint32_t mainRunTime, std::uint64_t wndKey) {
-    std::error_code ec;
-    std::string program = TabProgram();
-    if (program.empty()) program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    std::vector<std::string> args = {
-        program,
-        "-tab_process=" + std::to_string(wndKey),
-        "-tab_id=" + std::to_string(static_cast<int>(tabId)),
-        "-main_processid=" + std::to_string(GetCurrentProcessId()),
-        "-main_processruntime=" + std::to_string(mainRunTime)};
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const std::string folder = std::filesystem::path(program).parent_path().string();
-    pid_t pid = 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    const std::uint32_t id = rc == 0 ? static_cast<std::uint32_t>(pid) : 0;
+    std::u16string program;
+    if (!TabProgram().empty()) {
+        program.assign(TabProgram().begin(), TabProgram().end());
+    } else {
+        WCHAR path[MAX_PATH] = {};
+        const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+        program.assign(path, path + std::min<DWORD>(n, MAX_PATH - 1));
+    }
+    const auto cut = program.find_last_of(u"/\\");
+    const std::u16string folder = cut == std::u16string::npos ? u"" : program.substr(0, cut + 1);
+    char keys[160];
+    std::snprintf(keys, sizeof keys, " -tab_process=%llu -tab_id=%d -main_processid=%u -main_processruntime=%u",
+                  static_cast<unsigned long long>(wndKey), static_cast<int>(tabId),
+                  static_cast<unsigned>(GetCurrentProcessId()), static_cast<unsigned>(mainRunTime));
+    // The program path is quoted, so a folder with blanks still names one file.
+    std::u16string line = plat::JoinCommandLine({program});
+    for (const char* k = keys; *k; ++k) line.push_back(static_cast<char16_t>(*k));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.wShowWindow = 1;  // SW_SHOWNORMAL
+    PROCESS_INFORMATION info{};
+    std::uint32_t id = 0;
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                       folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+        id = info.dwProcessId;
+        CloseHandle(info.hProcess);
+        CloseHandle(info.hThread);
+    }
     TABLOG(3) << "CTabProcessCreate::CreateTabProcess CreateProcess ProcessId = " << id
               << " WndKey=" << wndKey << " TabId=" << static_cast<unsigned>(tabId);
     return id;
