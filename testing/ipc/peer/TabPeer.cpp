@@ -24,6 +24,7 @@
 #include <vlqv_msg.pb.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -70,8 +71,11 @@ int RunTab(int argc, char** argv) {
     ITabIPCMgr::SetInitInfo(key, tabId, mainId, runTime);
     CIPCManageHelper::Init({3, GetCurrentProcessId(), 80});
     ITabIPCMgr::Init();
-    qv_common::IMessageDispatch::Bind(ITabIPCMgr::kExitChannel, [](unsigned, unsigned code, qv_common::MsgBodyPtr) {
-        if (code != 1) return;
+    // VL_PEER_STUBBORN: a tab that ignores the order to end (the main's
+    // fallback delay is tested with it).
+    const bool stubborn = std::getenv("VL_PEER_STUBBORN") != nullptr;
+    qv_common::IMessageDispatch::Bind(ITabIPCMgr::kExitChannel, [stubborn](unsigned, unsigned code, qv_common::MsgBodyPtr) {
+        if (code != 1 || stubborn) return;
         std::printf("exit1 %u\n", static_cast<unsigned>(GetCurrentProcessId()));
         std::fflush(stdout);
         PostQuitMessage(0);
