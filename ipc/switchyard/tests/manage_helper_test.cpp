@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include <platform/process.h>
 #include <platform/user.h>
 #include <Switchyard/CIPCManageHelper.h>
 #include <testing/LoopDriver.h>
@@ -266,6 +267,30 @@ TEST_F(TwoProcessTest, NothingIsLeftInTheRuntimeFolder) {
     ASSERT_EQ(S_OK, CIPCManageHelper::Init({3, GetCurrentProcessId(), 80}));
     CIPCManageHelper::Uninit();
     EXPECT_EQ(runtime.Files(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace switchyard_test
+
+namespace switchyard_test {
+namespace {
+
+// The way other builds of the manager interface reach this library.
+TEST(LibraryByName, TheExportsAreFoundThroughTheWindowsName) {
+    HMODULE library = LoadLibraryW(u"Switchyard.dll");
+    ASSERT_NE(library, nullptr);
+    using GetManager = ISwitchyardManager* (*)();
+    auto get = reinterpret_cast<GetManager>(GetProcAddress(library, "GetSwitchyardManager"));
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(get(), GetSwitchyardManager());
+    EXPECT_NE(GetProcAddress(library, "GetBDMApcDispatcher"), nullptr);
+    EXPECT_EQ(GetProcAddress(library, "NoSuchExport"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(GetModuleHandleW(u"SWITCHYARD.DLL"), GetModuleHandleW(u"Switchyard.dll"));
+    EXPECT_NE(GetModuleHandleW(u"Switchyard.dll"), nullptr);
+    EXPECT_TRUE(FreeLibrary(library));
+    EXPECT_EQ(LoadLibraryW(u"NoSuchModule.dll"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
 
 }  // namespace

@@ -89,3 +89,15 @@ VLPLATFORM_EXPORT std::vector<std::u16string> SplitCommandLine(const std::u16str
 // The inverse: quotes what needs quoting.
 VLPLATFORM_EXPORT std::u16string JoinCommandLine(const std::vector<std::u16string>& args);
 }  // namespace plat
+
+// Modules. "X.dll" (or any "X" without ".so") is the shared library
+// "libX.so"; without a folder it is looked for beside the running program.
+// Null with ERROR_MOD_NOT_FOUND / ERROR_PROC_NOT_FOUND on failure.
+#define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_PROC_NOT_FOUND 127L
+using FARPROC = void (*)();
+VLPLATFORM_EXPORT HMODULE LoadLibraryW(LPCWSTR fileName);
+// A module already loaded, without loading it; null name: the program itself.
+VLPLATFORM_EXPORT HMODULE GetModuleHandleW(LPCWSTR moduleName);
+VLPLATFORM_EXPORT FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
+VLPLATFORM_EXPORT BOOL FreeLibrary(HMODULE module);
