@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -154,6 +155,45 @@ TEST(Processes, CommandLinesFollowTheWindowsQuotingRules) {
         EXPECT_EQ(plat::SplitCommandLine(c.line), c.args);
         EXPECT_EQ(plat::SplitCommandLine(plat::JoinCommandLine(c.args)), c.args);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Mappings, NamedMappingsShareTheirBytesAndGoWithTheLastHandle) {
+    RuntimeFolder runtime;
+    HANDLE first = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 65536,
+                                      u"Local\\Shared::shm_0");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    HANDLE second = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096,
+                                       u"Local\\Shared::shm_0");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    HANDLE third = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, u"Local\\Shared::shm_0");
+    ASSERT_NE(third, nullptr);
+    auto* a = static_cast<char*>(MapViewOfFile(first, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    auto* b = static_cast<char*>(MapViewOfFile(third, FILE_MAP_READ, 0, 4096, 100));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    std::memcpy(a + 4096, "shared", 7);
+    EXPECT_STREQ(b, "shared");
+    EXPECT_EQ(MapViewOfFile(first, FILE_MAP_READ, 0, 100, 0), nullptr);     // not page aligned
+    EXPECT_EQ(MapViewOfFile(first, FILE_MAP_READ, 0, 0, 65537), nullptr);  // past the end
+    EXPECT_TRUE(UnmapViewOfFile(a));
+    EXPECT_TRUE(UnmapViewOfFile(b));
+    EXPECT_FALSE(UnmapViewOfFile(b));
+    for (HANDLE h : {first, second, third}) CloseHandle(h);
+    EXPECT_EQ(OpenFileMappingW(FILE_MAP_READ, FALSE, u"Local\\Shared::shm_0"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(std::filesystem::is_empty(runtime.path + "/mapping"));
+    HANDLE unnamed = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, nullptr);
+    ASSERT_NE(unnamed, nullptr);
+    auto* c = static_cast<char*>(MapViewOfFile(unnamed, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(c, nullptr);
+    c[99] = 1;
+    UnmapViewOfFile(c);
+    CloseHandle(unnamed);
 }
 
 }  // namespace

@@ -101,3 +101,23 @@ VLPLATFORM_EXPORT HMODULE LoadLibraryW(LPCWSTR fileName);
 VLPLATFORM_EXPORT HMODULE GetModuleHandleW(LPCWSTR moduleName);
 VLPLATFORM_EXPORT FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 VLPLATFORM_EXPORT BOOL FreeLibrary(HMODULE module);
+
+// Page-file mappings, unnamed (memfd) or named (shm_open, 0600, the user id
+// in the object's name; each process that has it open holds a shared lock
+// on "<runtime>/mapping/<name>.lock", and the last one removes both).
+// Mappings of files are not supported yet (ERROR_INVALID_PARAMETER).
+#define PAGE_READONLY 0x02
+#define PAGE_READWRITE 0x04
+#define SEC_COMMIT 0x08000000
+#define FILE_MAP_WRITE 0x0002
+#define FILE_MAP_READ 0x0004
+#define FILE_MAP_ALL_ACCESS 0x000F001F
+VLPLATFORM_EXPORT HANDLE CreateFileMappingW(HANDLE file, LPSECURITY_ATTRIBUTES attributes,
+                                            DWORD protect, DWORD maximumSizeHigh,
+                                            DWORD maximumSizeLow, LPCWSTR name);
+// ERROR_FILE_NOT_FOUND when no process has the name open.
+VLPLATFORM_EXPORT HANDLE OpenFileMappingW(DWORD access, BOOL inheritHandle, LPCWSTR name);
+// Offsets are multiples of the page size; 0 bytes maps to the end.
+VLPLATFORM_EXPORT LPVOID MapViewOfFile(HANDLE mapping, DWORD access, DWORD offsetHigh,
+                                       DWORD offsetLow, SIZE_T bytes);
+VLPLATFORM_EXPORT BOOL UnmapViewOfFile(LPCVOID address);
