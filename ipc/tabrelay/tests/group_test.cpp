@@ -14,6 +14,7 @@
 #include <testing/LoopDriver.h>
 #include <vlqv_msg.pb.h>
 #include <vltesting_ipc/IpcPeer.h>
+#include <vltesting_ipc/RelayDouble.h>
 
 #include <dirent.h>
 
@@ -29,7 +30,10 @@ struct Seen {
     std::uint64_t p1, p2, p3, p4;
     std::uint32_t wParam;
     std::string exData;
+    std::string describe;
 };
+
+constexpr std::uint64_t kServerTime = 1700000000;
 
 std::vector<std::string> ShmObjectsOf(std::uint32_t mainPid) {
     std::vector<std::string> found;
@@ -56,10 +60,11 @@ protected:
         ASSERT_EQ(S_OK, CIPCManageHelper::Init({3, GetCurrentProcessId(), 80}));
         ITabIPCMgr::SetTabProgram(vltest::PeerProgram());
         ITabIPCMgr::Init();
-        for (unsigned id : {1u, 48u, 49u, 50u, 51u, 52u}) {
+        relay.BindMain(kServerTime);
+        for (unsigned id : {1u, 32u, 48u, 49u, 50u, 51u, 52u}) {
             ITabIPCMsgDispatch::Bind(id, [this](unsigned msgId, TabMsgBody body, TabMsgBody* reply) {
                 seen.push_back({msgId, body->p1(), body->p2(), body->p3(), body->p4(),
-                                body->wparam(), body->exdata()});
+                                body->wparam(), body->exdata(), body->describe()});
                 if (msgId == 48) *reply = std::make_shared<vlqv_msg::msg_body>();
                 return true;
             }, this);
@@ -70,13 +75,18 @@ protected:
                                           }, this);
         ASSERT_TRUE(ITabIPCMgr::CreateTabProcess(101));
         ASSERT_TRUE(ITabIPCMgr::CreateTabProcess(102));
-        ASSERT_TRUE(vltest::PumpUntil([&] { return Count(1) == 2 && Count(52) == 2; }));
+        // Each tab logs in and gets four login-info messages and the server
+        // time (which goes to every tab at each login).
+        ASSERT_TRUE(vltest::PumpUntil([&] {
+            return Count(1) == 2 && Count(52) == 2 && Reported("18") == 8 && Reported("22") >= 2;
+        }));
         for (const Seen& s : seen) {
             if (s.id == 52) tabs[s.p1] = s.wParam;  // tab id -> process id
         }
         ASSERT_EQ(tabs.size(), 2u);
         a = tabs.begin()->second;
         b = std::next(tabs.begin())->second;
+        loginSeen = seen;
         seen.clear();
     }
     void TearDown() override {
@@ -89,6 +99,11 @@ protected:
         IEventide::UnInit();
         qv_common::IMessageDispatch::UnInit();
         for (std::uint32_t pid : {a, b}) waitpid(static_cast<pid_t>(pid), nullptr, 0);
+    }
+    std::size_t Reported(const char* relayId) const {
+        return static_cast<std::size_t>(std::count_if(seen.begin(), seen.end(), [&](const Seen& s) {
+            return s.id == 32 && s.describe == relayId;
+        }));
     }
     std::size_t Count(unsigned id) const {
         return static_cast<std::size_t>(std::count_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.id == id; }));
@@ -103,7 +118,9 @@ protected:
         return out;
     }
     vltest::RuntimeDirScope runtime;
+    vltest::RelayDouble relay;
     std::vector<Seen> seen;
+    std::vector<Seen> loginSeen;
     std::vector<unsigned> exitCodes;
     std::map<std::uint64_t, std::uint32_t> tabs;
     std::uint32_t a = 0, b = 0;
@@ -167,6 +184,54 @@ TEST_F(GroupTest, RoutesFromTheMainAndFromATab) {
         EXPECT_EQ(Receipts(), r.receipts) << r.name;
         seen.clear();
     }
+}
+
+TEST_F(GroupTest, TabsReachTheServersThroughTheMainProcess) {
+    // The login answers arrived during set-up: per tab one login-info message
+    // per connection type, then the server time, all from the main process.
+    std::map<std::string, int> kinds;
+    for (const Seen& s : loginSeen) {
+        if (s.id != 32) continue;
+        ++kinds[s.describe];
+        EXPECT_EQ(s.wParam, GetCurrentProcessId());
+        if (s.describe == "18") {
+            EXPECT_EQ(s.exData, "login-" + std::to_string(s.p1));
+            EXPECT_EQ(s.p2, s.p1 == 3 ? 0u : 1u);
+        } else {
+            EXPECT_EQ(s.p1, kServerTime);
+        }
+    }
+    EXPECT_EQ(kinds["18"], 8);
+    EXPECT_GE(kinds["22"], 2);
+    EXPECT_LE(kinds["22"], 4);
+    ASSERT_EQ(relay.records.size(), 0u);
+    seen.clear();
+    auto order = std::make_shared<vlqv_msg::msg_body>();
+    order->set_p1(6);
+    ASSERT_TRUE(ITabIPCMsgDispatch::Send(47, order, true, nullptr, a));
+    ASSERT_TRUE(vltest::PumpUntil([&] { return Count(49) == 1 && Reported("20") == 1; }));
+    const Seen sent = *std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.id == 49; });
+    EXPECT_EQ(sent.p1, 1u);
+    const std::uint64_t tabId = std::find_if(tabs.begin(), tabs.end(), [&](auto& t) { return t.second == a; })->first;
+    EXPECT_EQ(sent.p3 >> 24, tabId);  // the tab id on top of the session
+    ASSERT_EQ(relay.records.size(), 1u);
+    const auto& request = relay.records[0];
+    EXPECT_EQ(request.id, 2u);
+    EXPECT_EQ(request.wParam, a);
+    EXPECT_EQ(request.p1, 2u);
+    EXPECT_EQ(request.p2, 2009u);
+    EXPECT_EQ(request.p3, sent.p3);
+    EXPECT_EQ(request.exData, "req");
+    const Seen answer = *std::find_if(seen.begin(), seen.end(), [](const Seen& s) {
+        return s.id == 32 && s.describe == "20";
+    });
+    EXPECT_EQ(answer.describe, "20");
+    EXPECT_EQ(answer.wParam, GetCurrentProcessId());
+    EXPECT_EQ(answer.p1, 2u);
+    EXPECT_EQ(answer.p2, sent.p3);
+    EXPECT_EQ(answer.p3, 2009u);
+    EXPECT_EQ(answer.p4, 1u);
+    EXPECT_EQ(answer.exData, "req");
 }
 
 TEST_F(GroupTest, ForwardedEventsReachEveryTab) {

@@ -3,6 +3,8 @@
 //      process p2, 3 SendAll, 4 SendToMain, 5 SendToTab), synchronously,
 //      and report 49 {p1 result, p2 replies, p3 first reply's wParam, p4 route}.
 //   48: report 50 {p2 the body's wParam} to main; answer with an unset wParam.
+//   47 route 6: T2MSendCSData(2, 2009, "req") and report 49 {p3 session}.
+//   18-23 (the relay double): each reported as 32 {the body, describe = id}.
 //   event 14000: report 51 {p1 value, p2 P1, ExData the data block}.
 // On start it reports 52 {p1 tab id, p2 main id, ExData the group's tab ids}.
 // Bus channel 20 code 1 prints "exit1 <pid>" and ends the process.
@@ -19,7 +21,9 @@
 #include <Switchyard/CIPCManageHelper.h>
 #include <Tabrelay/ITabIPCMgr.h>
 #include <Tabrelay/ITabIPCMsgDispatch.h>
+#include <Tabrelay/ITabIPCMsgWrapper.h>
 #include <Tabrelay/ITabIPCShareCommon.h>
+#include <vltesting_ipc/RelayDouble.h>
 #include <platform/windows.h>
 #include <vlqv_msg.pb.h>
 
@@ -90,6 +94,17 @@ int RunTab(int argc, char** argv) {
             case 3: result = ITabIPCMsgDispatch::SendAll(48, payload, false, &replies); break;
             case 4: result = ITabIPCMsgDispatch::SendToMain(48, payload, false, &replies); break;
             case 5: result = ITabIPCMsgDispatch::SendToTab(48, payload, false, &replies); break;
+            case 6: {
+                unsigned session = 0;
+                const signed char request[] = {'r', 'e', 'q'};
+                result = ITabIPCMsgWrapper::T2MSendCSData(2, 2009, request, 3, nullptr, 0, &session);
+                auto out = NewBody();
+                out->set_p1(result ? 1 : 0);
+                out->set_p3(session);
+                out->set_p4(6);
+                Report(49, out);
+                return true;
+            }
         }
         auto out = NewBody();
         out->set_p1(result ? 1 : 0);
@@ -106,6 +121,18 @@ int RunTab(int argc, char** argv) {
         *reply = NewBody();
         return true;
     }, &g_owner);
+    // The relay double records; each record goes to the main process as 32.
+    static vltest::RelayDouble relay;
+    relay.BindTab();
+    for (unsigned id = 18; id <= 23; ++id) {
+        if (id == 21) continue;
+        ITabIPCMsgDispatch::Bind(id, [](unsigned msgId, TabMsgBody body, TabMsgBody*) {
+            auto copy = std::make_shared<vlqv_msg::msg_body>(*body);
+            copy->set_describe(std::to_string(msgId));
+            Report(32, copy);
+            return true;
+        }, &g_owner);
+    }
     EventProbe probe;
     IMgr_Event::AddHandler(14000, &probe);
     auto hello = NewBody();
