@@ -742,6 +742,9 @@ void Endpoint::DeliverResponse(Item& item) {
         record = it->second;
         pending_.erase(it);
     }
+    // A remote request completed from inside the process: its time-out or
+    // the loss of its connection, with nothing to hand to the waiter.
+    record->synthetic = item.origin == kOriginLocal && record->conn != kOriginLocal;
     auto* message = new CSwitchyardMessage(std::move(item.bytes), kOriginResponse);
     if (record->response) record->response->Release();
     record->response = message;
@@ -902,7 +905,7 @@ HRESULT Endpoint::WaitPending(const std::shared_ptr<Pending>& record, HANDLE ext
     }
     // The worker may still be storing the response: it does so before the
     // event is set, so what we see after the wait is complete.
-    if (response && waited == WAIT_OBJECT_0 && record->response) {
+    if (response && waited == WAIT_OBJECT_0 && record->response && !record->synthetic) {
         record->response->AddRef();
         *response = record->response;
     }

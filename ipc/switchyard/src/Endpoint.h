@@ -149,6 +149,7 @@ private:
         UINT_PTR conn = 0;
         ISwitchyardMessage* response = nullptr;
         bool expiryQueued = false;
+        bool synthetic = false;  // completed by the library (time-out, lost connection)
         ~Pending();
     };
     struct Item {
