@@ -17,9 +17,11 @@
 namespace plat::core {
 namespace {
 
-std::string BaseFor(const std::u16string& name) {
+// The runtime folder is part of the identity, as for every named object.
+std::string BaseFor(const std::u16string& name, const std::string& folder) {
     std::string out = "vlmap" + std::to_string(geteuid()) + "-";
     std::uint64_t hash = 1469598103934665603ull;
+    for (char c : folder) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char16_t c = name[i];
         hash = (hash ^ c) * 1099511628211ull;
@@ -87,7 +89,7 @@ std::shared_ptr<KMapping> OpenNamed(const std::u16string& name, bool create, std
     }
     SweepDead(folder);
     auto mapping = std::make_shared<KMapping>();
-    mapping->base = BaseFor(name);
+    mapping->base = BaseFor(name, folder);
     mapping->lockPath = folder + "/" + mapping->base + ".lock";
     for (int attempt = 0; attempt < 16 && mapping->lockFd < 0; ++attempt) {
         const int fd = open(mapping->lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -36,11 +36,14 @@ std::function<void(const std::u16string&)>* g_diag = nullptr;
 
 std::uint32_t EndFor(std::uint32_t size) { return (size - 24) & ~7u; }
 
-std::string SafeBase(const std::u16string& name) {
+// The runtime folder is part of the identity: processes of one user that
+// use different folders (tests run side by side) never share a store.
+std::string SafeBase(const std::u16string& name, const std::string& folder) {
     // Readable head and tail of the name (the tail holds the group's main
     // process id), and a hash of the whole so that names never collide.
     std::string out = "vl" + std::to_string(geteuid()) + "-";
     std::uint64_t hash = 1469598103934665603ull;
+    for (char c : folder) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char16_t c = name[i];
         hash = (hash ^ c) * 1099511628211ull;
@@ -416,8 +419,8 @@ int CShareAgent::Open(const std::u16string& storeName, const std::u16string& pro
         return openError_ = -1;
     }
     storeName_ = storeName.substr(0, 127);
-    base_ = SafeBase(storeName_);
     folder_ = plat::RuntimeSubdir("shm");
+    base_ = SafeBase(storeName_, folder_);
     if (folder_.empty()) {
         Diag("security_init", static_cast<std::uint32_t>(errno));
         return openError_ = -1;
@@ -488,8 +491,15 @@ void CShareAgent::Close() {
     if (liveFd_ >= 0 && mutexFd_ >= 0) {
         Lock();
         if (view_ && ownNode_) Unregister();
-        // The last process of the store takes everything with it.
-        if (flock(liveFd_, LOCK_EX | LOCK_NB) == 0) RemoveStoreObjects(folder_, base_, nameView_);
+        // The last process of the store takes everything with it. The check
+        // runs under the store's lock, and a process that is not the last
+        // lets go of its share before the lock, so of two closing at once the
+        // second one sees itself last.
+        if (flock(liveFd_, LOCK_EX | LOCK_NB) == 0) {
+            RemoveStoreObjects(folder_, base_, nameView_);
+        } else {
+            flock(liveFd_, LOCK_UN);
+        }
         Unlock();
     }
     UnmapData();

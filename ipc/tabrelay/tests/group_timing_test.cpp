@@ -1,7 +1,6 @@
 // Time-driven parts of the group protocol, on the fake clock.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <Common/IMessageDispatch.h>
@@ -97,10 +96,15 @@ TEST_F(GroupTimingTest, MainExitFallsBackAfterFiveSeconds) {
     ASSERT_TRUE(ITabIPCMgr::CreateTabProcess(5));
     unsetenv("VL_PEER_STUBBORN");
     const std::uint32_t tab = ITabIPCMgr::GetTabProcessIds()->front();
+    // Killed at the end and awaited, so the group store is ours alone to close.
     struct Killer {
-        std::uint32_t pid;
-        ~Killer() { kill(static_cast<pid_t>(pid), SIGKILL); }
-    } killer{tab};
+        HANDLE process;
+        ~Killer() {
+            TerminateProcess(process, 1);
+            WaitForSingleObject(process, 10000);
+            CloseHandle(process);
+        }
+    } killer{OpenProcess(SYNCHRONIZE, FALSE, tab)};
     ASSERT_TRUE(vltest::PumpUntil([&] { return loggedIn; }));
     vltest::FakeClock clock;
     EXPECT_TRUE(ITabIPCMgr::MainProcessExit());
