@@ -1,4 +1,5 @@
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -199,6 +200,21 @@ TEST_F(EndpointTest, RequestsOfOneConnectionReachTheHandlerInArrivalOrder) {
         return order.size() == kCount;
     }));
     for (std::uint32_t i = 0; i < kCount; ++i) ASSERT_EQ(order[i], i);
+}
+
+// A listener that could not be made is tried again (with back-off), not
+// given up for good.
+TEST_F(EndpointTest, AFailedListenerIsRetried) {
+    chmod(runtime.Path().c_str(), 0755);  // a folder open to others is refused
+    TestEndpoint server({3, 1081, 80});
+    server.Handle(10, Echo(server.pipe));
+    TestEndpoint client({3, 1082, 80});
+    const tagSwitchyardNode target{3, 1081, 80};
+    EXPECT_EQ(OLE_E_NOCONNECTION, client.pipe->SendRequest(&target, 10, nullptr, 0, 500, nullptr, nullptr));
+    chmod(runtime.Path().c_str(), 0700);
+    EXPECT_TRUE(vltest::WaitUntil([&] {
+        return client.pipe->SendRequest(&target, 10, nullptr, 0, 500, nullptr, nullptr) == S_OK;
+    }));
 }
 
 TEST_F(EndpointTest, SerialsAreSharedByEveryEndpointOfTheProcess) {
