@@ -152,6 +152,13 @@ struct KObject {
         if (!manualReset) signaled = false;
     }
     void Signal();  // under the lock
+    // Whether a wait of `self` is satisfied now (mutexes: free or owned by it).
+    virtual bool SignaledFor(const ThreadState&) const { return signaled; }
+    // Takes the object for a satisfied wait; true when it was abandoned.
+    virtual bool Acquire(ThreadState&) {
+        Consume();
+        return false;
+    }
 };
 
 struct KEvent : KObject {};
@@ -253,6 +260,13 @@ HANDLE AddHandle(std::shared_ptr<KObject> object);
 // The one wait behind WaitFor*, Sleep and MsgWaitForMultipleObjects (takes the lock).
 DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                   DWORD wakeMask, bool withQueue);
+
+// Mutexes: a thread's mutexes pass to the next waiter, abandoned, when it
+// ends (under the lock). After a wait, takes what named mutexes the wait
+// acquired across processes too (takes the lock); gives the final result.
+void AbandonMutexesOf(DWORD tid);
+DWORD FinishAcquire(const std::vector<std::shared_ptr<KObject>>& objects, BOOL waitAll,
+                    DWORD result, ULONGLONG deadline);
 
 // Queue helpers (under the lock).
 void EnsureQueue(ThreadState& self);
