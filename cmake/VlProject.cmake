@@ -52,7 +52,17 @@ if(VL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Shared libraries must resolve all their symbols at link time, as a DLL does.
-if(NOT VL_SANITIZE)
-  add_link_options(LINKER:--no-undefined)
+# clang links its sanitizer runtimes statically into programs only, which
+# leaves every instrumented shared library with undefined runtime symbols.
+# The shared runtime gives each library a real dependency to resolve against
+# (gcc does this by default), found through the run path.
+if(VL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_link_options(-shared-libsan)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+                  OUTPUT_VARIABLE vl_sanitizer_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND CMAKE_BUILD_RPATH ${vl_sanitizer_runtime_dir})
 endif()
+
+# Shared libraries must resolve all their symbols at link time, as a DLL does,
+# in every configuration: a missing link dependency fails the build.
+add_link_options(LINKER:--no-undefined)

@@ -74,6 +74,10 @@ function(vl_fuzz name)
     target_compile_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name}_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name}_fuzz PRIVATE ${A_DEPS})
+    # The driver puts libFuzzer's C++ library ahead of the shared sanitizer
+    # runtime, which must load first; name the C++ library last instead.
+    target_link_options(${name}_fuzz PRIVATE -nostdlib++)
+    target_link_libraries(${name}_fuzz PRIVATE stdc++)
   endif()
   if(VL_BUILD_TESTS)
     add_executable(${name}_fuzz_regress ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
