@@ -22,6 +22,7 @@ option(VL_BUILD_TESTS "Build the GoogleTest programs" ON)
 option(VL_BUILD_BENCH "Build the Google Benchmark programs" OFF)
 option(VL_BUILD_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 option(VL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VL_TSAN "Build with ThreadSanitizer; only the thread-starting libraries' tests" OFF)
 option(VL_WERROR "Treat warnings as errors" OFF)
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
@@ -52,11 +53,32 @@ if(VL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(VL_TSAN)
+  if(VL_SANITIZE)
+    message(FATAL_ERROR "VL_TSAN and VL_SANITIZE (or VL_BUILD_FUZZ) exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+# The test programs of the libraries that start threads, the ones the
+# thread-checker configuration builds and runs. A library that starts a
+# thread (or takes calls from several) adds its test program here.
+set(VL_TSAN_TEST_PROGRAMS
+    vlplatform_tests Logbook_tests Common_tests Bedrock_tests Eventide_tests
+    Crossway_tests Tallyhouse_tests AppPreReceiver_tests vlqv_tests vlqv_e2e_tests
+    vltesting_tests)
+# Lock-order reports show where both locks were taken. Races inside system
+# libraries, if any ever need it, go to the suppression file, never ours.
+if(VL_TSAN)
+  set(VL_TSAN_OPTIONS "second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
+endif()
+
 # clang links its sanitizer runtimes statically into programs only, which
 # leaves every instrumented shared library with undefined runtime symbols.
 # The shared runtime gives each library a real dependency to resolve against
 # (gcc does this by default), found through the run path.
-if(VL_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+if((VL_SANITIZE OR VL_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_link_options(-shared-libsan)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
                   OUTPUT_VARIABLE vl_sanitizer_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
