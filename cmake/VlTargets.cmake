@@ -37,9 +37,6 @@ function(vl_tests lib)
     return()
   endif()
   cmake_parse_arguments(A "" "LABEL;SHARDS" "DEPS" ${ARGN})
-  if(VL_TSAN AND NOT ${lib}_tests IN_LIST VL_TSAN_TEST_PROGRAMS)
-    return()
-  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(NOT srcs)
     return()
@@ -67,7 +64,8 @@ endfunction()
 #   - e2e, ui: one ctest test per case, discovered when the tests run, so
 #     slow cases run in parallel and each gets its own timeout.
 # In the thread-checker configuration only the programs listed in
-# VL_TSAN_TEST_PROGRAMS are built and registered.
+# VL_TSAN_TEST_PROGRAMS are built and registered; the others stay defined
+# (a folder may still add to them) but out of the build.
 function(vl_register_tests program)
   cmake_parse_arguments(A "" "LABEL;SHARDS" "" ${ARGN})
   if(NOT A_LABEL)
