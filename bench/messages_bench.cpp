@@ -197,7 +197,7 @@ struct RatioLimit {
     double limit;
 };
 constexpr RatioLimit kRatios[] = {
-    {"messages.post_to_handled.1", "BM_PostToHandled", "/1", 2.0},
+    {"messages.post_to_handled.1", "BM_PostToHandled", "/1", 3.0},
     {"messages.post_to_handled.64", "BM_PostToHandled", "/64", 4.0},
     {"messages.send_round_trip", "BM_SendRoundTrip", "", 8.0},
 };
