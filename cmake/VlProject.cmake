@@ -24,6 +24,7 @@ option(VL_BUILD_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 option(VL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(VL_TSAN "Build with ThreadSanitizer; only the thread-starting libraries' tests" OFF)
 option(VL_WERROR "Treat warnings as errors" OFF)
+option(VL_TEST_PCH "Test programs share one precompiled header" ON)
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
