@@ -32,8 +32,12 @@ endif()
 
 find_program(VL_CCACHE ccache)
 if(VL_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${VL_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${VL_CCACHE})
+  # Files compiled with the test programs' precompiled header are cached only
+  # when ccache leaves the header's macros and time stamps to the compiler,
+  # which checks them itself.
+  set(vl_launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${VL_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${vl_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${vl_launcher})
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
