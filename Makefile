@@ -6,7 +6,7 @@ JOBS     ?= $(shell nproc)
 GENERATOR = -G Ninja
 WERROR    = $(if $(filter true,$(CI)),-DVL_WERROR=ON,)
 
-.PHONY: run test bench fuzz bootstrap release testbuild clean
+.PHONY: run test test-tsan bench fuzz bootstrap release testbuild clean
 
 bootstrap:
 	@tools/bootstrap
@@ -24,6 +24,13 @@ testbuild: bootstrap
 
 test: testbuild
 	cd $(BUILD)/test && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Debug + ThreadSanitizer, its own build folder; builds and runs the tests of
+# the libraries that start threads (VL_TSAN_TEST_PROGRAMS).
+test-tsan: bootstrap
+	cmake -S . -B $(BUILD)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVL_TSAN=ON $(WERROR)
+	cmake --build $(BUILD)/tsan -j $(JOBS)
+	cd $(BUILD)/tsan && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: bootstrap
 	cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF -DVL_BUILD_BENCH=ON $(WERROR)

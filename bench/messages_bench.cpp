@@ -1,6 +1,6 @@
-// Cross-thread message throughput of the platform layer's queues, each next
-// to a baseline measured in the same run: a plain mutex + condition-variable
-// queue doing the same work.
+// Cross-thread messages through the platform layer's queues, from post to
+// handled, each next to a baseline measured in the same run: a plain mutex +
+// condition-variable queue doing the same work on the same threads.
 #include <benchmark/benchmark.h>
 #include <platform/windows.h>
 
@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -67,15 +66,12 @@ private:
     std::atomic<HWND> m_hwnd{nullptr};
 };
 
-// The baseline: one consumer thread over a locked deque; a request may wait
-// for its answer.
+// The baseline: one consumer thread over a locked deque, built as a careful
+// queue is: a post wakes the consumer only when it sleeps, after the lock is
+// released, and the consumer calls the same window procedure outside the
+// lock. A send waits for its answer on its own condition.
 class PlainQueue {
 public:
-    struct Item {
-        WPARAM value;
-        LRESULT* answer;  // null for a post
-        bool* done;
-    };
     PlainQueue() : m_consumer([this] { Run(); }) {}
     ~PlainQueue() {
         {
@@ -86,43 +82,61 @@ public:
         m_consumer.join();
     }
     void Post(WPARAM value) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_items.push_back({value, nullptr, nullptr});
-        }
-        m_cv.notify_one();
+        std::unique_lock lock(m_mutex);
+        m_items.push_back({value, nullptr});
+        WakeConsumer(lock);
     }
     LRESULT Send(WPARAM value) {
-        LRESULT answer = 0;
-        bool done = false;
+        Reply reply;
         std::unique_lock lock(m_mutex);
-        m_items.push_back({value, &answer, &done});
-        m_cv.notify_all();
-        m_doneCv.wait(lock, [&] { return done; });
-        return answer;
+        m_items.push_back({value, &reply});
+        WakeConsumer(lock);
+        lock.lock();
+        m_doneCv.wait(lock, [&] { return reply.done; });
+        return reply.answer;
     }
 
 private:
+    struct Reply {
+        LRESULT answer = 0;
+        bool done = false;
+    };
+    struct Item {
+        WPARAM value;
+        Reply* reply;  // null for a post
+    };
+    // Called with the lock held; returns with it released.
+    void WakeConsumer(std::unique_lock<std::mutex>& lock) {
+        const bool wake = m_sleeping;
+        m_sleeping = false;
+        lock.unlock();
+        if (wake) m_cv.notify_one();
+    }
     void Run() {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_cv.wait(lock, [this] { return m_stop || !m_items.empty(); });
+            while (m_items.empty() && !m_stop) {
+                m_sleeping = true;
+                m_cv.wait(lock);
+                m_sleeping = false;
+            }
             if (m_items.empty()) return;
-            Item item = m_items.front();
+            const Item item = m_items.front();
             m_items.pop_front();
             lock.unlock();
             const LRESULT answer = Counter(nullptr, kWork, item.value, 0);
             lock.lock();
-            if (item.answer) {
-                *item.answer = answer;
-                *item.done = true;
-                m_doneCv.notify_all();
+            if (item.reply) {
+                item.reply->answer = answer;
+                item.reply->done = true;
+                m_doneCv.notify_one();
             }
         }
     }
     std::mutex m_mutex;
     std::condition_variable m_cv, m_doneCv;
     std::deque<Item> m_items;
+    bool m_sleeping = false;
     bool m_stop = false;
     std::thread m_consumer;
 };
@@ -131,28 +145,31 @@ void WaitHandled(long target) {
     while (g_handled.load(std::memory_order_relaxed) < target) std::this_thread::yield();
 }
 
-void BM_PostToDispatch_Platform(benchmark::State& state) {
-    Receiver receiver;
+// Each iteration posts a burst and waits until the receiving thread has
+// handled all of it: the time runs from the first post to the last handled
+// message, wake-ups included. A burst of 1 is the latency of one message.
+template <typename PostFn>
+void PostBursts(benchmark::State& state, PostFn post) {
+    const long burst = state.range(0);
     g_handled = 0;
     long posted = 0;
     for (auto _ : state) {
-        PostMessageW(receiver.hwnd(), kWork, 0, 0);
-        ++posted;
+        for (long i = 0; i < burst; ++i) post();
+        posted += burst;
+        WaitHandled(posted);
     }
-    WaitHandled(posted);
     state.SetItemsProcessed(posted);
 }
 
-void BM_PostToDispatch_Baseline(benchmark::State& state) {
+void BM_PostToHandled_Platform(benchmark::State& state) {
+    Receiver receiver;
+    const HWND hwnd = receiver.hwnd();
+    PostBursts(state, [hwnd] { PostMessageW(hwnd, kWork, 0, 0); });
+}
+
+void BM_PostToHandled_Baseline(benchmark::State& state) {
     PlainQueue queue;
-    g_handled = 0;
-    long posted = 0;
-    for (auto _ : state) {
-        queue.Post(0);
-        ++posted;
-    }
-    WaitHandled(posted);
-    state.SetItemsProcessed(posted);
+    PostBursts(state, [&queue] { queue.Post(0); });
 }
 
 void BM_SendRoundTrip_Platform(benchmark::State& state) {
@@ -167,10 +184,23 @@ void BM_SendRoundTrip_Baseline(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_PostToDispatch_Platform)->UseRealTime();
-BENCHMARK(BM_PostToDispatch_Baseline)->UseRealTime();
+BENCHMARK(BM_PostToHandled_Platform)->Arg(1)->Arg(64)->UseRealTime();
+BENCHMARK(BM_PostToHandled_Baseline)->Arg(1)->Arg(64)->UseRealTime();
 BENCHMARK(BM_SendRoundTrip_Platform)->UseRealTime();
 BENCHMARK(BM_SendRoundTrip_Baseline)->UseRealTime();
+
+// Platform time over baseline time, and the most it may be.
+struct RatioLimit {
+    const char* ratio;      // name on the RATIO line
+    const char* benchmark;  // without the _Platform / _Baseline ending
+    const char* args;       // "/<arg>" or ""
+    double limit;
+};
+constexpr RatioLimit kRatios[] = {
+    {"messages.post_to_handled.1", "BM_PostToHandled", "/1", 3.0},
+    {"messages.post_to_handled.64", "BM_PostToHandled", "/64", 4.0},
+    {"messages.send_round_trip", "BM_SendRoundTrip", "", 8.0},
+};
 
 }  // namespace
 
@@ -178,13 +208,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     vlbench::TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"BM_PostToDispatch", "BM_SendRoundTrip"}) {
-        const std::string platform = std::string(name) + "_Platform/real_time";
-        const std::string baseline = std::string(name) + "_Baseline/real_time";
+    for (const RatioLimit& r : kRatios) {
+        const std::string platform =
+            std::string(r.benchmark) + "_Platform" + r.args + "/real_time";
+        const std::string baseline =
+            std::string(r.benchmark) + "_Baseline" + r.args + "/real_time";
         const double ratio = reporter.Ratio(platform, baseline);
         if (ratio <= 0) continue;
-        std::printf("%s: platform %.0f ns, baseline %.0f ns, ratio %.2f\n", name,
-                    reporter.times[platform], reporter.times[baseline], ratio);
+        std::printf("RATIO %s %.2f %.2f\n", r.ratio, ratio, r.limit);
     }
     benchmark::Shutdown();
     return 0;

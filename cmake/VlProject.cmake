@@ -22,7 +22,9 @@ option(VL_BUILD_TESTS "Build the GoogleTest programs" ON)
 option(VL_BUILD_BENCH "Build the Google Benchmark programs" OFF)
 option(VL_BUILD_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 option(VL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VL_TSAN "Build with ThreadSanitizer; only the thread-starting libraries' tests" OFF)
 option(VL_WERROR "Treat warnings as errors" OFF)
+option(VL_TEST_PCH "Test programs share one precompiled header" ON)
 
 if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
   set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
@@ -30,8 +32,12 @@ endif()
 
 find_program(VL_CCACHE ccache)
 if(VL_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${VL_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${VL_CCACHE})
+  # Files compiled with the test programs' precompiled header are cached only
+  # when ccache leaves the header's macros and time stamps to the compiler,
+  # which checks them itself.
+  set(vl_launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${VL_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${vl_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${vl_launcher})
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
@@ -52,7 +58,38 @@ if(VL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# Shared libraries must resolve all their symbols at link time, as a DLL does.
-if(NOT VL_SANITIZE)
-  add_link_options(LINKER:--no-undefined)
+if(VL_TSAN)
+  if(VL_SANITIZE)
+    message(FATAL_ERROR "VL_TSAN and VL_SANITIZE (or VL_BUILD_FUZZ) exclude each other")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
+
+# The test programs of the libraries that start threads, the ones the
+# thread-checker configuration builds and runs. A library that starts a
+# thread (or takes calls from several) adds its test program here.
+set(VL_TSAN_TEST_PROGRAMS
+    vlplatform_tests Logbook_tests Common_tests Bedrock_tests Eventide_tests
+    Crossway_tests Tallyhouse_tests AppPreReceiver_tests vlqv_tests vlqv_e2e_tests
+    vltesting_tests)
+# Lock-order reports show where both locks were taken. Races inside system
+# libraries, if any ever need it, go to the suppression file, never ours.
+if(VL_TSAN)
+  set(VL_TSAN_OPTIONS "second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
+endif()
+
+# clang links its sanitizer runtimes statically into programs only, which
+# leaves every instrumented shared library with undefined runtime symbols.
+# The shared runtime gives each library a real dependency to resolve against
+# (gcc does this by default), found through the run path.
+if((VL_SANITIZE OR VL_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_link_options(-shared-libsan)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-runtime-dir
+                  OUTPUT_VARIABLE vl_sanitizer_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+  list(APPEND CMAKE_BUILD_RPATH ${vl_sanitizer_runtime_dir})
+endif()
+
+# Shared libraries must resolve all their symbols at link time, as a DLL does,
+# in every configuration: a missing link dependency fails the build.
+add_link_options(LINKER:--no-undefined)
