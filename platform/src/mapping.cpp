@@ -19,7 +19,11 @@ namespace {
 
 // The runtime folder is part of the identity, as for every named object.
 std::string BaseFor(const std::u16string& name, const std::string& folder) {
-    std::string out = "vlmap" + std::to_string(geteuid()) + "-";
+    // Appended piece by piece: gcc's overlap check misreads chained
+    // concatenations of short strings at -O3.
+    std::string out = "vlmap";
+    out += std::to_string(geteuid());
+    out += '-';
     std::uint64_t hash = 1469598103934665603ull;
     for (char c : folder) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -44,7 +48,9 @@ void SweepDead(const std::string& folder) {
         const int fd = open((folder + "/" + name).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            shm_unlink(("/" + name.substr(0, name.size() - 5)).c_str());
+            std::string object(1, '/');
+            object.append(name, 0, name.size() - 5);
+            shm_unlink(object.c_str());
             unlink((folder + "/" + name).c_str());
         }
         close(fd);
@@ -106,7 +112,8 @@ std::shared_ptr<KMapping> OpenNamed(const std::u16string& name, bool create, std
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    const std::string object = "/" + mapping->base;
+    std::string object(1, '/');
+    object += mapping->base;
     int fd = create ? shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
     *existed = fd < 0;
     if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) != 0) {

@@ -26,8 +26,15 @@ struct OMLogLine {
     OMLogLine* pNext = nullptr;  // the next older line while queued
 };
 
-// Exported for the library's own tests; callers use <Bedrock/OMLog.h>.
-class BEDROCK_EXPORT OMLog : public OMMsgThread {
+// The channel class stays inside the library in what ships; test builds
+// export it for the library's own tests. Callers use <Bedrock/OMLog.h>.
+#if defined(VL_EXPORT_FOR_TESTING)
+#define OMLOG_CHANNEL_EXPORT BEDROCK_EXPORT
+#else
+#define OMLOG_CHANNEL_EXPORT
+#endif
+
+class OMLOG_CHANNEL_EXPORT OMLog : public OMMsgThread {
 public:
     // With a null lParam: write the lines queued so far. With an OMLogLine
     // (a buffer of this channel's pool): write that line.
