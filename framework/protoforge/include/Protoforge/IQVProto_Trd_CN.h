@@ -4,6 +4,20 @@
 #include <Protoforge/ProtoforgeExport.h>
 
 #include <cstdint>
+#include <string>
+
+// The partner broker's channel settings of one environment. The partner
+// assigns them; nothing ships with the repository, and the channel refuses to
+// send until they are set. The key blobs are Base64 texts of the client's
+// protected-file form (default AES key) of the PEM keys. Never logged.
+struct QVProto_Trd_CN_PartnerSettings {
+    std::string strAppID;
+    std::string strAppSecret;
+    std::string strPartnerPubKeyBlob;  // enciphers request bodies
+    std::string strClientPriKeyBlob;   // deciphers reply bodies
+    std::string strBaseURL;            // ends in "/openapi/forward/"
+    std::string strOpenID;
+};
 
 class PROTOFORGE_EXPORT IQVProto_Trd_CN {
 public:
@@ -21,4 +35,14 @@ public:
     // unless the host configures otherwise before InitAll.
     static void SetTrdEnvSetting_PingAn(bool bProduction);
     static bool GetTrdEnvSetting_PingAn();
+
+    // Stores the settings of one environment; when that environment is the
+    // selected one its keys are loaded again at once.
+    static void SetPartnerSettings_PingAn(bool bProduction,
+                                          const QVProto_Trd_CN_PartnerSettings& settings);
+
+    // The run-time switch (the hot key) works only while the developer
+    // setting allows it (off by default); false when refused.
+    static void SetTrdEnvHotKeyAllowed_PingAn(bool bAllowed);
+    static bool HotKeySwitchTrdEnv_PingAn(bool bProduction);
 };

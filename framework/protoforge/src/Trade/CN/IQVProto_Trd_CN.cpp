@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "QVProto_Trd_CN_Comm_PingAn.h"
 #include "QVProto_Trd_CN_MktType.h"
 
 namespace {
@@ -10,6 +11,8 @@ namespace {
 // Production until told otherwise: the environment a shipped client runs in.
 std::atomic<bool> g_bTrdEnvProduction{true};
 std::atomic<bool> g_bTrdEnvSettingProduction{true};
+// Developer setting: the hot key may switch environments at run time.
+std::atomic<bool> g_bTrdEnvHotKeyAllowed{false};
 
 const char* EnvName(bool bProduction) {
     return bProduction ? "production" : "test";
@@ -19,6 +22,9 @@ const char* EnvName(bool bProduction) {
 
 void IQVProto_Trd_CN::SetTrdEnv_PingAn(bool bProduction) {
     const bool bWas = g_bTrdEnvProduction.exchange(bProduction);
+    // The keys are unprotected again on every selection, so settings stored
+    // since the last one take effect.
+    CNTrd_PingAn_SelectEnv(bProduction);
     if (bWas == bProduction) return;
     QVBase_LogBegin(1, 2, "Trade", "IQVProto_Trd_CN", __LINE__)
         << "SetTrdEnv_PingAn switched from the " << EnvName(bWas) << " to the "
@@ -39,4 +45,23 @@ bool IQVProto_Trd_CN::GetTrdEnvSetting_PingAn() {
 
 std::int32_t IQVProto_Trd_CN::GetMktTypeByCode(const char16_t* pszCode) {
     return QVProto_GetMktTypeByCode(pszCode);
+}
+
+void IQVProto_Trd_CN::SetPartnerSettings_PingAn(bool bProduction,
+                                                const QVProto_Trd_CN_PartnerSettings& settings) {
+    CNTrd_PingAn_StoreSettings(bProduction, settings);
+}
+
+void IQVProto_Trd_CN::SetTrdEnvHotKeyAllowed_PingAn(bool bAllowed) {
+    g_bTrdEnvHotKeyAllowed.store(bAllowed);
+}
+
+bool IQVProto_Trd_CN::HotKeySwitchTrdEnv_PingAn(bool bProduction) {
+    if (!g_bTrdEnvHotKeyAllowed.load()) {
+        QVBase_LogBegin(1, 2, "Trade", "IQVProto_Trd_CN", __LINE__)
+            << "HotKeySwitchTrdEnv_PingAn refused: the developer setting is off" << OMLog_End;
+        return false;
+    }
+    SetTrdEnv_PingAn(bProduction);
+    return true;
 }
