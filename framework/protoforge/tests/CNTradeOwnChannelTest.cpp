@@ -103,7 +103,7 @@ TEST(CNTradeConverters, DatesAreCalendarDaysInUTCPlus8) {
 TEST(CNTradeConverters, ItemReadersFollowRequiredAndOptionalRules) {
     QVJsonReader item;
     ASSERT_TRUE(item.Parse(R"({"Side":2,"OrderStatus":12,"OrderId":8589934593})", 49));
-    EXPECT_EQ(CNTrd_Velnor_ReadMarket(item, false), 0);
+    EXPECT_EQ(CNTrd_Velnor_ReadMarket(item, false), 1);
     EXPECT_TRUE(item.IsValid());
     EXPECT_EQ(CNTrd_Velnor_ReadSide(item), 2);
     EXPECT_EQ(CNTrd_Velnor_ReadOrderStatus(item), -1);

@@ -168,7 +168,9 @@ std::int32_t CNTrd_Velnor_TransDirToSvr(std::int32_t nDir) {
 }
 
 QV_MktType_CN CNTrd_Velnor_ReadMarket(QVJsonReader& item, bool bRequired) {
-    if (!bRequired) return item.Has("Market") ? CNTrd_Velnor_MarketFromSvr(item.GetInt32Opt("Market")) : 0;
+    // An optional member that is missing reads as 0, which is the server's
+    // code for Shenzhen.
+    if (!bRequired) return CNTrd_Velnor_MarketFromSvr(item.GetInt32Opt("Market"));
     std::int32_t n = 0;
     if (!item.GetInt32("Market", n)) return 0;
     return CNTrd_Velnor_MarketFromSvr(n);
@@ -187,7 +189,7 @@ std::int32_t CNTrd_Velnor_ReadOrderStatus(QVJsonReader& item) {
 }
 
 std::int32_t CNTrd_Velnor_ReadCcy(QVJsonReader& item, bool bRequired) {
-    if (!bRequired) return item.Has("Ccy") ? CNTrd_Velnor_CcyFromSvr(item.GetInt32Opt("Ccy")) : 0;
+    if (!bRequired) return CNTrd_Velnor_CcyFromSvr(item.GetInt32Opt("Ccy"));
     std::int32_t n = 0;
     if (!item.GetInt32("Ccy", n)) return 0;
     return CNTrd_Velnor_CcyFromSvr(n);

@@ -67,7 +67,8 @@ PROTOFORGE_EXPORT std::int32_t CNTrd_Velnor_BankTranIdFromSvr(std::int32_t nID);
 PROTOFORGE_EXPORT std::int32_t CNTrd_Velnor_CcyFromSvr(std::int32_t nCcy);
 PROTOFORGE_EXPORT std::int32_t CNTrd_Velnor_TransDirToSvr(std::int32_t nDir);
 
-// Reads through the item reader. An optional "Market" that is missing gives 0.
+// Reads through the item reader. An optional member that is missing reads as
+// the server value 0 (so "Market" gives Shenzhen, "Ccy" the first currency).
 PROTOFORGE_EXPORT QV_MktType_CN CNTrd_Velnor_ReadMarket(QVJsonReader& item, bool bRequired);
 PROTOFORGE_EXPORT std::int32_t CNTrd_Velnor_ReadSide(QVJsonReader& item);
 // A failed read gives -1 (and leaves the reader invalid).
