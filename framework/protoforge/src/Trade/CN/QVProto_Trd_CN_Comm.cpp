@@ -132,3 +132,9 @@ void CNTrd_FinishReply(const CNTrd_ReplyInfo& info, unsigned nEventID, const cha
     }
     CNTrd_LogReply(info);
 }
+
+std::uint64_t CNTrd_ReplyKeyAndAccount(unsigned nConnID, unsigned nSerialNo, std::uint64_t* pAccID) {
+    const std::uint64_t nKey = QVProto_MakeReqKey(nConnID, nSerialNo);
+    *pAccID = nKey ? IProtoforge::FindAccIDByReqKey(nKey, true) : 0;
+    return nKey;
+}

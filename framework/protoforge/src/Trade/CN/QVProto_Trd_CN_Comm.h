@@ -94,3 +94,8 @@ PROTOFORGE_EXPORT void CNTrd_LogReply(const CNTrd_ReplyInfo& info);
 // the request's own fields.
 PROTOFORGE_EXPORT void CNTrd_LogRequest(const char* pszLabel, bool bSent, std::uint64_t nAccID,
                       std::uint64_t nReqKey, const std::string& strExtra);
+
+// The key of a reply (0 with a failed check when a half is 0) and the account
+// the request was sent for (0 when unknown); the pair is forgotten.
+PROTOFORGE_EXPORT std::uint64_t CNTrd_ReplyKeyAndAccount(unsigned nConnID, unsigned nSerialNo,
+                                                         std::uint64_t* pAccID);

@@ -1,5 +1,7 @@
 #include "QVProto_Trd_CN_Comm_PingAn.h"
 
+#include "QVProto_Trd_CN_Comm.h"
+
 #include <Bedrock/OMCompress.h>
 #include <Bedrock/OMCrypt.h>
 #include <Bedrock/OMEncode.h>
@@ -392,4 +394,23 @@ std::int32_t CNTrd_PingAn_ReadError(QVJsonReader& reader, std::uint64_t nAccID,
     if (!reader.IsValid() || text.empty()) return QV_ProtoRet_SvrRefuse;
     nErrDescID = IQVData_ErrDesc::AddErrDesc(text.c_str());
     return QV_ProtoRet_Failed;
+}
+
+CNTrd_PingAn_Next CNTrd_PingAn_BeginReply(CNTrd_ReplyInfo& info, QVJsonReader& reader,
+                                          const char* pData, int nLen, bool bListQuery) {
+    if (info.nProtoRet != QV_ProtoRet_SvrReply) return CNTrd_PingAn_Next::Done;
+    std::string strResCode;
+    if (!CNTrd_PingAn_ParseReply(reader, pData, nLen, strResCode)) return CNTrd_PingAn_Next::Done;
+    info.strSvrRet = strResCode;
+    if (strResCode == "0") {
+        info.nProtoRet = QV_ProtoRet_Succeed;
+        return CNTrd_PingAn_Next::ReadBody;
+    }
+    if (bListQuery && CNTrd_PingAn_IsEmptyListCode(strResCode)) {
+        info.nProtoRet = QV_ProtoRet_Succeed;
+        return CNTrd_PingAn_Next::EmptyList;
+    }
+    info.nProtoRet = static_cast<QV_ProtoRet>(
+        CNTrd_PingAn_ReadError(reader, info.nAccID, strResCode, info.nErrDescID));
+    return CNTrd_PingAn_Next::Done;
 }

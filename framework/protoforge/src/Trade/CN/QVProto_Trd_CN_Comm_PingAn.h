@@ -108,3 +108,17 @@ PROTOFORGE_EXPORT std::int32_t CNTrd_PingAn_ReadError(QVJsonReader& reader, std:
 // Called for "-30"/"-31"; the login module installs the account's logout.
 using CNTrd_PingAn_SessionEndedFunc = void (*)(std::uint64_t nAccID);
 PROTOFORGE_EXPORT void CNTrd_PingAn_SetSessionEndedHook(CNTrd_PingAn_SessionEndedFunc lpFunc);
+
+struct CNTrd_ReplyInfo;
+// What a partner reply whose key matched asks of the operation.
+enum class CNTrd_PingAn_Next {
+    Done,       // info holds the final result
+    ReadBody,   // "resCode" "0": decipher "resBody" and read it
+    EmptyList,  // "-370501"/"501" of a list query: store an empty list
+};
+// The shared steps: parse, "resCode" (as the server result), and for a
+// failure code the error reading (and the session end of "-30"/"-31").
+PROTOFORGE_EXPORT CNTrd_PingAn_Next CNTrd_PingAn_BeginReply(CNTrd_ReplyInfo& info,
+                                                            QVJsonReader& reader,
+                                                            const char* pData, int nLen,
+                                                            bool bListQuery);

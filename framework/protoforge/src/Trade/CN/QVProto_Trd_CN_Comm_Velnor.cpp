@@ -251,3 +251,14 @@ std::uint64_t CNTrd_Velnor_GetOrderItemByRealOrderIDHash(Qdt_Trd_Order* pOut,
     OM_WARN();
     return 0;
 }
+
+bool CNTrd_Velnor_BeginReply(CNTrd_ReplyInfo& info, QVJsonReader& reader, const char* pData, int nLen) {
+    if (info.nProtoRet != QV_ProtoRet_SvrReply) return false;
+    if (!CNTrd_Velnor_ParseReply(reader, pData, nLen)) return false;
+    CNTrd_Velnor_Head head;
+    info.nProtoRet = CNTrd_Velnor_ReadHead(reader, info.nAccID, head);
+    info.nUserID = head.nUserID;
+    info.nErrDescID = head.nErrDescID;
+    if (head.bHaveResult) info.strSvrRet = std::to_string(head.nResult);
+    return info.nProtoRet == QV_ProtoRet_Succeed;
+}

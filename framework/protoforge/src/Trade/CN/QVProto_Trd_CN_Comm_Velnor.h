@@ -87,3 +87,11 @@ PROTOFORGE_EXPORT std::uint32_t CNTrd_Velnor_DateOf(std::int64_t nTimeStamp);
 PROTOFORGE_EXPORT std::uint64_t CNTrd_Velnor_GetOrderItemByRealOrderIDHash(Qdt_Trd_Order* pOut,
                                                          std::uint64_t nAccID,
                                                          std::uint64_t nOrderIDHash);
+
+struct CNTrd_ReplyInfo;
+// The shared steps of an own-broker reply whose key matched: for -33333 the
+// frame, "Result", the ids and the error text, into info (result, server
+// result, user id, error-text id). True when the operation should now read
+// its members from reader (the result is then 0 until it says otherwise).
+PROTOFORGE_EXPORT bool CNTrd_Velnor_BeginReply(CNTrd_ReplyInfo& info, QVJsonReader& reader,
+                                               const char* pData, int nLen);
