@@ -14,7 +14,7 @@
 #include "QVJson.h"
 
 // The settings in force and the PEM keys unprotected from their blobs.
-struct CNTrd_PingAn_Active {
+struct PROTOFORGE_EXPORT CNTrd_PingAn_Active {
     QVProto_Trd_CN_PartnerSettings settings;
     std::string strPubKeyPem;
     std::string strPriKeyPem;
@@ -70,7 +70,7 @@ PROTOFORGE_EXPORT void CNTrd_PingAn_MakeHttpHeaders(std::map<std::string, std::s
                                                     const CNTrd_PingAn_Active& active);
 
 // Everything a post carries.
-struct CNTrd_PingAn_Request {
+struct PROTOFORGE_EXPORT CNTrd_PingAn_Request {
     std::string strURL;
     std::string strTransport;  // the URL-encoded envelope: the whole HTTP body
     std::map<std::string, std::string> headers;
