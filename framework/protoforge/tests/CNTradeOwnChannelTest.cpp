@@ -3,6 +3,7 @@
 // choice and the server order number of a stored order.
 #include <Bedrock/OMHash.h>
 #include <Protoforge/IProtoforge.h>
+#include <Protoforge/IQVProto_Trd_CN.h>
 #include <Tallyhouse/IQVData_ErrDesc.h>
 #include <Tallyhouse/IQVData_Trd_AccList.h>
 #include <Tallyhouse/IQVData_Trd_CN_SecuAcc.h>
@@ -344,6 +345,27 @@ TEST_F(CNTradeOwnChannel, ServerOrderNumberOfAStoredOrder) {
     EXPECT_EQ(CNTrd_Velnor_GetOrderItemByRealOrderIDHash(&out, kOwnAcc, letters), 0u);
     EXPECT_EQ(CNTrd_Velnor_GetOrderItemByRealOrderIDHash(&out, kOwnAcc, 999), 0u);
     EXPECT_EQ(warn.Count(), 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CNTradeGeneral, CodeSuffixByMarketType) {
+    const struct {
+        int type;
+        const char16_t* suffix;
+        bool ok;
+    } cases[] = {{1, u".SZ", true}, {3, u".SZ", true}, {2, u".SH", true}, {4, u".SH", true},
+                 {10, u".OC", true}, {5, u"", false}, {0, u"", false}};
+    for (const auto& c : cases) {
+        char16_t out[16] = u"junk";
+        EXPECT_EQ(IQVProto_Trd_CN::GetCodeSuffixByMktType(c.type, out), c.ok) << c.type;
+        EXPECT_EQ(std::u16string(out), c.suffix) << c.type;
+    }
+    vltest::WarnProbe warn;
+    EXPECT_FALSE(IQVProto_Trd_CN::GetCodeSuffixByMktType(1, nullptr));
+    EXPECT_EQ(warn.Count(), 1);
 }
 
 }  // namespace

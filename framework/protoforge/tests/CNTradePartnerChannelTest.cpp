@@ -4,6 +4,7 @@
 #include <Bedrock/OMEncode.h>
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVProto_Trd_CN.h>
+#include <Protoforge/IQVProto_Trd_CN_Login.h>
 #include <Tallyhouse/IQVData_AppInfo.h>
 #include <Tallyhouse/IQVData_ErrDesc.h>
 #include <Tallyhouse/IQVData_Trd_AccList.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <testing/WarnProbe.h>
 #include <vltesting_cntrade/CNTradeResponders.h>
+#include <vltesting_protoforge/ProtoforgeDoubles.h>
 #include <vltesting_switchboard/FakeProtoSenders.h>
 #include <vltesting_switchboard/SwitchboardProbe.h>
 
@@ -150,6 +152,22 @@ TEST_F(CNTradePartnerChannel, SettingsNeverReachTheLog) {
     }
 }
 
+TEST_F(CNTradePartnerChannel, LogoutClearsTradeDataAndThePartnerLoginEverywhere) {
+    vltest::NotifyEventDouble events;
+    IQVProto_Trd_CN_Login::Logout(kAcc);
+    Qdt_Trd_LoginRetInfo_PingAn info;
+    IQVData_Trd_AccList::GetLoginRetInfoPingAn(kAcc, &info);
+    EXPECT_TRUE(info.loginToken.empty());
+    EXPECT_TRUE(info.userCode.empty());
+    ASSERT_EQ(events.Calls().size(), 1u);
+    EXPECT_EQ(events.Calls()[0].nEventID, 33330u);
+    EXPECT_EQ(events.Calls()[0].p[0], static_cast<std::int64_t>(kAcc));
+    // The next request carries no token of the ended session.
+    QVJsonWriter body;
+    ASSERT_NE(CNTrd_PingAn_Send(2614, body, kAcc, true), 0u);
+    EXPECT_EQ(m_partner.Decode(m_layer.Http().Last()).head["loginToken"].asString(), "");
+}
+
 TEST_F(CNTradePartnerChannel, HotKeySwitchNeedsTheDeveloperSetting) {
     IQVProto_Trd_CN::SetTrdEnv_PingAn(true);
     EXPECT_FALSE(IQVProto_Trd_CN::HotKeySwitchTrdEnv_PingAn(false));
@@ -230,10 +248,7 @@ TEST(CNTradePartnerCrypto, TimestampTextIsUTCPlus8) {
 }
 
 TEST_F(CNTradePartnerChannel, ReplyDecodingAndErrors) {
-    std::uint64_t ended = 0;
-    static std::uint64_t* s_pEnded = nullptr;
-    s_pEnded = &ended;
-    CNTrd_PingAn_SetSessionEndedHook([](std::uint64_t acc) { *s_pEnded = acc; });
+    vltest::NotifyEventDouble events;
 
     Json::Value list(Json::arrayValue);
     list.append("x");
@@ -260,16 +275,23 @@ TEST_F(CNTradePartnerChannel, ReplyDecodingAndErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ended = 0;
+        IQVData_Trd_AccList::SetLoginRetInfoPingAn(kAcc, {"tok-1", "U77", "B01", "F900"});
+        const std::size_t before = events.Calls().size();
         QVJsonReader rr;
         std::string rc;
         ASSERT_TRUE(CNTrd_PingAn_ParseReply(rr, c.text.data(), static_cast<int>(c.text.size()), rc));
         std::int64_t errId = 0;
         EXPECT_EQ(CNTrd_PingAn_ReadError(rr, kAcc, rc, errId), c.ret);
-        EXPECT_EQ(ended == kAcc, c.ended);
+        // "-30"/"-31" log the account out: 33330 and no partner login left.
+        const auto calls = events.Calls();
+        const bool ended = calls.size() == before + 1 && calls.back().nEventID == 33330 &&
+                           calls.back().p[0] == static_cast<std::int64_t>(kAcc);
+        EXPECT_EQ(ended, c.ended);
+        Qdt_Trd_LoginRetInfo_PingAn info;
+        IQVData_Trd_AccList::GetLoginRetInfoPingAn(kAcc, &info);
+        EXPECT_EQ(info.loginToken.empty(), c.ended);
         EXPECT_EQ(errId != 0, c.errText);
     }
-    CNTrd_PingAn_SetSessionEndedHook(nullptr);
 
     // Unusable replies leave the result where it was.
     for (const std::string& bad : {std::string(), std::string("{"), std::string(R"({"resCode":0})")}) {

@@ -25,6 +25,14 @@ public:
     // digits; 0 with a failed check for anything but six decimal digits.
     static std::int32_t GetMktTypeByCode(const char16_t* pszCode);
 
+    // ".SZ" (types 1, 3), ".SH" (2, 4) or ".OC" (10) into pszOut (at least 16
+    // units); any other type writes "" and gives false, a null out a failed
+    // check.
+    static bool GetCodeSuffixByMktType(std::int32_t enMkt, char16_t* pszOut);
+
+    // Raises 33332 (P1 the account): windows showing the account reload it.
+    static void NotifyRefreshAll(std::uint64_t nAccID);
+
     // Selects the partner broker's trading environment now: production for
     // true, the test environment for false. A change is logged.
     static void SetTrdEnv_PingAn(bool bProduction);

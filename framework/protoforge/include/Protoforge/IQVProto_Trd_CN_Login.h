@@ -24,6 +24,11 @@ public:
     // duplicate and changes nothing.
     static void RegisterCallBack();
 
+    // Logs the account out of trading locally: clears its trade data and its
+    // partner login result in every process, then raises 33330 (P1 the
+    // account). Works before Init too; nothing is sent.
+    static void Logout(std::uint64_t nAccID);
+
 private:
     // The account's implementation; account 0 is reported and served too.
     static QVProto_Trd_CN_Login* GetImpl(std::uint64_t nAccID);

@@ -1,6 +1,10 @@
 #include <Protoforge/IQVProto_Trd_CN.h>
 #include <Protoforge/Protoforge_Inner_Inline.h>
 
+#include <Bedrock/OMString.h>
+#include <Eventide/OMLParam.h>
+#include <Protoforge/IProtoforge.h>
+
 #include <atomic>
 
 #include "QVProto_Trd_CN_Comm_PingAn.h"
@@ -64,4 +68,26 @@ bool IQVProto_Trd_CN::HotKeySwitchTrdEnv_PingAn(bool bProduction) {
     }
     SetTrdEnv_PingAn(bProduction);
     return true;
+}
+
+bool IQVProto_Trd_CN::GetCodeSuffixByMktType(std::int32_t enMkt, char16_t* pszOut) {
+    if (!pszOut) {
+        OM_WARN();
+        return false;
+    }
+    const char16_t* pszSuffix = u"";
+    switch (enMkt) {
+        case 1:
+        case 3: pszSuffix = u".SZ"; break;
+        case 2:
+        case 4: pszSuffix = u".SH"; break;
+        case 10: pszSuffix = u".OC"; break;
+        default: break;
+    }
+    OM::StrCopy(pszOut, pszSuffix, 16);
+    return pszSuffix[0] != 0;
+}
+
+void IQVProto_Trd_CN::NotifyRefreshAll(std::uint64_t nAccID) {
+    IProtoforge::NotifyEventideent(33332, 0, OMLParam(static_cast<std::int64_t>(nAccID), 0, 0, 0, 0), true);
 }

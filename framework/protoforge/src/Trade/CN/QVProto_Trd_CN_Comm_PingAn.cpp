@@ -11,6 +11,7 @@
 #include <Bedrock/OMWarn.h>
 #include <Crossway/QVInter_Proto.h>
 #include <Protoforge/IProtoforge.h>
+#include <Protoforge/IQVProto_Trd_CN_Login.h>
 #include <Protoforge/Protoforge_Inner_Inline.h>
 #include <Tallyhouse/IQVData_AppInfo.h>
 #include <Tallyhouse/IQVData_ErrDesc.h>
@@ -35,8 +36,6 @@ Store& TheStore() {
     static Store* p = new Store;
     return *p;
 }
-
-std::atomic<CNTrd_PingAn_SessionEndedFunc> g_lpSessionEnded{nullptr};
 
 constexpr int kRSABlockIn = 117;
 constexpr int kRSABlockOut = 128;
@@ -381,14 +380,10 @@ bool CNTrd_PingAn_IsEmptyListCode(const std::string& strResCode) {
     return strResCode == "-370501" || strResCode == "501";
 }
 
-void CNTrd_PingAn_SetSessionEndedHook(CNTrd_PingAn_SessionEndedFunc lpFunc) {
-    g_lpSessionEnded.store(lpFunc);
-}
-
 std::int32_t CNTrd_PingAn_ReadError(QVJsonReader& reader, std::uint64_t nAccID,
                                     const std::string& strResCode, std::int64_t& nErrDescID) {
     if (strResCode == "-30" || strResCode == "-31") {
-        if (const auto lpFunc = g_lpSessionEnded.load()) lpFunc(nAccID);
+        IQVProto_Trd_CN_Login::Logout(nAccID);
     }
     const std::string text = reader.GetStringOpt("resMsg");
     if (!reader.IsValid() || text.empty()) return QV_ProtoRet_SvrRefuse;

@@ -99,15 +99,11 @@ PROTOFORGE_EXPORT bool CNTrd_PingAn_ParseReply(QVJsonReader& reader, const char*
 PROTOFORGE_EXPORT bool CNTrd_PingAn_ReadResBody(QVJsonReader& reader, QVJsonReader& body);
 // "-370501" and "501": a list query that found nothing.
 PROTOFORGE_EXPORT bool CNTrd_PingAn_IsEmptyListCode(const std::string& strResCode);
-// A failure: for "-30"/"-31" the account's partner session ends first; then
+// A failure: for "-30"/"-31" the account is logged out of trading first; then
 // "resMsg". -1 with the stored text's id, or -2001.
 PROTOFORGE_EXPORT std::int32_t CNTrd_PingAn_ReadError(QVJsonReader& reader, std::uint64_t nAccID,
                                                       const std::string& strResCode,
                                                       std::int64_t& nErrDescID);
-
-// Called for "-30"/"-31"; the login module installs the account's logout.
-using CNTrd_PingAn_SessionEndedFunc = void (*)(std::uint64_t nAccID);
-PROTOFORGE_EXPORT void CNTrd_PingAn_SetSessionEndedHook(CNTrd_PingAn_SessionEndedFunc lpFunc);
 
 struct CNTrd_ReplyInfo;
 // What a partner reply whose key matched asks of the operation.
