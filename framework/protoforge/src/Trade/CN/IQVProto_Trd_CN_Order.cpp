@@ -19,6 +19,8 @@
 
 #include "QVProto_Facade.h"
 #include "QVProto_Trd_CN_Comm.h"
+#include "QVProto_Trd_CN_Codes_PingAn.h"
+#include "QVProto_Trd_CN_Comm_PingAn.h"
 #include "QVProto_Trd_CN_Comm_Velnor.h"
 
 namespace {
@@ -100,8 +102,43 @@ bool ParseOrderItem_Velnor(QVJsonReader& item, Qdt_Trd_Order& rec, bool* pbListe
     return true;
 }
 
+// One order object of the partner; every value is text.
+bool ParseOrderItem_PingAn(QVJsonReader& item, Qdt_Trd_Order& rec, bool* pbListed) {
+    rec = Qdt_Trd_Order{};
+    rec.accMarket = 3;
+    rec.secMarket = CNTrd_PingAn_ReadMarket(item);
+    rec.enStatus = CNTrd_PingAn_ReadOrderStatus(item);
+    rec.nOrderIDHash = CNTrd_PingAn_ReadOrderID(item, rec.orderIdText, sizeof(rec.orderIdText));
+    std::string trdId, code, name, isWithdraw;
+    item.GetString("TRD_ID", trdId);
+    const CNTrd_PingAn_TradeID tid = CNTrd_PingAn_TradeIDFromSvr(trdId);
+    rec.side = tid.nSide;
+    rec.orderType = CNTrd_PingAn_ReadPlainOrderFlag(item, !tid.strTypeText.empty()) ? 1 : 0;
+    item.GetString("SECU_CODE", code);
+    item.GetString("SECU_NAME", name);
+    const std::string remark = item.GetStringOpt("OP_REMARK");
+    rec.quantity = CNTrd_PingAn_ReadIntText(item, "QTY");
+    rec.price = CNTrd_PingAn_ReadPrice(item) * 100;
+    rec.dealtQuantity = CNTrd_PingAn_ReadIntText(item, "MATCHED_QTY");
+    rec.dealtAvgPrice = CNTrd_PingAn_ReadDecimalText(item, "MATCHED_PRICE");
+    rec.createTime = rec.updateTime = CNTrd_PingAn_ReadOrderTime(item);
+    item.GetString("IS_WITHDRAW", isWithdraw);
+    rec.tradeFlag = (rec.secMarket == 1 || rec.secMarket == 2) ? 1 : 0;
+    if (!item.IsValid()) return false;
+    ToWide(code, rec.code, 32);
+    ToWide(name, rec.name, 64);
+    ToWide(tid.strTypeText, rec.orderTypeText, 64);
+    *pbListed = isWithdraw != "1";
+    if ((rec.enStatus == 9 || rec.enStatus == 24) && remark.size() > 3)
+        rec.errDescId = static_cast<std::uint64_t>(IQVData_ErrDesc::AddErrDesc(remark.c_str()));
+    return true;
+}
+
+using ParseItemFunc = bool (*)(QVJsonReader&, Qdt_Trd_Order&, bool*);
+
 // Every element through the parser into out; a repeated order is dropped.
-bool ReadOrderList(const Json::Value& list, std::list<Qdt_Trd_Order>& out) {
+bool ReadOrderList(const Json::Value& list, std::list<Qdt_Trd_Order>& out,
+                   ParseItemFunc lpParse = &ParseOrderItem_Velnor) {
     if (!list.isArray()) {
         OM_WARN();
         return false;
@@ -110,7 +147,7 @@ bool ReadOrderList(const Json::Value& list, std::list<Qdt_Trd_Order>& out) {
         QVJsonReader item(element);
         Qdt_Trd_Order rec;
         bool bListed = true;
-        if (!ParseOrderItem_Velnor(item, rec, &bListed)) {
+        if (!lpParse(item, rec, &bListed)) {
             OM_WARN();
             return false;
         }
@@ -146,13 +183,18 @@ public:
                              const char16_t* pszSecuAcc) {
         OMCriticalSectionAutoEL guard(&m_lock);
         std::uint64_t nKey = 0;
-        if (Channel() == CNTrd_Channel::Velnor) nKey = PlaceOrder_Velnor(enSide, pszCode, nQty, nPrice, pszSecuAcc);
+        switch (Channel()) {
+            case CNTrd_Channel::Velnor: nKey = PlaceOrder_Velnor(enSide, pszCode, nQty, nPrice, pszSecuAcc); break;
+            case CNTrd_Channel::PingAn: nKey = PlaceOrder_PingAn(enSide, pszCode, nQty, nPrice, pszSecuAcc); break;
+            case CNTrd_Channel::None: break;
+        }
         if (nKey == 0) OM_WARN();
         return nKey;
     }
 
     std::uint64_t CancelOrder(std::uint64_t nHash) {
         OMCriticalSectionAutoEL guard(&m_lock);
+        if (Channel() == CNTrd_Channel::PingAn) return CancelOrder_PingAn(nHash);
         if (Channel() != CNTrd_Channel::Velnor) return 0;
         Qdt_Trd_Order order{};
         const std::uint64_t nOrderNo = CNTrd_Velnor_GetOrderItemByRealOrderIDHash(&order, m_nAccID, nHash);
@@ -171,6 +213,7 @@ public:
 
     std::uint64_t QueryOneOrder(std::uint64_t nHash) {
         OMCriticalSectionAutoEL guard(&m_lock);
+        if (Channel() == CNTrd_Channel::PingAn) return QueryOneOrder_PingAn(nHash);
         if (Channel() != CNTrd_Channel::Velnor) return 0;
         Qdt_Trd_Order order{};
         const std::uint64_t nOrderNo = CNTrd_Velnor_GetOrderItemByRealOrderIDHash(&order, m_nAccID, nHash);
@@ -198,6 +241,13 @@ public:
         if (Channel() == CNTrd_Channel::Velnor) {
             nKey = RequestListPage("");
             CNTrd_LogRequest("CN_Order_GetOrderList_Velnor", nKey != 0, m_nAccID, nKey, {});
+        } else if (Channel() == CNTrd_Channel::PingAn) {
+            const std::string today = CNTrd_PingAn_DateText(OM::GetSvrTimeStamp());
+            QVJsonWriter body;
+            AddListMembers_PingAn(body, today, today);
+            nKey = CNTrd_PingAn_Send(kCmdList, body, m_nAccID, true);
+            m_nPageKey = nKey;
+            CNTrd_LogRequest("CN_Order_GetOrderList_PingAn", nKey != 0, m_nAccID, nKey, {});
         }
         if (nKey == 0) OM_WARN();
         m_nListKey = nKey;
@@ -210,6 +260,11 @@ public:
         if (Channel() == CNTrd_Channel::Velnor) {
             nKey = RequestHistoryPage(nBegin, nEnd, "");
             CNTrd_LogRequest("CN_Order_GetHistoryOrderList_Velnor", nKey != 0, m_nAccID, nKey, {});
+        } else if (Channel() == CNTrd_Channel::PingAn) {
+            QVJsonWriter body;
+            AddListMembers_PingAn(body, CNTrd_PingAn_DateText(nBegin), CNTrd_PingAn_DateText(nEnd));
+            nKey = CNTrd_PingAn_Send(kCmdHistory, body, m_nAccID, true);
+            CNTrd_LogRequest("CN_Order_GetHistoryOrderList_PingAn", nKey != 0, m_nAccID, nKey, {});
         }
         if (nKey == 0) {
             OM_WARN();
@@ -239,6 +294,7 @@ public:
 
     void OnReply_Place(std::uint64_t nKey, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen) {
         OMCriticalSectionAutoEL guard(&m_lock);
+        if (Channel() == CNTrd_Channel::PingAn) return OnReply_Place_PingAn(nKey, nSerialNo, enRet, pData, nLen);
         if (Channel() != CNTrd_Channel::Velnor) return;
         CNTrd_ReplyInfo info = Begin(kCmdPlace, "CN_Order_PlaceOrder_Velnor", nKey, nSerialNo, enRet);
         const auto it = m_mapPlace.find(nKey);
@@ -266,17 +322,24 @@ public:
 
     void OnReply_Cancel(std::uint64_t nKey, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen) {
         OMCriticalSectionAutoEL guard(&m_lock);
-        if (Channel() != CNTrd_Channel::Velnor) return;
-        CNTrd_ReplyInfo info = Begin(kCmdCancel, "CN_Order_CancelOrder_Velnor", nKey, nSerialNo, enRet);
+        const CNTrd_Channel channel = Channel();
+        if (channel == CNTrd_Channel::None) return;
+        const bool bOwn = channel == CNTrd_Channel::Velnor;
+        CNTrd_ReplyInfo info = Begin(kCmdCancel, bOwn ? "CN_Order_CancelOrder_Velnor" : "CN_Order_CancelOrder_PingAn",
+                                     nKey, nSerialNo, enRet);
         const auto it = m_mapCancel.find(nKey);
         info.bRKMatch = nKey != 0 && it != m_mapCancel.end();
         if (!info.bRKMatch) return CNTrd_LogReply(info);
         const std::uint64_t nHash = it->second;
         m_mapCancel.erase(it);
         QVJsonReader reader;
-        if (CNTrd_Velnor_BeginReply(info, reader, pData, nLen)) {
-            std::uint64_t nOrderNo = 0;
-            if (!reader.GetUInt64("OrdersNo", nOrderNo) || nOrderNo == 0) info.nProtoRet = QV_ProtoRet_DataErr;
+        if (bOwn) {
+            if (CNTrd_Velnor_BeginReply(info, reader, pData, nLen)) {
+                std::uint64_t nOrderNo = 0;
+                if (!reader.GetUInt64("OrdersNo", nOrderNo) || nOrderNo == 0) info.nProtoRet = QV_ProtoRet_DataErr;
+            }
+        } else if (CNTrd_PingAn_BeginReply(info, reader, pData, nLen, false) == CNTrd_PingAn_Next::ReadBody) {
+            if (ReadOneOrderID_PingAn(reader).empty()) info.nProtoRet = QV_ProtoRet_DataErr;
         }
         info.strExtra = "OrderIDHash=" + std::to_string(nHash);
         CNTrd_FinishReply(info, kEventCancel, pData, nLen, static_cast<std::int64_t>(nHash));
@@ -286,6 +349,7 @@ public:
 
     void OnReply_List(std::uint64_t nKey, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen) {
         OMCriticalSectionAutoEL guard(&m_lock);
+        if (Channel() == CNTrd_Channel::PingAn) return OnReply_List_PingAn(nKey, nSerialNo, enRet, pData, nLen);
         if (Channel() != CNTrd_Channel::Velnor) return;
         if (OnReply_One(nKey, nSerialNo, enRet, pData, nLen)) return;
         CNTrd_ReplyInfo info = Begin(kCmdList, "CN_Order_GetOrderList_Velnor", nKey, nSerialNo, enRet);
@@ -327,8 +391,12 @@ public:
 
     void OnReply_History(std::uint64_t nKey, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen) {
         OMCriticalSectionAutoEL guard(&m_lock);
-        if (Channel() != CNTrd_Channel::Velnor) return;
-        CNTrd_ReplyInfo info = Begin(kCmdHistory, "CN_Order_GetHistoryOrderList_Velnor", nKey, nSerialNo, enRet);
+        const CNTrd_Channel channel = Channel();
+        if (channel == CNTrd_Channel::None) return;
+        const bool bOwn = channel == CNTrd_Channel::Velnor;
+        CNTrd_ReplyInfo info = Begin(kCmdHistory, bOwn ? "CN_Order_GetHistoryOrderList_Velnor"
+                                                       : "CN_Order_GetHistoryOrderList_PingAn",
+                                     nKey, nSerialNo, enRet);
         auto it = m_history.begin();
         while (it != m_history.end() && !(nKey != 0 && it->nPageKey == nKey)) ++it;
         info.bRKMatch = it != m_history.end();
@@ -339,7 +407,21 @@ public:
         bool bComplete = false;
         QVJsonReader reader;
         std::string strPageFlag;
-        if (CNTrd_Velnor_BeginReply(info, reader, pData, nLen)) {
+        if (!bOwn) {
+            switch (CNTrd_PingAn_BeginReply(info, reader, pData, nLen, true)) {
+                case CNTrd_PingAn_Next::ReadBody: {
+                    QVJsonReader body;
+                    if (CNTrd_PingAn_ReadResBody(reader, body) &&
+                        ReadOrderList(body.Value(), node.orders, &ParseOrderItem_PingAn))
+                        bComplete = true;
+                    else
+                        info.nProtoRet = QV_ProtoRet_DataErr;
+                    break;
+                }
+                case CNTrd_PingAn_Next::EmptyList: bComplete = true; break;
+                case CNTrd_PingAn_Next::Done: break;
+            }
+        } else if (CNTrd_Velnor_BeginReply(info, reader, pData, nLen)) {
             Json::Value list;
             const bool bOK = reader.GetString("PageFlag", strPageFlag) &&
                              CNTrd_GetJsonArray(reader, "List", list, 0) && ReadOrderList(list, node.orders);
@@ -581,6 +663,168 @@ private:
         const std::int64_t nSince = OM::GetSvrTimeStamp() - last->second;
         const bool bTransitional = rec.enStatus == 0 || rec.enStatus == 1 || rec.enStatus == 3 || rec.enStatus == 4;
         return nSince < kFollowSeconds && bTransitional;
+    }
+
+    void AddListMembers_PingAn(QVJsonWriter& body, const std::string& begin, const std::string& end) {
+        body.SetString("BEGIN_DATE", begin);
+        body.SetString("END_DATE", end);
+        body.SetString("GET_ORDERS_MODE", "0");
+        body.SetString("R_LAST_SN", "0");
+        body.SetString("R_COUNT", "3000");
+    }
+
+    // "ORDER_ID" of the one element the deciphered body must be; "" else.
+    static std::string ReadOneOrderID_PingAn(QVJsonReader& reader) {
+        QVJsonReader body;
+        if (!CNTrd_PingAn_ReadResBody(reader, body) || !body.Value().isArray() || body.Value().size() != 1) return {};
+        QVJsonReader item(body.Value()[0]);
+        std::string id;
+        item.GetString("ORDER_ID", id);
+        return id;
+    }
+
+    std::uint64_t PlaceOrder_PingAn(std::int32_t enSide, const char16_t* pszCode, std::int64_t nQty,
+                                    std::int64_t nPrice, const char16_t* pszSecuAcc) {
+        const std::string code = ToUTF8(pszCode);
+        const std::uint64_t nLocalID = (OM::GetRand_UInt64() & 0xFFFFFFFFull) >> 1;
+        const QV_MktType_CN enMkt = CNTrd_GetMktTypeByCode(pszCode);
+        bool bDefault = true;
+        const std::string secuAcc = CNTrd_SelectSecuAcc(enMkt, m_nAccID, pszSecuAcc, true, &bDefault);
+        const std::int64_t nMilli = nPrice / 100;
+        QVJsonWriter body;
+        CNTrd_PingAn_AddTerminalMembers(body);
+        body.SetString("MSG_SERIAL_NO", "");
+        body.SetString("BIZ_NO", LocalIDText(nLocalID));
+        body.SetString("MARKET", CNTrd_PingAn_MarketToSvr(enMkt));
+        body.SetString("SECU_ACC", secuAcc);
+        body.SetString("TRD_ID", CNTrd_PingAn_SideToSvr(enSide));
+        body.SetString("SECU_CODE", code);
+        body.SetString("QTY", CNTrd_PingAn_QtyText(nQty));
+        body.SetString("PRICE", CNTrd_PingAn_PriceText(nMilli));
+        const std::uint64_t nKey = CNTrd_PingAn_Send(kCmdPlace, body, m_nAccID, true);
+        if (nKey) {
+            m_mapPlace[nKey] = OM::HashStrToUInt64(LocalIDText(nLocalID).c_str());
+            AddLocalOrder(nLocalID, enSide, pszCode, enMkt, nQty, nMilli);
+        }
+        CNTrd_LogRequest("CN_Order_PlaceOrder_PingAn", nKey != 0, m_nAccID, nKey,
+                         " LocalID=" + std::to_string(nLocalID) + " Side=" + std::to_string(enSide) +
+                             " Code=" + code + " Qty=" + std::to_string(nQty) + " Price=" + std::to_string(nMilli) +
+                             " SecuID=" + secuAcc + (bDefault ? " Default" : " Select"));
+        return nKey;
+    }
+
+    std::uint64_t CancelOrder_PingAn(std::uint64_t nHash) {
+        Qdt_Trd_Order order{};
+        if (!CNTrd_PingAn_GetOrderItemByRealOrderIDHash(&order, m_nAccID, nHash)) return 0;
+        m_mapLastAction[nHash] = OM::GetSvrTimeStamp();
+        QVJsonWriter body;
+        CNTrd_PingAn_AddTerminalMembers(body);
+        body.SetString("MARKET", CNTrd_PingAn_MarketToSvr(CNTrd_GetMktTypeByCode(order.code)));
+        body.SetString("ORDER_ID", order.orderIdText);
+        const std::uint64_t nKey = CNTrd_PingAn_Send(kCmdCancel, body, m_nAccID, true);
+        if (nKey) m_mapCancel[nKey] = nHash;
+        CNTrd_LogRequest("CN_Order_CancelOrder_PingAn", nKey != 0, m_nAccID, nKey,
+                         std::string(" OrderID=") + order.orderIdText + " OrderIDHash=" + std::to_string(nHash));
+        return nKey;
+    }
+
+    std::uint64_t QueryOneOrder_PingAn(std::uint64_t nHash) {
+        Qdt_Trd_Order order{};
+        if (!CNTrd_PingAn_GetOrderItemByRealOrderIDHash(&order, m_nAccID, nHash)) return 0;
+        const std::string today = CNTrd_PingAn_DateText(OM::GetSvrTimeStamp());
+        QVJsonWriter body;
+        AddListMembers_PingAn(body, today, today);
+        body.SetString("ORDER_ID", order.orderIdText);
+        const std::uint64_t nKey = CNTrd_PingAn_Send(kCmdList, body, m_nAccID, true);
+        if (nKey) m_mapOne[nKey] = nHash;
+        CNTrd_LogRequest("CN_Order_QueryOneOrder_PingAn", nKey != 0, m_nAccID, nKey,
+                         std::string(" OrderID=") + order.orderIdText + " OrderIDHash=" + std::to_string(nHash));
+        return nKey;
+    }
+
+    void OnReply_Place_PingAn(std::uint64_t nKey, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen) {
+        CNTrd_ReplyInfo info = Begin(kCmdPlace, "CN_Order_PlaceOrder_PingAn", nKey, nSerialNo, enRet);
+        const auto it = m_mapPlace.find(nKey);
+        info.bRKMatch = nKey != 0 && it != m_mapPlace.end();
+        if (!info.bRKMatch) return CNTrd_LogReply(info);
+        const std::uint64_t nLocalHash = it->second;
+        m_mapPlace.erase(it);
+        std::uint64_t nNewHash = 0;
+        std::string strOrderID;
+        QVJsonReader reader;
+        if (CNTrd_PingAn_BeginReply(info, reader, pData, nLen, false) == CNTrd_PingAn_Next::ReadBody) {
+            strOrderID = ReadOneOrderID_PingAn(reader);
+            if (!strOrderID.empty()) nNewHash = SwitchToServerOrder(strOrderID, nLocalHash);
+            if (nNewHash == 0) info.nProtoRet = QV_ProtoRet_DataErr;
+        }
+        // The partner's risk-assessment refusal: the order view prompts for it.
+        const std::int64_t nRiskFlag = info.strSvrRet == "303918" ? 1 : 0;
+        QVProto_LogSvrReplyErr(kCmdPlace, info.nProtoRet, pData, nLen, __FILE_NAME__, __LINE__);
+        info.strExtra = "LocalIDHash=" + std::to_string(nLocalHash) + " OrderIDHash=" + std::to_string(nNewHash) +
+                        " OrderID=" + strOrderID;
+        CNTrd_LogReply(info);
+        OnPlaceResult(info.nProtoRet, nKey, info.nErrDescID, nLocalHash, nNewHash, nRiskFlag);
+    }
+
+    bool OnReply_One_PingAn(std::uint64_t nKey, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen) {
+        const auto it = m_mapOne.find(nKey);
+        if (nKey == 0 || it == m_mapOne.end()) return false;
+        const std::uint64_t nHash = it->second;
+        m_mapOne.erase(it);
+        CNTrd_ReplyInfo info = Begin(kCmdList, "CN_Order_QueryOneOrder_PingAn", nKey, nSerialNo, enRet);
+        info.bRKMatch = true;
+        info.strExtra = "OrderIDHash=" + std::to_string(nHash);
+        QVJsonReader reader;
+        Qdt_Trd_Order rec{};
+        bool bGot = false;
+        if (CNTrd_PingAn_BeginReply(info, reader, pData, nLen, false) == CNTrd_PingAn_Next::ReadBody) {
+            QVJsonReader body;
+            std::list<Qdt_Trd_Order> got;
+            bGot = CNTrd_PingAn_ReadResBody(reader, body) && ReadOrderList(body.Value(), got, &ParseOrderItem_PingAn) &&
+                   got.size() == 1;
+            if (bGot) {
+                rec = got.front();
+                if (rec.nOrderIDHash != nHash) OM_WARN();
+            } else {
+                info.nProtoRet = QV_ProtoRet_DataErr;
+            }
+        }
+        bool bPoll = false;
+        if (bGot) {
+            bPoll = CheckOrderChange(rec);
+            IQVData_Trd_Order::SetOrderAndCheckNewOrOld(m_nAccID, rec, false);
+        }
+        CNTrd_FinishReply(info, kEventOne, pData, nLen, static_cast<std::int64_t>(nHash));
+        NotifyChanged(m_nAccID);
+        if (bPoll) QueryOneOrder(rec.nOrderIDHash);
+        AfterReply(enRet);
+        return true;
+    }
+
+    void OnReply_List_PingAn(std::uint64_t nKey, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen) {
+        if (OnReply_One_PingAn(nKey, nSerialNo, enRet, pData, nLen)) return;
+        CNTrd_ReplyInfo info = Begin(kCmdList, "CN_Order_GetOrderList_PingAn", nKey, nSerialNo, enRet);
+        info.bRKMatch = nKey != 0 && nKey == m_nListKey;
+        if (!info.bRKMatch) return CNTrd_LogReply(info);
+        m_nPageKey = 0;
+        bool bStore = false;
+        QVJsonReader reader;
+        switch (CNTrd_PingAn_BeginReply(info, reader, pData, nLen, true)) {
+            case CNTrd_PingAn_Next::ReadBody: {
+                QVJsonReader body;
+                bStore = CNTrd_PingAn_ReadResBody(reader, body) &&
+                         ReadOrderList(body.Value(), m_today, &ParseOrderItem_PingAn);
+                if (!bStore) info.nProtoRet = QV_ProtoRet_DataErr;
+                break;
+            }
+            case CNTrd_PingAn_Next::EmptyList: bStore = true; break;
+            case CNTrd_PingAn_Next::Done: break;
+        }
+        if (bStore) StoreTodayList();
+        m_nListKey = 0;
+        CNTrd_FinishReply(info, kEventList, pData, nLen);
+        if (bStore) NotifyChanged(m_nAccID);
+        AfterReply(enRet);
     }
 
     std::uint64_t RequestListPage(const std::string& strPageFlag) {
