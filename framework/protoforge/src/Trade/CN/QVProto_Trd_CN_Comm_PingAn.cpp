@@ -154,13 +154,13 @@ std::string CNTrd_PingAn_Sign(const std::string& strSecret, const std::string& s
     return hex;
 }
 
-std::string CNTrd_PingAn_Encipher(const std::string& strPubKeyPem, const std::string& strBody) {
+std::string CNTrd_PingAn_Encipher(const std::string& strPubKeyPem, const std::string& strBody, bool bBare) {
     if (strPubKeyPem.empty() || strBody.empty()) return {};
     const int nIn = static_cast<int>(strBody.size());
     const int nCap = OMCrypt_RSA_CalcEncBufLen(nIn);
     std::string enc(static_cast<std::size_t>(nCap), '\0');
     const int nEnc =
-        OMCrypt_RSA_PublicEncrypt(strPubKeyPem.c_str(), false, strBody.data(), nIn, enc.data(), nCap);
+        OMCrypt_RSA_PublicEncrypt(strPubKeyPem.c_str(), bBare, strBody.data(), nIn, enc.data(), nCap);
     if (nEnc <= 0 || nEnc % kRSABlockOut != 0) return {};
     const int nB64 = OM::Base64_CalcEncBufLen(nEnc);
     std::string out(static_cast<std::size_t>(nB64), '\0');
@@ -239,15 +239,13 @@ void CNTrd_PingAn_AddDeviceInfo(QVJsonWriter& body, const std::string& strReqID,
     }
     Qdt_AppInfo app{};
     if (!IQVData_AppInfo::GetAppInfo(&app)) OM_WARN();
-    Json::Value device(Json::objectValue);
-    device["appChannel"] = "OPENAPI";
-    device["appName"] = "OPENAPI";
-    device["deviceId"] = active.settings.strOpenID;
-    device["userAgent"] = active.settings.strOpenID;
-    device["clientIp"] = ClientIP(app);
-    device["requestId"] = strReqID;
-    device["traceId"] = strReqID;
-    body.SetValue("deviceInfo", device);
+    body.SetString("appChannel", "OPENAPI");
+    body.SetString("appName", "OPENAPI");
+    body.SetString("deviceId", active.settings.strOpenID);
+    body.SetString("userAgent", active.settings.strOpenID);
+    body.SetString("clientIp", ClientIP(app));
+    body.SetString("requestId", strReqID);
+    body.SetString("traceId", strReqID);
 }
 
 std::string CNTrd_PingAn_MakeHead(const std::string& strBody, std::uint64_t nAccID,
@@ -408,4 +406,62 @@ CNTrd_PingAn_Next CNTrd_PingAn_BeginReply(CNTrd_ReplyInfo& info, QVJsonReader& r
     info.nProtoRet = static_cast<QV_ProtoRet>(
         CNTrd_PingAn_ReadError(reader, info.nAccID, strResCode, info.nErrDescID));
     return CNTrd_PingAn_Next::Done;
+}
+
+std::string CNTrd_PingAn_DecodePicture(const std::string& strText) {
+    constexpr std::size_t kPrefix = 22;
+    if (strText.size() <= kPrefix) {
+        OM_WARN();
+        return {};
+    }
+    std::string b64;
+    b64.reserve(strText.size() - kPrefix);
+    for (std::size_t i = kPrefix; i < strText.size(); ++i) {
+        if (strText[i] == '\r' && i + 1 < strText.size() && strText[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        b64 += strText[i];
+    }
+    const int nText = static_cast<int>(b64.size());
+    const int nDec = OM::Base64_CalcDecBufLen(b64.data(), nText);
+    if (nDec <= 0) {
+        OM_WARN();
+        return {};
+    }
+    std::string out(static_cast<std::size_t>(nDec), '\0');
+    if (OM::Base64_Decode(b64.data(), nText, out.data(), nDec) != nDec) {
+        OM_WARN();
+        return {};
+    }
+    return out;
+}
+
+int CNTrd_PingAn_RiskLimitType(const Json::Value& list, std::int64_t nNow) {
+    if (!list.isArray() || list.empty()) return 0;
+    std::string strNew, strOld, strLast;
+    bool bNew = false, bOld = false;
+    for (const Json::Value& e : list) {
+        if (!e.isObject() || !e.isMember("RISK_LIMIT_DATE") || !e["RISK_LIMIT_DATE"].isString()) continue;
+        const std::string date = e["RISK_LIMIT_DATE"].asString();
+        strLast = date;
+        if (!e.isMember("RISK_CLS") || !e["RISK_CLS"].isString()) continue;
+        const std::string cls = e["RISK_CLS"].asString();
+        if (cls.size() < 2) continue;
+        if (!bNew && cls.compare(0, 2, "11") == 0) {
+            strNew = date;
+            bNew = true;
+        } else if (!bOld && cls.compare(0, 2, "01") == 0) {
+            strOld = date;
+            bOld = true;
+        }
+    }
+    const std::string chosen = bNew ? strNew : (bOld ? strOld : strLast);
+    if (chosen.empty() || chosen == "0") return 3;
+    if (chosen.size() != 8) return 0;
+    const std::int64_t nLimit = OM::FullTimeStrToTimeStamp((chosen + " 00:00:00").c_str(), 8);
+    if (nLimit == 0) return 0;
+    if (nLimit < nNow) return 1;
+    if (nLimit - nNow < 2592000) return 2;
+    return 0;
 }

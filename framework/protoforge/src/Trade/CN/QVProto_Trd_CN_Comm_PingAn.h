@@ -42,8 +42,10 @@ PROTOFORGE_EXPORT std::string CNTrd_PingAn_Sign(const std::string& strSecret,
                                                 const std::string& strBody);
 // Base64 of the body's 117-byte blocks, each enciphered to 128 bytes; ""
 // when any block fails.
+// With bBare the key is the Base64 body of the key alone (the login's
+// public key as the partner sends it).
 PROTOFORGE_EXPORT std::string CNTrd_PingAn_Encipher(const std::string& strPubKeyPem,
-                                                    const std::string& strBody);
+                                                    const std::string& strBody, bool bBare = false);
 // The reverse with the client's private key: "" unless the Base64 text is
 // exact, a whole number of blocks, and deciphers to a non-empty text.
 PROTOFORGE_EXPORT std::string CNTrd_PingAn_Decipher(const std::string& strPriKeyPem,
@@ -56,8 +58,8 @@ PROTOFORGE_EXPORT std::string CNTrd_PingAn_TimeText(std::int64_t nTimeStamp);
 // "BRANCH" from the account's stored partner login.
 PROTOFORGE_EXPORT void CNTrd_PingAn_AddLoginMembers(unsigned nCmd, std::uint64_t nAccID,
                                                     QVJsonWriter& body);
-// The device-information object of the login steps; nothing (failed check)
-// without a request id.
+// The device-information members the login steps put into their bodies;
+// nothing (failed check) without a request id.
 PROTOFORGE_EXPORT void CNTrd_PingAn_AddDeviceInfo(QVJsonWriter& body, const std::string& strReqID,
                                                   const CNTrd_PingAn_Active& active);
 
@@ -118,3 +120,12 @@ PROTOFORGE_EXPORT CNTrd_PingAn_Next CNTrd_PingAn_BeginReply(CNTrd_ReplyInfo& inf
                                                             QVJsonReader& reader,
                                                             const char* pData, int nLen,
                                                             bool bListQuery);
+
+// A "validationImg" data URL as picture bytes: the 22-character prefix is
+// skipped, CR LF pairs are dropped, the rest is Base64. "" (failed check)
+// when nothing decodes; a text of 22 characters or fewer is no picture.
+PROTOFORGE_EXPORT std::string CNTrd_PingAn_DecodePicture(const std::string& strText);
+
+// The risk-limit type of a 2618 result array at server time nNow: 1 expired,
+// 2 expiring within 30 days, 3 no date, 0 nothing to tell.
+PROTOFORGE_EXPORT int CNTrd_PingAn_RiskLimitType(const Json::Value& list, std::int64_t nNow);
