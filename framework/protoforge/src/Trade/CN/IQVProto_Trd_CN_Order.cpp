@@ -6,6 +6,7 @@
 #include <Eventide/OMLParam.h>
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVProto_Trd_CN_Acc.h>
+#include <Protoforge/IQVProto_Trd_CN_Deal.h>
 #include <Protoforge/IQVProto_Trd_CN_Order.h>
 #include <Protoforge/Protoforge_Inner_Inline.h>
 #include <Tallyhouse/IQVData_AppInfo.h>
@@ -658,6 +659,7 @@ private:
         if (stored.enStatus == rec.enStatus && stored.dealtQuantity == rec.dealtQuantity) return false;
         IQVProto_Trd_CN_Acc::QueryFund(m_nAccID);
         IQVProto_Trd_CN_Acc::QueryPosition(m_nAccID);
+        if (rec.dealtQuantity != 0) IQVProto_Trd_CN_Deal::QueryOneOrderDeal(m_nAccID, rec.nOrderIDHash);
         const auto last = m_mapLastAction.find(rec.nOrderIDHash);
         if (last == m_mapLastAction.end()) return false;
         const std::int64_t nSince = OM::GetSvrTimeStamp() - last->second;
