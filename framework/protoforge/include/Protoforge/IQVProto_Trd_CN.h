@@ -33,6 +33,12 @@ public:
     // Raises 33332 (P1 the account): windows showing the account reload it.
     static void NotifyRefreshAll(std::uint64_t nAccID);
 
+    // Re-reads everything of the account: fund, positions, today's orders,
+    // with bHistory also today's deals and transfers, then the bank accounts
+    // and the securities accounts. The keys are dropped; the modules' events
+    // bring the results.
+    static void ReqAccAllProto(std::uint64_t nAccID, bool bHistory);
+
     // Selects the partner broker's trading environment now: production for
     // true, the test environment for false. A change is logged.
     static void SetTrdEnv_PingAn(bool bProduction);

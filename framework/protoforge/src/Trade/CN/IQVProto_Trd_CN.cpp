@@ -4,6 +4,11 @@
 #include <Bedrock/OMString.h>
 #include <Eventide/OMLParam.h>
 #include <Protoforge/IProtoforge.h>
+#include <Protoforge/IQVProto_Trd_CN_Acc.h>
+#include <Protoforge/IQVProto_Trd_CN_BankTrans.h>
+#include <Protoforge/IQVProto_Trd_CN_Deal.h>
+#include <Protoforge/IQVProto_Trd_CN_Order.h>
+#include <Protoforge/IQVProto_Trd_CN_SecuAcc.h>
 
 #include <atomic>
 
@@ -90,4 +95,16 @@ bool IQVProto_Trd_CN::GetCodeSuffixByMktType(std::int32_t enMkt, char16_t* pszOu
 
 void IQVProto_Trd_CN::NotifyRefreshAll(std::uint64_t nAccID) {
     IProtoforge::NotifyEventideent(33332, 0, OMLParam(static_cast<std::int64_t>(nAccID), 0, 0, 0, 0), true);
+}
+
+void IQVProto_Trd_CN::ReqAccAllProto(std::uint64_t nAccID, bool bHistory) {
+    IQVProto_Trd_CN_Acc::QueryFund(nAccID);
+    IQVProto_Trd_CN_Acc::QueryPosition(nAccID);
+    IQVProto_Trd_CN_Order::QueryOrderList(nAccID);
+    if (bHistory) {
+        IQVProto_Trd_CN_Deal::QueryDealList(nAccID);
+        IQVProto_Trd_CN_BankTrans::QueryTransActionList(nAccID);
+    }
+    IQVProto_Trd_CN_BankTrans::QueryBankAccList(nAccID);
+    IQVProto_Trd_CN_SecuAcc::QuerySecuAccList(nAccID);
 }
