@@ -37,6 +37,13 @@ public:
     // The partner's picture code for the account (event 33328 with the
     // picture as data); 0 for other brokers.
     static std::uint64_t GetVerifyCode(std::uint64_t nAccID);
+    // The partner login that precedes binding a partner account: runs on the
+    // placeholder account 1; its success sends the bind command, its failure
+    // raises 33325. Returns the public-key request's key.
+    static std::uint64_t LoginForBind(std::uint64_t nUserID, std::int32_t enBroker, const char16_t* pszFundID,
+                                      const char16_t* pszPwd, const char16_t* pszVerifyCode);
+    // The picture code for a binding (placeholder account, broker 1004 only).
+    static std::uint64_t GetVerifyCodeForBind(std::int32_t enBroker, const char16_t* pszFundID);
 
     // Reply routing of commands 2610, 2613, 2609 and 2618.
     static void OnReply_Login_GetPreInfo(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,

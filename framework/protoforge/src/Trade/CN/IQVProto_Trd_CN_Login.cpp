@@ -6,6 +6,7 @@
 #include <Bedrock/OMTime.h>
 #include <Eventide/OMLParam.h>
 #include <Protoforge/IProtoforge.h>
+#include <Protoforge/IQVProto_Trd_CN_Bind.h>
 #include <Protoforge/Protoforge_Inner_Inline.h>
 #include <Tallyhouse/IQVData_Trd_AccList.h>
 #include <Tallyhouse/ITallyhouse.h>
@@ -25,6 +26,8 @@ constexpr unsigned kCmdRiskDate = 2618;
 constexpr unsigned kEventLogin = 33329;
 constexpr unsigned kEventVerifyCode = 33328;
 constexpr unsigned kEventRiskLimit = 33334;
+constexpr unsigned kEventBind = 33325;
+constexpr std::uint64_t kPlaceholder = 1;
 
 std::string ToUTF8(const char16_t* psz) {
     if (!psz || !psz[0]) return {};
@@ -63,6 +66,30 @@ public:
     explicit QVProto_Trd_CN_Login(std::uint64_t nAccID) : m_nAccID(nAccID) {}
     ~QVProto_Trd_CN_Login() { ForgetSecrets(); }
 
+    std::uint64_t LoginForBind(std::uint64_t nUserID, std::int32_t enBroker, const char16_t* pszFundID,
+                               const char16_t* pszPwd, const char16_t* pszVerifyCode) {
+        OMCriticalSectionAutoEL guard(&m_lock);
+        if (nUserID == 0 || !pszFundID || !pszFundID[0] || !pszPwd || !pszPwd[0] || enBroker != QV_BrokerID_PingAn) {
+            OM_WARN();
+            return 0;
+        }
+        m_nBindUserID = nUserID;
+        m_enBindBroker = enBroker;
+        m_strBindFundID = ToUTF8(pszFundID);
+        m_nLoginKey = Login_PingAn_Step1(pszPwd, pszVerifyCode);
+        return m_nLoginKey;
+    }
+
+    std::uint64_t GetVerifyCodeForBind(std::int32_t enBroker, const char16_t* pszFundID) {
+        OMCriticalSectionAutoEL guard(&m_lock);
+        m_nVerifyKey = 0;
+        if (enBroker != QV_BrokerID_PingAn) {
+            OM_WARN();
+            return 0;
+        }
+        return SendVerifyCode(ToUTF8(pszFundID));
+    }
+
     std::uint64_t Login(const char16_t* pszPwd, const char16_t* pszVerifyCode) {
         OMCriticalSectionAutoEL guard(&m_lock);
         if (!pszPwd || !pszPwd[0]) {
@@ -70,7 +97,7 @@ public:
             return 0;
         }
         m_nLoginKey = 0;
-        switch (CNTrd_GetChannel(m_nAccID)) {
+        switch (Channel()) {
             case CNTrd_Channel::Velnor: m_nLoginKey = Login_Velnor(pszPwd); break;
             case CNTrd_Channel::PingAn: m_nLoginKey = Login_PingAn_Step1(pszPwd, pszVerifyCode); break;
             case CNTrd_Channel::None: break;
@@ -85,13 +112,7 @@ public:
             OM_WARN();
             return 0;
         }
-        const std::string reqID = QVProto_UInt64Text(OM::GetRand_UInt64());
-        QVJsonWriter body;
-        CNTrd_PingAn_AddDeviceInfo(body, reqID, *CNTrd_PingAn_GetActive());
-        body.SetString("name", FundID(m_nAccID));
-        m_nVerifyKey = CNTrd_PingAn_Send(kCmdVerifyCode, body, m_nAccID, false, reqID.c_str());
-        CNTrd_LogRequest("CN_Login_GetVerifyCode_PingAn", m_nVerifyKey != 0, m_nAccID, m_nVerifyKey, {});
-        return m_nVerifyKey;
+        return SendVerifyCode(FundID(m_nAccID));
     }
 
     void OnReply_PreInfo(std::uint64_t nKey, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen) {
@@ -113,11 +134,32 @@ public:
         }
         ForgetSecrets();
         RaiseLogin(info.nProtoRet, info.nErrDescID, {});
+        ClearBind();
     }
 
     void OnReply_Login(std::uint64_t nKey, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen) {
-        OMCriticalSectionAutoEL guard(&m_lock);
-        const CNTrd_Channel channel = CNTrd_GetChannel(m_nAccID);
+        BindHandOver handOver;
+        {
+            OMCriticalSectionAutoEL guard(&m_lock);
+            OnReply_Login_Locked(nKey, nSerialNo, enRet, pData, nLen, handOver);
+        }
+        // Outside the placeholder's lock: the bind command takes the binding
+        // module's lock, which is held while that module calls in here.
+        if (handOver.nPreInfoKey != 0)
+            IQVProto_Trd_CN_Bind::CMD2009Bind(handOver.nUserID, handOver.enBroker, handOver.fundID.c_str(),
+                                              handOver.nPreInfoKey);
+    }
+
+    struct BindHandOver {
+        std::uint64_t nUserID = 0;
+        std::int32_t enBroker = 0;
+        std::u16string fundID;
+        std::uint64_t nPreInfoKey = 0;
+    };
+
+    void OnReply_Login_Locked(std::uint64_t nKey, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen,
+                              BindHandOver& handOver) {
+        const CNTrd_Channel channel = Channel();
         if (channel == CNTrd_Channel::None) return;
         const bool bOwn = channel == CNTrd_Channel::Velnor;
         CNTrd_ReplyInfo info = Begin(kCmdLogin, bOwn ? "CN_Login_Velnor" : "CN_Login_PingAn", nKey, m_nLoginKey,
@@ -153,7 +195,18 @@ public:
         }
         QVProto_LogSvrReplyErr(kCmdLogin, info.nProtoRet, pData, nLen, __FILE_NAME__, __LINE__);
         CNTrd_LogReply(info);
+        if (m_nAccID == kPlaceholder && info.nProtoRet == QV_ProtoRet_Succeed) {
+            handOver.nUserID = m_nBindUserID;
+            handOver.enBroker = m_enBindBroker;
+            std::u16string wide(m_strBindFundID.size() + 1, u'\0');
+            OM::UTF8ToUnicode(m_strBindFundID.c_str(), wide.data(), static_cast<int>(wide.size()));
+            handOver.fundID = wide.c_str();
+            handOver.nPreInfoKey = m_nPreInfoKey;
+            ClearBind();
+            return;
+        }
         RaiseLogin(info.nProtoRet, info.nErrDescID, picture);
+        if (m_nAccID == kPlaceholder) ClearBind();
         if (info.nProtoRet == QV_ProtoRet_Succeed) QueryRiskLimitDate();
     }
 
@@ -235,10 +288,11 @@ private:
     }
 
     void RaiseLogin(std::int32_t nRet, std::int64_t nErrDescID, const std::string& picture, std::uint64_t nKey = 0) {
-        OMLParam param(static_cast<std::int64_t>(nKey ? nKey : m_nPreInfoKey), static_cast<std::int64_t>(m_nAccID),
-                       nErrDescID, picture.empty() ? 0 : 1, 0);
+        const bool bBind = m_nAccID == kPlaceholder;
+        OMLParam param(static_cast<std::int64_t>(nKey ? nKey : m_nPreInfoKey),
+                       bBind ? 0 : static_cast<std::int64_t>(m_nAccID), nErrDescID, picture.empty() ? 0 : 1, 0);
         if (!picture.empty()) param.SetExData(picture.data(), static_cast<int>(picture.size()));
-        IProtoforge::NotifyEventideent(kEventLogin, static_cast<unsigned>(nRet), param, true);
+        IProtoforge::NotifyEventideent(bBind ? kEventBind : kEventLogin, static_cast<unsigned>(nRet), param, true);
     }
 
     std::uint64_t Login_Velnor(const char16_t* pszPwd) {
@@ -270,7 +324,8 @@ private:
     }
 
     std::uint64_t Login_PingAn_Step2() {
-        std::string plain = FundID(m_nAccID) + "|" + m_strPwd + "|" + m_strTimestamp;
+        std::string plain = (m_nAccID == kPlaceholder ? m_strBindFundID : FundID(m_nAccID)) + "|" + m_strPwd + "|" +
+                            m_strTimestamp;
         const std::string loginInfo = CNTrd_PingAn_Encipher(m_strPublicKey, plain, true);
         OM::SecureWipe(plain);
         const bool bHaveCode = !m_strVerifyCode.empty();
@@ -308,6 +363,27 @@ private:
         CNTrd_LogRequest("CN_QueryRiskLimitDate_PingAn", m_nRiskKey != 0, m_nAccID, m_nRiskKey, {});
     }
 
+    CNTrd_Channel Channel() const {
+        if (m_nAccID == kPlaceholder) return m_enBindBroker == QV_BrokerID_PingAn ? CNTrd_Channel::PingAn : CNTrd_Channel::None;
+        return CNTrd_GetChannel(m_nAccID);
+    }
+
+    std::uint64_t SendVerifyCode(const std::string& name) {
+        const std::string reqID = QVProto_UInt64Text(OM::GetRand_UInt64());
+        QVJsonWriter body;
+        CNTrd_PingAn_AddDeviceInfo(body, reqID, *CNTrd_PingAn_GetActive());
+        body.SetString("name", name);
+        m_nVerifyKey = CNTrd_PingAn_Send(kCmdVerifyCode, body, m_nAccID, false, reqID.c_str());
+        CNTrd_LogRequest("CN_Login_GetVerifyCode_PingAn", m_nVerifyKey != 0, m_nAccID, m_nVerifyKey, {});
+        return m_nVerifyKey;
+    }
+
+    void ClearBind() {
+        m_nBindUserID = 0;
+        m_enBindBroker = 0;
+        m_strBindFundID.clear();
+    }
+
     void ForgetSecrets() {
         OM::SecureWipe(m_strPwd);
         OM::SecureWipe(m_strVerifyCode);
@@ -325,6 +401,10 @@ private:
     std::string m_strVerifyCode;  // likewise
     std::string m_strPublicKey;
     std::string m_strTimestamp;
+    // Placeholder only: the binding the login precedes.
+    std::uint64_t m_nBindUserID = 0;
+    std::int32_t m_enBindBroker = 0;
+    std::string m_strBindFundID;
 };
 
 QV_PROTO_FACADE_PER_ACCOUNT(IQVProto_Trd_CN_Login, QVProto_Trd_CN_Login)
@@ -351,6 +431,24 @@ std::uint64_t IQVProto_Trd_CN_Login::GetVerifyCode(std::uint64_t nAccID) {
         return 0;
     }
     return GetImpl(nAccID)->GetVerifyCode();
+}
+
+std::uint64_t IQVProto_Trd_CN_Login::LoginForBind(std::uint64_t nUserID, std::int32_t enBroker,
+                                                  const char16_t* pszFundID, const char16_t* pszPwd,
+                                                  const char16_t* pszVerifyCode) {
+    if (!ms_bInited) {
+        OM_WARN();
+        return 0;
+    }
+    return GetImpl(kPlaceholder)->LoginForBind(nUserID, enBroker, pszFundID, pszPwd, pszVerifyCode);
+}
+
+std::uint64_t IQVProto_Trd_CN_Login::GetVerifyCodeForBind(std::int32_t enBroker, const char16_t* pszFundID) {
+    if (!ms_bInited) {
+        OM_WARN();
+        return 0;
+    }
+    return GetImpl(kPlaceholder)->GetVerifyCodeForBind(enBroker, pszFundID);
 }
 
 void IQVProto_Trd_CN_Login::Logout(std::uint64_t nAccID) {

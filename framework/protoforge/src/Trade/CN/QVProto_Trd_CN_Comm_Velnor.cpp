@@ -36,7 +36,7 @@ bool CNTrd_Velnor_IsSecretCmd(unsigned nCmd) {
     return nCmd == 2613 || nCmd == 2611 || nCmd == 2644;
 }
 
-std::uint64_t CNTrd_Velnor_Send(unsigned nCmd, std::uint64_t nAccID, const QVJsonWriter& req) {
+std::uint64_t CNTrd_Velnor_Send(unsigned nCmd, std::uint64_t nAccID, const QVJsonWriter& req, bool bRemember) {
     const bool bSecret = CNTrd_Velnor_IsSecretCmd(nCmd);
     // A password never crosses the wire in the clear.
     if (bSecret && IQVInter_TCPProto::IsUnencryptedProto(nCmd)) {
@@ -58,7 +58,7 @@ std::uint64_t CNTrd_Velnor_Send(unsigned nCmd, std::uint64_t nAccID, const QVJso
         return 0;
     }
     const std::uint64_t nReqKey = QVProto_MakeReqKey(nConnID, nSerialNo);
-    if (!IProtoforge::AddReqKeyAccIDPair(nReqKey, nAccID)) OM_WARN();
+    if (bRemember && !IProtoforge::AddReqKeyAccIDPair(nReqKey, nAccID)) OM_WARN();
     return nReqKey;
 }
 

@@ -28,7 +28,10 @@ PROTOFORGE_EXPORT bool CNTrd_Velnor_IsSecretCmd(unsigned nCmd);
 // connection; remembers key -> account. Returns the key, 0 when not sent. A
 // password command is refused (0, failed check) when the connection would
 // carry it in the clear.
-PROTOFORGE_EXPORT std::uint64_t CNTrd_Velnor_Send(unsigned nCmd, std::uint64_t nAccID, const QVJsonWriter& req);
+// bRemember false leaves the key out of the protocol center's key-to-account
+// store (binding keeps its own pending map).
+PROTOFORGE_EXPORT std::uint64_t CNTrd_Velnor_Send(unsigned nCmd, std::uint64_t nAccID, const QVJsonWriter& req,
+                                                  bool bRemember = true);
 
 // True when the frame is sound (longer than 4 bytes, N + 4 bytes in all, N
 // non-zero with its top bit clear) and its JSON parses.
