@@ -3,7 +3,8 @@
 //   1: a clear result body, enciphered here to the client's test key and
 //      sent as "resBody" with "resCode" "0", so the decipher and the list
 //      conversion run on it;
-//   2: one list item for every member converter.
+//   2: one list item for every member converter;
+//   3: a "validationImg" picture text.
 #include <Bedrock/OMCompress.h>
 #include <Bedrock/OMCrypt.h>
 #include <Bedrock/OMEncode.h>
@@ -121,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     State& s = Init();
     if (size < 1 || size > 8192) return 0;
     const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
         case 0:
             Reply(s, rest);
             break;
@@ -131,6 +132,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Reply(s, "{\"resCode\":\"0\",\"resBody\":\"" + enc + "\"}");
             break;
         }
+        case 3:
+            CNTrd_PingAn_DecodePicture(rest);
+            break;
         default: {
             QVJsonReader item;
             if (!item.Parse(rest.data(), static_cast<int>(rest.size()))) return 0;

@@ -251,6 +251,21 @@ TEST_F(CNTradeLogin, PictureRequestAndItsReply) {
     }
 }
 
+TEST_F(CNTradeLogin, BindingPictureRunsOnThePlaceholder) {
+    EXPECT_EQ(IQVProto_Trd_CN_Login::GetVerifyCodeForBind(1002, u"1"), 0u);
+    const std::uint64_t key = IQVProto_Trd_CN_Login::GetVerifyCodeForBind(1004, u"");
+    ASSERT_NE(key, 0u);
+    const vltest::PartnerRequest req = m_partner.Decode(Last());
+    EXPECT_EQ(req.body["name"].asString(), "");
+    EXPECT_FALSE(req.body.isMember("ACCOUNT"));  // account 1 names no account
+    Json::Value first(Json::objectValue);
+    first["validationImg"] = std::string(kPrefix) + B64("BMP");
+    m_partner.Answer(Last(), Reply("1", first));
+    ASSERT_EQ(Events(33328).size(), 1u);
+    EXPECT_EQ(Events(33328)[0].exData, "BMP");
+    EXPECT_EQ(static_cast<std::uint64_t>(Events(33328)[0].p[0]), key);
+}
+
 TEST(CNTradePicture, DecodingSkipsThePrefixAndLineBreaks) {
     const std::string body = B64("0123456789abcdefXYZ");
     const struct {

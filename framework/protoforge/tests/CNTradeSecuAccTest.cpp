@@ -202,6 +202,8 @@ TEST_F(CNTradeSecuAcc, PartnerRepliesEachCode) {
         {"body not enciphered to us", R"({"resCode":"0","resBody":"QUJD"})", -2000, {u"9:X/y"}, true},
         {"refusal with text", m_partner.ReplyText("88", Json::Value(), "nope"), -1, {u"9:X/y"}, true},
         {"not JSON", "<html>", -33333, {u"9:X/y"}, true},
+        {"cut short", m_partner.ReplyText("0", items).substr(0, 40), -33333, {u"9:X/y"}, true},
+        {"resBody not Base64", R"({"resCode":"0","resBody":"%%%%"})", -2000, {u"9:X/y"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
