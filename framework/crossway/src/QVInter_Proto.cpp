@@ -272,10 +272,10 @@ void IQVInter_ProtoBase<C, S, R>::DeliverClose(unsigned nConnID) {
         [] {});
 }
 
-template class IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender,
-                                  QVInter_TCPProtoReceiver>;
-template class IQVInter_ProtoBase<QV_HTTPProtoCategory, QVInter_HTTPProtoSender,
-                                  QVInter_HTTPProtoReceiver>;
+template class QV_PROTO_INSTANTIATION_EXPORT
+    IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender, QVInter_TCPProtoReceiver>;
+template class QV_PROTO_INSTANTIATION_EXPORT
+    IQVInter_ProtoBase<QV_HTTPProtoCategory, QVInter_HTTPProtoSender, QVInter_HTTPProtoReceiver>;
 
 // ---- TCP ----
 

@@ -133,10 +133,18 @@ protected:
     static OMCriticalSection ms_safe_PacketInfo;
 };
 
-extern template class IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender,
-                                         QVInter_TCPProtoReceiver>;
-extern template class IQVInter_ProtoBase<QV_HTTPProtoCategory, QVInter_HTTPProtoSender,
-                                         QVInter_HTTPProtoReceiver>;
+// Clang gives the members of an explicit instantiation the visibility named
+// on the instantiation, not the exported template's; GCC warns when it is
+// named again.
+#if defined(__clang__)
+#define QV_PROTO_INSTANTIATION_EXPORT CROSSWAY_EXPORT
+#else
+#define QV_PROTO_INSTANTIATION_EXPORT
+#endif
+extern template class QV_PROTO_INSTANTIATION_EXPORT
+    IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender, QVInter_TCPProtoReceiver>;
+extern template class QV_PROTO_INSTANTIATION_EXPORT
+    IQVInter_ProtoBase<QV_HTTPProtoCategory, QVInter_HTTPProtoSender, QVInter_HTTPProtoReceiver>;
 
 class CROSSWAY_EXPORT IQVInter_TCPProto
     : public IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender,

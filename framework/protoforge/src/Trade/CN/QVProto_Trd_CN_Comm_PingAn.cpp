@@ -37,7 +37,6 @@ Store& TheStore() {
     return *p;
 }
 
-constexpr int kRSABlockIn = 117;
 constexpr int kRSABlockOut = 128;
 
 void WipeSettings(QVProto_Trd_CN_PartnerSettings& s) {
