@@ -1,6 +1,7 @@
 // A-share bank transfers of an account.
 #pragma once
 
+#include <Crossway/QVInter_Proto.h>
 #include <Protoforge/ProtoforgeExport.h>
 
 #include <cstdint>
@@ -23,6 +24,26 @@ public:
     // Makes the registrations of Init again; after Init each is refused as a
     // duplicate and changes nothing.
     static void RegisterCallBack();
+
+    // Moves money between the bank (side 1: into the securities account) and
+    // the securities account (side 2: out to the bank; needs the password).
+    // Amounts in 1/100000 yuan. Event 33449 (P4 the side, P5 the serial).
+    static std::uint64_t DoTrans(std::uint64_t nAccID, std::int32_t enSide, const char16_t* pszBankCode,
+                                 const char16_t* pszBankAcc, const char16_t* pszPwd, std::int64_t nAmount);
+    // Today's transfers (event 33447) and the linked bank accounts (33445).
+    static std::uint64_t QueryTransActionList(std::uint64_t nAccID);
+    static std::uint64_t QueryBankAccList(std::uint64_t nAccID);
+
+    // Reply routing of commands 2644, 2645, 2646, 2647 and 2648.
+    static void OnReply_DoTrans(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_DoTrans_BankToSecu(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                           const char* pData, int nLen);
+    static void OnReply_DoTrans_SecuToBank(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                           const char* pData, int nLen);
+    static void OnReply_QueryTransActionList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                             const char* pData, int nLen);
+    static void OnReply_QueryBankAccList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                         const char* pData, int nLen);
 
 private:
     // The account's implementation; account 0 is reported and served too.

@@ -1,6 +1,7 @@
 // Securities accounts of an A-share trade account.
 #pragma once
 
+#include <Crossway/QVInter_Proto.h>
 #include <Protoforge/ProtoforgeExport.h>
 
 #include <cstdint>
@@ -23,6 +24,14 @@ public:
     // Makes the registrations of Init again; after Init each is refused as a
     // duplicate and changes nothing.
     static void RegisterCallBack();
+
+    // Asks the account's broker for its securities accounts; the request key,
+    // 0 when nothing was sent. The answer stores the list and raises 33337
+    // (value the result; P1 key, P2 account, P3 error-text id).
+    static std::uint64_t QuerySecuAccList(std::uint64_t nAccID);
+    // Reply routing of command 2614.
+    static void OnReply_QuerySecuAccList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                         const char* pData, int nLen);
 
 private:
     // The account's implementation; account 0 is reported and served too.
