@@ -5,3 +5,5 @@
 #include <platform/kernel.h>
 #include <platform/types.h>
 #include <platform/user.h>
+#include <platform/wnd.h>
+#include <platform/gdi.h>
