@@ -140,8 +140,10 @@ HDC CreateCompatibleDC(HDC) {
     InitDCState(dc->state);
     dc->memory = true;
     dc->state.bitmap = DefaultBitmap();
-    Guard lock(TableMutex());
-    SetTarget(*dc, As<BitmapObj>(dc->state.bitmap, Kind::Bitmap)->surface);
+    {
+        Guard lock(TableMutex());
+        SetTarget(*dc, As<BitmapObj>(dc->state.bitmap, Kind::Bitmap)->surface);
+    }
     return AddDC(std::move(dc));
 }
 
