@@ -219,3 +219,104 @@ namespace plat {
 // tests that check pools stay warm.
 VLPLATFORM_EXPORT int LiveGdiObjectsForTesting(DWORD objType);
 }  // namespace plat
+
+// Fonts and text. Faces resolve through the project's fontconfig file
+// (platform/fonts/vlfonts.conf, or the file named by VL_FONTCONFIG_FILE).
+#define LF_FACESIZE 32
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define GB2312_CHARSET 134
+#define DEFAULT_QUALITY 0
+#define NONANTIALIASED_QUALITY 3
+#define ANTIALIASED_QUALITY 4
+#define CLEARTYPE_QUALITY 5
+
+struct LOGFONTW {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    WCHAR lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTW) == 92);
+
+struct TEXTMETRICW {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    WCHAR tmFirstChar;
+    WCHAR tmLastChar;
+    WCHAR tmDefaultChar;
+    WCHAR tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+};
+static_assert(sizeof(TEXTMETRICW) == 60);
+
+// DrawTextW formats.
+#define DT_TOP 0x00000000
+#define DT_LEFT 0x00000000
+#define DT_CENTER 0x00000001
+#define DT_RIGHT 0x00000002
+#define DT_VCENTER 0x00000004
+#define DT_BOTTOM 0x00000008
+#define DT_WORDBREAK 0x00000010
+#define DT_SINGLELINE 0x00000020
+#define DT_EXPANDTABS 0x00000040
+#define DT_NOCLIP 0x00000100
+#define DT_CALCRECT 0x00000400
+#define DT_NOPREFIX 0x00000800
+#define DT_EDITCONTROL 0x00002000
+#define DT_PATH_ELLIPSIS 0x00004000
+#define DT_END_ELLIPSIS 0x00008000
+#define DT_MODIFYSTRING 0x00010000
+#define DT_WORD_ELLIPSIS 0x00040000
+#define DT_HIDEPREFIX 0x00100000
+
+// ExtTextOutW options.
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+
+VLPLATFORM_EXPORT HFONT CreateFontIndirectW(const LOGFONTW* font);
+VLPLATFORM_EXPORT HFONT CreateFontW(int height, int width, int escapement, int orientation,
+                                    int weight, DWORD italic, DWORD underline, DWORD strikeOut,
+                                    DWORD charSet, DWORD outPrecision, DWORD clipPrecision,
+                                    DWORD quality, DWORD pitchAndFamily, LPCWSTR face);
+// Lays the text out in the rectangle with the Windows rules of the flags
+// above; returns the height of the text (0 on failure). `count` -1 means
+// up to the terminator.
+VLPLATFORM_EXPORT int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
+VLPLATFORM_EXPORT BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
+VLPLATFORM_EXPORT BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect,
+                                   LPCWSTR text, UINT count, const INT* dx);
+VLPLATFORM_EXPORT BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size);
+VLPLATFORM_EXPORT BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics);
+VLPLATFORM_EXPORT int GetTextFaceW(HDC dc, int capacity, LPWSTR face);
+
+namespace plat {
+// The font family fontconfig picks for a face name, as UTF-8 ("" when none):
+// shows which installed font stands in for a Windows face.
+VLPLATFORM_EXPORT bool ResolvedFamilyForTesting(const char16_t* face, char* out, int capacity);
+}  // namespace plat

@@ -80,7 +80,14 @@ struct BitmapObj : Object {
     int selectedIn = 0;    // DCs holding it (one at most)
 };
 
-struct FontObj;
+// A logical font; its Pango description is made on first use (text.cpp).
+struct FontObj : Object {
+    FontObj() : Object(Kind::Font) {}
+    ~FontObj() override;
+    LOGFONTW lf{};
+    void* desc = nullptr;  // PangoFontDescription*
+};
+HGDIOBJ NewFont(const LOGFONTW& lf, bool stock);
 
 // What SaveDC keeps.
 struct DCState {

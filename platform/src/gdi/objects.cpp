@@ -1,5 +1,7 @@
 // The graphics object table, stock objects, brushes, pens and regions.
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <unordered_map>
 
 #include "gdi_core.h"
@@ -136,15 +138,16 @@ const Stock& Stocks() {
     return *stock;
 }
 
-// Fonts come with the text module; until then the stock font is a bare
-// object of its kind.
-struct PlainFont : Object {
-    PlainFont() : Object(Kind::Font) {}
-};
+// The stock GUI font of a Chinese system: "SimSun" with a 12-pixel
+// character height.
 HGDIOBJ NewStockFont() {
-    auto font = std::make_unique<PlainFont>();
-    font->stock = true;
-    return Add(std::move(font));
+    LOGFONTW lf{};
+    lf.lfHeight = -12;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = GB2312_CHARSET;
+    const char16_t face[] = u"SimSun";
+    std::copy(std::begin(face), std::end(face), lf.lfFaceName);
+    return NewFont(lf, true);
 }
 
 }  // namespace
@@ -249,6 +252,12 @@ int GetObjectW(HGDIOBJ object, int size, LPVOID out) {
                     b->dib ? b->bits : nullptr};
         *static_cast<BITMAP*>(out) = info;
         return sizeof(BITMAP);
+    }
+    if (o->kind == Kind::Font) {
+        if (!out) return sizeof(LOGFONTW);
+        if (size < static_cast<int>(sizeof(LOGFONTW))) return 0;
+        *static_cast<LOGFONTW*>(out) = static_cast<FontObj*>(o)->lf;
+        return sizeof(LOGFONTW);
     }
     return 0;
 }
