@@ -151,6 +151,9 @@ using HFONT = HFONT__*;
 struct HMONITOR__;
 using HMONITOR = HMONITOR__*;
 using COLORREF = DWORD;
+using UINT32 = std::uint32_t;
+using INT32 = std::int32_t;
+using LANGID = WORD;
 
 #ifndef VL_SIZE_DEFINED
 #define VL_SIZE_DEFINED

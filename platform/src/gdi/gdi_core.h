@@ -133,3 +133,12 @@ HGDIOBJ DefaultBitmap();
 void InitDCState(DCState& state);
 
 }  // namespace plat::gdi
+
+namespace plat::gdi {
+// Text helpers shared with GDI+ (text.cpp; table lock held).
+std::string Utf8(const char16_t* text, size_t count);
+// The shared Pango layout of the smooth or aliased context, reset to a
+// plain single-paragraph state with the given family and pixel size.
+void* PlainLayout(bool smooth, const char* family, double pixels, int weight, bool italic,
+                  bool underline, bool strikeout);
+}  // namespace plat::gdi

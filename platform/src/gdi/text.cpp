@@ -226,6 +226,32 @@ FontObj::~FontObj() {
     if (desc) pango_font_description_free(static_cast<PangoFontDescription*>(desc));
 }
 
+std::string Utf8(const char16_t* text, size_t count) { return ToUtf8(text, count); }
+
+void* PlainLayout(bool smooth, const char* family, double pixels, int weight, bool italic,
+                  bool underline, bool strikeout) {
+    PangoLayout* layout = ShaperFor(smooth).layout;
+    pango_layout_set_width(layout, -1);
+    pango_layout_set_height(layout, -1);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_NONE);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    pango_layout_set_single_paragraph_mode(layout, FALSE);
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, family);
+    pango_font_description_set_absolute_size(d, pixels * PANGO_SCALE);
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(weight));
+    pango_font_description_set_style(d, italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    PangoAttrList* attrs = pango_attr_list_new();
+    if (underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (strikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    return layout;
+}
+
 HGDIOBJ NewFont(const LOGFONTW& lf, bool stock) {
     auto font = std::make_unique<FontObj>();
     font->lf = lf;
