@@ -707,9 +707,10 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int sx, 
         return FALSE;
     }
     if (width == 0 || height == 0 || sw == 0 || sh == 0) return TRUE;
+    // Stretching follows the DC's stretch mode: smooth only with HALFTONE.
     Blit(d, *s, x, y, width, height, sx, sy, sw, sh, CAIRO_OPERATOR_OVER,
          blend.SourceConstantAlpha / 255.0, !(blend.AlphaFormat & AC_SRC_ALPHA),
-         width != sw || height != sh);
+         d.dc().state.stretchMode == HALFTONE);
     return TRUE;
 }
 

@@ -137,6 +137,9 @@ void InitDCState(DCState& state);
 namespace plat::gdi {
 // Text helpers shared with GDI+ (text.cpp; table lock held).
 std::string Utf8(const char16_t* text, size_t count);
+// Whether fontconfig has the face itself or a face our configuration maps it
+// to (takes the table lock).
+bool FaceInstalled(const char16_t* face);
 // The shared Pango layout of the smooth or aliased context, reset to a
 // plain single-paragraph state with the given family and pixel size.
 void* PlainLayout(bool smooth, const char* family, double pixels, int weight, bool italic,

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 #include "gdi_core.h"
@@ -227,6 +228,38 @@ FontObj::~FontObj() {
 }
 
 std::string Utf8(const char16_t* text, size_t count) { return ToUtf8(text, count); }
+
+bool FaceInstalled(const char16_t* face) {
+    const std::string name = ToUtf8(face, Length(face, -1));
+    Guard lock(TableMutex());
+    FcConfig* config = pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(FontMap()));
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    bool found = false;
+    FcChar8* matched = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &matched) == FcResultMatch) {
+        // The match counts when it is the face itself or a face bound to it
+        // as strongly (aliases of binding "same"), not one of the weakly
+        // bound defaults every pattern gets.
+        FcValue value;
+        FcValueBinding binding;
+        for (int i = 0; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
+             ++i) {
+            if (value.type != FcTypeString || binding == FcValueBindingWeak) continue;
+            if (!strcasecmp(reinterpret_cast<const char*>(value.u.s), reinterpret_cast<const char*>(matched))) {
+                found = true;
+                break;
+            }
+        }
+    }
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return found;
+}
 
 void* PlainLayout(bool smooth, const char* family, double pixels, int weight, bool italic,
                   bool underline, bool strikeout) {

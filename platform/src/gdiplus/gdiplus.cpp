@@ -116,14 +116,7 @@ FontFamily::FontFamily(const WCHAR* name, void*) {
         return;
     }
     m_name = name;
-    // Fontconfig always finds something; a face counts as installed when it
-    // resolves to itself or through one of our aliases, that is, to
-    // something other than what an unknown name falls back to.
-    char family[128], fallback[128];
-    const bool found = plat::ResolvedFamilyForTesting(name, family, sizeof family);
-    plat::ResolvedFamilyForTesting(u"vl-no-such-face", fallback, sizeof fallback);
-    const std::string asked = gdi::Utf8(name, m_name.size());
-    m_available = found && (strcasecmp(family, asked.c_str()) == 0 || std::strcmp(family, fallback) != 0);
+    m_available = gdi::FaceInstalled(name);
     if (!m_available) SetStatus(FontFamilyNotFound);
 }
 
