@@ -188,11 +188,21 @@ TEST(GdiPlus, StringsAlignInTheirLayoutBox) {
         EXPECT_EQ(g.DrawString(u"Text", -1, &font, RectF(0, 0, 120, 40), &format, &black), Ok);
         const RECT ink = s.Ink();
         ASSERT_LT(ink.left, ink.right);
-        if (c.h == StringAlignmentNear) EXPECT_LE(ink.left, 2);
-        if (c.h == StringAlignmentCenter) EXPECT_NEAR(ink.left, 120 - ink.right, 3);
-        if (c.h == StringAlignmentFar) EXPECT_GE(ink.right, 117);
-        if (c.v == StringAlignmentCenter) EXPECT_NEAR(ink.top, 40 - ink.bottom, 6);
-        if (c.v == StringAlignmentFar) EXPECT_GE(ink.bottom, 34);
+        if (c.h == StringAlignmentNear) {
+            EXPECT_LE(ink.left, 2);
+        }
+        if (c.h == StringAlignmentCenter) {
+            EXPECT_NEAR(ink.left, 120 - ink.right, 3);
+        }
+        if (c.h == StringAlignmentFar) {
+            EXPECT_GE(ink.right, 117);
+        }
+        if (c.v == StringAlignmentCenter) {
+            EXPECT_NEAR(ink.top, 40 - ink.bottom, 6);
+        }
+        if (c.v == StringAlignmentFar) {
+            EXPECT_GE(ink.bottom, 34);
+        }
     }
     Surface s(10, 10);
     Graphics g(s.dc);
