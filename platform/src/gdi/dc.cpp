@@ -822,11 +822,80 @@ void LinePath(cairo_t* cr, POINT a, POINT b) {
 }
 }  // namespace
 
+namespace {
+
+// One-pixel solid lines written straight into the pixels, as GDI draws
+// them: Bresenham steps from each point to the next, the last point of a
+// run left out. Charts draw tens of thousands of points a frame, which a
+// general stroker handles far more slowly. False when the pen or the clip
+// needs the general path.
+bool FastLines(Draw& d, const POINT* points, const DWORD* counts, DWORD runs) {
+    const PenObj* pen = d.Pen();
+    if (!pen || pen->width != 1 || pen->style != PS_SOLID) return false;
+    DCObj& dc = d.dc();
+    cairo_surface_t* target = dc.target;
+    const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+    RECT bounds{0, 0, w, h};
+    if (const auto clip = DeviceClip(dc)) {
+        const auto rects = clip->Rects();
+        if (rects.empty()) return true;
+        if (rects.size() != 1) return false;
+        bounds = RECT{std::max<LONG>(0, rects[0].left), std::max<LONG>(0, rects[0].top),
+                      std::min<LONG>(w, rects[0].right), std::min<LONG>(h, rects[0].bottom)};
+    }
+    cairo_surface_flush(target);
+    unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const COLORREF c = d.PenColor(*pen);
+    const uint32_t pixel = 0xFF000000u | (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    const int ox = dc.origin.x + dc.state.viewport.x, oy = dc.origin.y + dc.state.viewport.y;
+    auto plot = [&](int x, int y) {
+        if (x >= bounds.left && x < bounds.right && y >= bounds.top && y < bounds.bottom) {
+            std::memcpy(data + static_cast<ptrdiff_t>(y) * stride + x * 4, &pixel, 4);
+        }
+    };
+    size_t at = 0;
+    for (DWORD k = 0; k < runs; ++k) {
+        for (DWORD i = 1; i < counts[k]; ++i) {
+            int x0 = points[at + i - 1].x + ox, y0 = points[at + i - 1].y + oy;
+            const int x1 = points[at + i].x + ox, y1 = points[at + i].y + oy;
+            const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+            const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+            // A segment wholly outside the clip draws nothing.
+            if ((x0 < bounds.left && x1 < bounds.left) || (x0 >= bounds.right && x1 >= bounds.right) ||
+                (y0 < bounds.top && y1 < bounds.top) || (y0 >= bounds.bottom && y1 >= bounds.bottom)) {
+                continue;
+            }
+            int err = dx + dy;
+            while (x0 != x1 || y0 != y1) {
+                plot(x0, y0);
+                const int e2 = 2 * err;
+                if (e2 >= dy) {
+                    err += dy;
+                    x0 += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y0 += sy;
+                }
+            }
+        }
+        at += counts[k];
+    }
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
+}  // namespace
+
 BOOL LineTo(HDC dc, int x, int y) {
     Draw d(dc);
     if (!d) return FALSE;
     const POINT from = d.dc().state.current;
     d.dc().state.current = POINT{x, y};
+    const POINT run[2] = {from, POINT{x, y}};
+    const DWORD two = 2;
+    if (FastLines(d, run, &two, 1)) return TRUE;
     cairo_set_line_cap(d.cr(), CAIRO_LINE_CAP_BUTT);
     LinePath(d.cr(), from, POINT{x, y});
     d.Stroke();
@@ -941,6 +1010,7 @@ BOOL PolyPolyline(HDC dc, const POINT* points, const DWORD* counts, DWORD polyli
     if (!points || !counts) return FALSE;
     Draw d(dc);
     if (!d) return FALSE;
+    if (FastLines(d, points, counts, polylines)) return TRUE;
     cairo_t* cr = d.cr();
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
