@@ -5,7 +5,9 @@
 #include <platform/gdiplus.h>
 #include <platform/windows.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -278,6 +280,65 @@ TEST(GdiPlus, BitmapsDecodeLockAndRefuseDamage) {
     }
     std::unique_ptr<Bitmap> missing(Bitmap::FromFile(u"/no/such/skin.png"));
     EXPECT_EQ(missing->GetLastStatus(), FileNotFound);
+}
+
+std::vector<unsigned char> Seed(const char* name) {
+    std::string path = __FILE__;
+    path = path.substr(0, path.rfind("/platform/")) + "/fuzz/corpus/imagedecode/" + name;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    std::vector<unsigned char> bytes;
+    if (!f) return bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<unsigned char>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+TEST(GdiPlus, GifFramesAndDelaysJpegAndIcons) {
+    const auto gif = Seed("two_frames.gif");
+    ASSERT_FALSE(gif.empty());
+    std::unique_ptr<Bitmap> anim(Bitmap::FromMemory(gif.data(), gif.size()));
+    ASSERT_EQ(anim->GetLastStatus(), Ok);
+    EXPECT_EQ(anim->GetFrameCount(), 2u);
+    const UINT size = anim->GetPropertyItemSize(PropertyTagFrameDelay);
+    ASSERT_GT(size, 0u);
+    std::vector<unsigned char> buffer(size);
+    auto* item = reinterpret_cast<PropertyItem*>(buffer.data());
+    ASSERT_EQ(anim->GetPropertyItem(PropertyTagFrameDelay, size, item), Ok);
+    EXPECT_EQ(item->type, PropertyTagTypeLong);
+    ASSERT_EQ(item->length, 2 * sizeof(LONG));
+    const auto* delays = static_cast<const LONG*>(item->value);
+    EXPECT_EQ(delays[0], 10);
+    EXPECT_EQ(delays[1], 25);
+    Color first, second;
+    anim->GetPixel(0, 0, &first);
+    ASSERT_EQ(anim->SelectActiveFrame(nullptr, 1), Ok);
+    anim->GetPixel(0, 0, &second);
+    EXPECT_EQ(first.GetValue(), 0xFFFF0000u);
+    EXPECT_EQ(second.GetValue(), 0xFF0000FFu) << "the second palette colour";
+    EXPECT_EQ(anim->SelectActiveFrame(nullptr, 2), InvalidParameter);
+
+    const auto jpeg = Seed("red_4x3.jpg");
+    std::unique_ptr<Bitmap> photo(Bitmap::FromMemory(jpeg.data(), jpeg.size()));
+    ASSERT_EQ(photo->GetLastStatus(), Ok);
+    EXPECT_EQ(photo->GetWidth(), 4u);
+    EXPECT_EQ(photo->GetHeight(), 3u);
+    photo->GetPixel(2, 1, &first);
+    EXPECT_NEAR(first.GetR(), 200, 6);
+    EXPECT_NEAR(first.GetG(), 10, 6);
+    EXPECT_EQ(photo->GetFrameCount(), 1u);
+    EXPECT_EQ(photo->GetPropertyItemSize(PropertyTagFrameDelay), 0u);
+    EXPECT_EQ(photo->GetLastStatus(), PropertyNotFound);
+    auto cut = jpeg;
+    cut.resize(cut.size() / 3);
+    std::unique_ptr<Bitmap> damaged(Bitmap::FromMemory(cut.data(), cut.size()));
+    EXPECT_NE(damaged->GetLastStatus(), Ok);
+
+    const auto ico = Seed("red_2x2.ico");
+    std::unique_ptr<Bitmap> icon(Bitmap::FromMemory(ico.data(), ico.size()));
+    ASSERT_EQ(icon->GetLastStatus(), Ok);
+    icon->GetPixel(1, 1, &first);
+    EXPECT_EQ(first.GetValue(), 0xFFFF0000u);
 }
 
 }  // namespace

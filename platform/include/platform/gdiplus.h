@@ -233,6 +233,10 @@ struct BitmapData {
     UINT_PTR Reserved;
 };
 
+using PROPID = ULONG;
+constexpr PROPID PropertyTagFrameDelay = 0x5100;
+constexpr WORD PropertyTagTypeLong = 4;
+
 struct PropertyItem {
     ULONG id;
     ULONG length;
@@ -245,6 +249,14 @@ public:
     virtual ~Image();
     UINT GetWidth() const;
     UINT GetHeight() const;
+    // Frames of an animation (1 for a still image); the dimension is
+    // accepted for its callers' sake and not looked at.
+    UINT GetFrameCount(const void* dimension = nullptr) const;
+    Status SelectActiveFrame(const void* dimension, UINT index);
+    // PropertyTagFrameDelay: one LONG per frame, in hundredths of a second.
+    // Other properties are not kept (PropertyNotFound).
+    UINT GetPropertyItemSize(PROPID id) const;
+    Status GetPropertyItem(PROPID id, UINT size, PropertyItem* buffer) const;
     struct Impl;
     Impl* impl() const { return m_impl.get(); }
 
@@ -256,8 +268,9 @@ protected:
 class VLPLATFORM_EXPORT Bitmap : public Image {
 public:
     Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
-    // Decodes PNG or BMP; a damaged or unknown file leaves the bitmap empty
-    // with UnknownImageFormat (or FileNotFound, OutOfMemory).
+    // Decodes PNG, JPEG, GIF (all frames), BMP or ICO; a damaged or unknown
+    // file leaves the bitmap empty with UnknownImageFormat (or FileNotFound,
+    // OutOfMemory).
     Bitmap(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
     static Bitmap* FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
     // Decodes an image held in memory.

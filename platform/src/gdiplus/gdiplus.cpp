@@ -186,6 +186,45 @@ UINT Image::GetHeight() const {
     return m_impl->surface ? UINT(cairo_image_surface_get_height(m_impl->surface)) : 0;
 }
 
+UINT Image::GetFrameCount(const void*) const {
+    if (!m_impl->surface) return 0;
+    return m_impl->frames.empty() ? 1 : UINT(m_impl->frames.size());
+}
+
+Status Image::SelectActiveFrame(const void*, UINT index) {
+    if (!m_impl->surface || index >= GetFrameCount()) return SetStatus(InvalidParameter);
+    if (m_impl->frames.empty()) return Ok;
+    cairo_surface_t* chosen = m_impl->frames[index].surface.get();
+    if (chosen != m_impl->surface) {
+        cairo_surface_destroy(m_impl->surface);
+        m_impl->surface = cairo_surface_reference(chosen);
+    }
+    return Ok;
+}
+
+UINT Image::GetPropertyItemSize(PROPID id) const {
+    if (id != PropertyTagFrameDelay || m_impl->frames.size() < 2) {
+        SetStatus(PropertyNotFound);
+        return 0;
+    }
+    return UINT(sizeof(PropertyItem) + m_impl->frames.size() * sizeof(LONG));
+}
+
+Status Image::GetPropertyItem(PROPID id, UINT size, PropertyItem* buffer) const {
+    const UINT needed = GetPropertyItemSize(id);
+    if (needed == 0) return SetStatus(PropertyNotFound);
+    if (!buffer || size < needed) return SetStatus(InvalidParameter);
+    auto* delays = reinterpret_cast<LONG*>(reinterpret_cast<unsigned char*>(buffer) + sizeof(PropertyItem));
+    for (size_t i = 0; i < m_impl->frames.size(); ++i) {
+        delays[i] = static_cast<LONG>(m_impl->frames[i].delayCentiseconds);
+    }
+    buffer->id = id;
+    buffer->length = ULONG(m_impl->frames.size() * sizeof(LONG));
+    buffer->type = PropertyTagTypeLong;
+    buffer->value = delays;
+    return Ok;
+}
+
 Bitmap::Bitmap() = default;
 
 Bitmap::Bitmap(INT width, INT height, PixelFormat) {
