@@ -171,7 +171,7 @@ void plat::InputMouseMove(POINT screen) {
 }
 
 void plat::InputMouseButton(POINT screen, MouseButton button, bool down) {
-    if (button == MouseButton::None) return InputMouseMove(screen);
+    if (button == MouseButton::NoButton) return InputMouseMove(screen);
     const int vk = button == MouseButton::Left ? VK_LBUTTON
                    : button == MouseButton::Right ? VK_RBUTTON
                                                   : VK_MBUTTON;

@@ -375,7 +375,7 @@ namespace plat {
 // Input as the host delivers it, in screen coordinates; it takes the real
 // input path (capture, hit test, mouse activation, double clicks, cursor,
 // key state, focus) and is posted to the target window's thread.
-enum class MouseButton { None, Left, Right, Middle };
+enum class MouseButton { NoButton, Left, Right, Middle };
 VLPLATFORM_EXPORT void InputMouseMove(POINT screen);
 VLPLATFORM_EXPORT void InputMouseButton(POINT screen, MouseButton button, bool down);
 VLPLATFORM_EXPORT void InputMouseWheel(POINT screen, int delta);
