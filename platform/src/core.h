@@ -5,6 +5,7 @@
 // the lock released.
 #pragma once
 
+#include <pixman.h>
 #include <platform/windows.h>
 
 #include <pthread.h>
@@ -91,6 +92,71 @@ private:
     pthread_cond_t m_cond;
 };
 
+// A set of pixels (pixman region) with value semantics.
+class Region {
+public:
+    Region() { pixman_region32_init(&m_r); }
+    explicit Region(const RECT& r) {
+        if (r.right > r.left && r.bottom > r.top) {
+            pixman_region32_init_rect(&m_r, r.left, r.top, unsigned(r.right - r.left),
+                                      unsigned(r.bottom - r.top));
+        } else {
+            pixman_region32_init(&m_r);
+        }
+    }
+    Region(const Region& o) {
+        pixman_region32_init(&m_r);
+        pixman_region32_copy(&m_r, const_cast<pixman_region32_t*>(&o.m_r));
+    }
+    Region& operator=(const Region& o) {
+        if (this != &o) pixman_region32_copy(&m_r, const_cast<pixman_region32_t*>(&o.m_r));
+        return *this;
+    }
+    ~Region() { pixman_region32_fini(&m_r); }
+    pixman_region32_t* get() { return &m_r; }
+    const pixman_region32_t* get() const { return &m_r; }
+    bool Empty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&m_r)); }
+    void Clear() { pixman_region32_clear(&m_r); }
+    void Union(const Region& o) { pixman_region32_union(&m_r, &m_r, const_cast<pixman_region32_t*>(&o.m_r)); }
+    void Intersect(const Region& o) {
+        pixman_region32_intersect(&m_r, &m_r, const_cast<pixman_region32_t*>(&o.m_r));
+    }
+    void Subtract(const Region& o) {
+        pixman_region32_subtract(&m_r, &m_r, const_cast<pixman_region32_t*>(&o.m_r));
+    }
+    void Xor(const Region& o) {
+        Region both(*this);
+        both.Intersect(o);
+        Union(o);
+        Subtract(both);
+    }
+    void Offset(int dx, int dy) { pixman_region32_translate(&m_r, dx, dy); }
+    bool Contains(int x, int y) const {
+        return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&m_r), x, y, nullptr);
+    }
+    RECT Bounds() const {
+        if (Empty()) return RECT{0, 0, 0, 0};
+        auto* b = pixman_region32_extents(const_cast<pixman_region32_t*>(&m_r));
+        return RECT{b->x1, b->y1, b->x2, b->y2};
+    }
+    std::vector<RECT> Rects() const {
+        int n = 0;
+        auto* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&m_r), &n);
+        std::vector<RECT> out;
+        out.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) out.push_back(RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+        return out;
+    }
+    bool operator==(const Region& o) const {
+        return pixman_region32_equal(const_cast<pixman_region32_t*>(&m_r),
+                                     const_cast<pixman_region32_t*>(&o.m_r));
+    }
+
+private:
+    pixman_region32_t m_r;
+};
+
+using Lock = std::unique_lock<std::mutex>;
 constexpr ULONGLONG kNoDeadline = ~0ull;
 
 struct ThreadState;
@@ -191,6 +257,48 @@ struct Window {
     std::u16string title;
     std::vector<unsigned char> extra;
     bool destroying = false;
+    // Geometry: `rect` in the parent's client coordinates (screen for
+    // top-level windows), `client` in window coordinates.
+    RECT rect{};
+    RECT client{};
+    HWND ownerWnd = nullptr;         // owner of a top-level window
+    std::vector<HWND> children;      // z-order, top first
+    Region update;                   // client coordinates
+    bool erase = false;              // WM_ERASEBKGND due at the next BeginPaint
+    bool internalPaint = false;
+    std::vector<std::pair<std::u16string, HANDLE>> props;
+    std::unique_ptr<Region> shape;   // SetWindowRgn, window coordinates
+    // Layered windows: constant alpha and colour key (LWA_ flags), or the
+    // per-pixel alpha of UpdateLayeredWindow.
+    DWORD layeredFlags = 0;
+    BYTE layeredAlpha = 255;
+    COLORREF colorKey = 0;
+    bool perPixelAlpha = false;
+    HCURSOR cursor = nullptr;        // the last cursor set over this window
+    bool IsChild() const { return (style & WS_CHILD) && parent && parent != HWND_MESSAGE; }
+    bool MessageOnly() const { return parent == HWND_MESSAGE; }
+    int Width() const { return rect.right - rect.left; }
+    int Height() const { return rect.bottom - rect.top; }
+};
+
+// Process-wide input state of the window system.
+struct InputState {
+    HWND active = nullptr;
+    HWND focus = nullptr;
+    HWND capture = nullptr;
+    HWND foreground = nullptr;
+    HWND tracking = nullptr;     // TME_LEAVE requested
+    HWND lastUnder = nullptr;    // window under the mouse at the last move
+    POINT cursorPos{0, 0};
+    HCURSOR cursor = nullptr;
+    BYTE keys[256] = {};         // 0x80 down, 0x01 toggled
+    // The last button press, for double clicks.
+    HWND clickWnd = nullptr;
+    UINT clickMsg = 0;
+    ULONGLONG clickTime = 0;
+    POINT clickPos{0, 0};
+    int screenWidth = 1920;
+    int screenHeight = 1080;
 };
 
 // A global memory block (GlobalAlloc). A fixed block's handle is its data's
@@ -227,6 +335,8 @@ struct State {
     ATOM nextAtom = 0xC000;
     std::unordered_map<std::uintptr_t, std::unique_ptr<GlobalBlock>> globals;
     Clipboard clipboard;
+    std::vector<HWND> topLevels;  // z-order, top first (topmost windows lead)
+    InputState input;
     DWORD priorityClass = NORMAL_PRIORITY_CLASS;
 };
 
@@ -296,6 +406,20 @@ inline HWND ToHwnd(DWORD handle) {
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
 void DropWindowTimers(ThreadState& owner, HWND hwnd);
+// Takes a window out of the z-order lists and the input state.
+void DetachFromTree(Window& window);
+// The first window of `self` (parents before children, by z-order) with
+// something to paint and passing the filter.
+HWND FindPaintWindow(ThreadState& self, HWND filter);
+// Screen position of the client area's origin.
+POINT ClientOrigin(const Window& window);
+// Paints every visible top-level window, bottom to top, into a DC of the
+// screen's size (takes the locks itself).
+void ComposeScreenInto(HDC dc);
+// The top-level window under a screen point, then its deepest child (under the lock).
+HWND WindowAt(POINT screen, HWND skip = nullptr);
+// Whether the window and every ancestor are visible.
+bool ReallyVisible(const Window& window);
 // Makes WM_TIMER for the first due timer matching the filter.
 bool TakeTimer(ThreadState& self, HWND filter, UINT min, UINT max, bool remove, MSG* out);
 

@@ -1,6 +1,6 @@
-// Stock cursors and system-colour brushes. Until the window system draws
-// them they are only names: fixed handle values, the same in every process,
-// that a class or a window keeps and hands back.
+// Stock cursors: fixed handle values, the same in every process, that a
+// class or a window keeps and hands back. System-colour brushes are stock
+// graphics objects (gdi/objects.cpp).
 #include <iterator>
 
 #include "core.h"
@@ -12,9 +12,6 @@ constexpr WORD kStockCursors[] = {32512, 32513, 32514, 32515, 32516, 32642, 3264
 // Handle values of the stock objects: far from the system colour indexes plus
 // one (1..31), which a class background may also hold.
 constexpr ULONG_PTR kCursorBase = 0x00010003;
-constexpr ULONG_PTR kBrushBase = 0x00100010;
-constexpr int kLastSysColor = COLOR_MENUBAR;
-constexpr int kNoSysColor = 25;
 
 }  // namespace
 
@@ -27,9 +24,4 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
-}
-
-HBRUSH GetSysColorBrush(int index) {
-    if (index < 0 || index > kLastSysColor || index == kNoSysColor) return nullptr;
-    return reinterpret_cast<HBRUSH>(kBrushBase + 2 * static_cast<ULONG_PTR>(index));
 }

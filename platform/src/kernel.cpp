@@ -83,6 +83,7 @@ void EndThread(const std::shared_ptr<ThreadState>& state) {
     for (auto it = g.windows.begin(); it != g.windows.end();) {
         if (it->second->owner == state) {
             it->second->cls->windows--;
+            DetachFromTree(*it->second);
             it = g.windows.erase(it);
         } else {
             ++it;

@@ -72,6 +72,15 @@ bool TakeNext(Lock& lock, ThreadState& self, HWND filter, UINT min, UINT max, bo
             return true;
         }
     }
+    // Painting comes after every posted message and before timers; the
+    // message stays until the window's update region is validated.
+    if ((kinds & QS_PAINT) && RangeMatches(WM_PAINT, min, max)) {
+        if (HWND paint = FindPaintWindow(self, filter == kThreadOnly ? nullptr : filter);
+            paint && filter != kThreadOnly) {
+            *out = MakeMsg(paint, WM_PAINT, 0, 0);
+            return true;
+        }
+    }
     return (kinds & QS_TIMER) && TakeTimer(self, filter, min, max, remove, out);
 }
 
@@ -160,6 +169,7 @@ bool HasInput(ThreadState& self, DWORD wakeMask, ULONGLONG now) {
         (!self.posted.empty() || self.quitPending)) {
         return true;
     }
+    if ((wakeMask & QS_PAINT) && FindPaintWindow(self, nullptr)) return true;
     return (wakeMask & QS_TIMER) && NextTimerDue(self) <= now;
 }
 
@@ -238,8 +248,6 @@ BOOL WaitMessage() {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
     return TRUE;
 }
-
-BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT DispatchMessageW(const MSG* msg) {
     if (!msg) return 0;

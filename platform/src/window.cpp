@@ -7,6 +7,14 @@
 #include "core.h"
 
 namespace plat::core {
+void InsertNewWindow(Window& window, HWND parent);
+void ApplyMinMax(const Window& window, MINMAXINFO* info);
+void WindowGoing(HWND hwnd);
+void DefaultPaint(HWND hwnd);
+LRESULT DefaultEraseBackground(HWND hwnd, HDC dc);
+LRESULT DefaultSetCursor(HWND hwnd, WPARAM wParam, LPARAM lParam);
+void SizeMoveLoop(HWND hwnd, int hit, POINT origin);
+
 namespace {
 
 // Window handles: even values below 2^31, handed out in rising order and
@@ -58,6 +66,7 @@ void Unlink(HWND hwnd) {
     DropWindowTimers(owner, hwnd);
     std::erase_if(owner.posted, [hwnd](const MSG& msg) { return msg.hwnd == hwnd; });
     window->cls->windows--;
+    DetachFromTree(*window);
     G().windows.erase(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(hwnd)));
 }
 
@@ -146,6 +155,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
                      LPVOID param) {
     auto self = SelfShared();
     HWND hwnd = nullptr;
+    bool onScreen = false, topLevel = false;
     {
         Lock lock(G().mutex);
         auto cls = LookupClass(className);
@@ -157,22 +167,52 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             SetLastError(ERROR_INVALID_WINDOW_HANDLE);
             return nullptr;
         }
+        if ((style & WS_CHILD) && parent == nullptr) {
+            SetLastError(ERROR_TLW_WITH_WSCHILD);
+            return nullptr;
+        }
         EnsureQueue(*self);
         auto window = std::make_shared<Window>();
         window->handle = NewWindowHandle();
         window->cls = cls;
         window->owner = self;
         window->proc = cls->info.lpfnWndProc;
-        window->style = style;
+        // Visible comes after creation, through ShowWindow.
+        window->style = style & ~static_cast<DWORD>(WS_VISIBLE);
         window->exStyle = exStyle;
         window->parent = parent;
         window->instance = instance;
         window->id = (style & WS_CHILD) ? reinterpret_cast<LONG_PTR>(menu) : 0;
         if (windowName) window->title = windowName;
         window->extra.assign(static_cast<size_t>(cls->info.cbWndExtra), 0);
+        onScreen = parent != HWND_MESSAGE;
+        topLevel = onScreen && !(style & WS_CHILD);
+        if (x == CW_USEDEFAULT) x = y = topLevel ? 100 : 0;
+        if (width == CW_USEDEFAULT) {
+            width = topLevel ? 800 : 0;
+            height = topLevel ? 600 : 0;
+        }
+        width = std::max(width, 0);
+        height = std::max(height, 0);
         cls->windows++;
         G().windows.emplace(window->handle, window);
+        InsertNewWindow(*window, parent);
         hwnd = ToHwnd(window->handle);
+        if (topLevel) {
+            MINMAXINFO info;
+            ApplyMinMax(*window, &info);
+            lock.unlock();
+            SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+            width = std::clamp<int>(width, info.ptMinTrackSize.x,
+                                    std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+            height = std::clamp<int>(height, info.ptMinTrackSize.y,
+                                     std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+            lock.lock();
+        }
+        if (Window* w = LookupWindow(hwnd)) {
+            w->rect = RECT{x, y, x + width, y + height};
+            w->client = RECT{0, 0, width, height};
+        }
     }
     CREATESTRUCTW create{param, instance, menu,         parent,    height, width,
                          y,     x,        LONG(style), windowName, className, exStyle};
@@ -183,11 +223,32 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     }
     RECT client{x, y, x + width, y + height};
     SendMessageW(hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+    {
+        Lock lock(G().mutex);
+        if (Window* w = LookupWindow(hwnd)) {
+            w->client = RECT{client.left - x, client.top - y, std::max(client.right, client.left) - x,
+                             std::max(client.bottom, client.top) - y};
+        }
+    }
     if (SendMessageW(hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
         DestroyWindow(hwnd);
         return nullptr;
     }
-    return hwnd;
+    if (onScreen && IsWindow(hwnd)) {
+        RECT rc{};
+        GetClientRect(hwnd, &rc);
+        SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right, rc.bottom));
+        POINT origin{0, 0};
+        {
+            Lock lock(G().mutex);
+            if (Window* w = LookupWindow(hwnd)) {
+                origin = POINT{w->rect.left + w->client.left, w->rect.top + w->client.top};
+            }
+        }
+        SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+        if ((style & WS_VISIBLE) && IsWindow(hwnd)) ShowWindow(hwnd, SW_SHOW);
+    }
+    return IsWindow(hwnd) ? hwnd : nullptr;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
@@ -204,11 +265,33 @@ BOOL DestroyWindow(HWND hwnd) {
         if (window->destroying) return TRUE;
         window->destroying = true;
     }
+    // Owned windows go first, then the window leaves the screen and the
+    // input, then WM_DESTROY.
+    std::vector<HWND> owned;
+    bool visible = false;
+    {
+        Lock lock(G().mutex);
+        for (auto& [handle, window] : G().windows) {
+            if (window->ownerWnd == hwnd && window->owner.get() == &self) {
+                owned.push_back(ToHwnd(handle));
+            }
+        }
+        std::sort(owned.begin(), owned.end());
+        if (auto window = LookupWindow(hwnd)) visible = (window->style & WS_VISIBLE) != 0;
+    }
+    for (HWND w : owned) DestroyWindow(w);
+    if (visible) {
+        SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    WindowGoing(hwnd);
     SendMessageW(hwnd, WM_DESTROY, 0, 0);
     {
         Lock lock(G().mutex);
         for (auto& [handle, window] : G().windows) {
-            if (window->parent == hwnd) children.push_back(ToHwnd(handle));
+            if (window->parent == hwnd && window->owner.get() == &self) {
+                children.push_back(ToHwnd(handle));
+            }
         }
         std::sort(children.begin(), children.end());
     }
@@ -273,6 +356,83 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_NCCREATE: return TRUE;
         case WM_CLOSE: DestroyWindow(hwnd); return 0;
+        case WM_NCACTIVATE: return TRUE;
+        case WM_MOUSEACTIVATE: {
+            // A child lets its parent decide first.
+            HWND parent = nullptr;
+            {
+                Lock lock(G().mutex);
+                auto window = LookupWindow(hwnd);
+                if (window && window->IsChild()) parent = window->parent;
+            }
+            if (parent) {
+                const LRESULT answer = SendMessageW(parent, WM_MOUSEACTIVATE, wParam, lParam);
+                if (answer) return answer;
+            }
+            return MA_ACTIVATE;
+        }
+        case WM_ACTIVATE:
+            if (LOWORD(wParam) != WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus != hwnd && !IsChild(hwnd, focus)) SetFocus(hwnd);
+            }
+            return 0;
+        case WM_WINDOWPOSCHANGING: {
+            auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+            bool topLevel = false;
+            MINMAXINFO info{};
+            {
+                Lock lock(G().mutex);
+                auto window = LookupWindow(hwnd);
+                if (!window || !pos) return 0;
+                topLevel = !window->IsChild() && !window->MessageOnly();
+                if (topLevel) ApplyMinMax(*window, &info);
+            }
+            if (topLevel && !(pos->flags & SWP_NOSIZE)) {
+                SendMessageW(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+                pos->cx = std::clamp<int>(pos->cx, info.ptMinTrackSize.x,
+                                          std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+                pos->cy = std::clamp<int>(pos->cy, info.ptMinTrackSize.y,
+                                          std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+            }
+            return 0;
+        }
+        case WM_WINDOWPOSCHANGED: {
+            auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+            if (!pos) return 0;
+            RECT client{};
+            POINT origin{};
+            {
+                Lock lock(G().mutex);
+                auto window = LookupWindow(hwnd);
+                if (!window) return 0;
+                client = window->client;
+                origin = POINT{window->rect.left + client.left, window->rect.top + client.top};
+            }
+            if (!(pos->flags & SWP_NOMOVE)) {
+                SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+            }
+            if (!(pos->flags & SWP_NOSIZE)) {
+                SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED,
+                             MAKELPARAM(client.right - client.left, client.bottom - client.top));
+            }
+            return 0;
+        }
+        case WM_NCHITTEST: {
+            POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            RECT rc{};
+            if (!ScreenToClient(hwnd, &p) || !GetClientRect(hwnd, &rc)) return HTNOWHERE;
+            return PtInRect(&rc, p) ? HTCLIENT : HTNOWHERE;
+        }
+        case WM_SETCURSOR: return DefaultSetCursor(hwnd, wParam, lParam);
+        case WM_NCLBUTTONDOWN:
+            if (wParam == HTCAPTION || (wParam >= HTLEFT && wParam <= HTBOTTOMRIGHT)) {
+                SizeMoveLoop(hwnd, static_cast<int>(wParam),
+                             POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            }
+            return 0;
+        case WM_ERASEBKGND: return DefaultEraseBackground(hwnd, reinterpret_cast<HDC>(wParam));
+        case WM_PAINT: DefaultPaint(hwnd); return 0;
         case WM_SETTEXT: {
             Lock lock(G().mutex);
             auto window = LookupWindow(hwnd);
@@ -359,6 +519,3 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     SetLastError(ERROR_INVALID_INDEX);
     return 0;
 }
-
-// No desktop yet: no window has the user's attention.
-HWND GetForegroundWindow() { return nullptr; }

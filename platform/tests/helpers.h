@@ -35,10 +35,12 @@ inline void EnsureClass() {
     (void)atom;
 }
 
-// A message-only window on the calling thread; `handler` must outlive it.
+// A message-only window on the calling thread, or a child of `parent`;
+// `handler` must outlive it.
 inline HWND MakeWindow(Handler* handler, HWND parent = HWND_MESSAGE) {
     EnsureClass();
-    return CreateWindowExW(0, kClass, u"", 0, 0, 0, 0, 0, parent, nullptr, nullptr, handler);
+    const DWORD style = parent != HWND_MESSAGE ? WS_CHILD : 0;
+    return CreateWindowExW(0, kClass, u"", style, 0, 0, 0, 0, parent, nullptr, nullptr, handler);
 }
 
 inline bool Ended(HANDLE thread) { return WaitForSingleObject(thread, 0) == WAIT_OBJECT_0; }

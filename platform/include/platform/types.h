@@ -134,3 +134,35 @@ union LARGE_INTEGER {
     } u;
     LONGLONG QuadPart;
 };
+
+// Graphics handles: typed pointers into the layer's object table, checked on
+// every use.
+struct HDC__;
+using HDC = HDC__*;
+using HGDIOBJ = void*;
+struct HRGN__;
+using HRGN = HRGN__*;
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+struct HPEN__;
+using HPEN = HPEN__*;
+struct HFONT__;
+using HFONT = HFONT__*;
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+using COLORREF = DWORD;
+using UINT32 = std::uint32_t;
+using INT32 = std::int32_t;
+using LANGID = WORD;
+
+#ifndef VL_SIZE_DEFINED
+#define VL_SIZE_DEFINED
+struct tagSIZE {
+    LONG cx;
+    LONG cy;
+};
+using SIZE = tagSIZE;
+#endif
+using LPRECT = RECT*;
+using LPCRECT = const RECT*;
+using LPPOINT = POINT*;

@@ -205,8 +205,7 @@ VLPLATFORM_EXPORT BOOL KillTimer(HWND hwnd, UINT_PTR id);
 #define CS_VREDRAW 0x0001
 #define CS_HREDRAW 0x0002
 
-// The window the user works in. Null until the window system exists: there
-// is no desktop here yet.
+// The window the user works in: the active top-level window of the process.
 VLPLATFORM_EXPORT HWND GetForegroundWindow();
 
 // Stock cursors and system-colour brushes: stable, non-null handles that are

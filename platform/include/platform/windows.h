@@ -6,3 +6,5 @@
 #include <platform/process.h>
 #include <platform/types.h>
 #include <platform/user.h>
+#include <platform/wnd.h>
+#include <platform/gdi.h>
