@@ -80,6 +80,9 @@ function(vl_register_tests program)
   endif()
   if(TARGET vl_test_pch)
     target_precompile_headers(${program} REUSE_FROM vl_test_pch)
+    # Some libraries' compile flags bring -pthread (and so _REENTRANT): every
+    # program and the header are built with it, so the header always fits.
+    target_compile_options(${program} PRIVATE -pthread)
   endif()
   if(A_LABEL STREQUAL "unit")
     if(A_SHARDS EQUAL 1)
@@ -126,6 +129,7 @@ function(vl_test_pch)
   add_executable(vl_test_pch EXCLUDE_FROM_ALL ${src})
   set_target_properties(vl_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/pch)
   target_link_libraries(vl_test_pch PRIVATE GTest::gmock GTest::gtest)
+  target_compile_options(vl_test_pch PRIVATE -pthread)
   target_precompile_headers(vl_test_pch PRIVATE
     <gtest/gtest.h> <gmock/gmock.h>
     <algorithm> <atomic> <chrono> <climits> <condition_variable> <cstdint> <cstdlib>

@@ -27,6 +27,70 @@ std::uint64_t CoarseMonotonicMicros();
 
 namespace plat::core {
 
+// A set of pixels (pixman region) with value semantics.
+class Region {
+public:
+    Region() { pixman_region32_init(&m_r); }
+    explicit Region(const RECT& r) {
+        if (r.right > r.left && r.bottom > r.top) {
+            pixman_region32_init_rect(&m_r, r.left, r.top, unsigned(r.right - r.left),
+                                      unsigned(r.bottom - r.top));
+        } else {
+            pixman_region32_init(&m_r);
+        }
+    }
+    Region(const Region& o) {
+        pixman_region32_init(&m_r);
+        pixman_region32_copy(&m_r, const_cast<pixman_region32_t*>(&o.m_r));
+    }
+    Region& operator=(const Region& o) {
+        if (this != &o) pixman_region32_copy(&m_r, const_cast<pixman_region32_t*>(&o.m_r));
+        return *this;
+    }
+    ~Region() { pixman_region32_fini(&m_r); }
+    pixman_region32_t* get() { return &m_r; }
+    const pixman_region32_t* get() const { return &m_r; }
+    bool Empty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&m_r)); }
+    void Clear() { pixman_region32_clear(&m_r); }
+    void Union(const Region& o) { pixman_region32_union(&m_r, &m_r, const_cast<pixman_region32_t*>(&o.m_r)); }
+    void Intersect(const Region& o) {
+        pixman_region32_intersect(&m_r, &m_r, const_cast<pixman_region32_t*>(&o.m_r));
+    }
+    void Subtract(const Region& o) {
+        pixman_region32_subtract(&m_r, &m_r, const_cast<pixman_region32_t*>(&o.m_r));
+    }
+    void Xor(const Region& o) {
+        Region both(*this);
+        both.Intersect(o);
+        Union(o);
+        Subtract(both);
+    }
+    void Offset(int dx, int dy) { pixman_region32_translate(&m_r, dx, dy); }
+    bool Contains(int x, int y) const {
+        return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&m_r), x, y, nullptr);
+    }
+    RECT Bounds() const {
+        if (Empty()) return RECT{0, 0, 0, 0};
+        auto* b = pixman_region32_extents(const_cast<pixman_region32_t*>(&m_r));
+        return RECT{b->x1, b->y1, b->x2, b->y2};
+    }
+    std::vector<RECT> Rects() const {
+        int n = 0;
+        auto* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&m_r), &n);
+        std::vector<RECT> out;
+        out.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) out.push_back(RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+        return out;
+    }
+    bool operator==(const Region& o) const {
+        return pixman_region32_equal(const_cast<pixman_region32_t*>(&m_r),
+                                     const_cast<pixman_region32_t*>(&o.m_r));
+    }
+
+private:
+    pixman_region32_t m_r;
+};
+
 // The layer's one lock. It is taken by every thread that posts or reads and
 // held only for short steps, so it spins a little before it sleeps in the
 // kernel (an adaptive mutex): a busy reader and poster do not pay a system
@@ -92,71 +156,6 @@ private:
     pthread_cond_t m_cond;
 };
 
-// A set of pixels (pixman region) with value semantics.
-class Region {
-public:
-    Region() { pixman_region32_init(&m_r); }
-    explicit Region(const RECT& r) {
-        if (r.right > r.left && r.bottom > r.top) {
-            pixman_region32_init_rect(&m_r, r.left, r.top, unsigned(r.right - r.left),
-                                      unsigned(r.bottom - r.top));
-        } else {
-            pixman_region32_init(&m_r);
-        }
-    }
-    Region(const Region& o) {
-        pixman_region32_init(&m_r);
-        pixman_region32_copy(&m_r, const_cast<pixman_region32_t*>(&o.m_r));
-    }
-    Region& operator=(const Region& o) {
-        if (this != &o) pixman_region32_copy(&m_r, const_cast<pixman_region32_t*>(&o.m_r));
-        return *this;
-    }
-    ~Region() { pixman_region32_fini(&m_r); }
-    pixman_region32_t* get() { return &m_r; }
-    const pixman_region32_t* get() const { return &m_r; }
-    bool Empty() const { return !pixman_region32_not_empty(const_cast<pixman_region32_t*>(&m_r)); }
-    void Clear() { pixman_region32_clear(&m_r); }
-    void Union(const Region& o) { pixman_region32_union(&m_r, &m_r, const_cast<pixman_region32_t*>(&o.m_r)); }
-    void Intersect(const Region& o) {
-        pixman_region32_intersect(&m_r, &m_r, const_cast<pixman_region32_t*>(&o.m_r));
-    }
-    void Subtract(const Region& o) {
-        pixman_region32_subtract(&m_r, &m_r, const_cast<pixman_region32_t*>(&o.m_r));
-    }
-    void Xor(const Region& o) {
-        Region both(*this);
-        both.Intersect(o);
-        Union(o);
-        Subtract(both);
-    }
-    void Offset(int dx, int dy) { pixman_region32_translate(&m_r, dx, dy); }
-    bool Contains(int x, int y) const {
-        return pixman_region32_contains_point(const_cast<pixman_region32_t*>(&m_r), x, y, nullptr);
-    }
-    RECT Bounds() const {
-        if (Empty()) return RECT{0, 0, 0, 0};
-        auto* b = pixman_region32_extents(const_cast<pixman_region32_t*>(&m_r));
-        return RECT{b->x1, b->y1, b->x2, b->y2};
-    }
-    std::vector<RECT> Rects() const {
-        int n = 0;
-        auto* boxes = pixman_region32_rectangles(const_cast<pixman_region32_t*>(&m_r), &n);
-        std::vector<RECT> out;
-        out.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) out.push_back(RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
-        return out;
-    }
-    bool operator==(const Region& o) const {
-        return pixman_region32_equal(const_cast<pixman_region32_t*>(&m_r),
-                                     const_cast<pixman_region32_t*>(&o.m_r));
-    }
-
-private:
-    pixman_region32_t m_r;
-};
-
-using Lock = std::unique_lock<std::mutex>;
 constexpr ULONGLONG kNoDeadline = ~0ull;
 
 struct ThreadState;
