@@ -1,7 +1,6 @@
-// Multimedia timers: one thread per timer, sleeping on a platform event with
-// time-outs of the platform clock, so a manual clock wakes it when advanced.
-#include <platform/clock.h>
-#include <platform/kernel.h>
+// Multimedia timers: one thread per timer, sleeping under the layer's lock to
+// deadlines of the platform clock like every other wait, so a manual clock
+// step wakes it and no step is missed between reading the clock and sleeping.
 #include <platform/mmsystem.h>
 
 #include <atomic>
@@ -10,7 +9,11 @@
 #include <mutex>
 #include <thread>
 
+#include "core.h"
+
 namespace {
+
+using namespace plat::core;
 
 struct MmTimer {
     UINT id = 0;
@@ -18,13 +21,10 @@ struct MmTimer {
     bool periodic = false;
     LPTIMECALLBACK callback = nullptr;
     DWORD_PTR user = 0;
-    HANDLE wake = nullptr;
-    std::atomic<bool> killed{false};
+    ULONGLONG due = 0;                      // clock milliseconds
+    bool killed = false;                    // under G().mutex
+    std::shared_ptr<ThreadState> sleeper;   // under G().mutex; set once running
     std::thread thread;
-
-    ~MmTimer() {
-        if (wake) CloseHandle(wake);
-    }
 };
 
 struct Registry {
@@ -39,18 +39,22 @@ Registry& Timers() {
     return *registry;
 }
 
-void RunTimer(const std::shared_ptr<MmTimer>& timer, std::uint64_t deadline) {
-    while (!timer->killed.load()) {
-        const std::uint64_t now = plat::clock::MonotonicMicros();
-        if (now < deadline) {
-            const std::uint64_t waitMs = (deadline - now + 999) / 1000;
-            WaitForSingleObject(timer->wake, static_cast<DWORD>(waitMs));
+void RunTimer(const std::shared_ptr<MmTimer>& timer) {
+    std::shared_ptr<ThreadState> self = SelfShared();
+    Lock lock(G().mutex);
+    timer->sleeper = self;
+    while (!timer->killed) {
+        if (NowMs() < timer->due) {
+            WaitStep(lock, *self, timer->due);
             continue;
         }
+        lock.unlock();
         timer->callback(timer->id, 0, timer->user, 0, 0);
+        lock.lock();
         if (!timer->periodic) break;
-        deadline += std::uint64_t{timer->periodMs} * 1000;
+        timer->due += timer->periodMs;
     }
+    timer->sleeper.reset();
 }
 
 }  // namespace
@@ -64,16 +68,14 @@ MMRESULT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, 
     timer->periodic = (flags & TIME_PERIODIC) != 0;
     timer->callback = callback;
     timer->user = user;
-    timer->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     // The first deadline counts from the call, not from the thread's start.
-    const std::uint64_t first = plat::clock::MonotonicMicros() + std::uint64_t{delay} * 1000;
-    if (!timer->wake) return 0;
+    timer->due = NowMs() + delay;
     Registry& registry = Timers();
     std::lock_guard<std::mutex> guard(registry.lock);
     timer->id = registry.nextId++;
     if (registry.nextId == 0) registry.nextId = 1;
     try {
-        timer->thread = std::thread(RunTimer, timer, first);
+        timer->thread = std::thread(RunTimer, timer);
     } catch (...) {
         return 0;
     }
@@ -91,11 +93,14 @@ MMRESULT timeKillEvent(UINT timerId) {
         timer = it->second;
         registry.timers.erase(it);
     }
-    timer->killed.store(true);
-    SetEvent(timer->wake);
+    {
+        std::lock_guard<std::mutex> guard(G().mutex);
+        timer->killed = true;
+        if (timer->sleeper) timer->sleeper->Wake();
+    }
     if (timer->thread.get_id() == std::this_thread::get_id()) {
         // From its own callback: the loop sees the flag when the callback
-        // returns, and its last reference closes the event.
+        // returns.
         timer->thread.detach();
         return TIMERR_NOERROR;
     }

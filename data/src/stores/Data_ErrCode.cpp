@@ -117,6 +117,10 @@ bool IData_ErrCode::ReadFromBuf(const char* data, int length) {
     std::int32_t version = 0;
     std::int16_t count = 0;
     reader >> version >> count;
+    if (count < 0) {
+        OM_WARN();
+        return false;
+    }
     auto table = std::make_unique<ErrTable>();
     // A count larger than the data stops at the first failed read.
     for (int i = 0; i < count && reader.IsOK(); ++i) {
