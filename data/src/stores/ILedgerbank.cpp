@@ -5,6 +5,7 @@
 #include <Ledgerbank/IData_ErrCode.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_SvrTime.h>
+#include <Ledgerbank/IData_User.h>
 #include <Ledgerbank/ILedgerbank.h>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ struct ILedgerbank::Row {
 const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
     static const std::vector<Row> rows{
         // init group initA unInit clear creates facade part
-        {1, 'A', 0, 1, 2, true, "IData_User", "10.220", LB_PLACE},
+        {1, 'A', 0, 1, 2, true, "IData_User", "10.220", LB_CALLS(IData_User)},
         {2, 'A', 0, 2, 3, true, "IData_ServerInfo", "10.221", LB_CALLS(IData_ServerInfo)},
         {3, 'A', 0, 3, 0, false, "IData_ErrCode", "10.204", LB_CALLS(IData_ErrCode)},
         {4, 'A', 0, 4, 1, true, "IData_HttpConfig", "10.203", LB_PLACE},
