@@ -5,6 +5,7 @@
 #include <Ledgerbank/IData_ErrCode.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_SvrTime.h>
+#include <Ledgerbank/IData_TradeAccList.h>
 #include <Ledgerbank/IData_User.h>
 #include <Ledgerbank/ILedgerbank.h>
 
@@ -51,7 +52,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {10, 'A', 0, 10, 7, true, "IData_Http_AccBrokerList", "0.10", LB_PLACE},
         {11, 'A', 0, 11, 0, false, "IData_HKS_StockList", "10.208", LB_PLACE},
         {12, 'A', 0, 12, 8, true, "IData_HKS_StockRTInfo", "10.208", LB_PLACE},
-        {13, 'A', 0, 13, 9, true, "IData_TradeAccList", "11.190", LB_PLACE},
+        {13, 'A', 0, 13, 9, true, "IData_TradeAccList", "11.190", LB_CALLS(IData_TradeAccList)},
         {14, 'A', 0, 14, 10, true, "IDataUniteBuyPower", "0.10", LB_PLACE},
         {15, 'A', 0, 67, 0, false, "IData_SvrTime", "10.202",
          [] { IData_SvrTime::Init(); }, [] { IData_SvrTime::UnInit(); }, nullptr,
