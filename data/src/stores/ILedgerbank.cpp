@@ -3,6 +3,7 @@
 // clear-all orders and, once its store is built, the facade's life-cycle
 // calls. Rows without calls are places kept for stores still to come.
 #include <Ledgerbank/IData_ErrCode.h>
+#include <Ledgerbank/IData_HttpConfig.h>
 #include <Ledgerbank/IData_LinkURL.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_SvrTime.h>
@@ -44,7 +45,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {1, 'A', 0, 1, 2, true, "IData_User", "10.220", LB_CALLS(IData_User)},
         {2, 'A', 0, 2, 3, true, "IData_ServerInfo", "10.221", LB_CALLS(IData_ServerInfo)},
         {3, 'A', 0, 3, 0, false, "IData_ErrCode", "10.204", LB_CALLS(IData_ErrCode)},
-        {4, 'A', 0, 4, 1, true, "IData_HttpConfig", "10.203", LB_PLACE},
+        {4, 'A', 0, 4, 1, true, "IData_HttpConfig", "10.203", LB_CALLS(IData_HttpConfig)},
         {5, 'A', 0, 5, 0, false, "IData_LinkURL", "10.205", LB_CALLS(IData_LinkURL)},
         {6, 'A', 0, 6, 4, true, "IData_AppStatistics", "10.206", LB_PLACE},
         {7, 'A', 0, 7, 0, false, "IData_UserSyncCfg", "10.223", LB_PLACE},
