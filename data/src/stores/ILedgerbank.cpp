@@ -2,9 +2,12 @@
 // group, the Part of its store, its place in the creation, destruction and
 // clear-all orders and, once its store is built, the facade's life-cycle
 // calls. Rows without calls are places kept for stores still to come.
+#include <Ledgerbank/IData_AppStatistics.h>
 #include <Ledgerbank/IData_ErrCode.h>
+#include <Ledgerbank/IData_HKS_StockList.h>
 #include <Ledgerbank/IData_HttpConfig.h>
 #include <Ledgerbank/IData_LinkURL.h>
+#include <Ledgerbank/IData_Message.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_SvrTime.h>
 #include <Ledgerbank/IData_TradeAccList.h>
@@ -47,13 +50,13 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {3, 'A', 0, 3, 0, false, "IData_ErrCode", "10.204", LB_CALLS(IData_ErrCode)},
         {4, 'A', 0, 4, 1, true, "IData_HttpConfig", "10.203", LB_CALLS(IData_HttpConfig)},
         {5, 'A', 0, 5, 0, false, "IData_LinkURL", "10.205", LB_CALLS(IData_LinkURL)},
-        {6, 'A', 0, 6, 4, true, "IData_AppStatistics", "10.206", LB_PLACE},
+        {6, 'A', 0, 6, 4, true, "IData_AppStatistics", "10.206", LB_CALLS(IData_AppStatistics)},
         {7, 'A', 0, 7, 0, false, "IData_UserSyncCfg", "10.223", LB_PLACE},
-        {8, 'A', 0, 8, 5, true, "IData_Message", "10.207", LB_PLACE},
+        {8, 'A', 0, 8, 5, true, "IData_Message", "10.207", LB_CALLS(IData_Message)},
         {9, 'A', 0, 9, 6, true, "IData_PersonalInfo", "10.222", LB_PLACE},
         {10, 'A', 0, 10, 7, true, "IData_Http_AccBrokerList", "0.10", LB_PLACE},
-        {11, 'A', 0, 11, 0, false, "IData_HKS_StockList", "10.208", LB_PLACE},
-        {12, 'A', 0, 12, 8, true, "IData_HKS_StockRTInfo", "10.208", LB_PLACE},
+        {11, 'A', 0, 11, 0, false, "IData_HKS_StockList", "10.208", LB_CALLS(IData_HKS_StockList)},
+        {12, 'A', 0, 12, 8, true, "IData_HKS_StockRTInfo", "10.208", LB_CALLS(IData_HKS_StockRTInfo)},
         {13, 'A', 0, 13, 9, true, "IData_TradeAccList", "11.190", LB_CALLS(IData_TradeAccList)},
         {14, 'A', 0, 14, 10, true, "IDataUniteBuyPower", "0.10", LB_PLACE},
         {15, 'A', 0, 67, 0, false, "IData_SvrTime", "10.202",
