@@ -8,10 +8,12 @@
 #include <Ledgerbank/IData_HttpConfig.h>
 #include <Ledgerbank/IData_LinkURL.h>
 #include <Ledgerbank/IData_Message.h>
+#include <Ledgerbank/IData_PersonalInfo.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_SvrTime.h>
 #include <Ledgerbank/IData_TradeAccList.h>
 #include <Ledgerbank/IData_User.h>
+#include <Ledgerbank/IData_UserSyncCfg.h>
 #include <Ledgerbank/ILedgerbank.h>
 
 #include <algorithm>
@@ -51,9 +53,9 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {4, 'A', 0, 4, 1, true, "IData_HttpConfig", "10.203", LB_CALLS(IData_HttpConfig)},
         {5, 'A', 0, 5, 0, false, "IData_LinkURL", "10.205", LB_CALLS(IData_LinkURL)},
         {6, 'A', 0, 6, 4, true, "IData_AppStatistics", "10.206", LB_CALLS(IData_AppStatistics)},
-        {7, 'A', 0, 7, 0, false, "IData_UserSyncCfg", "10.223", LB_PLACE},
+        {7, 'A', 0, 7, 0, false, "IData_UserSyncCfg", "10.223", LB_CALLS(IData_UserSyncCfg)},
         {8, 'A', 0, 8, 5, true, "IData_Message", "10.207", LB_CALLS(IData_Message)},
-        {9, 'A', 0, 9, 6, true, "IData_PersonalInfo", "10.222", LB_PLACE},
+        {9, 'A', 0, 9, 6, true, "IData_PersonalInfo", "10.222", LB_CALLS(IData_PersonalInfo)},
         {10, 'A', 0, 10, 7, true, "IData_Http_AccBrokerList", "0.10", LB_PLACE},
         {11, 'A', 0, 11, 0, false, "IData_HKS_StockList", "10.208", LB_CALLS(IData_HKS_StockList)},
         {12, 'A', 0, 12, 8, true, "IData_HKS_StockRTInfo", "10.208", LB_CALLS(IData_HKS_StockRTInfo)},
