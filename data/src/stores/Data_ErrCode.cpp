@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 #include <memory>
 #include <utility>
 
@@ -14,11 +15,12 @@
 
 namespace {
 
-constexpr int kTextLen = 256;
 
+// Texts are held by their own length so that the table's nodes stay small
+// and a lookup touches little memory.
 struct ErrRecord {
     std::int16_t code = 0;
-    WCHAR texts[3][kTextLen] = {};  // simplified, traditional, English
+    std::u16string texts[3];  // simplified, traditional, English
 };
 
 using ErrTable = std::map<std::int32_t, ErrRecord>;
@@ -34,18 +36,21 @@ int TextIndex(LanguageID language) {
 
 // One text of an entry: a 1-byte length in characters, then that many
 // little-endian UTF-16 characters.
-void ReadText(OMBinDeSrz& reader, WCHAR* out) {
+std::u16string ReadText(OMBinDeSrz& reader) {
     unsigned char count = 0;
     reader >> count;
-    out[0] = 0;
-    if (!reader.IsOK() || count == 0) return;
+    if (!reader.IsOK() || count == 0) return {};
     char raw[2 * 255];
     reader >> OMDeSrzBuf(raw, 2u * count, 0);
-    if (!reader.IsOK()) return;
+    if (!reader.IsOK()) return {};
+    std::u16string text(count, u'\0');
     for (unsigned i = 0; i < count; ++i)
-        out[i] = static_cast<WCHAR>(static_cast<unsigned char>(raw[2 * i]) |
-                                    (static_cast<unsigned char>(raw[2 * i + 1]) << 8));
-    out[count] = 0;
+        text[i] = static_cast<WCHAR>(static_cast<unsigned char>(raw[2 * i]) |
+                                     (static_cast<unsigned char>(raw[2 * i + 1]) << 8));
+    // A text ends at its first NUL, as a fixed buffer would.
+    const auto nul = text.find(u'\0');
+    if (nul != std::u16string::npos) text.resize(nul);
+    return text;
 }
 
 }  // namespace
@@ -98,7 +103,9 @@ bool IData_ErrCode::GetErrDesc(int code, WCHAR* out, LanguageID language) {
         if (it != ms_pImpl->table->end()) {
             const int index = TextIndex(language == LanguageID_Current ? ms_pImpl->language : language);
             if (index >= 0) {
-                OM::StrCopy(out, it->second.texts[index], kTextLen);
+                // Stored texts hold at most 255 characters.
+                const std::u16string& text = it->second.texts[index];
+                std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
                 found = true;
             }
         }
@@ -126,7 +133,7 @@ bool IData_ErrCode::ReadFromBuf(const char* data, int length) {
     for (int i = 0; i < count && reader.IsOK(); ++i) {
         ErrRecord record;
         reader >> record.code;
-        for (auto& text : record.texts) ReadText(reader, text);
+        for (auto& text : record.texts) text = ReadText(reader);
         if (!reader.IsOK()) break;
         if (!table->emplace(record.code, record).second) OM_WARN();
     }
