@@ -4,7 +4,11 @@
 #include <testing/FakeClock.h>
 #include <testing/LoopDriver.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "LedgerbankTestSupport.h"
 
@@ -148,6 +152,32 @@ TEST_F(ServerClockTest, NoTickRunsAfterUnInit) {
     EXPECT_EQ(IData_ServerInfo::GetServerTime(), 1234u);
     EXPECT_TRUE(m_events.Take().empty());
     EXPECT_EQ(IData_SvrTime::HandledTicksForTesting(), 0u);
+}
+
+TEST_F(ServerClockTest, UnInitRacingATickForTheLockDoesNotDeadlock) {
+    // A tick and UnInit both wait for the clock's lock; whichever gets it
+    // first, the timer is killed only once the lock is free again, so the
+    // kill never waits for a tick that waits for the lock.
+    for (int round = 0; round < 10; ++round) {
+        StartAt(Stamp(2026, 6, 15, 9, 0, 0));
+        std::atomic<bool> done{false};
+        std::thread closer;
+        IData_SvrTime::RunLockedForTesting([&] {
+            m_clock.Advance(1000);
+            closer = std::thread([&] {
+                ILedgerbank::UnInit();
+                done = true;
+            });
+            // Real time for the tick and the closer to queue up on the lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        });
+        if (!vltest::WaitUntil([&] { return done.load(); })) {
+            ADD_FAILURE() << "UnInit is stuck behind a tick (round " << round << ")";
+            std::abort();  // the closer cannot be joined
+        }
+        closer.join();
+        EXPECT_EQ(IData_SvrTime::HandledTicksForTesting(), 0u);
+    }
 }
 
 }  // namespace

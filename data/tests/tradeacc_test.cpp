@@ -73,6 +73,8 @@ TEST_F(TradeAccTest, UnknownAccountsAnswerNeutrally) {
     EXPECT_TRUE(IData_TradeAccList::IsAccOKOpened(3));
     EXPECT_TRUE(IData_TradeAccList::IsTradePassBeenSet(404));
     EXPECT_EQ(IData_TradeAccList::GetAccItem(404), nullptr);
+    IData_TradeAccList::GetAccItem_Delete(nullptr);  // companions take null
+    IData_TradeAccList::GetAccList_Delete(nullptr);
     std::uint64_t user = 1;
     int broker = 1;
     EXPECT_FALSE(IData_TradeAccList::GetAccUserIDAndBrokerID(404, &user, &broker));

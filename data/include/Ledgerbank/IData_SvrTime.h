@@ -9,6 +9,7 @@
 #include <Ledgerbank/LedgerbankExport.h>
 
 #include <cstdint>
+#include <functional>
 
 class LEDGERBANK_EXPORT IData_SvrTime {
 public:
@@ -24,6 +25,8 @@ public:
     static bool GetClockForTesting(OM::OMTime* out, bool* needSync);
     // Ticks the store has handled since it was made (tests wait on it).
     static std::uint64_t HandledTicksForTesting();
+    // Runs fn while holding the clock's lock (tests of the lock order).
+    static void RunLockedForTesting(const std::function<void()>& fn);
 
 private:
     friend class ILedgerbank;

@@ -97,6 +97,11 @@ std::uint64_t IData_SvrTime::HandledTicksForTesting() {
     return ms_pImpl ? ms_pImpl->m_nHandledTicks : 0;
 }
 
+void IData_SvrTime::RunLockedForTesting(const std::function<void()>& fn) {
+    CAutoOMCriticalSection guard(&TimeLock());
+    fn();
+}
+
 // Runs under the time lock.
 void IData_SvrTime::_SyncSvrTime(bool force) {
     m_bStopNotify = false;
