@@ -1,5 +1,6 @@
 #include <Bedrock/OMTime.h>
 #include <Ledgerbank/IData_ServerInfo.h>
+#include <Ledgerbank/IData_User.h>
 #include <testing/FakeClock.h>
 #include <testing/WarnProbe.h>
 
@@ -30,6 +31,9 @@ TEST_F(ServerInfoTest, LogTimesUseTheShiftedDate) {
     // The server's 2026-12-31 23:59:59 UTC+8.
     IData_ServerInfo::SetServerTime(1798732799);
     EXPECT_STREQ(IData_ServerInfo::GetLogTime_Svr(), "12/31 23:59:59  ");
+    // Fast-trade customers log local time.
+    IData_User::Login_SetUserID(800705);
+    EXPECT_STREQ(IData_ServerInfo::GetLogTime_Svr(), "04/01 04:30:15.250  ");
 }
 
 TEST_F(ServerInfoTest, LogTimeTextsBelongToTheirThread) {

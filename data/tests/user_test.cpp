@@ -119,6 +119,9 @@ TEST_F(UserStoreTest, AccountCipherReadsFollowTheMapState) {
 
 TEST_F(UserStoreTest, ResetKeepsOnlyTheKickedOutFlag) {
     IData_User::Login_SetUserID(42);
+    IComm_Path::SetDataRootForTesting(u"/tmp/vl-user-test");
+    WCHAR folder[VL_COMM_PATH_CAPACITY];
+    EXPECT_TRUE(IComm_Path::GetUserFolderPath(folder));  // the user folder follows the login
     IData_User::Login_SetKickedOut(true);
     IData_User::SetUserAuthFlag(42, 4);
     IData_User::Login_SetLoginSalt("salt");
@@ -132,6 +135,8 @@ TEST_F(UserStoreTest, ResetKeepsOnlyTheKickedOutFlag) {
     char salt[64] = "x";
     IData_User::Login_GetLoginSalt(salt);
     EXPECT_STREQ(salt, "");
+    EXPECT_FALSE(IComm_Path::GetUserFolderPath(folder));
+    IComm_Path::SetDataRootForTesting({});
 }
 
 TEST_F(UserStoreTest, AuthorityOfAnyUserReachesTheFrameworkLoginUser) {

@@ -216,9 +216,12 @@ void SetEntryText(Data_User& s, std::uint64_t userId, EntryField field, const ch
 }  // namespace
 
 void IData_User::Clear() {
-    LB_CREATE_ON_USE();
-    CAutoOMCriticalSection guard(&ms_pImpl->lock);
-    ms_pImpl->Reset();
+    {
+        LB_CREATE_ON_USE();
+        CAutoOMCriticalSection guard(&ms_pImpl->lock);
+        ms_pImpl->Reset();
+    }
+    IComm_Path::SetLoginUserID(0);
 }
 
 bool IData_User::IsFastTradeCustomer() {
@@ -240,6 +243,7 @@ void IData_User::Login_SetUserID(std::uint64_t userId) {
         ms_pImpl->userId = userId;
     }
     IQVData_LoginUser::SetUserID(userId);
+    IComm_Path::SetLoginUserID(userId);  // the user folder follows the login
 }
 
 void IData_User::Login_GetHeadImgUrl(WCHAR* out) {
