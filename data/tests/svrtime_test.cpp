@@ -177,6 +177,8 @@ TEST_F(ServerClockTest, UnInitRacingATickForTheLockDoesNotDeadlock) {
         }
         closer.join();
         EXPECT_EQ(IData_SvrTime::HandledTicksForTesting(), 0u);
+        // The waiting tick did not make the server information again.
+        EXPECT_FALSE(lbtest::FindRow(LedgerbankRowsForTesting(), "IData_ServerInfo")->present) << round;
     }
 }
 

@@ -34,6 +34,9 @@ private:
     static void Init();
     static void UnInit();
     static bool Exists();
+    // Stops the ticks without destroying the clock: the first step of the
+    // library's shutdown, so no tick writes a store that is already gone.
+    static void StopTimer();
 
     void _SyncSvrTime(bool force);
     void _StopNotifyTime();

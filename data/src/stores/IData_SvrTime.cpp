@@ -9,6 +9,7 @@
 #include <platform/mmsystem.h>
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -56,6 +57,16 @@ void IData_SvrTime::UnInit() {
     // may be waiting for the lock. It finds no live object and does nothing.
     if (timer) timeKillEvent(timer);
     delete gone;
+}
+
+void IData_SvrTime::StopTimer() {
+    unsigned timer = 0;
+    {
+        CAutoOMCriticalSection guard(&TimeLock());
+        if (ms_pImpl) timer = std::exchange(ms_pImpl->m_uTimerID, 0u);
+    }
+    // A tick already waiting for the lock no longer matches the armed id.
+    if (timer) timeKillEvent(timer);
 }
 
 bool IData_SvrTime::Exists() {

@@ -159,6 +159,9 @@ void ILedgerbank::Init(bool all) {
 }
 
 void ILedgerbank::UnInit() {
+    // The clock's ticks write the server information (made on use), which
+    // goes long before the clock: stop them first.
+    IData_SvrTime::StopTimer();
     for (const Row* row : InOrder(Rows(), [](const Row& r) { return r.unInitStep; }))
         if (row->unInit) row->unInit();
 }
