@@ -11,6 +11,9 @@
 #include <vector>
 
 class Data_User;
+namespace ledgerbank {
+struct TabMessage;
+}
 
 class LEDGERBANK_EXPORT IData_User {
 public:
@@ -85,13 +88,17 @@ public:
     static void SetUserTradeAcc(std::uint64_t userId, const char* text);
     static void SetUserTradeAcc(std::uint64_t userId, const WCHAR* text);
 
-    // The trade-state tree the main process sends a starting tab (the
-    // account ciphers and trade locks), and its application in a receiving
-    // process: false, with nothing applied, for bytes that are not a tree.
-    // Applying raises the trade-unlock event 3077 when an account arrived
-    // with a cipher or unlocked.
+    // The trade-state tree the main process sends a starting tab (message
+    // 29: the account ciphers and trade locks), and its application in a
+    // receiving process: false, with nothing applied, for bytes that are not
+    // a tree. Applying raises the trade-unlock event 3077 in the group when an
+    // account arrived with a cipher or unlocked.
     static std::vector<char> BuildTradeStateTree();
     static bool ApplyTradeStateTree(const char* data, int length);
+
+    // Tab messages 12 (a tab asks the main for the trade state), 29 (the
+    // state) and 55 (one account's lock, and cipher, changed elsewhere).
+    static bool OnTabMessage(const ledgerbank::TabMessage& message);
 
 private:
     friend class ILedgerbank;

@@ -5,10 +5,9 @@
 #include <Bedrock/OMString.h>
 #include <Bedrock/OMSystem.h>
 #include <Common/CommUtil.h>
-#include <Eventide/IMgr_Event.h>
-#include <Eventide/OMLParam.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_User.h>
+#include <Ledgerbank/LedgerbankTabLink.h>
 #include <Logbook/Logbook.h>
 #include <Tallyhouse/IQVData_LoginUser.h>
 #include <Tallyhouse/IQVData_Trd_AccList.h>
@@ -18,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -33,6 +33,11 @@ constexpr int kLongLen = 256;
 constexpr int kHeadImgLen = 256;
 constexpr int kHeadImgOutLen = 260;
 constexpr unsigned kEventTradeUnlock = 3077;
+constexpr unsigned kMsgAskTradeState = 12;
+constexpr unsigned kMsgTradeState = 29;
+constexpr unsigned kMsgTradeLock = 55;
+constexpr std::uint64_t kMaskLock = 1;
+constexpr std::uint64_t kMaskAll = ~std::uint64_t{0};  // -1, sign-extended
 
 struct UserEntry {
     std::uint32_t authFlags = 0;
@@ -81,8 +86,16 @@ void WipeString(std::string& text) {
 
 class Data_User {
 public:
-    Data_User() : fastTradeIds(ReadFastTradeIds()) { Reset(); }
-    virtual ~Data_User() { Reset(); }
+    Data_User() : fastTradeIds(ReadFastTradeIds()) {
+        Reset();
+        for (unsigned id : {kMsgAskTradeState, kMsgTradeState, kMsgTradeLock})
+            ledgerbank::CurrentTabLink().Bind(
+                id, [](const ledgerbank::TabMessage& m) { return IData_User::OnTabMessage(m); }, this);
+    }
+    virtual ~Data_User() {
+        ledgerbank::CurrentTabLink().UnBind(this);
+        Reset();
+    }
 
     // Everything of the login except the kicked-out flag; secrets are wiped.
     void Reset() {
@@ -130,7 +143,27 @@ public:
     const std::vector<std::pair<std::uint64_t, std::uint64_t>> fastTradeIds;
 };
 
-LB_FACADE_LIFECYCLE(IData_User, Data_User)
+plat::FacadeSlot<Data_User> IData_User::ms_pImpl;
+
+void IData_User::Init() {
+    bool made = false;
+    ms_pImpl.Create([&made] {
+        made = true;
+        return new (std::nothrow) Data_User;
+    });
+    // A starting tab asks the main process for the trade state once its
+    // store exists: the answer (message 29) may arrive while it waits.
+    ledgerbank::TabLink& link = ledgerbank::CurrentTabLink();
+    if (made && ms_pImpl.Exists() && !link.IsMain()) {
+        ledgerbank::TabMessage ask;
+        ask.id = kMsgAskTradeState;
+        link.SendToMain(ask, true);
+    }
+}
+
+void IData_User::UnInit() {
+    ms_pImpl.Destroy();
+}
 
 IData_User::~IData_User() = default;
 
@@ -466,14 +499,58 @@ bool IData_User::Login_IsTradeLocked(std::uint64_t accountId) {
 
 void IData_User::Login_SetTradeLocked(std::uint64_t accountId, bool locked) {
     LB_CREATE_ON_USE();
+    // The other processes first, outside the lock; then here.
+    ledgerbank::TabMessage message;
+    message.id = kMsgTradeLock;
+    message.p1 = accountId;
+    message.p2 = locked ? 1 : 0;
+    message.p3 = kMaskLock;
+    ledgerbank::CurrentTabLink().Send(message, true);
     StoreTradeLock(*ms_pImpl, accountId, locked);
 }
 
 void IData_User::Login_SetTradeLockedAndAccCipher(std::uint64_t accountId, bool locked, const char* cipher,
                                                   int length) {
     LB_CREATE_ON_USE();
+    ledgerbank::TabMessage message;
+    message.id = kMsgTradeLock;
+    message.p1 = accountId;
+    message.p2 = locked ? 1 : 0;
+    message.p3 = kMaskAll;
+    if (cipher && length > 0) message.exData.assign(cipher, static_cast<std::size_t>(length));
+    ledgerbank::CurrentTabLink().Send(message, true);
+    WipeString(message.exData);
     StoreTradeLock(*ms_pImpl, accountId, locked);
     StoreCipher(*ms_pImpl, accountId, cipher, length);
+}
+
+bool IData_User::OnTabMessage(const ledgerbank::TabMessage& message) {
+    LB_CREATE_ON_USE(false);
+    ledgerbank::TabLink& link = ledgerbank::CurrentTabLink();
+    switch (message.id) {
+        case kMsgAskTradeState: {
+            if (!link.IsMain()) return true;
+            ledgerbank::TabMessage state;
+            state.id = kMsgTradeState;
+            const std::vector<char> tree = BuildTradeStateTree();
+            if (tree.empty()) return true;
+            state.exData.assign(tree.begin(), tree.end());
+            // Always posted: a tab's start must not hold up both user
+            // interfaces while every process answers.
+            link.Send(state, false);
+            WipeString(state.exData);
+            return true;
+        }
+        case kMsgTradeState:
+            return ApplyTradeStateTree(message.exData.data(), static_cast<int>(message.exData.size()));
+        case kMsgTradeLock:
+            if (message.p3 & 1) StoreTradeLock(*ms_pImpl, message.p1, message.p2 != 0);
+            if (message.p3 & 2)
+                StoreCipher(*ms_pImpl, message.p1, message.exData.data(), static_cast<int>(message.exData.size()));
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::uint64_t IData_User::GetTradeUserID() {
@@ -653,6 +730,6 @@ bool IData_User::ApplyTradeStateTree(const char* data, int length) {
         }
         tree.ExitCurtNode();
     }
-    if (unlockedOrCipher) IMgr_Event::NotifyEvent(kEventTradeUnlock, 0, OMLParam(), false);
+    if (unlockedOrCipher) ledgerbank::CurrentTabLink().NotifyEventAll(kEventTradeUnlock, false);
     return true;
 }
