@@ -1,6 +1,7 @@
 #include <Ledgerbank/IData_ErrCode.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_SvrTime.h>
+#include <Ledgerbank/IData_Template.h>
 
 #include <set>
 #include <string>
@@ -119,6 +120,18 @@ TEST_F(StoresTest, AfterUnInitCreateOnUseGivesAnEmptyStoreAndPresentOnlyGivesNot
     EXPECT_TRUE(lbtest::FindRow(LedgerbankRowsForTesting(), "IData_ServerInfo")->present);
     ILedgerbank::UnInit();
     ILedgerbank::UnInit();  // a second call does nothing
+}
+
+TEST_F(StoresTest, TheSmallestStoreIsMadeByItsOwnFacadeOnly) {
+    ILedgerbank::Init(true);
+    EXPECT_FALSE(IData_Template::IsPresent());
+    IData_Template::Clear();  // makes it
+    EXPECT_TRUE(IData_Template::IsPresent());
+    ILedgerbank::UnInit();  // not the registry's
+    EXPECT_TRUE(IData_Template::IsPresent());
+    IData_Template::UnInit();
+    IData_Template::UnInit();
+    EXPECT_FALSE(IData_Template::IsPresent());
 }
 
 }  // namespace
