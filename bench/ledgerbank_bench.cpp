@@ -7,7 +7,6 @@
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_User.h>
 #include <Ledgerbank/ILedgerbank.h>
-
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -71,7 +70,8 @@ void SetUp() {
         g_plain.texts[id] = std::u16string(text.begin(), text.end());
     }
     file.close();
-    IData_QueryLanguage::SetLanguagesFolderForTesting(std::u16string(g_langRoot.begin(), g_langRoot.end()));
+    IData_QueryLanguage::SetLanguagesFolderForTesting(
+        std::u16string(g_langRoot.begin(), g_langRoot.end()));
     IData_QueryLanguage::Init();
     IData_QueryLanguage::SetLanguage(3);
 }
@@ -89,10 +89,18 @@ void BM_Store(benchmark::State& state) {
     for (auto _ : state) {
         code = (code + 7) % 200;
         switch (getter) {
-            case kServerTime: benchmark::DoNotOptimize(IData_ServerInfo::GetServerTime()); break;
-            case kUserId: benchmark::DoNotOptimize(IData_User::Login_GetUserID()); break;
-            case kErrDesc: benchmark::DoNotOptimize(IData_ErrCode::GetErrDesc(code, text, LanguageID_English)); break;
-            default: benchmark::DoNotOptimize(IData_QueryLanguage::GetLanguage(code * 10, text, 256)); break;
+            case kServerTime:
+                benchmark::DoNotOptimize(IData_ServerInfo::GetServerTime());
+                break;
+            case kUserId:
+                benchmark::DoNotOptimize(IData_User::Login_GetUserID());
+                break;
+            case kErrDesc:
+                benchmark::DoNotOptimize(IData_ErrCode::GetErrDesc(code, text, LanguageID_English));
+                break;
+            default:
+                benchmark::DoNotOptimize(IData_QueryLanguage::GetLanguage(code * 10, text, 256));
+                break;
         }
         benchmark::ClobberMemory();
     }
@@ -106,8 +114,12 @@ void BM_Plain(benchmark::State& state) {
         code = (code + 7) % 200;
         std::lock_guard<std::mutex> guard(g_plain.lock);
         switch (getter) {
-            case kServerTime: benchmark::DoNotOptimize(g_plain.serverTime); break;
-            case kUserId: benchmark::DoNotOptimize(g_plain.userId); break;
+            case kServerTime:
+                benchmark::DoNotOptimize(g_plain.serverTime);
+                break;
+            case kUserId:
+                benchmark::DoNotOptimize(g_plain.userId);
+                break;
             case kErrDesc: {
                 const auto it = g_plain.errors.find(code);
                 if (it != g_plain.errors.end())
@@ -146,7 +158,8 @@ int main(int argc, char** argv) {
     const double limits[kGetters] = {5.0, 5.0, 5.0, 2.0};
     for (int g = 0; g < kGetters; ++g)
         for (int threads : {1, 4}) {
-            const std::string suffix = "/" + std::to_string(g) + "/real_time/threads:" + std::to_string(threads);
+            const std::string suffix =
+                "/" + std::to_string(g) + "/real_time/threads:" + std::to_string(threads);
             std::printf("RATIO %s_%dthreads_over_plain_mutex %.2f %.2f\n", kNames[g], threads,
                         reporter.Ratio("BM_Store" + suffix, "BM_Plain" + suffix), limits[g]);
         }

@@ -49,7 +49,8 @@ protected:
 
 inline const LedgerbankRowForTesting* FindRow(const std::vector<LedgerbankRowForTesting>& rows,
                                               const std::string& facade) {
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.facade == facade; });
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.facade == facade; });
     return it == rows.end() ? nullptr : &*it;
 }
 

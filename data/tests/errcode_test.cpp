@@ -1,10 +1,10 @@
 #include <Bedrock/OMFileHelper.h>
 #include <Ledgerbank/IData_ErrCode.h>
 #include <testing/WarnProbe.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "ErrTableBuilder.h"
 #include "LedgerbankTestSupport.h"
@@ -27,7 +27,8 @@ protected:
 
 TEST_F(ErrCodeTest, ReadsATableAndAnswersInEachLanguage) {
     EXPECT_EQ(IData_ErrCode::GetLocalVersionNo(), 0);
-    ASSERT_TRUE(Read(ErrTable(42).Entry(-5, u"简", u"繁", u"Eng").Entry(1, u"", u"", u"empty others").Bytes()));
+    ASSERT_TRUE(Read(
+        ErrTable(42).Entry(-5, u"简", u"繁", u"Eng").Entry(1, u"", u"", u"empty others").Bytes()));
     EXPECT_EQ(IData_ErrCode::GetLocalVersionNo(), 42);
     EXPECT_EQ(Desc(-5, LanguageID_SimplifiedChinese), u"简");
     EXPECT_EQ(Desc(-5, LanguageID_TraditionalChinese), u"繁");
@@ -42,7 +43,7 @@ TEST_F(ErrCodeTest, ReadsATableAndAnswersInEachLanguage) {
 TEST_F(ErrCodeTest, RefusedLookupsLeaveTheBufferAndReportAFailedCheck) {
     ASSERT_TRUE(Read(ErrTable(1).Entry(7, u"a", u"b", u"c").Bytes()));
     vltest::WarnProbe probe;
-    EXPECT_EQ(Desc(8), u"untouched");                          // unknown code
+    EXPECT_EQ(Desc(8), u"untouched");                              // unknown code
     EXPECT_EQ(Desc(7, static_cast<LanguageID>(2)), u"untouched");  // unknown language
     EXPECT_FALSE(IData_ErrCode::GetErrDesc(7, nullptr, LanguageID_English));
     EXPECT_EQ(probe.Count(), 3);
@@ -64,9 +65,11 @@ TEST_F(ErrCodeTest, BadTablesAreRejectedAndTheLoadedOneStays) {
         ErrTable(10, 3).Entry(100, u"new", u"new", u"new").Entry(101, u"n", u"n", u"n").Bytes(),
         extraByte,
         cutText,
-        ErrTable(10, 32767).Entry(100, u"new", u"new", u"new").Bytes(),  // count far beyond the data
-        ErrTable(10, -1 & 0xFFFF).Bytes(),                                   // negative count
-        {1, 0, 0},                                                           // shorter than the header
+        ErrTable(10, 32767)
+            .Entry(100, u"new", u"new", u"new")
+            .Bytes(),                       // count far beyond the data
+        ErrTable(10, -1 & 0xFFFF).Bytes(),  // negative count
+        {1, 0, 0},                          // shorter than the header
     };
     vltest::WarnProbe probe;
     for (std::size_t i = 0; i < bad.size(); ++i) {
@@ -81,7 +84,8 @@ TEST_F(ErrCodeTest, BadTablesAreRejectedAndTheLoadedOneStays) {
 
 TEST_F(ErrCodeTest, DuplicateCodeKeepsTheFirstText) {
     vltest::WarnProbe probe;
-    ASSERT_TRUE(Read(ErrTable(2).Entry(5, u"first", u"", u"").Entry(5, u"second", u"", u"").Bytes()));
+    ASSERT_TRUE(
+        Read(ErrTable(2).Entry(5, u"first", u"", u"").Entry(5, u"second", u"", u"").Bytes()));
     EXPECT_EQ(Desc(5, LanguageID_SimplifiedChinese), u"first");
     EXPECT_EQ(probe.Count(), 1);
 }
@@ -92,14 +96,15 @@ TEST_F(ErrCodeTest, ReadsTheStoredFileForm) {
     const std::string file = std::string(folder) + "/ErrCode.dat";
     const std::u16string path(file.begin(), file.end());
     const auto table = ErrTable(77).Entry(12, u"a", u"b", u"stored").Bytes();
-    ASSERT_TRUE(OMFileHelper::SaveDataToFile_CompressEncrypt_Default(path.c_str(), table.data(),
-                                                                     static_cast<int>(table.size())));
+    ASSERT_TRUE(OMFileHelper::SaveDataToFile_CompressEncrypt_Default(
+        path.c_str(), table.data(), static_cast<int>(table.size())));
     ASSERT_TRUE(IData_ErrCode::ReadFromFile(path.c_str()));
     EXPECT_EQ(IData_ErrCode::GetLocalVersionNo(), 77);
     EXPECT_EQ(Desc(12, LanguageID_English), u"stored");
 
     // A plain (not enciphered) file, a missing file and no path are refused.
-    ASSERT_TRUE(OMFileHelper::SaveDataToFile(path.c_str(), table.data(), static_cast<int>(table.size())));
+    ASSERT_TRUE(
+        OMFileHelper::SaveDataToFile(path.c_str(), table.data(), static_cast<int>(table.size())));
     EXPECT_FALSE(IData_ErrCode::ReadFromFile(path.c_str()));
     const std::u16string missing = path + u".none";
     EXPECT_FALSE(IData_ErrCode::ReadFromFile(missing.c_str()));

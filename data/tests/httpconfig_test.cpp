@@ -13,8 +13,9 @@ TEST_F(HttpConfigTest, TradingWindowsByMinute) {
     struct Case {
         int minute;
         bool pre, post;
-    } cases[] = {{269, false, false}, {270, true, false}, {569, true, false}, {570, false, false},
-                 {959, false, false}, {960, false, true}, {1439, false, true}, {1440, false, false}};
+    } cases[] = {{269, false, false}, {270, true, false},  {569, true, false},
+                 {570, false, false}, {959, false, false}, {960, false, true},
+                 {1439, false, true}, {1440, false, false}};
     for (const auto& c : cases) {
         bool pre = true, post = true;
         IData_HttpConfig::IsPrePostTradeTime(c.minute, pre, post);

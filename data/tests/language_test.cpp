@@ -1,8 +1,7 @@
 #include <Ledgerbank/IData_QueryLanguage.h>
 #include <Ledgerbank/LedgerbankUtil.h>
-#include <testing/WarnProbe.h>
-
 #include <gtest/gtest.h>
+#include <testing/WarnProbe.h>
 
 #include <filesystem>
 #include <fstream>
@@ -28,7 +27,8 @@ public:
     const std::string& Path() const { return m_path; }
 
     // Writes a UTF-16 LE file with the byte-order mark.
-    void WriteLanguageFile(const std::string& relative, const std::u16string& text, bool bom = true) const {
+    void WriteLanguageFile(const std::string& relative, const std::u16string& text,
+                           bool bom = true) const {
         fs::create_directories(fs::path(m_path + "/" + relative).parent_path());
         std::ofstream out(m_path + "/" + relative, std::ios::binary);
         if (bom) out.write("\xFF\xFE", 2);
@@ -66,15 +66,16 @@ protected:
 };
 
 TEST_F(LanguageTest, LinesDefineTextsByTheirRules) {
-    m_root.WriteLanguageFile("English/a.ini",
-                             u"[section]\n 12 =abc\r\n12a=no\n\t7\t=tab\n=empty number\n99999999999=too big\n"
-                             u"3=x=y\n4=\n5=first\n");
+    m_root.WriteLanguageFile(
+        "English/a.ini",
+        u"[section]\n 12 =abc\r\n12a=no\n\t7\t=tab\n=empty number\n99999999999=too big\n"
+        u"3=x=y\n4=\n5=first\n");
     m_root.WriteLanguageFile("English/b.ini", u"5=second\n6=only here");
     IData_QueryLanguage::Init();
     ASSERT_TRUE(IData_QueryLanguage::SetLanguage(3));
-    EXPECT_EQ(Text(12), u"abc");   // trimmed number, carriage return dropped
+    EXPECT_EQ(Text(12), u"abc");  // trimmed number, carriage return dropped
     EXPECT_EQ(Text(7), u"tab");
-    EXPECT_EQ(Text(3), u"x=y");    // everything after the first "="
+    EXPECT_EQ(Text(3), u"x=y");  // everything after the first "="
     EXPECT_EQ(Text(4), u"");
     EXPECT_EQ(Text(5), u"first");  // the file listed first wins
     EXPECT_EQ(Text(6), u"only here");
@@ -87,7 +88,7 @@ TEST_F(LanguageTest, FoldersMatchWithoutCaseAndUnknownLanguagesKeepTheOldTexts) 
     m_root.WriteLanguageFile("English/t.ini", u"1=second folder of the same name");
     m_root.Touch("TraditionalChinese/readme.txt");  // no .ini: no folder record
     m_root.WriteLanguageFile(".hidden/t.ini", u"1=hidden");
-    EXPECT_EQ(IData_QueryLanguage::GetLanguage(), 0u);   // no object yet
+    EXPECT_EQ(IData_QueryLanguage::GetLanguage(), 0u);  // no object yet
     EXPECT_FALSE(IData_QueryLanguage::SetLanguage(3));  // present-only
     IData_QueryLanguage::Init();
     EXPECT_EQ(IData_QueryLanguage::GetLanguage(), 0u);  // none selected reads as 0
@@ -151,7 +152,8 @@ TEST(LedgerbankTextUtil, DigitsAndMapWalk) {
     EXPECT_TRUE(IsAllDigits(u"0042"));
 
     std::vector<std::pair<int, int>> seen;
-    ForEachMapEntry({{3, 30}, {1, 10}}, [&](const auto& entry) { seen.emplace_back(entry.first, entry.second); });
+    ForEachMapEntry({{3, 30}, {1, 10}},
+                    [&](const auto& entry) { seen.emplace_back(entry.first, entry.second); });
     EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 10}, {3, 30}}));
     EXPECT_THROW(ForEachMapEntry({{1, 1}}, nullptr), std::bad_function_call);
     EXPECT_NO_THROW(ForEachMapEntry({}, nullptr));

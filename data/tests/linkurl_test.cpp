@@ -72,8 +72,10 @@ TEST_F(LinkUrlTest, WithoutALoginOnlyTheLinkAndClientFieldsAreAdded) {
 }
 
 TEST_F(LinkUrlTest, PagesGetOneQuestionMark) {
-    EXPECT_EQ(Page("https://acc.example.test/p?"), "https://acc.example.test/p?&clienttype=10&clientver=10.4&clientpos=1");
-    EXPECT_EQ(Page("https://acc.example.test/p"), "https://acc.example.test/p?&clienttype=10&clientver=10.4&clientpos=1");
+    EXPECT_EQ(Page("https://acc.example.test/p?"),
+              "https://acc.example.test/p?&clienttype=10&clientver=10.4&clientpos=1");
+    EXPECT_EQ(Page("https://acc.example.test/p"),
+              "https://acc.example.test/p?&clienttype=10&clientver=10.4&clientpos=1");
     EXPECT_EQ(Page(""), "&clienttype=10&clientver=10.4&clientpos=1");
 }
 
@@ -87,7 +89,8 @@ TEST_F(LinkUrlTest, LoggedInLinksCarryUserAccountAndKey) {
     IData_TradeAccList::SetAllAccList(123456, {acc});
 
     const std::string url = Link(5, 77);
-    EXPECT_EQ(url.rfind(std::string(kHead) + "url=5&uid=123456&acckey=1007@2@66&key=", 0), 0u) << url;
+    EXPECT_EQ(url.rfind(std::string(kHead) + "url=5&uid=123456&acckey=1007@2@66&key=", 0), 0u)
+        << url;
     EXPECT_NE(url.find("&clienttype=10&clientver=10.4&clientpos=2"), std::string::npos);
     EXPECT_FALSE(KeyOf(url).empty());
     // Percent-encoded: the value holds no raw Base64 punctuation.
@@ -117,8 +120,10 @@ TEST_F(LinkUrlTest, WebLoginKeyGoesOnlyToAllowedHttpsHosts) {
     };
     for (const auto& c : cases) EXPECT_EQ(!KeyOf(Page(c.base)).empty(), c.key) << c.base;
 
-    ICommConfig::SetCommBlob("Ledgerbank", "WebLoginKeyHosts", "help.example.test, Other.Example.Test");
-    EXPECT_TRUE(KeyOf(Page("https://acc.example.test/page")).empty());  // the list replaces the default
+    ICommConfig::SetCommBlob("Ledgerbank", "WebLoginKeyHosts",
+                             "help.example.test, Other.Example.Test");
+    EXPECT_TRUE(
+        KeyOf(Page("https://acc.example.test/page")).empty());  // the list replaces the default
     EXPECT_FALSE(KeyOf(Page("https://other.example.test/")).empty());
     // A link-page address goes to the URL head's host.
     EXPECT_TRUE(KeyOf(Link(5)).empty());
@@ -134,7 +139,8 @@ TEST_F(LinkUrlTest, WebLoginKeyDecryptsToTheSessionUnderTheUsersDigest) {
     LogIn();
     ASSERT_TRUE(IData_LinkURL::GetBase64Key(key));
     char cipher[256];
-    const int cipherLen = OM::Base64_Decode(key, static_cast<int>(std::strlen(key)), cipher, sizeof cipher);
+    const int cipherLen =
+        OM::Base64_Decode(key, static_cast<int>(std::strlen(key)), cipher, sizeof cipher);
     ASSERT_GT(cipherLen, 0);
     char digest[16];
     ASSERT_TRUE(OMCrypt_MD5Hash("123456", 6, digest));
@@ -168,8 +174,8 @@ TEST_F(LinkUrlTest, TimeKeyIsRefusedUntilItsKeyIsSetThenOneAesBlock) {
     unsigned char expected[32];
     int outLen = 0;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr, reinterpret_cast<const unsigned char*>("0123456789ABCDEF"),
-                       nullptr);
+    EVP_EncryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr,
+                       reinterpret_cast<const unsigned char*>("0123456789ABCDEF"), nullptr);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
     EVP_EncryptUpdate(ctx, expected, &outLen, block, 16);
     EVP_CIPHER_CTX_free(ctx);

@@ -46,8 +46,9 @@ TEST(StoreRegistry, OrdersAreCompleteAndUnique) {
     EXPECT_EQ(clear.size(), 55u);
     EXPECT_EQ(*clear.rbegin(), 55);
     // Stores whose data belongs to no user are never cleared.
-    for (const char* kept : {"IData_ErrCode", "IData_LinkURL", "IData_UserSyncCfg", "IData_HKS_StockList",
-                             "IData_SvrTime", "IData_NewStockList", "IData_HotStock"}) {
+    for (const char* kept :
+         {"IData_ErrCode", "IData_LinkURL", "IData_UserSyncCfg", "IData_HKS_StockList",
+          "IData_SvrTime", "IData_NewStockList", "IData_HotStock"}) {
         const auto* row = lbtest::FindRow(rows, kept);
         ASSERT_NE(row, nullptr) << kept;
         EXPECT_EQ(row->clearStep, 0) << kept;

@@ -32,7 +32,8 @@ TEST_F(SmallStoresTest, CountersDisconnectsAndWhatClearKeeps) {
     EXPECT_EQ(item.type, 3);
     EXPECT_EQ(item.time, 2000);
     std::memset(&item, 0x5a, sizeof item);
-    EXPECT_FALSE(IData_AppStatistics::GetDisconnectItem(static_cast<AppSts_Disconnect_ConnectNo>(3), &item));
+    EXPECT_FALSE(
+        IData_AppStatistics::GetDisconnectItem(static_cast<AppSts_Disconnect_ConnectNo>(3), &item));
     EXPECT_EQ(item.time, 0);
     EXPECT_EQ(item.value, 0);
 
@@ -95,7 +96,9 @@ TEST_F(SmallStoresTest, MessagesByTypeAndNumberOutliveTheUnreadCounts) {
 class HKList {
 public:
     explicit HKList(char digestByte) { m_bytes.assign(32, digestByte); }
-    HKList& Groups(std::vector<std::pair<std::uint8_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>>> groups) {
+    HKList& Groups(
+        std::vector<std::pair<std::uint8_t, std::vector<std::pair<std::uint32_t, std::uint32_t>>>>
+            groups) {
         m_bytes.push_back(static_cast<char>(groups.size()));
         for (const auto& [key, pairs] : groups) {
             m_bytes.push_back(static_cast<char>(key));
@@ -111,7 +114,8 @@ public:
         Put(static_cast<std::uint32_t>(count), 4);
         return *this;
     }
-    HKList& Stock(const std::u16string& code, std::vector<std::u16string> names, std::vector<std::u16string> aliases = {}) {
+    HKList& Stock(const std::u16string& code, std::vector<std::u16string> names,
+                  std::vector<std::u16string> aliases = {}) {
         Text(code);
         Put(1, 4);
         Put(2, 4);
@@ -161,10 +165,13 @@ TEST_F(SmallStoresTest, HKListRejectsBadDataAndKeepsTheLoadedList) {
     ASSERT_TRUE(IData_HKS_StockList::ReadFromBuf(good.data(), static_cast<int>(good.size())));
     std::vector<char> extra = HKList('b').Groups({}).Stocks(1).Stock(u"00005", {}).Bytes();
     extra.push_back(0);
-    const std::vector<char> shortCount = HKList('b').Groups({}).Stocks(2).Stock(u"00005", {}).Bytes();
-    const std::vector<char> hugeCount = HKList('b').Groups({}).Stocks(0x7fffffff).Stock(u"00005", {}).Bytes();
+    const std::vector<char> shortCount =
+        HKList('b').Groups({}).Stocks(2).Stock(u"00005", {}).Bytes();
+    const std::vector<char> hugeCount =
+        HKList('b').Groups({}).Stocks(0x7fffffff).Stock(u"00005", {}).Bytes();
     const std::vector<char> negative = HKList('b').Groups({}).Stocks(-1).Bytes();
-    for (const std::vector<char>* bad : std::initializer_list<const std::vector<char>*>{&extra, &shortCount, &hugeCount, &negative}) {
+    for (const std::vector<char>* bad : std::initializer_list<const std::vector<char>*>{
+             &extra, &shortCount, &hugeCount, &negative}) {
         EXPECT_FALSE(IData_HKS_StockList::ReadFromBuf(bad->data(), static_cast<int>(bad->size())));
         char digest[32];
         IData_HKS_StockList::GetLocalVersionMD5(digest);

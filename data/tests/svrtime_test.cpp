@@ -24,8 +24,8 @@ std::int64_t Stamp(int year, int month, int day, int hour, int minute, int secon
 
 std::string Fields(const OM::OMTime& t) {
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month + 1, t.day + 1, t.hour,
-                  t.minute, t.second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month + 1,
+                  t.day + 1, t.hour, t.minute, t.second);
     return text;
 }
 
@@ -40,7 +40,8 @@ protected:
     void Tick() {
         const std::uint64_t before = IData_SvrTime::HandledTicksForTesting();
         m_clock.Advance(1000);
-        ASSERT_TRUE(vltest::WaitUntil([&] { return IData_SvrTime::HandledTicksForTesting() == before + 1; }));
+        ASSERT_TRUE(vltest::WaitUntil(
+            [&] { return IData_SvrTime::HandledTicksForTesting() == before + 1; }));
     }
     std::string Now() {
         OM::OMTime t{};
@@ -68,7 +69,8 @@ TEST_F(ServerClockTest, DayTurnsAtMidnightAndTheHKEventFollowsTheSecondTick) {
     EXPECT_EQ(Now(), "2026-06-16 00:00:01");
     EXPECT_EQ(m_events.Take(), (std::vector<unsigned>{kSecond, kHKDay}));
     // Each tick is written to the server information and to Bedrock.
-    EXPECT_EQ(IData_ServerInfo::GetServerTime(), static_cast<std::uint64_t>(Stamp(2026, 6, 16, 0, 0, 1)));
+    EXPECT_EQ(IData_ServerInfo::GetServerTime(),
+              static_cast<std::uint64_t>(Stamp(2026, 6, 16, 0, 0, 1)));
     EXPECT_EQ(OM::GetSvrTimeStamp(), Stamp(2026, 6, 16, 0, 0, 1));
 }
 
@@ -178,7 +180,8 @@ TEST_F(ServerClockTest, UnInitRacingATickForTheLockDoesNotDeadlock) {
         closer.join();
         EXPECT_EQ(IData_SvrTime::HandledTicksForTesting(), 0u);
         // The waiting tick did not make the server information again.
-        EXPECT_FALSE(lbtest::FindRow(LedgerbankRowsForTesting(), "IData_ServerInfo")->present) << round;
+        EXPECT_FALSE(lbtest::FindRow(LedgerbankRowsForTesting(), "IData_ServerInfo")->present)
+            << round;
     }
 }
 

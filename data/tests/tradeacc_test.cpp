@@ -9,8 +9,8 @@
 
 namespace {
 
-Dts_TradeAccItem Acc(std::uint64_t owner, std::uint64_t id, std::int32_t market, std::uint8_t state = 3,
-                     std::int32_t type = 0) {
+Dts_TradeAccItem Acc(std::uint64_t owner, std::uint64_t id, std::int32_t market,
+                     std::uint8_t state = 3, std::int32_t type = 0) {
     Dts_TradeAccItem item;
     item.ownerUserId = owner;
     item.accountId = id;
@@ -28,14 +28,16 @@ protected:
         StoresTest::SetUp();
         ITallyhouse::InitAll();
         IData_TradeAccList::SetAllAccList(
-            7, {Acc(7, 11, TradeMarket_HK), Acc(7, 21, TradeMarket_US, 6, 1), Acc(7, 12, TradeMarket_HK),
-                Acc(7, 31, TradeMarket_A), Acc(7, 99, TradeMarket_Other)});
+            7,
+            {Acc(7, 11, TradeMarket_HK), Acc(7, 21, TradeMarket_US, 6, 1),
+             Acc(7, 12, TradeMarket_HK), Acc(7, 31, TradeMarket_A), Acc(7, 99, TradeMarket_Other)});
     }
     void TearDown() override {
         ITallyhouse::UnInitAll();
         StoresTest::TearDown();
     }
-    static std::vector<std::uint64_t> Ids(std::uint64_t user, const std::set<TradeMarketType>& markets) {
+    static std::vector<std::uint64_t> Ids(std::uint64_t user,
+                                          const std::set<TradeMarketType>& markets) {
         Dts_TradeAccItem* array = nullptr;
         const int n = IData_TradeAccList::GetAccList(user, markets, &array);
         std::vector<std::uint64_t> ids;
@@ -61,11 +63,14 @@ TEST_F(TradeAccTest, FirstAccountFollowsMarketOrderAndTheChangeTo) {
     EXPECT_EQ(IData_TradeAccList::GetUserMktFirstAccID(7, {TradeMarket_US, TradeMarket_HK}), 21u);
     IData_TradeAccList::SetAllAccList(5, {Acc(5, 51, TradeMarket_HK), Acc(5, 52, TradeMarket_HK)});
     EXPECT_EQ(IData_TradeAccList::GetUserMktFirstAccID(5, {TradeMarket_US, TradeMarket_HK}), 51u);
-    IData_TradeAccList::SetAllAccList(6, {Acc(6, 61, TradeMarket_Other), Acc(6, 62, TradeMarket_US)});
-    EXPECT_EQ(IData_TradeAccList::GetUserMktFirstAccID(6, TradeMarket_US), 61u);  // -1 matches any market
+    IData_TradeAccList::SetAllAccList(6,
+                                      {Acc(6, 61, TradeMarket_Other), Acc(6, 62, TradeMarket_US)});
+    EXPECT_EQ(IData_TradeAccList::GetUserMktFirstAccID(6, TradeMarket_US),
+              61u);  // -1 matches any market
     IData_TradeAccList::SetChangeToAccID_US(5, 777);
     EXPECT_EQ(IData_TradeAccList::GetUserMktFirstAccID(5, TradeMarket_US), 777u);
-    EXPECT_EQ(IData_TradeAccList::GetUserMktFirstAccID(7, TradeMarket_US), 21u);  // other users ignore it
+    EXPECT_EQ(IData_TradeAccList::GetUserMktFirstAccID(7, TradeMarket_US),
+              21u);  // other users ignore it
 }
 
 TEST_F(TradeAccTest, UnknownAccountsAnswerNeutrally) {
@@ -122,8 +127,10 @@ TEST_F(TradeAccTest, NamesByLanguage) {
     WCHAR out[8];
     EXPECT_TRUE(IData_TradeAccList::GetAccNameByLanguageID(&item, LanguageID_English, out, 8));
     EXPECT_EQ(std::u16string(out), u"Main ac");  // cut to the buffer
-    EXPECT_FALSE(IData_TradeAccList::GetAccNameByLanguageID(&item, LanguageID_SimplifiedChinese, out, 8));
-    EXPECT_FALSE(IData_TradeAccList::GetAccNameByLanguageID(&item, LanguageID_TraditionalChinese, out, 8));
+    EXPECT_FALSE(
+        IData_TradeAccList::GetAccNameByLanguageID(&item, LanguageID_SimplifiedChinese, out, 8));
+    EXPECT_FALSE(
+        IData_TradeAccList::GetAccNameByLanguageID(&item, LanguageID_TraditionalChinese, out, 8));
     EXPECT_FALSE(IData_TradeAccList::GetAccNameByLanguageID(&item, LanguageID_English, out, 0));
 }
 

@@ -44,7 +44,9 @@ public:
         sent.push_back({message, wait, true, true});
         return true;
     }
-    void NotifyEventAll(unsigned eventId, bool async) override { events.push_back({eventId, async}); }
+    void NotifyEventAll(unsigned eventId, bool async) override {
+        events.push_back({eventId, async});
+    }
 
     bool Deliver(const TabMessage& message) {
         const auto it = handlers.find(message.id);

@@ -29,7 +29,8 @@ protected:
 TEST_F(UserStoreTest, BeforeLoginNothingIsGrantedAndEveryAccountIsLocked) {
     EXPECT_EQ(IData_User::Login_GetUserID(), 0u);
     EXPECT_EQ(IData_User::GetTradeUserID(), 0u);
-    for (std::uint32_t mask : {1u, 2u, 4u, 16u, 0xFFFFFFFFu}) EXPECT_FALSE(IData_User::Login_IsHaveAuth(mask));
+    for (std::uint32_t mask : {1u, 2u, 4u, 16u, 0xFFFFFFFFu})
+        EXPECT_FALSE(IData_User::Login_IsHaveAuth(mask));
     EXPECT_FALSE(IData_User::Login_IsHaveAdminAuth());
     EXPECT_TRUE(IData_User::Login_IsTradeLocked(1));
     EXPECT_TRUE(IData_User::Login_IsTradeLocked(0));
@@ -39,7 +40,7 @@ TEST_F(UserStoreTest, FastTradeCustomersFollowTheSetting) {
     struct Case {
         std::uint64_t user;
         bool fast;
-    } cases[] = {{140369, true}, {800700, true}, {800710, true}, {800720, true},
+    } cases[] = {{140369, true},  {800700, true},  {800710, true}, {800720, true},
                  {800699, false}, {800721, false}, {0, false}};
     for (const auto& c : cases) {
         IData_User::Login_SetUserID(c.user);
@@ -91,7 +92,8 @@ TEST_F(UserStoreTest, AccountCipherReadsFollowTheMapState) {
 
     IData_User::Login_SetTradeLockedAndAccCipher(8, false, "\x01\x02\x03", 3);
     tradeUser = 99;
-    EXPECT_EQ(IData_User::Login_GetAccCipherAndUserID(7, cipher, &tradeUser), 0);  // other accounts only
+    EXPECT_EQ(IData_User::Login_GetAccCipherAndUserID(7, cipher, &tradeUser),
+              0);  // other accounts only
     EXPECT_EQ(tradeUser, 99u);
     EXPECT_EQ(IData_User::Login_GetAccCipherAndUserID(8, cipher, &tradeUser), 3);
     EXPECT_EQ(std::memcmp(cipher, "\x01\x02\x03", 3), 0);

@@ -2,7 +2,6 @@
 // limit.
 #include <platform/kernel.h>
 #include <platform/sysinfo.h>
-
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -66,7 +65,8 @@ BOOL GlobalMemoryStatusEx(LPMEMORYSTATUSEX status) {
     constexpr unsigned long long kUserSpace = 1ULL << 47;
     unsigned long long space = kUserSpace;
     rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < space)
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        limit.rlim_cur < space)
         space = limit.rlim_cur;
     status->ullTotalVirtual = space;
     status->ullAvailVirtual = space;

@@ -21,9 +21,9 @@ struct MmTimer {
     bool periodic = false;
     LPTIMECALLBACK callback = nullptr;
     DWORD_PTR user = 0;
-    ULONGLONG due = 0;                      // clock milliseconds
-    bool killed = false;                    // under G().mutex
-    std::shared_ptr<ThreadState> sleeper;   // under G().mutex; set once running
+    ULONGLONG due = 0;                     // clock milliseconds
+    bool killed = false;                   // under G().mutex
+    std::shared_ptr<ThreadState> sleeper;  // under G().mutex; set once running
     std::thread thread;
 };
 

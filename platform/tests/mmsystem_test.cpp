@@ -1,10 +1,9 @@
+#include <gtest/gtest.h>
 #include <platform/kernel.h>
 #include <platform/mmsystem.h>
 #include <platform/sysinfo.h>
 #include <testing/FakeClock.h>
 #include <testing/LoopDriver.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 
@@ -27,7 +26,8 @@ void OnTick(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
 TEST(MultimediaTimer, PeriodicTicksFollowTheManualClock) {
     vltest::FakeClock clock;
     TickLog log;
-    const MMRESULT id = timeSetEvent(1000, 1, OnTick, reinterpret_cast<DWORD_PTR>(&log), TIME_PERIODIC);
+    const MMRESULT id =
+        timeSetEvent(1000, 1, OnTick, reinterpret_cast<DWORD_PTR>(&log), TIME_PERIODIC);
     ASSERT_NE(id, 0u);
     clock.Advance(999);
     clock.Advance(1);
@@ -45,12 +45,14 @@ TEST(MultimediaTimer, PeriodicTicksFollowTheManualClock) {
 TEST(MultimediaTimer, OneShotFiresOnceAndIdsAreNotReused) {
     vltest::FakeClock clock;
     TickLog log;
-    const MMRESULT first = timeSetEvent(10, 1, OnTick, reinterpret_cast<DWORD_PTR>(&log), TIME_ONESHOT);
+    const MMRESULT first =
+        timeSetEvent(10, 1, OnTick, reinterpret_cast<DWORD_PTR>(&log), TIME_ONESHOT);
     ASSERT_NE(first, 0u);
     clock.Advance(10);
     ASSERT_TRUE(vltest::WaitUntil([&] { return log.ticks.load() == 1; }));
     clock.Advance(100);
-    const MMRESULT second = timeSetEvent(10, 1, OnTick, reinterpret_cast<DWORD_PTR>(&log), TIME_ONESHOT);
+    const MMRESULT second =
+        timeSetEvent(10, 1, OnTick, reinterpret_cast<DWORD_PTR>(&log), TIME_ONESHOT);
     EXPECT_NE(second, first);
     EXPECT_EQ(timeKillEvent(first), static_cast<MMRESULT>(TIMERR_NOERROR));
     EXPECT_EQ(timeKillEvent(second), static_cast<MMRESULT>(TIMERR_NOERROR));
@@ -61,7 +63,8 @@ TEST(MultimediaTimer, KillFromItsOwnCallbackEndsTheTimer) {
     vltest::FakeClock clock;
     TickLog log;
     log.killFromInside = true;
-    const MMRESULT id = timeSetEvent(50, 1, OnTick, reinterpret_cast<DWORD_PTR>(&log), TIME_PERIODIC);
+    const MMRESULT id =
+        timeSetEvent(50, 1, OnTick, reinterpret_cast<DWORD_PTR>(&log), TIME_PERIODIC);
     ASSERT_NE(id, 0u);
     clock.Advance(50);
     ASSERT_TRUE(vltest::WaitUntil([&] { return log.ticks.load() == 1; }));
@@ -76,7 +79,8 @@ TEST(MultimediaTimer, RefusesBadArguments) {
     EXPECT_EQ(timeSetEvent(1000, 1, nullptr, user, TIME_PERIODIC), 0u);
     EXPECT_EQ(timeSetEvent(0, 1, OnTick, user, TIME_PERIODIC), 0u);
     EXPECT_EQ(timeSetEvent(VL_TIME_MAX_DELAY + 1, 1, OnTick, user, TIME_PERIODIC), 0u);
-    EXPECT_EQ(timeSetEvent(1000, 1, OnTick, user, 0x0010), 0u);  // event-callback kinds are not offered
+    EXPECT_EQ(timeSetEvent(1000, 1, OnTick, user, 0x0010),
+              0u);  // event-callback kinds are not offered
     EXPECT_EQ(timeKillEvent(0), static_cast<MMRESULT>(MMSYSERR_INVALPARAM));
 }
 

@@ -51,7 +51,8 @@ public:
     static void SetValue(std::uint32_t id, std::uint32_t value);
     // The counters themselves, for readers on the user-interface thread.
     static const std::map<std::uint32_t, std::uint32_t>& GetItemMap();
-    static void SetDisconnectItem(AppSts_Disconnect_ConnectNo no, AppSts_Disconnect_Type type, int value);
+    static void SetDisconnectItem(AppSts_Disconnect_ConnectNo no, AppSts_Disconnect_Type type,
+                                  int value);
     static bool GetDisconnectItem(AppSts_Disconnect_ConnectNo no, AppSts_Disconnect_Item* out);
     static bool RemoveDisconnectItem(AppSts_Disconnect_ConnectNo no);
     static void GetUrlClientVer(WCHAR* out);  // "major.minor"

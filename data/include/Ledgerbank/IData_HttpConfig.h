@@ -31,7 +31,8 @@ struct Dts_LimitOrderTradeTip {
     std::int32_t start = 540;
     std::int32_t end = 560;
     WCHAR title[260] = u"订单排队提醒";
-    WCHAR content[260] = u"当前为竞价时段，您提交的(增强)限价单会在正式开盘(9:30)后排队提交到交易所";
+    WCHAR content[260] =
+        u"当前为竞价时段，您提交的(增强)限价单会在正式开盘(9:30)后排队提交到交易所";
 };
 
 struct Dts_LimitOrderStateTip {

@@ -31,8 +31,8 @@ public:
     static std::uint8_t GetMarketState_HKS();
     static void SetMarketState_HKS(std::uint8_t state);
 
-    static void GetLoginFailedDesc(char* out);    // 512 bytes
-    static void GetLoginFailedDesc(WCHAR* out);   // 512 characters
+    static void GetLoginFailedDesc(char* out);   // 512 bytes
+    static void GetLoginFailedDesc(WCHAR* out);  // 512 characters
     static void SetLoginFailedDesc(const char* text);
 
     static int GetVerifyCodePicDataLen();

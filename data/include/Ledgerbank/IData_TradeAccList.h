@@ -66,7 +66,8 @@ public:
     static std::uint64_t GetChangeToAccID_HK();
     static std::uint64_t GetChangeToAccID_US();
     static std::uint64_t GetUserMktFirstAccID(std::uint64_t userId, TradeMarketType market);
-    static std::uint64_t GetUserMktFirstAccID(std::uint64_t userId, const std::vector<TradeMarketType>& markets);
+    static std::uint64_t GetUserMktFirstAccID(std::uint64_t userId,
+                                              const std::vector<TradeMarketType>& markets);
 
     static std::uint8_t GetAccState(std::uint64_t accountId);
     static void SetAccState(std::uint64_t accountId, std::uint8_t state);
@@ -74,7 +75,8 @@ public:
     static bool IsUserMktHaveAccOKOpened(std::uint64_t userId, TradeMarketType market);
     static bool IsTradePassBeenSet(std::uint64_t accountId);
     static void SetTradePassBeenSet(std::uint64_t accountId, bool set);
-    static bool GetAccUserIDAndBrokerID(std::uint64_t accountId, std::uint64_t* profileUserId, int* brokerId);
+    static bool GetAccUserIDAndBrokerID(std::uint64_t accountId, std::uint64_t* profileUserId,
+                                        int* brokerId);
     static bool IsAccIDOK(std::uint64_t accountId);
     static bool FindAccItem(std::uint64_t accountId);
     // A copy the caller frees with GetAccItem_Delete; null when not found.
@@ -84,11 +86,13 @@ public:
     // *out must be null; receives a new array (freed with GetAccList_Delete)
     // when records match. -1 in the set selects every market.
     static int GetAccList(std::uint64_t userId, TradeMarketType market, Dts_TradeAccItem** out);
-    static int GetAccList(std::uint64_t userId, const std::set<TradeMarketType>& markets, Dts_TradeAccItem** out);
+    static int GetAccList(std::uint64_t userId, const std::set<TradeMarketType>& markets,
+                          Dts_TradeAccItem** out);
     static void GetAccList_Delete(Dts_TradeAccItem* array);
     static void SetAllAccList(std::uint64_t userId, const std::vector<Dts_TradeAccItem>& items);
     static bool IsHasUSMarginAcc(std::uint64_t userId);
-    static bool GetAccNameByLanguageID(const Dts_TradeAccItem* item, LanguageID language, WCHAR* out, int size);
+    static bool GetAccNameByLanguageID(const Dts_TradeAccItem* item, LanguageID language,
+                                       WCHAR* out, int size);
 
 private:
     friend class ILedgerbank;

@@ -56,15 +56,16 @@ public:
     static void Login_SetKickedOut(bool kicked);
 
     // out holds 256 bytes; the cipher's length, 0 when there is none.
-    static int Login_GetAccCipherAndUserID(std::uint64_t accountId, char* out, std::uint64_t* tradeUserId);
+    static int Login_GetAccCipherAndUserID(std::uint64_t accountId, char* out,
+                                           std::uint64_t* tradeUserId);
     static void Login_GetAccCipherBase64AndUserID(std::uint64_t accountId, char* out,
                                                   std::uint64_t* tradeUserId);
     static void Login_SetAccUserID(std::uint64_t accountId, std::uint64_t tradeUserId);
     // True for an account without a state.
     static bool Login_IsTradeLocked(std::uint64_t accountId);
     static void Login_SetTradeLocked(std::uint64_t accountId, bool locked);
-    static void Login_SetTradeLockedAndAccCipher(std::uint64_t accountId, bool locked, const char* cipher,
-                                                 int length);
+    static void Login_SetTradeLockedAndAccCipher(std::uint64_t accountId, bool locked,
+                                                 const char* cipher, int length);
 
     static std::uint64_t GetTradeUserID();
     static void SetTradeUserID(std::uint64_t tradeUserId);

@@ -28,5 +28,6 @@ LEDGERBANK_EXPORT bool IsAllDigits(const WCHAR* text);
 
 // Calls fn once per entry in ascending key order; an empty fn throws
 // std::bad_function_call at the first entry.
-LEDGERBANK_EXPORT void ForEachMapEntry(const std::map<std::int32_t, std::int32_t>& map,
-                                       std::function<void(const std::pair<const std::int32_t, std::int32_t>&)> fn);
+LEDGERBANK_EXPORT void ForEachMapEntry(
+    const std::map<std::int32_t, std::int32_t>& map,
+    std::function<void(const std::pair<const std::int32_t, std::int32_t>&)> fn);

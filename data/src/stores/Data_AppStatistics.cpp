@@ -20,16 +20,21 @@ AppSts_DeviceInfo GatherDeviceInfo() {
     std::memset(&info, 0, sizeof info);
     OM::StrCopy(info.deviceKind, "Windows PC", sizeof info.deviceKind);
     GetBestMacAddr(info.macAddress);
-    std::snprintf(info.windowsVersion, sizeof info.windowsVersion, "%d", static_cast<int>(OM::GetWindowsVer()));
+    std::snprintf(info.windowsVersion, sizeof info.windowsVersion, "%d",
+                  static_cast<int>(OM::GetWindowsVer()));
     OM::GetCPUType(info.cpuType);
     info.cpuFrequency = static_cast<std::int32_t>(OM::GetCPUFreq());
     MEMORYSTATUSEX memory{};
     memory.dwLength = sizeof memory;
-    if (GlobalMemoryStatusEx(&memory)) info.memoryMiB = static_cast<std::int32_t>(static_cast<std::uint32_t>(memory.ullTotalPhys >> 20));
+    if (GlobalMemoryStatusEx(&memory))
+        info.memoryMiB =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(memory.ullTotalPhys >> 20));
     info.displayCount = std::clamp(OM::GetDisplayDeviceCount(), 0, 128);
     for (int i = 0; i < info.displayCount; ++i) {
         SIZE size{};
-        if (OM::GetDisplayDeviceSize(i, &size)) info.displays[i] = {static_cast<std::int32_t>(size.cx), static_cast<std::int32_t>(size.cy)};
+        if (OM::GetDisplayDeviceSize(i, &size))
+            info.displays[i] = {static_cast<std::int32_t>(size.cx),
+                                static_cast<std::int32_t>(size.cy)};
     }
     return info;
 }
@@ -101,7 +106,8 @@ const std::map<std::uint32_t, std::uint32_t>& IData_AppStatistics::GetItemMap() 
     return ms_pImpl->counters;
 }
 
-void IData_AppStatistics::SetDisconnectItem(AppSts_Disconnect_ConnectNo no, AppSts_Disconnect_Type type, int value) {
+void IData_AppStatistics::SetDisconnectItem(AppSts_Disconnect_ConnectNo no,
+                                            AppSts_Disconnect_Type type, int value) {
     const auto now = static_cast<std::int64_t>(IData_ServerInfo::GetServerTime());
     LB_CREATE_ON_USE();
     AppSts_Disconnect_Item item{};
@@ -113,7 +119,8 @@ void IData_AppStatistics::SetDisconnectItem(AppSts_Disconnect_ConnectNo no, AppS
     ms_pImpl->disconnects[no] = item;
 }
 
-bool IData_AppStatistics::GetDisconnectItem(AppSts_Disconnect_ConnectNo no, AppSts_Disconnect_Item* out) {
+bool IData_AppStatistics::GetDisconnectItem(AppSts_Disconnect_ConnectNo no,
+                                            AppSts_Disconnect_Item* out) {
     LB_CREATE_ON_USE(false);
     LB_REQUIRE(out, false);
     std::memset(out, 0, sizeof *out);

@@ -7,14 +7,13 @@
 
 #include <cstring>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "LedgerbankFacade.h"
 
 namespace {
-
 
 // Texts are held by their own length so that the table's nodes stay small
 // and a lookup touches little memory.
@@ -27,10 +26,14 @@ using ErrTable = std::map<std::int32_t, ErrRecord>;
 
 int TextIndex(LanguageID language) {
     switch (language) {
-        case LanguageID_SimplifiedChinese: return 0;
-        case LanguageID_TraditionalChinese: return 1;
-        case LanguageID_English: return 2;
-        default: return -1;
+        case LanguageID_SimplifiedChinese:
+            return 0;
+        case LanguageID_TraditionalChinese:
+            return 1;
+        case LanguageID_English:
+            return 2;
+        default:
+            return -1;
     }
 }
 
@@ -101,7 +104,8 @@ bool IData_ErrCode::GetErrDesc(int code, WCHAR* out, LanguageID language) {
         CAutoOMCriticalSection guard(&ms_pImpl->lock);
         const auto it = ms_pImpl->table->find(code);
         if (it != ms_pImpl->table->end()) {
-            const int index = TextIndex(language == LanguageID_Current ? ms_pImpl->language : language);
+            const int index =
+                TextIndex(language == LanguageID_Current ? ms_pImpl->language : language);
             if (index >= 0) {
                 // Stored texts hold at most 255 characters.
                 const std::u16string& text = it->second.texts[index];

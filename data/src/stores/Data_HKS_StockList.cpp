@@ -150,7 +150,8 @@ bool IData_HKS_StockList::ReadFromBuf(const char* data, int length) {
         for (auto& name : stock.names) name = ReadText(reader, 127);
         unsigned char aliasCount = 0;
         reader >> aliasCount;
-        for (unsigned a = 0; a < aliasCount && reader.IsOK(); ++a) stock.aliases.push_back(ReadText(reader, 127));
+        for (unsigned a = 0; a < aliasCount && reader.IsOK(); ++a)
+            stock.aliases.push_back(ReadText(reader, 127));
         if (stock.names[2].empty()) stock.names[2] = stock.code;
         if (stock.names[1].empty()) stock.names[1] = stock.names[2];
         if (stock.names[0].empty()) stock.names[0] = stock.names[1];
@@ -179,7 +180,8 @@ bool IData_HKS_StockList::ReadFromFile(const WCHAR* path) {
     OMFileHelper file;
     int length = 0;
     const char* data = nullptr;
-    if (file.ReadDataFromFile_DecryptUnCompress_Default(path) && file.IsOK()) data = file.GetReadData(&length);
+    if (file.ReadDataFromFile_DecryptUnCompress_Default(path) && file.IsOK())
+        data = file.GetReadData(&length);
     if (!data || length <= 0) {
         OM_WARN();
         return false;
@@ -201,7 +203,8 @@ bool IData_HKS_StockList::GetStockNamesForTesting(int index, WCHAR names[4][128]
     LB_PRESENT_ONLY(false);
     CAutoOMCriticalSection guard(&ms_pImpl->lock);
     if (index < 0 || static_cast<std::size_t>(index) >= ms_pImpl->stocks->size()) return false;
-    for (int i = 0; i < 4; ++i) OM::StrCopy(names[i], (*ms_pImpl->stocks)[index].names[i].c_str(), 128);
+    for (int i = 0; i < 4; ++i)
+        OM::StrCopy(names[i], (*ms_pImpl->stocks)[index].names[i].c_str(), 128);
     return true;
 }
 

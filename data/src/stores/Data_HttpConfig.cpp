@@ -52,30 +52,32 @@ public:
     bool marginUS = false;
     Dts_LimitOrderTradeTip limitTip;
     Dts_LimitOrderStateTip limitStateTip;
-    Dts_CommonTip oddLotTip = Tip(
-        u"碎股单为人工撮合，成交价格一般会差于市场实时价格，请耐心等候成交，适当的高买或低卖可以提高成交机会。",
-        u"点击了解详情。", 2030094);
-    Dts_CommonTip greyTip = Tip(
-        u"暗盘交易时间为交易日16:15-18:30（半日市为14:15-16:30）。暗盘卖出股票所得现金不可用于该股票之外的交易，"
-        u"此部分冻结资金会在该股票上市交易后取消。",
-        u"点击了解详情", 2030110);
+    Dts_CommonTip oddLotTip =
+        Tip(u"碎股单为人工撮合，成交价格一般会差于市场实时价格，请耐心等候成交，适当的高买或低卖可"
+            u"以提高成交机会。",
+            u"点击了解详情。", 2030094);
+    Dts_CommonTip greyTip =
+        Tip(u"暗盘交易时间为交易日16:15-18:30（半日市为14:15-16:"
+            u"30）。暗盘卖出股票所得现金不可用于该股票之外的交易，"
+            u"此部分冻结资金会在该股票上市交易后取消。",
+            u"点击了解详情", 2030110);
 };
 
 LB_FACADE_LIFECYCLE(IData_HttpConfig, Data_HttpConfig)
 
 IData_HttpConfig::~IData_HttpConfig() = default;
 
-#define LB_RECORD(Getter, Setter, Type, member)                  \
-    void IData_HttpConfig::Getter(Type* out) {                   \
-        LB_CREATE_ON_USE();                                      \
-        LB_REQUIRE(out, );                                       \
-        CAutoOMCriticalSection guard(&ms_pImpl->lock);           \
-        *out = ms_pImpl->member;                                 \
-    }                                                            \
-    void IData_HttpConfig::Setter(const Type& value) {           \
-        LB_CREATE_ON_USE();                                      \
-        CAutoOMCriticalSection guard(&ms_pImpl->lock);           \
-        ms_pImpl->member = value;                                \
+#define LB_RECORD(Getter, Setter, Type, member)        \
+    void IData_HttpConfig::Getter(Type* out) {         \
+        LB_CREATE_ON_USE();                            \
+        LB_REQUIRE(out, );                             \
+        CAutoOMCriticalSection guard(&ms_pImpl->lock); \
+        *out = ms_pImpl->member;                       \
+    }                                                  \
+    void IData_HttpConfig::Setter(const Type& value) { \
+        LB_CREATE_ON_USE();                            \
+        CAutoOMCriticalSection guard(&ms_pImpl->lock); \
+        ms_pImpl->member = value;                      \
     }
 
 LB_RECORD(GetUSPrePostTradeTime, SetUSPrePostTradeTime, Dts_USPrePostTradeTime, usTimes)
@@ -85,33 +87,33 @@ LB_RECORD(GetLimitOrderStateTip, SetLimitOrderStateTip, Dts_LimitOrderStateTip, 
 LB_RECORD(GetOddLotTradeTip, SetOddLotTradeTip, Dts_CommonTip, oddLotTip)
 LB_RECORD(GetGreyMarketTradeTip, SetGreyMarketTradeTip, Dts_CommonTip, greyTip)
 
-#define LB_FLAG(Getter, Setter, member)                          \
-    bool IData_HttpConfig::Getter() {                            \
-        LB_CREATE_ON_USE(false);                                 \
-        CAutoOMCriticalSection guard(&ms_pImpl->lock);           \
-        return ms_pImpl->member;                                 \
-    }                                                            \
-    void IData_HttpConfig::Setter(bool value) {                  \
-        LB_CREATE_ON_USE();                                      \
-        CAutoOMCriticalSection guard(&ms_pImpl->lock);           \
-        ms_pImpl->member = value;                                \
+#define LB_FLAG(Getter, Setter, member)                \
+    bool IData_HttpConfig::Getter() {                  \
+        LB_CREATE_ON_USE(false);                       \
+        CAutoOMCriticalSection guard(&ms_pImpl->lock); \
+        return ms_pImpl->member;                       \
+    }                                                  \
+    void IData_HttpConfig::Setter(bool value) {        \
+        LB_CREATE_ON_USE();                            \
+        CAutoOMCriticalSection guard(&ms_pImpl->lock); \
+        ms_pImpl->member = value;                      \
     }
 
 LB_FLAG(IsShowUpdateToMarginAcc_HK, SetShowUpdateToMarginAcc_HK, marginHK)
 LB_FLAG(IsShowUpdateToMarginAcc_US, SetShowUpdateToMarginAcc_US, marginUS)
 
-#define LB_TIP_TEXT(Getter, Setter, member)                      \
-    void IData_HttpConfig::Getter(WCHAR* out) {                  \
-        LB_CREATE_ON_USE();                                      \
-        LB_REQUIRE(out, );                                       \
-        CAutoOMCriticalSection guard(&ms_pImpl->lock);           \
-        OM::StrCopy(out, ms_pImpl->member, kTipLen);             \
-    }                                                            \
-    void IData_HttpConfig::Setter(const WCHAR* text) {           \
-        LB_CREATE_ON_USE();                                      \
-        LB_REQUIRE(text && text[0], );                           \
-        CAutoOMCriticalSection guard(&ms_pImpl->lock);           \
-        OM::StrCopy(ms_pImpl->member, text, kTipLen);            \
+#define LB_TIP_TEXT(Getter, Setter, member)            \
+    void IData_HttpConfig::Getter(WCHAR* out) {        \
+        LB_CREATE_ON_USE();                            \
+        LB_REQUIRE(out, );                             \
+        CAutoOMCriticalSection guard(&ms_pImpl->lock); \
+        OM::StrCopy(out, ms_pImpl->member, kTipLen);   \
+    }                                                  \
+    void IData_HttpConfig::Setter(const WCHAR* text) { \
+        LB_CREATE_ON_USE();                            \
+        LB_REQUIRE(text&& text[0], );                  \
+        CAutoOMCriticalSection guard(&ms_pImpl->lock); \
+        OM::StrCopy(ms_pImpl->member, text, kTipLen);  \
     }
 
 LB_TIP_TEXT(GetHKAuctionTip, SetHKAuctionTip, auctionTip)

@@ -44,8 +44,10 @@ std::string HttpsHost(const std::string& address) {
     if (Lower(address.substr(0, sizeof kScheme - 1)) != kScheme) return {};
     const std::size_t start = sizeof kScheme - 1;
     const std::size_t end = address.find_first_of("/?#", start);
-    std::string authority = address.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (authority.find('@') != std::string::npos || authority.find('\\') != std::string::npos) return {};
+    std::string authority =
+        address.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (authority.find('@') != std::string::npos || authority.find('\\') != std::string::npos)
+        return {};
     const std::size_t colon = authority.find(':');
     if (colon != std::string::npos) authority.resize(colon);
     return Lower(authority);
@@ -62,7 +64,8 @@ bool KeyAllowedFor(const std::string& address, const std::string& urlHead) {
         std::string entry = list.substr(pos, end - pos);
         const auto first = entry.find_first_not_of(" \t");
         const auto last = entry.find_last_not_of(" \t");
-        entry = first == std::string::npos ? std::string() : Lower(entry.substr(first, last - first + 1));
+        entry = first == std::string::npos ? std::string()
+                                           : Lower(entry.substr(first, last - first + 1));
         if (!entry.empty() && entry == host) return true;
         pos = end + 1;
     }
@@ -96,7 +99,8 @@ std::string ToUtf8(const WCHAR* text, int capacity) {
     std::vector<char> out(static_cast<std::size_t>(capacity) * 3 + 1, 0);
     if (OM::UnicodeToUTF8(text, out.data(), static_cast<int>(out.size())) < 0) return {};
     std::string result(out.data());
-    if (result.size() > static_cast<std::size_t>(capacity - 1)) result.resize(static_cast<std::size_t>(capacity - 1));
+    if (result.size() > static_cast<std::size_t>(capacity - 1))
+        result.resize(static_cast<std::size_t>(capacity - 1));
     return result;
 }
 
@@ -129,7 +133,8 @@ std::string BuildBase64Key(Data_LinkURL& s) {
     char mac[32] = {};
     GetBestMacAddr(mac);
     writer << static_cast<unsigned long long>(s.sessionId) << OMSrzBuf(s.exSessionKey, 16, 0)
-           << static_cast<unsigned int>(10) << OMSrzBuf(mac, static_cast<std::uint32_t>(std::strlen(mac)), 1)
+           << static_cast<unsigned int>(10)
+           << OMSrzBuf(mac, static_cast<std::uint32_t>(std::strlen(mac)), 1)
            << static_cast<unsigned long long>(IData_ServerInfo::GetServerTime())
            << static_cast<int>(static_cast<std::uint32_t>(OM::GetCPUCycles()));
     if (!writer.IsOK()) {
@@ -142,13 +147,15 @@ std::string BuildBase64Key(Data_LinkURL& s) {
     OMCrypt_MD5Hash(userText, static_cast<int>(std::strlen(userText)), key);
     const int plainLen = static_cast<int>(writer.GetSrzDataLen());
     std::vector<char> cipher(static_cast<std::size_t>(OMCrypt_AES_CalcEncBufLen(plainLen)));
-    const int cipherLen =
-        OMCrypt_AES_Encrypt(key, 16, plain, plainLen, cipher.data(), static_cast<int>(cipher.size()));
+    const int cipherLen = OMCrypt_AES_Encrypt(key, 16, plain, plainLen, cipher.data(),
+                                              static_cast<int>(cipher.size()));
     OPENSSL_cleanse(plain, sizeof plain);
     OPENSSL_cleanse(key, sizeof key);
     if (cipherLen <= 0) return {};
     std::vector<char> text(static_cast<std::size_t>(OM::Base64_CalcEncBufLen(cipherLen)) + 1, 0);
-    if (OM::Base64_Encode(cipher.data(), cipherLen, text.data(), static_cast<int>(text.size())) <= 0) return {};
+    if (OM::Base64_Encode(cipher.data(), cipherLen, text.data(), static_cast<int>(text.size())) <=
+        0)
+        return {};
     std::string result(text.data());
     if (result.size() > static_cast<std::size_t>(kTextLen - 1)) result.resize(kTextLen - 1);
     return result;
@@ -278,7 +285,8 @@ void IData_LinkURL::GetLinkUrl(LinkUrlID id, char* out, std::uint64_t accountId,
         CAutoOMCriticalSection guard(&ms_pImpl->lock);
         head = ms_pImpl->urlHead;
     }
-    CopyOut(BuildLink(*ms_pImpl, head + "url=" + std::to_string(id), head, accountId, position), out, kUrlLen);
+    CopyOut(BuildLink(*ms_pImpl, head + "url=" + std::to_string(id), head, accountId, position),
+            out, kUrlLen);
 }
 
 void IData_LinkURL::GetLinkUrl(LinkUrlID id, WCHAR* out, std::uint64_t accountId, int position) {
@@ -294,7 +302,8 @@ void IData_LinkURL::GetLinkUrl(const char* base, char* out, std::uint64_t accoun
     CopyOut(BuildLink(*ms_pImpl, BaseStart(base), base, accountId, position), out, kUrlLen);
 }
 
-void IData_LinkURL::GetLinkUrl(const WCHAR* base, WCHAR* out, std::uint64_t accountId, int position) {
+void IData_LinkURL::GetLinkUrl(const WCHAR* base, WCHAR* out, std::uint64_t accountId,
+                               int position) {
     LB_REQUIRE(base && out, );
     char narrow[kUrlLen];
     GetLinkUrl(ToUtf8(base, kTextLen).c_str(), narrow, accountId, position);
@@ -327,7 +336,8 @@ bool IData_LinkURL::GetTimeEncryptKey(unsigned char* out16) {
     const std::string seconds = std::to_string(IData_ServerInfo::GetServerTime());
     std::memcpy(block, seconds.data(), std::min<std::size_t>(seconds.size(), 16));
     OM::om_aes_context ctx{};
-    if (!OM::om_aes_set_key(&ctx, reinterpret_cast<const unsigned char*>(key->data()), 128)) return false;
+    if (!OM::om_aes_set_key(&ctx, reinterpret_cast<const unsigned char*>(key->data()), 128))
+        return false;
     OM::om_aes_encrypt(&ctx, block, out16);
     OPENSSL_cleanse(&ctx, sizeof ctx);
     return true;

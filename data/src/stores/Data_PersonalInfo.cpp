@@ -66,16 +66,16 @@ LB_FACADE_LIFECYCLE(IData_PersonalInfo, Data_PersonalInfo)
 
 IData_PersonalInfo::~IData_PersonalInfo() = default;
 
-#define LB_VALUE(Type, Getter, Setter, member, fallback)       \
-    Type IData_PersonalInfo::Getter() {                         \
-        LB_CREATE_ON_USE(fallback);                             \
-        CAutoOMCriticalSection guard(&ms_pImpl->lock);          \
-        return ms_pImpl->member;                                \
-    }                                                           \
-    void IData_PersonalInfo::Setter(Type value) {               \
-        LB_CREATE_ON_USE();                                     \
-        CAutoOMCriticalSection guard(&ms_pImpl->lock);          \
-        ms_pImpl->member = value;                               \
+#define LB_VALUE(Type, Getter, Setter, member, fallback) \
+    Type IData_PersonalInfo::Getter() {                  \
+        LB_CREATE_ON_USE(fallback);                      \
+        CAutoOMCriticalSection guard(&ms_pImpl->lock);   \
+        return ms_pImpl->member;                         \
+    }                                                    \
+    void IData_PersonalInfo::Setter(Type value) {        \
+        LB_CREATE_ON_USE();                              \
+        CAutoOMCriticalSection guard(&ms_pImpl->lock);   \
+        ms_pImpl->member = value;                        \
     }
 
 LB_VALUE(std::uint8_t, GetFetureFlag, SetFetureFlag, featureFlag, 0)
@@ -106,13 +106,13 @@ LB_VALUE(HKS_QuoteAuth, GetHKOptionAuth, SetHKOptionAuth, hkOptionAuth, 0)
 LB_VALUE(unsigned, GetHKOptionOrderbookDepth, SetHKOptionOrderbookDepth, hkOptionDepth, 0)
 LB_VALUE(unsigned, GetUSOptionOperaFullFlag, SetUSOptionOperaFullFlag, usOptionFull, 0)
 
-#define LB_RECORD(Type, Getter, Setter, member)                 \
-    bool IData_PersonalInfo::Getter(Type* out) {                \
-        LB_CREATE_ON_USE(false);                                \
-        LB_REQUIRE(out, false);                                 \
-        CAutoOMCriticalSection guard(&ms_pImpl->lock);          \
-        *out = ms_pImpl->member;                                \
-        return true;                                            \
+#define LB_RECORD(Type, Getter, Setter, member)        \
+    bool IData_PersonalInfo::Getter(Type* out) {       \
+        LB_CREATE_ON_USE(false);                       \
+        LB_REQUIRE(out, false);                        \
+        CAutoOMCriticalSection guard(&ms_pImpl->lock); \
+        *out = ms_pImpl->member;                       \
+        return true;                                   \
     }
 
 LB_RECORD(Dts_LastLoginInfo, GetLastLoginInfo, SetLastLoginInfo, lastLogin)

@@ -125,8 +125,8 @@ const char* IData_ServerInfo::GetLogTime_Local() {
     const std::int64_t millis = OM::GetMilliTimeStamp();
     OM::OMTime t{};
     OM::TimeStampToOMTime(millis / 1000, &t, 8);
-    OM::om_sprintf(text, sizeof text, "%02d/%02d %02d:%02d:%02d.%03d  ", t.month + 1, t.day + 1, t.hour,
-                   t.minute, t.second, static_cast<int>(millis % 1000));
+    OM::om_sprintf(text, sizeof text, "%02d/%02d %02d:%02d:%02d.%03d  ", t.month + 1, t.day + 1,
+                   t.hour, t.minute, t.second, static_cast<int>(millis % 1000));
     return text;
 }
 
@@ -153,21 +153,21 @@ void IData_ServerInfo::SetMarketState_HKS(std::uint8_t state) {
     ms_pImpl->marketStateHKS = state;
 }
 
-#define LB_TEXT_PAIR(Getter, Setter, field, capacity)                    \
-    void IData_ServerInfo::Getter(char* out) {                           \
-        LB_CREATE_ON_USE();                                              \
-        TextOut(ms_pImpl->lock, ms_pImpl->field, out, capacity);         \
-    }                                                                    \
-    void IData_ServerInfo::Setter(const char* text) {                    \
-        LB_CREATE_ON_USE();                                              \
-        TextIn(ms_pImpl->lock, ms_pImpl->field, text, capacity);         \
+#define LB_TEXT_PAIR(Getter, Setter, field, capacity)            \
+    void IData_ServerInfo::Getter(char* out) {                   \
+        LB_CREATE_ON_USE();                                      \
+        TextOut(ms_pImpl->lock, ms_pImpl->field, out, capacity); \
+    }                                                            \
+    void IData_ServerInfo::Setter(const char* text) {            \
+        LB_CREATE_ON_USE();                                      \
+        TextIn(ms_pImpl->lock, ms_pImpl->field, text, capacity); \
     }
 
-#define LB_DESC(Getter, Setter, field)                     \
-    LB_TEXT_PAIR(Getter, Setter, field, kDescLen)          \
-    void IData_ServerInfo::Getter(WCHAR* out) {            \
-        LB_CREATE_ON_USE();                                \
-        WideOut(ms_pImpl->lock, ms_pImpl->field, out);     \
+#define LB_DESC(Getter, Setter, field)                 \
+    LB_TEXT_PAIR(Getter, Setter, field, kDescLen)      \
+    void IData_ServerInfo::Getter(WCHAR* out) {        \
+        LB_CREATE_ON_USE();                            \
+        WideOut(ms_pImpl->lock, ms_pImpl->field, out); \
     }
 
 LB_DESC(GetLoginFailedDesc, SetLoginFailedDesc, loginFailedDesc)

@@ -44,8 +44,9 @@ bool InSet(const std::set<TradeMarketType>& markets, std::int32_t market) {
 }
 
 int CountIn(const std::vector<Dts_TradeAccItem>& items, const std::set<TradeMarketType>& markets) {
-    return static_cast<int>(std::count_if(items.begin(), items.end(),
-                                          [&](const Dts_TradeAccItem& i) { return InSet(markets, i.market); }));
+    return static_cast<int>(
+        std::count_if(items.begin(), items.end(),
+                      [&](const Dts_TradeAccItem& i) { return InSet(markets, i.market); }));
 }
 
 }  // namespace
@@ -115,16 +116,19 @@ std::uint64_t IData_TradeAccList::GetChangeToAccID_US() {
     return ms_pImpl->changeToUS;
 }
 
-std::uint64_t IData_TradeAccList::GetUserMktFirstAccID(std::uint64_t userId, TradeMarketType market) {
+std::uint64_t IData_TradeAccList::GetUserMktFirstAccID(std::uint64_t userId,
+                                                       TradeMarketType market) {
     return GetUserMktFirstAccID(userId, std::vector<TradeMarketType>{market});
 }
 
-std::uint64_t IData_TradeAccList::GetUserMktFirstAccID(std::uint64_t userId,
-                                                       const std::vector<TradeMarketType>& markets) {
+std::uint64_t IData_TradeAccList::GetUserMktFirstAccID(
+    std::uint64_t userId, const std::vector<TradeMarketType>& markets) {
     LB_CREATE_ON_USE(0);
     CAutoOMCriticalSection guard(&ms_pImpl->lock);
     const Data_TradeAccList& s = *ms_pImpl;
-    const auto has = [&](TradeMarketType m) { return std::find(markets.begin(), markets.end(), m) != markets.end(); };
+    const auto has = [&](TradeMarketType m) {
+        return std::find(markets.begin(), markets.end(), m) != markets.end();
+    };
     if (userId == s.changeToUserId && has(TradeMarket_HK) && s.changeToHK) return s.changeToHK;
     if (userId == s.changeToUserId && has(TradeMarket_US) && s.changeToUS) return s.changeToUS;
     const auto it = s.lists.find(userId);
@@ -179,8 +183,8 @@ void IData_TradeAccList::SetTradePassBeenSet(std::uint64_t accountId, bool set) 
     if (Dts_TradeAccItem* item = ms_pImpl->Find(accountId)) item->tradePassSet = set ? 1 : 0;
 }
 
-bool IData_TradeAccList::GetAccUserIDAndBrokerID(std::uint64_t accountId, std::uint64_t* profileUserId,
-                                                 int* brokerId) {
+bool IData_TradeAccList::GetAccUserIDAndBrokerID(std::uint64_t accountId,
+                                                 std::uint64_t* profileUserId, int* brokerId) {
     LB_CREATE_ON_USE(false);
     LB_REQUIRE(profileUserId && brokerId, false);
     *profileUserId = 0;
@@ -227,7 +231,8 @@ bool IData_TradeAccList::IsGetSucceed(std::uint64_t userId) {
     return ms_pImpl->lists.count(userId) != 0;
 }
 
-int IData_TradeAccList::GetAccList(std::uint64_t userId, TradeMarketType market, Dts_TradeAccItem** out) {
+int IData_TradeAccList::GetAccList(std::uint64_t userId, TradeMarketType market,
+                                   Dts_TradeAccItem** out) {
     return GetAccList(userId, std::set<TradeMarketType>{market}, out);
 }
 
@@ -259,7 +264,8 @@ void IData_TradeAccList::GetAccList_Delete(Dts_TradeAccItem* array) {
     delete[] array;
 }
 
-void IData_TradeAccList::SetAllAccList(std::uint64_t userId, const std::vector<Dts_TradeAccItem>& items) {
+void IData_TradeAccList::SetAllAccList(std::uint64_t userId,
+                                       const std::vector<Dts_TradeAccItem>& items) {
     LB_CREATE_ON_USE();
     CAutoOMCriticalSection guard(&ms_pImpl->lock);
     ms_pImpl->lists[userId] = items;
@@ -276,9 +282,10 @@ void IData_TradeAccList::SetAllAccList(std::uint64_t userId, const std::vector<D
     }
     IQVData_Trd_AccList::SetAccList(userId, forwarded);
     for (const auto& [user, list] : ms_pImpl->lists)
-        ms_pImpl->usMargin[user] = std::any_of(list.begin(), list.end(), [](const Dts_TradeAccItem& i) {
-            return i.market == TradeMarket_US && i.accountType == 1;
-        });
+        ms_pImpl->usMargin[user] =
+            std::any_of(list.begin(), list.end(), [](const Dts_TradeAccItem& i) {
+                return i.market == TradeMarket_US && i.accountType == 1;
+            });
 }
 
 bool IData_TradeAccList::IsHasUSMarginAcc(std::uint64_t userId) {
@@ -288,8 +295,8 @@ bool IData_TradeAccList::IsHasUSMarginAcc(std::uint64_t userId) {
     return it != ms_pImpl->usMargin.end() && it->second;
 }
 
-bool IData_TradeAccList::GetAccNameByLanguageID(const Dts_TradeAccItem* item, LanguageID language, WCHAR* out,
-                                                int size) {
+bool IData_TradeAccList::GetAccNameByLanguageID(const Dts_TradeAccItem* item, LanguageID language,
+                                                WCHAR* out, int size) {
     if (!item || !out || size <= 0) {
         OM_WARN();
         return false;

@@ -64,7 +64,8 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> ReadFastTradeIds() {
         const std::string part = text.substr(pos, end - pos);
         unsigned long long first = 0, last = 0;
         char tail = 0;
-        if (std::sscanf(part.c_str(), " %llu - %llu %c", &first, &last, &tail) == 2 && first <= last)
+        if (std::sscanf(part.c_str(), " %llu - %llu %c", &first, &last, &tail) == 2 &&
+            first <= last)
             ranges.emplace_back(first, last);
         else if (std::sscanf(part.c_str(), " %llu %c", &first, &tail) == 1)
             ranges.emplace_back(first, first);
@@ -90,7 +91,8 @@ public:
         Reset();
         for (unsigned id : {kMsgAskTradeState, kMsgTradeState, kMsgTradeLock})
             ledgerbank::CurrentTabLink().Bind(
-                id, [](const ledgerbank::TabMessage& m) { return IData_User::OnTabMessage(m); }, this);
+                id, [](const ledgerbank::TabMessage& m) { return IData_User::OnTabMessage(m); },
+                this);
     }
     virtual ~Data_User() {
         ledgerbank::CurrentTabLink().UnBind(this);
@@ -288,11 +290,12 @@ void IData_User::Login_GetHeadImgUrl(WCHAR* out) {
         if (host && !host->empty()) {
             char url[kHeadImgLen * 3];
             // Lock order: user, then server information.
-            std::snprintf(url, sizeof url, "https://%s/icon-%" PRId64 "-120-%" PRId64 "?%" PRId64, host->c_str(),
-                          static_cast<std::int64_t>(ms_pImpl->userId),
+            std::snprintf(url, sizeof url, "https://%s/icon-%" PRId64 "-120-%" PRId64 "?%" PRId64,
+                          host->c_str(), static_cast<std::int64_t>(ms_pImpl->userId),
                           static_cast<std::int64_t>(IData_ServerInfo::GetServerTime()),
                           static_cast<std::int64_t>(OM::GetCPUCycles()));
-            if (OM::UTF8ToUnicode(url, ms_pImpl->headImgUrl, kHeadImgLen) < 0) ms_pImpl->headImgUrl[0] = 0;
+            if (OM::UTF8ToUnicode(url, ms_pImpl->headImgUrl, kHeadImgLen) < 0)
+                ms_pImpl->headImgUrl[0] = 0;
         }
     }
     OM::StrCopy(out, ms_pImpl->headImgUrl, kHeadImgOutLen);
@@ -440,7 +443,8 @@ void IData_User::Login_SetKickedOut(bool kicked) {
     ms_pImpl->kickedOut = kicked;
 }
 
-int IData_User::Login_GetAccCipherAndUserID(std::uint64_t accountId, char* out, std::uint64_t* tradeUserId) {
+int IData_User::Login_GetAccCipherAndUserID(std::uint64_t accountId, char* out,
+                                            std::uint64_t* tradeUserId) {
     LB_CREATE_ON_USE(0);
     if (!out || !tradeUserId || accountId == 0) {
         OM_WARN();
@@ -509,8 +513,8 @@ void IData_User::Login_SetTradeLocked(std::uint64_t accountId, bool locked) {
     StoreTradeLock(*ms_pImpl, accountId, locked);
 }
 
-void IData_User::Login_SetTradeLockedAndAccCipher(std::uint64_t accountId, bool locked, const char* cipher,
-                                                  int length) {
+void IData_User::Login_SetTradeLockedAndAccCipher(std::uint64_t accountId, bool locked,
+                                                  const char* cipher, int length) {
     LB_CREATE_ON_USE();
     ledgerbank::TabMessage message;
     message.id = kMsgTradeLock;
@@ -542,11 +546,13 @@ bool IData_User::OnTabMessage(const ledgerbank::TabMessage& message) {
             return true;
         }
         case kMsgTradeState:
-            return ApplyTradeStateTree(message.exData.data(), static_cast<int>(message.exData.size()));
+            return ApplyTradeStateTree(message.exData.data(),
+                                       static_cast<int>(message.exData.size()));
         case kMsgTradeLock:
             if (message.p3 & 1) StoreTradeLock(*ms_pImpl, message.p1, message.p2 != 0);
             if (message.p3 & 2)
-                StoreCipher(*ms_pImpl, message.p1, message.exData.data(), static_cast<int>(message.exData.size()));
+                StoreCipher(*ms_pImpl, message.p1, message.exData.data(),
+                            static_cast<int>(message.exData.size()));
             return true;
         default:
             return false;
@@ -602,35 +608,35 @@ void IData_User::SetUserServiceFlag(std::uint64_t userId, std::uint32_t flags) {
     ms_pImpl->users[userId].serviceFlags = flags;
 }
 
-#define LB_ENTRY_TEXT(Getter, Setter, member, warnWhenAbsent)                      \
-    void IData_User::Getter(std::uint64_t userId, char* out) {                     \
-        LB_CREATE_ON_USE();                                                        \
-        LB_REQUIRE(out, );                                                         \
-        if (!GetEntryText(*ms_pImpl, userId, &UserEntry::member, out)) {           \
-            if (warnWhenAbsent)                                                    \
-                OM_WARN();                                                         \
-            else                                                                   \
-                out[0] = 0;                                                        \
-        }                                                                          \
-    }                                                                              \
-    void IData_User::Getter(std::uint64_t userId, WCHAR* out) {                    \
-        LB_CREATE_ON_USE();                                                        \
-        LB_REQUIRE(out, );                                                         \
-        char narrow[kNameLen] = {};                                                \
+#define LB_ENTRY_TEXT(Getter, Setter, member, warnWhenAbsent)                                 \
+    void IData_User::Getter(std::uint64_t userId, char* out) {                                \
+        LB_CREATE_ON_USE();                                                                   \
+        LB_REQUIRE(out, );                                                                    \
+        if (!GetEntryText(*ms_pImpl, userId, &UserEntry::member, out)) {                      \
+            if (warnWhenAbsent)                                                               \
+                OM_WARN();                                                                    \
+            else                                                                              \
+                out[0] = 0;                                                                   \
+        }                                                                                     \
+    }                                                                                         \
+    void IData_User::Getter(std::uint64_t userId, WCHAR* out) {                               \
+        LB_CREATE_ON_USE();                                                                   \
+        LB_REQUIRE(out, );                                                                    \
+        char narrow[kNameLen] = {};                                                           \
         if (!GetEntryText(*ms_pImpl, userId, &UserEntry::member, narrow) && (warnWhenAbsent)) \
-            OM_WARN();                                                             \
-        ToWide(narrow, out);                                                       \
-    }                                                                              \
-    void IData_User::Setter(std::uint64_t userId, const char* text) {              \
-        LB_CREATE_ON_USE();                                                        \
-        LB_REQUIRE(text, );                                                        \
-        SetEntryText(*ms_pImpl, userId, &UserEntry::member, text);                 \
-    }                                                                              \
-    void IData_User::Setter(std::uint64_t userId, const WCHAR* text) {             \
-        LB_CREATE_ON_USE();                                                        \
-        char narrow[kNameLen * 3];                                                 \
-        if (!ToNarrow(text, narrow)) return;                                       \
-        SetEntryText(*ms_pImpl, userId, &UserEntry::member, narrow);               \
+            OM_WARN();                                                                        \
+        ToWide(narrow, out);                                                                  \
+    }                                                                                         \
+    void IData_User::Setter(std::uint64_t userId, const char* text) {                         \
+        LB_CREATE_ON_USE();                                                                   \
+        LB_REQUIRE(text, );                                                                   \
+        SetEntryText(*ms_pImpl, userId, &UserEntry::member, text);                            \
+    }                                                                                         \
+    void IData_User::Setter(std::uint64_t userId, const WCHAR* text) {                        \
+        LB_CREATE_ON_USE();                                                                   \
+        char narrow[kNameLen * 3];                                                            \
+        if (!ToNarrow(text, narrow)) return;                                                  \
+        SetEntryText(*ms_pImpl, userId, &UserEntry::member, narrow);                          \
     }
 
 LB_ENTRY_TEXT(GetUserNickName, SetUserNickName, nickName, false)

@@ -26,10 +26,14 @@ std::u16string Lower(std::u16string text) {
 
 const char16_t* FolderOf(unsigned language) {
     switch (language) {
-        case 0: return u"simplifiedchinese";
-        case 1: return u"traditionalchinese";
-        case 3: return u"english";
-        default: return u"";
+        case 0:
+            return u"simplifiedchinese";
+        case 1:
+            return u"traditionalchinese";
+        case 3:
+            return u"english";
+        default:
+            return u"";
     }
 }
 
@@ -52,7 +56,8 @@ std::u16string LanguagesFolder() {
 }
 
 // One line: digits (spaces and tabs around them) "=" text.
-void ParseLine(const char16_t* begin, const char16_t* end, std::map<std::int32_t, std::u16string>& texts) {
+void ParseLine(const char16_t* begin, const char16_t* end,
+               std::map<std::int32_t, std::u16string>& texts) {
     const char16_t* eq = std::find(begin, end, u'=');
     if (eq == end) return;
     const char16_t* numBegin = begin;
@@ -116,7 +121,8 @@ IData_QueryLanguage::IData_QueryLanguage() {
         std::vector<std::u16string> files;
         const std::u16string folder = root + u"/" + name;
         ListFiles(folder.c_str(), files, u"ini", false);
-        if (!files.empty()) m_folders.emplace(Lower(name), std::move(files));  // the first record wins
+        if (!files.empty())
+            m_folders.emplace(Lower(name), std::move(files));  // the first record wins
     }
 }
 
@@ -184,7 +190,8 @@ bool IData_QueryLanguage::_LoadFile(const std::u16string& path) {
                 << "IData_QueryLanguage CreateFile Name = " << path << " Error!!";
         return false;
     }
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     if (file.bad()) return false;
     return ledgerbank::ParseLanguageFileForTesting(bytes.data(), bytes.size(), m_texts);
 }

@@ -117,7 +117,8 @@ void IData_SvrTime::RunLockedForTesting(const std::function<void()>& fn) {
 void IData_SvrTime::_SyncSvrTime(bool force) {
     m_bStopNotify = false;
     if (!m_bNeedSync && !force) return;
-    OM::TimeStampToOMTime(static_cast<std::int64_t>(IData_ServerInfo::GetServerTime()), &m_tmServer, kZone);
+    OM::TimeStampToOMTime(static_cast<std::int64_t>(IData_ServerInfo::GetServerTime()), &m_tmServer,
+                          kZone);
     const MMRESULT id = timeSetEvent(1000, 1, &IData_SvrTime::OnTimerTick, 1, TIME_PERIODIC);
     m_uTimerID = id;
     if (id == 0) {
@@ -133,7 +134,8 @@ void IData_SvrTime::_StopNotifyTime() {
     m_bNeedSync = true;
 }
 
-void IData_SvrTime::OnTimerTick(unsigned timerId, unsigned, std::uintptr_t, std::uintptr_t, std::uintptr_t) {
+void IData_SvrTime::OnTimerTick(unsigned timerId, unsigned, std::uintptr_t, std::uintptr_t,
+                                std::uintptr_t) {
     CAutoOMCriticalSection guard(&TimeLock());
     if (g_pLive && g_pLive->m_uTimerID == timerId) g_pLive->_OnTimer_CalcTime();
 }

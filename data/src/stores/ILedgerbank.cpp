@@ -24,11 +24,11 @@ bool ILedgerbank::ms_bClearCache = false;
 ILedgerbank::~ILedgerbank() = default;
 
 struct ILedgerbank::Row {
-    int initStep;     // 0: not made by Init
-    char group;       // 'A' always made, 'B' only by Init(true)
-    int initStepA;    // a second creation step of group A (0: none)
-    int unInitStep;   // 0: not destroyed by UnInit
-    int clearStep;    // 0: not cleared by ClearAllData
+    int initStep;    // 0: not made by Init
+    char group;      // 'A' always made, 'B' only by Init(true)
+    int initStepA;   // a second creation step of group A (0: none)
+    int unInitStep;  // 0: not destroyed by UnInit
+    int clearStep;   // 0: not cleared by ClearAllData
     bool clearCreates;
     const char* facade;
     const char* part;
@@ -38,10 +38,8 @@ struct ILedgerbank::Row {
     bool (*exists)();
 };
 
-#define LB_CALLS(F)                                                                 \
-    [] { F::Init(); }, [] { F::UnInit(); }, [] { F::Clear(); }, [] {                \
-        return F::ms_pImpl.Exists();                                                \
-    }
+#define LB_CALLS(F) \
+    [] { F::Init(); }, [] { F::UnInit(); }, [] { F::Clear(); }, [] { return F::ms_pImpl.Exists(); }
 #define LB_PLACE nullptr, nullptr, nullptr, nullptr
 
 const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
@@ -58,12 +56,12 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {9, 'A', 0, 9, 6, true, "IData_PersonalInfo", "10.222", LB_CALLS(IData_PersonalInfo)},
         {10, 'A', 0, 10, 7, true, "IData_Http_AccBrokerList", "0.10", LB_PLACE},
         {11, 'A', 0, 11, 0, false, "IData_HKS_StockList", "10.208", LB_CALLS(IData_HKS_StockList)},
-        {12, 'A', 0, 12, 8, true, "IData_HKS_StockRTInfo", "10.208", LB_CALLS(IData_HKS_StockRTInfo)},
+        {12, 'A', 0, 12, 8, true, "IData_HKS_StockRTInfo", "10.208",
+         LB_CALLS(IData_HKS_StockRTInfo)},
         {13, 'A', 0, 13, 9, true, "IData_TradeAccList", "11.190", LB_CALLS(IData_TradeAccList)},
         {14, 'A', 0, 14, 10, true, "IDataUniteBuyPower", "0.10", LB_PLACE},
-        {15, 'A', 0, 67, 0, false, "IData_SvrTime", "10.202",
-         [] { IData_SvrTime::Init(); }, [] { IData_SvrTime::UnInit(); }, nullptr,
-         [] { return IData_SvrTime::Exists(); }},
+        {15, 'A', 0, 67, 0, false, "IData_SvrTime", "10.202", [] { IData_SvrTime::Init(); },
+         [] { IData_SvrTime::UnInit(); }, nullptr, [] { return IData_SvrTime::Exists(); }},
         {16, 'B', 0, 15, 11, true, "IData_QTCapitalInfo", "11.146", LB_PLACE},
         {17, 'B', 0, 16, 12, true, "IData_QTStockSNSInfo", "11.151", LB_PLACE},
         {18, 'B', 0, 17, 13, false, "IData_QTPlateRSPData", "11.148", LB_PLACE},
@@ -153,7 +151,8 @@ void ILedgerbank::Init(bool all) {
         if (row.initStep > 0 && (row.group == 'A' || all)) steps.push_back({row.initStep, &row});
         if (row.initStepA > 0) steps.push_back({row.initStepA, &row});
     }
-    std::sort(steps.begin(), steps.end(), [](const Step& a, const Step& b) { return a.step < b.step; });
+    std::sort(steps.begin(), steps.end(),
+              [](const Step& a, const Step& b) { return a.step < b.step; });
     for (const Step& step : steps)
         if (step.row->init) step.row->init();  // a no-op for a store that exists
 }

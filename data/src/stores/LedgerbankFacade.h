@@ -13,7 +13,7 @@
 #include <platform/facade.h>
 
 // Defines ms_pImpl, Init and UnInit of facade F over store class I.
-#define LB_FACADE_LIFECYCLE(F, I) \
+#define LB_FACADE_LIFECYCLE(F, I)    \
     plat::FacadeSlot<I> F::ms_pImpl; \
     void F::Init() {                 \
         ms_pImpl.Create();           \
@@ -25,15 +25,15 @@
 #define LB_JOIN2(a, b) a##b
 #define LB_JOIN(a, b) LB_JOIN2(a, b)
 
-#define LB_CREATE_ON_USE(fallback)                         \
-    if (!ms_pImpl.Exists()) Init();                        \
+#define LB_CREATE_ON_USE(fallback)                          \
+    if (!ms_pImpl.Exists()) Init();                         \
     const auto LB_JOIN(lbHold_, __LINE__) = ms_pImpl.Get(); \
-    if (!LB_JOIN(lbHold_, __LINE__)) return fallback;      \
+    if (!LB_JOIN(lbHold_, __LINE__)) return fallback;       \
     static_assert(true)
 
-#define LB_PRESENT_ONLY(fallback)                          \
+#define LB_PRESENT_ONLY(fallback)                           \
     const auto LB_JOIN(lbHold_, __LINE__) = ms_pImpl.Get(); \
-    if (!LB_JOIN(lbHold_, __LINE__)) return fallback;      \
+    if (!LB_JOIN(lbHold_, __LINE__)) return fallback;       \
     static_assert(true)
 
 // Refuses a null pointer argument with a failed check and the fallback.

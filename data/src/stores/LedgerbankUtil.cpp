@@ -14,7 +14,8 @@ int CreateDirectoryPath(const WCHAR* path) {
     if (!path || !path[0]) return 0;
     const std::u16string text = ledgerbank::NormalisePath(path);
     std::error_code ec;
-    for (std::size_t pos = text.find(u'/', 1); pos != std::u16string::npos; pos = text.find(u'/', pos + 1))
+    for (std::size_t pos = text.find(u'/', 1); pos != std::u16string::npos;
+         pos = text.find(u'/', pos + 1))
         fs::create_directory(ledgerbank::ToFsPath(text.substr(0, pos)), ec);
     return fs::create_directory(ledgerbank::ToFsPath(text), ec) ? 1 : 0;
 }
@@ -30,8 +31,8 @@ bool HasExtension(const std::u16string& name, const std::u16string& extension) {
     });
 }
 
-void Walk(const std::u16string& directory, std::vector<std::u16string>& list, const std::u16string& extension,
-          bool recursive) {
+void Walk(const std::u16string& directory, std::vector<std::u16string>& list,
+          const std::u16string& extension, bool recursive) {
     std::error_code ec;
     fs::directory_iterator it(ledgerbank::ToFsPath(directory), ec);
     if (ec) return;
@@ -45,7 +46,8 @@ void Walk(const std::u16string& directory, std::vector<std::u16string>& list, co
         if (name.empty() || name[0] == u'.') continue;
         entries.push_back({std::move(name), entry.is_directory(ec)});
     }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.name < b.name; });
     for (const Entry& entry : entries) {
         if (!HasExtension(entry.name, extension)) continue;  // the pattern filters directories too
         const std::u16string full = directory + u"/" + entry.name;
@@ -58,7 +60,8 @@ void Walk(const std::u16string& directory, std::vector<std::u16string>& list, co
 
 }  // namespace
 
-int ListFiles(const WCHAR* directory, std::vector<std::u16string>& list, const WCHAR* extension, bool recursive) {
+int ListFiles(const WCHAR* directory, std::vector<std::u16string>& list, const WCHAR* extension,
+              bool recursive) {
     if (directory && directory[0]) {
         std::u16string dir = ledgerbank::NormalisePath(directory);
         while (dir.size() > 1 && dir.back() == u'/') dir.pop_back();

@@ -3,7 +3,6 @@
 #include <Bedrock/OMWarn.h>
 #include <Common/CommUtil.h>
 #include <platform/text.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,7 +19,8 @@ namespace {
 
 std::u16string Utf8ToWide(const std::string& text) {
     if (text.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     if (n <= 0) return {};
     std::u16string out(static_cast<std::size_t>(n), u'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
@@ -43,7 +43,8 @@ bool CopyOut(const std::u16string& text, WCHAR* out) {
         return false;
     }
     out[0] = 0;
-    if (text.empty() || text.size() + 1 > static_cast<std::size_t>(VL_COMM_PATH_CAPACITY)) return false;
+    if (text.empty() || text.size() + 1 > static_cast<std::size_t>(VL_COMM_PATH_CAPACITY))
+        return false;
     std::memcpy(out, text.c_str(), (text.size() + 1) * sizeof(WCHAR));
     return true;
 }
@@ -129,7 +130,9 @@ bool IComm_Path::GetCommFolderPath(int kind, WCHAR* out) {
 
 bool IComm_Path::GetCommFilePath(int kind, WCHAR* out) {
     const std::u16string root = GetDataRoot();
-    const char16_t* name = kind == 2 ? u"ErrCode.dat" : kind == 4 ? u"LiveRoomRecords.dat" : nullptr;
+    const char16_t* name = kind == 2   ? u"ErrCode.dat"
+                           : kind == 4 ? u"LiveRoomRecords.dat"
+                                       : nullptr;
     if (!name || root.empty()) return CopyOut({}, out);
     return CopyOut(root + u"Common/" + name, out);
 }

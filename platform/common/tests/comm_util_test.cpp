@@ -1,6 +1,5 @@
 #include <Bedrock/OMCriticalSection.h>
 #include <Common/CommUtil.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -26,7 +25,7 @@ TEST(CommonHelpers, MonthLastDayCountsFromZero) {
     struct Case {
         int year, month, last;
     } cases[] = {
-        {2026, 0, 30}, {2026, 1, 27}, {2024, 1, 28}, {1900, 1, 27}, {2000, 1, 28},
+        {2026, 0, 30}, {2026, 1, 27},  {2024, 1, 28},  {1900, 1, 27},  {2000, 1, 28},
         {2026, 3, 29}, {2026, 11, 30}, {2026, 12, -1}, {2026, -1, -1},
     };
     for (const auto& c : cases)
@@ -64,8 +63,8 @@ TEST(CommonHelpers, ConfigurationValuesFallBackToTheirDefaults) {
     ASSERT_TRUE(version);
     int parts[5] = {-1, -1, -1, -1, -1};
     char rest = 0;
-    EXPECT_EQ(std::sscanf(version->c_str(), "%d %d %d %d %d%c", &parts[0], &parts[1], &parts[2], &parts[3],
-                          &parts[4], &rest),
+    EXPECT_EQ(std::sscanf(version->c_str(), "%d %d %d %d %d%c", &parts[0], &parts[1], &parts[2],
+                          &parts[3], &parts[4], &rest),
               5)
         << *version;
     EXPECT_EQ(ICommConfig::GetCommBlob("App", "NoSuchKey"), nullptr);

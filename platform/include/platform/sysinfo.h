@@ -5,7 +5,7 @@
 #include <vlplatform/vlplatformExport.h>
 
 struct MEMORYSTATUSEX {
-    DWORD dwLength;  // sizeof(MEMORYSTATUSEX), set by the caller
+    DWORD dwLength;      // sizeof(MEMORYSTATUSEX), set by the caller
     DWORD dwMemoryLoad;  // percent of physical memory in use
     ULONGLONG ullTotalPhys;
     ULONGLONG ullAvailPhys;
