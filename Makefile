@@ -28,7 +28,7 @@ test: testbuild
 bench: bootstrap
 	cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF -DVL_BUILD_BENCH=ON $(WERROR)
 	cmake --build $(BUILD)/bench -j $(JOBS)
-	@set -e; for b in $(BUILD)/bench/bin/*_bench; do echo "== $$b"; $$b; done
+	@bench/run_all.sh $(BUILD)/bench/bin
 
 fuzz: bootstrap
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVL_BUILD_TESTS=OFF -DVL_BUILD_FUZZ=ON

@@ -1,6 +1,6 @@
 // K-line store under load: 10,000-point responses merged into series of
 // 1,000 to 100,000 cached points, and a stream of pushed points, each beside
-// a plain std::vector doing the same work. Ratios are printed at the end.
+// a plain std::vector doing the same work, as RATIO lines at the end.
 #include <Bedrock/OMTime.h>
 #include <Tallyhouse/IQVData_Quote_Kline.h>
 #include <Tallyhouse/QVData_Quote_Kline.h>
@@ -8,9 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,10 @@ Qdt_Quote_KlineDataIdentifier Id() {
                                          QV_QuoteMktID(1), "00700", QV_QuoteSecurityType(3));
 }
 
-std::uint64_t TimeAt(std::size_t i) { return kFirst + 60 * i; }
+// Point i of a series (i may be negative: points older than the first).
+std::uint64_t TimeAt(std::int64_t i) { return static_cast<std::uint64_t>(static_cast<std::int64_t>(kFirst) + 60 * i); }
 
-Qdt_Quote_KlinePoint MakePoint(std::size_t i, double shift) {
+Qdt_Quote_KlinePoint MakePoint(std::int64_t i, double shift) {
     Qdt_Quote_KlinePoint p(TimeAt(i), 8);
     p.bBlank = false;
     p.fOpen = p.fHigh = p.fLow = 10 + shift;
@@ -38,12 +41,19 @@ Qdt_Quote_KlinePoint MakePoint(std::size_t i, double shift) {
 }
 
 // A response for points [first, first + count) whose closes carry `shift`.
-std::unique_ptr<Qdt_Quote_KlineRspPacket> Response(std::size_t first, std::size_t count, double shift) {
+std::unique_ptr<Qdt_Quote_KlineRspPacket> Response(std::int64_t first, std::size_t count, double shift) {
     auto* points = new Qdt_Quote_KlinePointVector();
-    for (std::size_t i = first; i < first + count; ++i) points->push_back(new Qdt_Quote_KlinePoint(MakePoint(i, shift)));
+    for (std::int64_t i = first; i < first + static_cast<std::int64_t>(count); ++i)
+        points->push_back(new Qdt_Quote_KlinePoint(MakePoint(i, shift)));
     const Qdt_Quote_KlineReqRange range(TimeAt(first), static_cast<std::uint32_t>(count));
     return std::make_unique<Qdt_Quote_KlineRspPacket>(Id(), true, QV_Quote_KlineResponseResult_Success, "",
                                                       Qdt_Quote_KlineReqPacket(Id(), range), true, points);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
 }
 
 // A store holding one series of n points.
@@ -55,120 +65,136 @@ void FillStore(std::size_t n) {
     IQVData_Quote_Kline::UpdateWithResponsePacket(rsp.get(), QV_Quote_KlineDataUpdateStrategy_AlwaysReplace);
 }
 
+void FillVector(std::vector<Qdt_Quote_KlinePoint>& cache, std::size_t n) {
+    cache.clear();
+    for (std::size_t i = 0; i < n; ++i) cache.push_back(MakePoint(static_cast<std::int64_t>(i), 0));
+}
+
+// The plain merge: put the points older than the cache in front, overwrite
+// the shared points that differ, append the rest.
+void VectorMerge(std::vector<Qdt_Quote_KlinePoint>& cache, const std::vector<Qdt_Quote_KlinePoint>& source) {
+    const auto byTime = [](const Qdt_Quote_KlinePoint& p, std::uint64_t t) { return p.GetTime() < t; };
+    std::size_t s = 0;
+    if (!cache.empty() && source.front().GetTime() < cache.front().GetTime()) {
+        s = static_cast<std::size_t>(
+            std::lower_bound(source.begin(), source.end(), cache.front().GetTime(), byTime) - source.begin());
+        cache.insert(cache.begin(), source.begin(), source.begin() + static_cast<std::ptrdiff_t>(s));
+    }
+    auto at = std::lower_bound(cache.begin(), cache.end(), source[s].GetTime(), byTime);
+    for (; at != cache.end() && s < source.size(); ++at, ++s) {
+        if (*at != source[s]) *at = source[s];
+    }
+    cache.insert(cache.end(), source.begin() + static_cast<std::ptrdiff_t>(s), source.end());
+}
+
 // Each response overlaps the newest 5,000 cached points with new values and
-// brings 5,000 new ones; the series grows by 5,000 points per merge, so the
-// store is refilled (untimed) before it drifts far from n.
-void BM_StoreResponseMerge(benchmark::State& state) {
+// brings 5,000 new ones; the series grows by 5,000 points per merge, so both
+// sides are refilled (untimed) every 8 merges before they drift far from n.
+// The store merges the packet's points (held by pointer); the vector merges
+// the same points held by value.
+void BM_ResponseMerge(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     std::vector<std::unique_ptr<Qdt_Quote_KlineRspPacket>> responses;
-    for (std::size_t k = 0; k < 8; ++k) responses.push_back(Response(n - 5000 + 5000 * k, kResponsePoints, 1));
+    std::vector<std::vector<Qdt_Quote_KlinePoint>> plain;
+    for (std::size_t k = 0; k < 8; ++k) {
+        responses.push_back(Response(static_cast<std::int64_t>(n + 5000 * k) - 5000, kResponsePoints, 1));
+        plain.emplace_back();
+        for (const Qdt_Quote_KlinePoint* p : *responses.back()->pVectPoints) plain.back().push_back(*p);
+    }
+    std::vector<Qdt_Quote_KlinePoint> cache;
+    vlbench::SideBySide sides;
     std::size_t k = responses.size();
     for (auto _ : state) {
         if (k == responses.size()) {
-            state.PauseTiming();
             FillStore(n);
+            FillVector(cache, n);
             k = 0;
-            state.ResumeTiming();
         }
-        auto r = IQVData_Quote_Kline::UpdateWithResponsePacket(responses[k++].get(),
+        const auto t0 = Clock::now();
+        auto r = IQVData_Quote_Kline::UpdateWithResponsePacket(responses[k].get(),
                                                                QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
         benchmark::DoNotOptimize(r);
+        const auto t1 = Clock::now();
+        VectorMerge(cache, plain[k]);
+        benchmark::DoNotOptimize(cache.data());
+        const auto t2 = Clock::now();
+        ++k;
+        sides.Add(Seconds(t0, t1), Seconds(t1, t2));
+        state.SetIterationTime(Seconds(t0, t1));
     }
+    // Both sides did the same work only if they hold the same series.
+    auto* copy = dynamic_cast<QVData_Quote_Kline*>(IQVData_Quote_Kline::CopyData(Id()));
+    bool same = copy && copy->GetAllKlinePoints().size() == cache.size();
+    for (std::size_t i = 0; same && i < cache.size(); ++i) same = *copy->GetAllKlinePoints()[i] == cache[i];
+    IQVData_Quote_Kline::DeleteCopiedData(copy);
+    if (!same) state.SkipWithError("the store and the vector differ after the merges");
+    sides.Report(state, "store_ns", "vector_ns", 1e9 / kResponsePoints);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kResponsePoints));
     IQVData_Quote_Kline::UnInit();
 }
 
-// The same merge on a plain sorted vector of points held by value.
-void BM_VectorResponseMerge(benchmark::State& state) {
-    const std::size_t n = static_cast<std::size_t>(state.range(0));
-    std::vector<std::vector<Qdt_Quote_KlinePoint>> responses(8);
-    for (std::size_t k = 0; k < responses.size(); ++k) {
-        for (std::size_t i = 0; i < kResponsePoints; ++i) responses[k].push_back(MakePoint(n - 5000 + 5000 * k + i, 1));
-    }
-    std::vector<Qdt_Quote_KlinePoint> cache;
-    std::size_t k = responses.size();
-    for (auto _ : state) {
-        if (k == responses.size()) {
-            state.PauseTiming();
-            cache.clear();
-            for (std::size_t i = 0; i < n; ++i) cache.push_back(MakePoint(i, 0));
-            k = 0;
-            state.ResumeTiming();
-        }
-        const auto& source = responses[k++];
-        auto at = std::lower_bound(cache.begin(), cache.end(), source.front().GetTime(),
-                                   [](const Qdt_Quote_KlinePoint& p, std::uint64_t t) { return p.GetTime() < t; });
-        std::size_t s = 0;
-        for (; at != cache.end() && s < source.size(); ++at, ++s) {
-            if (*at != source[s]) *at = source[s];
-        }
-        cache.insert(cache.end(), source.begin() + static_cast<std::ptrdiff_t>(s), source.end());
-        benchmark::DoNotOptimize(cache.data());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kResponsePoints));
-}
-
-// Pushes to the newest point, each with a new close.
-void BM_StorePushStream(benchmark::State& state) {
+// Pushes to the newest point, each with a new close, in blocks of 256 per
+// side. The store may be read by charts while the quote thread pushes and
+// hands the merged point back, so the vector does the same: it sits behind
+// a mutex (as the quote store benchmark's plain map does) and copies the
+// merged point out.
+void BM_PushStream(benchmark::State& state) {
+    constexpr int kBlock = 256;
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     FillStore(n);
-    Qdt_Quote_KlinePoint push = MakePoint(n - 1, 0);
+    std::vector<Qdt_Quote_KlinePoint> cache;
+    FillVector(cache, n);
+    Qdt_Quote_KlinePoint push = MakePoint(static_cast<std::int64_t>(n) - 1, 0);
     Qdt_Quote_KlinePoint out;
+    Qdt_Quote_KlinePoint plainOut;
+    std::mutex cacheLock;
     const Qdt_Quote_KlineDataIdentifier id = Id();
     double close = 0;
+    vlbench::SideBySide sides;
     for (auto _ : state) {
-        push.fClose = ++close;
-        auto r = IQVData_Quote_Kline::UpdateWithPushItem(id, push, out);
-        benchmark::DoNotOptimize(r);
+        const auto t0 = Clock::now();
+        for (int b = 0; b < kBlock; ++b) {
+            push.fClose = ++close;
+            auto r = IQVData_Quote_Kline::UpdateWithPushItem(id, push, out);
+            benchmark::DoNotOptimize(r);
+        }
+        const auto t1 = Clock::now();
+        for (int b = 0; b < kBlock; ++b) {
+            push.fClose = ++close;
+            std::lock_guard<std::mutex> lock(cacheLock);
+            auto at = std::lower_bound(cache.begin(), cache.end(), push.GetTime(),
+                                       [](const Qdt_Quote_KlinePoint& p, std::uint64_t t) { return p.GetTime() < t; });
+            if (at != cache.end() && *at != push) {
+                *at = push;
+                plainOut = *at;
+            }
+            benchmark::DoNotOptimize(plainOut);
+        }
+        const auto t2 = Clock::now();
+        sides.Add(Seconds(t0, t1), Seconds(t1, t2));
+        state.SetIterationTime(Seconds(t0, t1));
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    sides.Report(state, "store_ns", "vector_ns", 1e9 / kBlock);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBlock));
     IQVData_Quote_Kline::UnInit();
 }
 
-void BM_VectorPushStream(benchmark::State& state) {
-    const std::size_t n = static_cast<std::size_t>(state.range(0));
-    std::vector<Qdt_Quote_KlinePoint> cache;
-    for (std::size_t i = 0; i < n; ++i) cache.push_back(MakePoint(i, 0));
-    Qdt_Quote_KlinePoint push = MakePoint(n - 1, 0);
-    double close = 0;
-    for (auto _ : state) {
-        push.fClose = ++close;
-        auto at = std::lower_bound(cache.begin(), cache.end(), push.GetTime(),
-                                   [](const Qdt_Quote_KlinePoint& p, std::uint64_t t) { return p.GetTime() < t; });
-        if (at != cache.end() && *at != push) *at = push;
-        benchmark::DoNotOptimize(cache.data());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
-}
+BENCHMARK(BM_ResponseMerge)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PushStream)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-BENCHMARK(BM_StoreResponseMerge)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_VectorResponseMerge)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StorePushStream)->Arg(1000)->Arg(10000)->Arg(100000);
-BENCHMARK(BM_VectorPushStream)->Arg(1000)->Arg(10000)->Arg(100000);
-
-void PrintRatios(const vlbench::TimeCollector& times) {
-    std::printf("\nstore / std::vector (same work), and growth against 1,000 cached points:\n");
-    for (const char* kind : {"ResponseMerge", "PushStream"}) {
-        const std::string store = std::string("BM_Store") + kind + "/";
-        const std::string vec = std::string("BM_Vector") + kind + "/";
-        for (const char* n : {"1000", "10000", "100000"}) {
-            const double ratio = times.Ratio(store + n, vec + n);
-            const double growth = times.Ratio(store + n, store + "1000");
-            if (ratio <= 0 || growth <= 0) continue;
-            std::printf("  %-13s n=%-6s store/vector %7.2fx   store growth %6.2fx\n", kind, n, ratio,
-                        growth);
-        }
-    }
+// Each ratio is the store's time over the vector's for the same work.
+void AddRatios(vlbench::TimeCollector& times) {
+    for (const char* n : {"1000", "10000", "100000"})
+        times.AddRatio(std::string("kline_response_merge_") + n,
+                       times.Counter(std::string("BM_ResponseMerge/") + n + "/manual_time", "ratio"), 3.0);
+    for (const char* n : {"1000", "10000", "100000"})
+        times.AddRatio(std::string("kline_push_stream_") + n,
+                       times.Counter(std::string("BM_PushStream/") + n + "/manual_time", "ratio"), 2.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     OM::SetSvrTimeStamp(1'700'000'000);
-    benchmark::Initialize(&argc, argv);
-    vlbench::TimeCollector reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vlbench::RunWithRatios(argc, argv, AddRatios);
 }

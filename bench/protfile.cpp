@@ -1,13 +1,17 @@
 // Protected stored files: save and load through OMFileHelper against a plain
 // pipeline doing the same work (zlib, AES-128-CBC, MD5, temporary file,
-// flush, rename; then read, check, decrypt, inflate) measured in the same
-// run. The "ratio" counter is our time over the baseline's.
+// flush, rename, folder flush so the rename survives a power cut as ours
+// does; then read, check, decrypt, inflate), both in every iteration, one
+// after the other. The "ratio" counter is the median of our times over the
+// median of the baseline's: a flush that stalls on the shared disk lands on
+// either side now and then and must not decide the figure.
 #include <Bedrock/OMFileHelper.h>
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +19,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include "TimeCollector.h"
 
 namespace {
 
@@ -70,6 +76,9 @@ void BaselineSave(const std::string& path, const std::string& data) {
     ::fsync(fd);
     ::close(fd);
     std::rename(temp.c_str(), path.c_str());
+    const int dir = ::open("/tmp", O_RDONLY | O_DIRECTORY);
+    ::fsync(dir);
+    ::close(dir);
 }
 
 size_t BaselineLoad(const std::string& path, std::vector<char>* out) {
@@ -99,37 +108,62 @@ void BM_ProtectedSaveLoad(benchmark::State& state) {
     const std::string ours = "/tmp/protfile_bench_ours.dat";
     const std::string base = "/tmp/protfile_bench_base.dat";
     const std::u16string wide(ours.begin(), ours.end());
-    double oursNs = 0, baseNs = 0;
+    vlbench::SideBySide sides;
+    double oursS = 0, baseS = 0;
     using Clock = std::chrono::steady_clock;
+    bool oursFirst = true;  // the order alternates, so neither side always follows the other's writes
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        OMFileHelper::SaveDataToFile_CompressEncrypt(wide.c_str(), reinterpret_cast<const char*>(kKey),
-                                                     16, data.data(), static_cast<int>(data.size()));
-        OMFileHelper reader;
-        reader.ReadDataFromFile_DecryptUnCompress(wide.c_str(), reinterpret_cast<const char*>(kKey), 16);
         int len = 0;
-        benchmark::DoNotOptimize(reader.GetReadData(&len));
-        auto t1 = Clock::now();
-        BaselineSave(base, data);
         std::vector<char> back;
-        benchmark::DoNotOptimize(BaselineLoad(base, &back));
-        auto t2 = Clock::now();
+        const auto runOurs = [&] {
+            const auto t0 = Clock::now();
+            OMFileHelper::SaveDataToFile_CompressEncrypt(wide.c_str(), reinterpret_cast<const char*>(kKey), 16,
+                                                         data.data(), static_cast<int>(data.size()));
+            OMFileHelper reader;
+            reader.ReadDataFromFile_DecryptUnCompress(wide.c_str(), reinterpret_cast<const char*>(kKey), 16);
+            benchmark::DoNotOptimize(reader.GetReadData(&len));
+            oursS = std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+        const auto runBase = [&] {
+            const auto t0 = Clock::now();
+            BaselineSave(base, data);
+            benchmark::DoNotOptimize(BaselineLoad(base, &back));
+            baseS = std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+        if (oursFirst) {
+            runOurs();
+            runBase();
+        } else {
+            runBase();
+            runOurs();
+        }
+        oursFirst = !oursFirst;
+        sides.Add(oursS, baseS);
         if (static_cast<size_t>(len) != data.size() || back.size() != data.size()) {
             state.SkipWithError("round trip failed");
             break;
         }
-        oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        baseNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
     }
-    state.counters["ours_us"] = benchmark::Counter(oursNs / 1000, benchmark::Counter::kAvgIterations);
-    state.counters["base_us"] = benchmark::Counter(baseNs / 1000, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = baseNs > 0 ? oursNs / baseNs : 0;
+    // Per save and load, in microseconds.
+    sides.Report(state, "ours_us", "base_us", 1e6);
     std::remove(ours.c_str());
     std::remove(base.c_str());
 }
 
 }  // namespace
 
-BENCHMARK(BM_ProtectedSaveLoad)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->Arg(8 << 20)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// Fixed counts: a run timed by the clock would stop after one sample when a
+// flush stalls for seconds on a busy disk.
+BENCHMARK(BM_ProtectedSaveLoad)->Arg(1 << 10)->Iterations(150)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtectedSaveLoad)->Arg(64 << 10)->Iterations(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtectedSaveLoad)->Arg(1 << 20)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProtectedSaveLoad)->Arg(8 << 20)->Iterations(9)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return vlbench::RunWithRatios(argc, argv, [](vlbench::TimeCollector& times) {
+        for (const char* size : {"1024", "65536", "1048576", "8388608"})
+            times.AddRatio(std::string("protected_save_load_") + size,
+                           times.Counter(std::string("BM_ProtectedSaveLoad/") + size, "ratio"),
+                           1.25);
+    });
+}

@@ -1,17 +1,19 @@
 // The main program. For now it brings up the framework in the order the whole
-// client relies on (log channels, event module, switchboard, data center, the
-// event pre-receiver on the message bus) and takes it down again in the
-// reverse order.
+// client relies on (log channels, event module, switchboard, data center,
+// protocol center, the event pre-receiver on the message bus) and takes it
+// down again in the reverse order.
 #include "MainAppLogCenter.h"
 
 #include <AppPreReceiver/EventidePreReceiverImpl.h>
 #include <Bedrock/OMEncode.h>
+#include <Bedrock/OMHash.h>
 #include <Bedrock/OMLog.h>
 #include <Common/IMessageDispatch.h>
 #include <Crossway/ICrossway.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/IMgr_Event.h>
 #include <Logbook/Logbook.h>
+#include <Protoforge/IProtoforge.h>
 #include <Tallyhouse/ITallyhouse.h>
 #include <platform/windows.h>
 
@@ -31,15 +33,19 @@ std::string ToUtf8(const std::u16string& text) {
 
 // The framework modules, started in the order the process depends on:
 // Eventide before anything that raises events, the switchboard before the
-// data center, the pre-receiver once the bus exists on this (the UI) thread.
+// data center, the data center before the protocol center (whose modules
+// store into it), the pre-receiver once the bus exists on this (the UI)
+// thread.
 class Framework {
 public:
     Framework() {
         OMLog_Init(kLogChannels);
         MainAppLogCenter::Start(kLogChannels);
+        OM::OMRandomInit();  // request ids and unique ids draw on it
         IEventide::Init();
         ICrossway::InitAll();
         ITallyhouse::InitAll();
+        IProtoforge::InitAll();
         MSG msg;
         ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue
         m_busUp = qv_common::IMessageDispatch::Init();
@@ -48,6 +54,9 @@ public:
 
     ~Framework() {
         IEventide::Stop();
+        // Its receivers leave the switchboard first, so no reply reaches a
+        // module once the data center it stores into is gone.
+        IProtoforge::UnInitAll();
         ITallyhouse::UnInitAll();
         ICrossway::UnInitAll();
         // After Stop only the pre-receiver still sees events; it goes last.
@@ -80,7 +89,7 @@ int main() {
         up = framework.IsUp();
         OMLog_Begin(1, 2) << "vlqv: framework base started with " << kLogChannels
                           << " log channels" << OMLog_End;
-        OMLog_Begin(1, 2) << "vlqv: event module, switchboard and data center "
+        OMLog_Begin(1, 2) << "vlqv: event module, switchboard, data center and protocol center "
                           << (up ? "running" : "failed to start") << OMLog_End;
     }
     CVLLogManager::Release();

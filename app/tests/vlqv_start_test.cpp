@@ -42,7 +42,7 @@ TEST(VlqvStart, StartsTheFrameworkBaseLogsThroughLogbookAndExitsCleanly) {
     EXPECT_NE(text.find("K7RQVLogCallBack | vlqv: framework base started with 3 log channels"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("vlqv: event module, switchboard and data center running"),
+    EXPECT_NE(text.find("vlqv: event module, switchboard, data center and protocol center running"),
               std::string::npos)
         << text;
     fs::remove_all(dir);

@@ -7,8 +7,12 @@
 
 #include <platform/windows.h>
 
-#include <condition_variable>
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -22,7 +26,71 @@ std::uint64_t CoarseMonotonicMicros();
 
 namespace plat::core {
 
-using Lock = std::unique_lock<std::mutex>;
+// The layer's one lock. It is taken by every thread that posts or reads and
+// held only for short steps, so it spins a little before it sleeps in the
+// kernel (an adaptive mutex): a busy reader and poster do not pay a system
+// call for each collision. Made so from the start, never by re-initialising
+// a constructed std::mutex.
+class AdaptiveMutex {
+public:
+    AdaptiveMutex() {
+        pthread_mutexattr_t attr;
+        pthread_mutexattr_init(&attr);
+        pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
+        pthread_mutex_init(&m_mutex, &attr);
+        pthread_mutexattr_destroy(&attr);
+    }
+    ~AdaptiveMutex() { pthread_mutex_destroy(&m_mutex); }
+    AdaptiveMutex(const AdaptiveMutex&) = delete;
+    AdaptiveMutex& operator=(const AdaptiveMutex&) = delete;
+
+    void lock() { pthread_mutex_lock(&m_mutex); }
+    bool try_lock() { return pthread_mutex_trylock(&m_mutex) == 0; }
+    void unlock() { pthread_mutex_unlock(&m_mutex); }
+    pthread_mutex_t* native_handle() { return &m_mutex; }
+
+private:
+    pthread_mutex_t m_mutex;
+};
+
+using Lock = std::unique_lock<AdaptiveMutex>;
+
+// A condition variable over the layer's lock; time-outs run on the
+// monotonic clock. Wakes may be spurious: callers look again.
+class CondVar {
+public:
+    CondVar() {
+        pthread_condattr_t attr;
+        pthread_condattr_init(&attr);
+        pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+        pthread_cond_init(&m_cond, &attr);
+        pthread_condattr_destroy(&attr);
+    }
+    ~CondVar() { pthread_cond_destroy(&m_cond); }
+    CondVar(const CondVar&) = delete;
+    CondVar& operator=(const CondVar&) = delete;
+
+    void wait(Lock& lock) { pthread_cond_wait(&m_cond, lock.mutex()->native_handle()); }
+    template <typename Rep, typename Period>
+    void wait_for(Lock& lock, std::chrono::duration<Rep, Period> timeout) {
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        // A day at most per wait: a longer one just wakes and looks again.
+        constexpr long long kMaxMs = 24LL * 3600 * 1000;
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
+        const long long ns = std::max(0LL, std::min(ms, kMaxMs)) * 1000000;
+        const long long total = static_cast<long long>(deadline.tv_nsec) + ns % 1000000000;
+        deadline.tv_sec += static_cast<time_t>(ns / 1000000000 + total / 1000000000);
+        deadline.tv_nsec = static_cast<long>(total % 1000000000);
+        pthread_cond_timedwait(&m_cond, lock.mutex()->native_handle(), &deadline);
+    }
+    void notify_one() { pthread_cond_signal(&m_cond); }
+    void notify_all() { pthread_cond_broadcast(&m_cond); }
+
+private:
+    pthread_cond_t m_cond;
+};
+
 constexpr ULONGLONG kNoDeadline = ~0ull;
 
 struct ThreadState;
@@ -50,7 +118,7 @@ struct Timer {
 
 struct ThreadState {
     DWORD tid = 0;
-    std::condition_variable cv;
+    CondVar cv;
     bool sleeping = false;  // in a cv wait, and nobody has woken it yet
     void Wake() {
         if (!sleeping) return;
@@ -84,6 +152,13 @@ struct KObject {
         if (!manualReset) signaled = false;
     }
     void Signal();  // under the lock
+    // Whether a wait of `self` is satisfied now (mutexes: free or owned by it).
+    virtual bool SignaledFor(const ThreadState&) const { return signaled; }
+    // Takes the object for a satisfied wait; true when it was abandoned.
+    virtual bool Acquire(ThreadState&) {
+        Consume();
+        return false;
+    }
 };
 
 struct KEvent : KObject {};
@@ -142,7 +217,7 @@ struct Clipboard {
 };
 
 struct State {
-    std::mutex mutex;
+    AdaptiveMutex mutex;
     std::unordered_map<DWORD, std::shared_ptr<ThreadState>> threads;
     std::unordered_map<std::uintptr_t, std::shared_ptr<KObject>> handles;
     std::uintptr_t nextHandle = 0x100;
@@ -185,6 +260,13 @@ HANDLE AddHandle(std::shared_ptr<KObject> object);
 // The one wait behind WaitFor*, Sleep and MsgWaitForMultipleObjects (takes the lock).
 DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                   DWORD wakeMask, bool withQueue);
+
+// Mutexes: a thread's mutexes pass to the next waiter, abandoned, when it
+// ends (under the lock). After a wait, takes what named mutexes the wait
+// acquired across processes too (takes the lock); gives the final result.
+void AbandonMutexesOf(DWORD tid);
+DWORD FinishAcquire(const std::vector<std::shared_ptr<KObject>>& objects, BOOL waitAll,
+                    DWORD result, ULONGLONG deadline);
 
 // Queue helpers (under the lock).
 void EnsureQueue(ThreadState& self);

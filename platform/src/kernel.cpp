@@ -26,23 +26,8 @@ thread_local DWORD t_lastError = 0;
 
 }  // namespace
 
-namespace {
-// The one lock is held only for short steps and taken by every thread that
-// posts or reads: a waiter spins a little before it sleeps in the kernel, so a
-// busy reader and poster do not pay a system call for each collision.
-State* NewState() {
-    auto* state = new State;
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_ADAPTIVE_NP);
-    pthread_mutex_init(state->mutex.native_handle(), &attr);
-    pthread_mutexattr_destroy(&attr);
-    return state;
-}
-}  // namespace
-
 State& G() {
-    static State* state = NewState();
+    static State* state = new State;
     return *state;
 }
 
@@ -112,6 +97,7 @@ void EndThread(const std::shared_ptr<ThreadState>& state) {
     state->posted.clear();
     // A thread that ends with the clipboard open cannot close it any more.
     ReleaseClipboard(state->tid);
+    AbandonMutexesOf(state->tid);
     state->timers.clear();
     if (state->handle) {
         state->handle->exitCode = state->exitCode;
@@ -150,18 +136,19 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
         const ULONGLONG now = NowMs();
         if (waitAll && count > 0) {
             bool all = true;
-            for (auto& object : objects) all = all && object->signaled;
+            for (auto& object : objects) all = all && object->SignaledFor(self);
             if (all && (!allPlusInput || HasInput(self, wakeMask, now))) {
-                for (auto& object : objects) object->Consume();
+                bool abandoned = false;
+                for (auto& object : objects) abandoned = object->Acquire(self) || abandoned;
                 satisfied = true;
-                result = WAIT_OBJECT_0;
+                result = abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0;
             }
         } else {
             for (DWORD i = 0; i < count && !satisfied; ++i) {
-                if (objects[i]->signaled) {
-                    objects[i]->Consume();
+                if (objects[i]->SignaledFor(self)) {
+                    const bool abandoned = objects[i]->Acquire(self);
                     satisfied = true;
-                    result = WAIT_OBJECT_0 + i;
+                    result = (abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + i;
                 }
             }
         }
@@ -184,7 +171,8 @@ DWORD WaitObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD millis
         }
     }
     for (auto& object : objects) std::erase(object->waiters, &self);
-    return result;
+    lock.unlock();
+    return FinishAcquire(objects, waitAll, result, deadline);
 }
 
 std::shared_ptr<KObject> LookupHandle(HANDLE handle) {

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <testing/HeapProbe.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,4 +198,34 @@ TEST(TextCodePage, ThreadsConvertIndependently) {
     EXPECT_EQ(0, mismatches.load());
 }
 
+TEST(TextCodePage, ConversionMemoryFollowsTheOutputNotFourTimesTheInput) {
+    if (!vltest::heap::Available()) GTEST_SKIP() << "needs the address checker's allocation hooks";
+    // One megabyte through the iconv path both ways; the destinations are
+    // made before recording. The converter used to allocate a work buffer of
+    // four times the input's bytes on every call.
+    constexpr std::size_t kLength = 1000000;
+    const std::string bytes(kLength, 'a');
+    const std::u16string units(kLength, u'a');
+    std::u16string wide(kLength, u'\0');
+    std::string narrow(kLength, '\0');
+    int produced = 0;
+    const std::size_t toWide = vltest::heap::LargestAllocationOf([&] {
+        produced = MultiByteToWideChar(936, 0, bytes.data(), static_cast<int>(kLength), wide.data(),
+                                       static_cast<int>(kLength));
+    });
+    EXPECT_EQ(static_cast<int>(kLength), produced);
+    EXPECT_EQ(units, wide);
+    const std::size_t toNarrow = vltest::heap::LargestAllocationOf([&] {
+        produced = WideCharToMultiByte(936, 0, units.data(), static_cast<int>(kLength), narrow.data(),
+                                       static_cast<int>(kLength), nullptr, nullptr);
+    });
+    EXPECT_EQ(static_cast<int>(kLength), produced);
+    EXPECT_EQ(bytes, narrow);
+    // The converted text itself (2 MB of UTF-16, 1 MB of bytes) may be held
+    // once with room to grow; nothing the size of the input four times over.
+    EXPECT_LT(toWide, 3 * kLength);
+    EXPECT_LT(toNarrow, 3 * kLength);
+}
+
 }  // namespace
+

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <memory>
+#include <string_view>
 #include <cstdint>
 #include <string>
 
@@ -82,10 +85,47 @@ TEST(TextFormat, StringWidthFollowsTheFormatWidth) {
     EXPECT_EQ(u"\u5BBD narrow \u4E2D", W(u"%s %S %S", u"\u5BBD", "narrow", "\xD6\xD0"));
     EXPECT_EQ(u"a b c", W(u"%ls %hs %ws", u"a", "b", u"c"));
     EXPECT_EQ(u"\u5BBD n m", W(u"%c %C %hc", u'\u5BBD', 'n', 'm'));
-    EXPECT_EQ(u"\u4E2D", W(u"%.1S", "\xD6\xD0\xCE\xC4"));
+    EXPECT_EQ(u"\u4E2D", W(u"%.2S", "\xD6\xD0\xCE\xC4")) << "narrow precision counts bytes";
     EXPECT_EQ(u"[  \u4E2D]", W(u"[%3.1s]", u"\u4E2D\u6587"));
     EXPECT_EQ(u"-9223372036854775808 ff 1.5", W(u"%I64d %x %.1f", INT64_MIN, 255u, 1.5));
     EXPECT_EQ(u"(null)", W(u"%s", static_cast<const WCHAR*>(nullptr)));
+}
+
+TEST(TextFormat, PrecisionBoundsWhatIsReadOfTextOfTheOtherWidth) {
+    // The arguments are exactly as long as the precision and not terminated:
+    // the address checker catches any read beyond them.
+    const auto wide = [](std::u16string_view units) {
+        auto copy = std::make_unique<WCHAR[]>(units.size());
+        std::copy(units.begin(), units.end(), copy.get());
+        return copy;
+    };
+    const auto narrow = [](std::string_view bytes) {
+        auto copy = std::make_unique<char[]>(bytes.size());
+        std::copy(bytes.begin(), bytes.end(), copy.get());
+        return copy;
+    };
+
+    // Wide text in a narrow format: at most the precision of units is read.
+    EXPECT_EQ("abc", N("%.3S", wide(u"abc").get()));
+    EXPECT_EQ("ab", N("%.*ls", 2, wide(u"ab").get()));
+    EXPECT_EQ("\xD6\xD0", N("%.2S", wide(u"\u4E2D\u6587").get()));
+    // A pair's first half as the last unit: its second half is not read, and
+    // half a pair is never written.
+    EXPECT_EQ("a", N("%.2S", wide(u"a\xD83D").get()));
+
+    // Narrow text in a wide format: the precision counts the bytes read.
+    EXPECT_EQ(u"abcd", W(u"%.4S", narrow("abcd").get()));
+    EXPECT_EQ(u"\u4E2D\u6587", W(u"%.*hs", 4, narrow("\xD6\xD0\xCE\xC4").get()));
+    // A double-byte character cut by the precision is dropped, not completed
+    // from the byte beyond it, nor turned into '?'.
+    EXPECT_EQ(u"\u4E2D", W(u"%.*hs", 3, narrow("\xD6\xD0\xCE").get()));
+    EXPECT_EQ(u"[  x]", W(u"[%3.1S]", narrow("x").get()));
+
+    // The same cut in a UTF-8 code page.
+    ASSERT_TRUE(plat::SetAnsiCodePage(CP_UTF8));
+    EXPECT_EQ(u"a\u4E2D", W(u"%.*hs", 5, narrow("a\xE4\xB8\xAD\xE6").get()));
+    EXPECT_EQ(u"a", W(u"%.*hs", 3, narrow("a\xE4\xB8").get()));
+    ASSERT_TRUE(plat::SetAnsiCodePage(936));
 }
 
 TEST(TextFormat, PercentNIsRefused) {

@@ -568,6 +568,60 @@ TEST_F(StorageTest, CreateRulesAndChangesThatLast) {
     EXPECT_EQ(ReadStream(stg, u"c3"), kLarge);
 }
 
+TEST_F(StorageTest, SavingKeepsTheModeAndWritesThroughNoLinkBesideTheFile) {
+    // A save used to write "<file>.tmp" with fopen: it followed a link planted
+    // at that name (overwriting whatever the link named) and gave the file
+    // the umask's mode instead of keeping its own.
+    const auto path = Path("edit.stg");
+    WriteSkin(path);
+    const fs::path file = NarrowPath("edit.stg");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const fs::path victim = m_dir / "victim";
+    std::ofstream(victim) << "keep me";
+    fs::create_symlink(victim, NarrowPath("edit.stg.tmp"));
+
+    {
+        OMMSStorage stg;
+        ASSERT_TRUE(stg.OpenStgFile(path.c_str(), kWrite));
+        WriteStream(stg, u"Version", "4");
+        IStorage* root = stg.GetCurtStg();
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(root->Commit(0), S_OK);
+        WriteStream(stg, u"Extra", "x");
+    }  // the last release saves the second change
+
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
+    EXPECT_TRUE(fs::is_symlink(NarrowPath("edit.stg.tmp")));
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // Nothing else is left beside the file.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 3);
+
+    OMMSStorage stg;
+    ASSERT_TRUE(stg.OpenStgFile(path.c_str(), kRead));
+    EXPECT_EQ(ReadStream(stg, u"Version"), "4");
+    EXPECT_EQ(ReadStream(stg, u"Extra"), "x");
+}
+
+TEST_F(StorageTest, AFailedSaveAtTheLastReleaseIsReportedAndLeavesNoTemporaryFile) {
+    const auto path = Path("edit.stg");
+    WriteSkin(path);
+    WarnProbe probe;
+    {
+        OMMSStorage stg;
+        ASSERT_TRUE(stg.OpenStgFile(path.c_str(), kWrite));
+        WriteStream(stg, u"Version", "4");
+        // A folder now stands where the file was: the final rename fails,
+        // whoever runs the test.
+        fs::remove(NarrowPath("edit.stg"));
+        fs::create_directories(m_dir / "edit.stg" / "inside");
+    }
+    EXPECT_EQ(probe.CountFrom("OMStgFile.cpp"), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 1);
+    EXPECT_TRUE(fs::is_directory(m_dir / "edit.stg" / "inside"));
+}
+
 TEST_F(StorageTest, AttachAndDetachHandOverTheRoot) {
     OMMSStorage a;
     ASSERT_TRUE(OpenSkin(a));

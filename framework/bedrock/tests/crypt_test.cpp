@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using vltest::WarnProbe;
@@ -538,4 +539,39 @@ TEST(OMCompress, StoredFormRejectsBadContentWithoutLeaks) {
                                       static_cast<int>(good.size()), &result),
               0);
     EXPECT_EQ(result, nullptr);
+}
+
+// The wipe of a string reaches its whole buffer: text beyond the size (left
+// by a shortening, or by a move that copied a short text out) is a copy of
+// the secret too.
+TEST(OMSecureWipe, StringWipeReachesTheWholeBufferNotOnlyTheSize) {
+    // Reads bytes between size() and capacity(): inside the buffer, where
+    // the old text lies.
+    const auto spareHolds = [](const std::string& s, std::string_view text) {
+        return std::string_view(s.data(), s.capacity()).find(text) != std::string_view::npos;
+    };
+    const auto allZero = [](const std::string& s) {
+        for (std::size_t i = 0; i <= s.capacity(); ++i)
+            if (s.data()[i] != 0) return false;
+        return true;
+    };
+
+    std::string shortened = "a cipher longer than the in-place buffer";
+    shortened.resize(2);
+    ASSERT_TRUE(spareHolds(shortened, "longer than"));
+    OM::SecureWipe(shortened);
+    EXPECT_TRUE(shortened.empty());
+    EXPECT_TRUE(allZero(shortened));
+
+    std::string moved = "short pin";  // kept in place, so a move copies it
+    std::string taker = std::move(moved);
+    EXPECT_EQ(taker, "short pin");
+    OM::SecureWipe(moved);
+    EXPECT_TRUE(allZero(moved));
+
+    unsigned char key[16];
+    std::memset(key, 0xA5, sizeof key);
+    OM::SecureWipe(key, sizeof key);
+    EXPECT_EQ(std::memcmp(key, std::string(16, '\0').data(), 16), 0);
+    OM::SecureWipe(nullptr, 4);  // nothing to do, nothing broken
 }

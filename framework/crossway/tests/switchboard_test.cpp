@@ -6,7 +6,11 @@
 #include <vltesting_switchboard/FakeProtoSenders.h>
 #include <vltesting_switchboard/SwitchboardProbe.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -314,6 +318,153 @@ TEST_F(SwitchboardTest, AReceiverMaySendWhileHandlingAReply) {
     EXPECT_EQ(followUp.nCmd, 6161u);
     EXPECT_TRUE(net.Quote().Reply(followUp, QV_ProtoRet_SvrReply, "y"));
     EXPECT_EQ(receiver.Replies().size(), 2u);
+}
+
+// ---- senders and receivers run with no switchboard lock held ----
+
+// Hands each thread's call to a hook; the hook decides what the call does.
+struct HookedSender : QVInter_TCPProtoSender {
+    std::function<void()> onSend;
+    bool Send(unsigned, unsigned* pConnID, unsigned* pSerialNo, const char*, int, const char*,
+              int) override {
+        if (onSend) onSend();
+        *pConnID = 7;
+        *pSerialNo = ++nSerial;
+        return true;
+    }
+    std::atomic<unsigned> nSerial{0};
+};
+
+struct HookedReceiver : QVInter_TCPProtoReceiver {
+    std::function<void()> onPush;
+    bool OnRecvReply(unsigned, unsigned, unsigned, QV_ProtoRet, const char*, int, int) override {
+        return true;
+    }
+    bool OnRecvPush(unsigned, unsigned, const char*, int) override {
+        if (onPush) onPush();
+        return true;
+    }
+    void OnClose(unsigned) override { ++nCloses; }
+    std::atomic<int> nCloses{0};
+};
+
+// A one-shot signal whose wait gives up, so a broken switchboard fails the
+// test instead of hanging it inside a handler.
+struct Signal {
+    std::promise<void> p;
+    std::shared_future<void> f = p.get_future().share();
+    void Set() { p.set_value(); }
+    bool Wait() const { return f.wait_for(std::chrono::seconds(10)) == std::future_status::ready; }
+};
+
+TEST(SwitchboardLocks, ReceiverThatSendsAndSenderThatClosesDoNotDeadlockEachOther) {
+    // One thread delivers a push whose receiver sends; the other sends through
+    // a sender that reports a closed connection. Both calls overlap: while the
+    // switchboard held its receive lock around receivers and its send lock
+    // around senders, each thread waited for the lock the other held.
+    // On the heap: threads stuck in a deadlock may still touch them, so they
+    // are freed only once both threads are done.
+    auto* sender = new HookedSender;
+    auto* receiver = new HookedReceiver;
+    auto* inSend = new Signal;
+    auto* inPush = new Signal;
+    const std::thread::id closer = {};
+    auto* closerId = new std::atomic<std::thread::id>(closer);
+    sender->onSend = [=] {
+        if (std::this_thread::get_id() != closerId->load()) return;
+        inSend->Set();
+        EXPECT_TRUE(inPush->Wait());
+        IQVInter_TCPProto::OnClose(7);
+    };
+    receiver->onPush = [=] {
+        inPush->Set();
+        EXPECT_TRUE(inSend->Wait());
+        EXPECT_TRUE(SendOn(QV_TCPProtoCategory_Trade, 6161));
+    };
+    IQVInter_TCPProto::SetImpl_Sender(QV_TCPProtoCategory_Trade, sender);
+    ASSERT_TRUE(IQVInter_TCPProto::AddImpl_Receiver(receiver));
+
+    auto pushed = std::make_shared<std::promise<bool>>();
+    auto sent = std::make_shared<std::promise<bool>>();
+    std::future<bool> pushDone = pushed->get_future();
+    std::future<bool> sendDone = sent->get_future();
+    std::thread([pushed] { pushed->set_value(IQVInter_TCPProto::OnRecvPush(5, 7, "p", 1)); })
+        .detach();
+    std::thread([sent, closerId] {
+        closerId->store(std::this_thread::get_id());
+        sent->set_value(SendOn(QV_TCPProtoCategory_Trade, 6160));
+    }).detach();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    if (pushDone.wait_until(deadline) != std::future_status::ready ||
+        sendDone.wait_until(deadline) != std::future_status::ready) {
+        ADD_FAILURE() << "the two threads deadlocked";
+        // The stuck threads hold the switchboard's locks: nothing can unwind.
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    EXPECT_TRUE(pushDone.get());
+    EXPECT_TRUE(sendDone.get());
+    EXPECT_EQ(receiver->nCloses.load(), 1);
+
+    EXPECT_TRUE(IQVInter_TCPProto::RemoveImpl_Receiver(receiver));
+    IQVInter_TCPProto::SetImpl_Sender(QV_TCPProtoCategory_Trade, nullptr);
+    struct PacketRecord : IQVInter_TCPProto {
+        using IQVInter_TCPProto::CloseEraseAllPack;
+    };
+    PacketRecord::CloseEraseAllPack(7);
+    delete sender;
+    delete receiver;
+    delete inSend;
+    delete inPush;
+    delete closerId;
+}
+
+TEST(SwitchboardLocks, RemovalWaitsForACallInProgressOnAnotherThread) {
+    // The owner frees a receiver or sender once removal returns, so removal
+    // must not return while another thread is still inside it.
+    HookedSender sender;
+    HookedReceiver receiver;
+    Signal inPush, releasePush, inSend, releaseSend;
+    receiver.onPush = [&] {
+        inPush.Set();
+        EXPECT_TRUE(releasePush.Wait());
+    };
+    sender.onSend = [&] {
+        inSend.Set();
+        EXPECT_TRUE(releaseSend.Wait());
+    };
+    IQVInter_TCPProto::SetImpl_Sender(QV_TCPProtoCategory_Trade, &sender);
+    ASSERT_TRUE(IQVInter_TCPProto::AddImpl_Receiver(&receiver));
+
+    std::thread pusher([] { IQVInter_TCPProto::OnRecvPush(5, 7, "p", 1); });
+    std::thread caller([] { SendOn(QV_TCPProtoCategory_Trade, 6160); });
+    ASSERT_TRUE(inPush.Wait());
+    ASSERT_TRUE(inSend.Wait());
+
+    auto removed = std::async(std::launch::async,
+                              [&] { return IQVInter_TCPProto::RemoveImpl_Receiver(&receiver); });
+    auto replaced = std::async(std::launch::async, [&] {
+        IQVInter_TCPProto::SetImpl_Sender(QV_TCPProtoCategory_Trade, nullptr);
+    });
+    EXPECT_EQ(removed.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_EQ(replaced.wait_for(std::chrono::milliseconds(1)), std::future_status::timeout);
+    // Out of the list at once: nothing new reaches it.
+    for (int i = 0; i < 1000 && !SwitchboardProbe::TcpReceivers().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(SwitchboardProbe::TcpReceivers().empty());
+    EXPECT_FALSE(IQVInter_TCPProto::OnRecvPush(5, 7, "q", 1));
+
+    releasePush.Set();
+    releaseSend.Set();
+    EXPECT_TRUE(removed.get());
+    replaced.get();
+    pusher.join();
+    caller.join();
+    struct PacketRecord : IQVInter_TCPProto {
+        using IQVInter_TCPProto::CloseEraseAllPack;
+    };
+    PacketRecord::CloseEraseAllPack(7);
 }
 
 TEST_F(SwitchboardTest, ModuleEntryPointsLeaveRegistrationsAlone) {

@@ -1,8 +1,10 @@
 #include <Eventide/OMLParam.h>
 #include <gtest/gtest.h>
+#include <testing/HeapProbe.h>
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -119,3 +121,26 @@ TEST(OMLParam, CopiesAreDeepAndIndependent) {
 }
 
 }  // namespace
+
+// A parameter that carries a secret leaves no copy of it in freed memory:
+// its blocks, and those of every copy, are wiped before they go.
+TEST(OMLParam, SecretBlocksAreWipedWhereverTheyAreFreed) {
+    if (!vltest::heap::Available()) GTEST_SKIP() << "needs the address checker's allocation hooks";
+    static constexpr std::string_view kToken = "login-token-0123456789abcdefghijklmnop";
+    auto churn = [](bool secret) {
+        OMLParam a(1, 0, 0, 0, 0);
+        if (secret) a.MarkSecret();
+        a.SetExData(kToken.data(), static_cast<int>(kToken.size()));
+        a.SetExParam(kToken.data(), static_cast<int>(kToken.size()));
+        OMLParam b(a);
+        EXPECT_EQ(b.IsSecret(), secret);
+        OMLParam c;
+        c = b;
+        c.SetExData("replaced", 8);
+        b = OMLParam();
+        a.SetExParam(nullptr, 0);
+    };
+    // Without the mark the freed blocks hold the token: the probe sees them.
+    EXPECT_GT(vltest::heap::FreedHoldingSecret(kToken, [&] { churn(false); }), 0);
+    EXPECT_EQ(vltest::heap::FreedHoldingSecret(kToken, [&] { churn(true); }), 0);
+}

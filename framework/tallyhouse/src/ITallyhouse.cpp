@@ -87,7 +87,19 @@ const AccStoreEntry kCNTradeAccStores[] = {
     {QV_IPCSetDataModule_TrdCNSecuAcc, &ClearAccLocally<&IQVData_Trd_CN_SecuAcc::OnIPCSetData>},
 };
 
+// The registered stores, guarded by RegistryLock(); the stores are called
+// over a copy, with the lock released.
 std::vector<StoreEntry> g_registered;
+
+OMCriticalSection& RegistryLock() {
+    static OMCriticalSection* lock = new OMCriticalSection;  // never destroyed: exit-time callers
+    return *lock;
+}
+
+std::vector<StoreEntry> RegisteredStores() {
+    OMCriticalSectionAutoEL guard(&RegistryLock());
+    return g_registered;
+}
 
 OMCriticalSection& CallbackLock() {
     static OMCriticalSection* lock = new OMCriticalSection;
@@ -98,25 +110,36 @@ QV_IPCSetDataFunc g_callback = nullptr;
 }  // namespace
 
 void ITallyhouse::InitAll() {
-    g_registered.insert(g_registered.end(), std::begin(kStores), std::end(kStores));
-    for (const auto& store : g_registered) store.init();
+    {
+        // A second InitAll registers nothing twice; it only brings back a
+        // store that is absent.
+        OMCriticalSectionAutoEL guard(&RegistryLock());
+        if (g_registered.empty()) g_registered.assign(std::begin(kStores), std::end(kStores));
+    }
+    for (const auto& store : RegisteredStores()) store.init();
 }
 
 void ITallyhouse::ClearAll() {
-    for (const auto& store : g_registered) store.clear();
+    for (const auto& store : RegisteredStores()) store.clear();
 }
 
 void ITallyhouse::UnInitAll() {
-    for (const auto& store : g_registered) store.uninit();
-    g_registered.clear();
+    std::vector<StoreEntry> stores;
+    {
+        OMCriticalSectionAutoEL guard(&RegistryLock());
+        stores.swap(g_registered);
+    }
+    for (const auto& store : stores) store.uninit();
 }
 
 int QVData_GetRegisteredStores(const char** names, int capacity) {
-    const int n = static_cast<int>(g_registered.size());
-    for (int i = 0; names && i < std::min(n, capacity); ++i) names[i] = g_registered[static_cast<std::size_t>(i)].name;
+    const std::vector<StoreEntry> stores = RegisteredStores();
+    const int n = static_cast<int>(stores.size());
+    for (int i = 0; names && i < std::min(n, capacity); ++i) names[i] = stores[static_cast<std::size_t>(i)].name;
     return n;
 }
 
+// Matches the operator new[] of the hand-out arrays exactly.
 void ITallyhouse::DeleteArr(void* array) { ::operator delete[](array); }
 
 bool ITallyhouse::RegisterCallBack_IPCSetData(QV_IPCSetDataFunc callback) {

@@ -11,8 +11,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+#include <memory>
 #include <new>
+#include <type_traits>
 
 // Defines ms_pImpl, Init, UnInit and IsInited of facade F over class I.
 #define QV_DATA_FACADE_LIFECYCLE(F, I) \
@@ -55,19 +58,23 @@ namespace qv_data {
 // Copies [first, last) into a new array for the caller (freed with
 // ITallyhouse::DeleteArr); nothing is allocated and out is not written for
 // none. When the array cannot be allocated, onFail(count, reason) runs and the
-// result is -1.
+// result is -1. The array is raw storage from operator new[] holding plain
+// records, so DeleteArr frees it correctly even through a void pointer.
 template <typename T, typename It, typename OnFail>
 int HandOutRange(It first, It last, T** out, OnFail onFail) {
+    static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "handed-out arrays hold plain records");
     const auto n = static_cast<std::size_t>(std::distance(first, last));
     if (n == 0) return 0;
     T* array = nullptr;
     try {
-        array = new T[n];
+        if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+        array = static_cast<T*>(::operator new[](n * sizeof(T)));
     } catch (const std::bad_alloc& e) {
         onFail(n, e.what());
         return -1;
     }
-    std::copy(first, last, array);
+    std::uninitialized_copy(first, last, array);
     *out = array;
     return static_cast<int>(n);
 }

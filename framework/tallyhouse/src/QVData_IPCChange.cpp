@@ -1,5 +1,6 @@
 #include <Tallyhouse/QVData_IPCChange.h>
 
+#include <Bedrock/OMCrypt.h>
 #include <Bedrock/OMWarn.h>
 #include <Eventide/OMLParam.h>
 
@@ -54,6 +55,30 @@ Header ReadHeader(const char* in) {
     return h;
 }
 
+// Changes of these modules carry a secret (the partner login token): their
+// bytes are wiped wherever the assembler lets them go.
+bool IsSecretModule(std::uint32_t module) {
+    return module == static_cast<std::uint32_t>(QV_IPCSetDataModule_TrdAccList);
+}
+
+// Room grows with the pieces that really arrived (doubling, capped at the
+// declared total), not with what a first piece declares. A secret's
+// outgrown buffer is wiped before it goes.
+void AppendPiece(std::string& bytes, const char* data, std::size_t len, std::size_t total, bool secret) {
+    const std::size_t need = bytes.size() + len;
+    if (need > bytes.capacity()) {
+        const std::size_t room = std::min(total, std::max(need, 2 * bytes.capacity()));
+        // A fresh string, as reserve() on this one would round up past the
+        // cap by its own doubling.
+        std::string grown;
+        grown.reserve(room);
+        grown.append(bytes);
+        if (secret) OM::SecureWipe(bytes);
+        bytes.swap(grown);
+    }
+    bytes.append(data, len);
+}
+
 }  // namespace
 
 std::vector<std::string> QVData_EncodeIPCChange(std::uint64_t changeId, const QV_IPCSetDataModule& module,
@@ -73,6 +98,9 @@ std::vector<std::string> QVData_EncodeIPCChange(std::uint64_t changeId, const QV
 }
 
 struct QVData_IPCChangeAssembler::Pending {
+    ~Pending() {
+        if (IsSecretModule(first.module)) OM::SecureWipe(bytes);
+    }
     Header first;
     std::string bytes;
 };
@@ -105,14 +133,14 @@ QV_IPCChangeFeed QVData_IPCChangeAssembler::Feed(const char* piece, std::size_t 
         if (m_pPending) OM_WARN();
         m_pPending = std::make_unique<Pending>();
         m_pPending->first = h;
-        m_pPending->bytes.reserve(h.total);
     }
-    m_pPending->bytes.append(piece + kIPCChangeHeaderSize, h.length);
+    AppendPiece(m_pPending->bytes, piece + kIPCChangeHeaderSize, h.length, h.total, IsSecretModule(h.module));
     if (m_pPending->bytes.size() < h.total) return QV_IPCChangeFeed_Incomplete;
 
     const std::unique_ptr<Pending> done = std::move(m_pPending);
     *module = static_cast<QV_IPCSetDataModule>(done->first.module);
     *param = OMLParam(h.p[0], h.p[1], h.p[2], h.p[3], h.p[4]);
+    if (IsSecretModule(done->first.module)) param->MarkSecret();
     param->SetExData(done->bytes.data(), static_cast<int>(done->bytes.size()));
     return QV_IPCChangeFeed_Complete;
 }

@@ -9,11 +9,13 @@
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
 #include <Tallyhouse/QVData_IPCChange.h>
 #include <platform/kernel.h>
+#include <testing/HeapProbe.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -333,3 +335,63 @@ TEST(IPCChange, MalformedOrTornPiecesAreRefused) {
         EXPECT_EQ(assembler.Feed(other[1].data(), other[1].size(), &module, &out), QV_IPCChangeFeed_Complete);
     }
 }
+
+namespace {
+
+// A first piece that declares a huge total makes the assembler hold what
+// arrived, not the declared size: memory follows the pieces.
+TEST(IPCChange, ReassemblyMemoryFollowsThePiecesNotTheDeclaredTotal) {
+    if (!vltest::heap::Available()) GTEST_SKIP() << "needs the address checker's allocation hooks";
+    OMLParam param(1, 2, 3, 4, 5);
+    const std::string data(3 * kIPCChangeMaxPiece, 'q');
+    param.SetExData(data.data(), static_cast<int>(data.size()));
+    const auto pieces = QVData_EncodeIPCChange(7, QV_IPCSetDataModule_TrdDeal, param);
+    ASSERT_EQ(pieces.size(), 3u);
+
+    QVData_IPCChangeAssembler assembler;
+    QV_IPCSetDataModule module{};
+    OMLParam out;
+    const std::size_t afterFirst = vltest::heap::LargestAllocationOf(
+        [&] { EXPECT_EQ(assembler.Feed(pieces[0].data(), pieces[0].size(), &module, &out), QV_IPCChangeFeed_Incomplete); });
+    EXPECT_LE(afterFirst, 2 * kIPCChangeMaxPiece);
+    const std::size_t overall = vltest::heap::LargestAllocationOf([&] {
+        EXPECT_EQ(assembler.Feed(pieces[1].data(), pieces[1].size(), &module, &out), QV_IPCChangeFeed_Incomplete);
+        EXPECT_EQ(assembler.Feed(pieces[2].data(), pieces[2].size(), &module, &out), QV_IPCChangeFeed_Complete);
+    });
+    EXPECT_LE(overall, data.size() + 1) << "room is capped at the declared total";
+    int len = 0;
+    EXPECT_EQ(std::string(out.GetExData(&len), data.size()), data);
+}
+
+// The login token travels in account-list changes: the assembler wipes what
+// it held and hands the change on as a secret.
+TEST(IPCChange, AccountListChangesLeaveNoUnwipedCopyOfTheirBytes) {
+    if (!vltest::heap::Available()) GTEST_SKIP() << "needs the address checker's allocation hooks";
+    static constexpr std::string_view kToken = "token-0123456789-abcdefghijklmnopqrstuvwxyz";
+    std::string text(kIPCChangeMaxPiece + 100, ' ');
+    text.replace(kIPCChangeMaxPiece - 20, kToken.size(), kToken);  // across the two pieces
+    text.replace(10, kToken.size(), kToken);
+    OMLParam param(1, 0, 0, 0, 0);
+    param.SetExData(text.data(), static_cast<int>(text.size()));
+    const auto pieces = QVData_EncodeIPCChange(3, QV_IPCSetDataModule_TrdAccList, param);
+    ASSERT_EQ(pieces.size(), 2u);
+
+    const int freed = vltest::heap::FreedHoldingSecret(kToken, [&] {
+        {
+            QVData_IPCChangeAssembler assembler;
+            QV_IPCSetDataModule module{};
+            OMLParam out;
+            assembler.Feed(pieces[0].data(), pieces[0].size(), &module, &out);
+            EXPECT_EQ(assembler.Feed(pieces[1].data(), pieces[1].size(), &module, &out), QV_IPCChangeFeed_Complete);
+            EXPECT_TRUE(out.IsSecret());
+        }
+        // A torn change dropped with the assembler.
+        QVData_IPCChangeAssembler torn;
+        QV_IPCSetDataModule module{};
+        OMLParam out;
+        EXPECT_EQ(torn.Feed(pieces[0].data(), pieces[0].size(), &module, &out), QV_IPCChangeFeed_Incomplete);
+    });
+    EXPECT_EQ(freed, 0);
+}
+
+}  // namespace

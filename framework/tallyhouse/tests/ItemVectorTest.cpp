@@ -60,6 +60,10 @@ const MergeCase kMergeCases[] = {
      {{1, 1}, {10, 11}, {20, 20}, {30, 30}, {40, 40}, {50, 50}}, {1, 10}},
     {"SpansAndSharesBothEnds", {{5, 5}, {10, 10}, {30, 30}, {50, 50}, {60, 60}}, true,
      {{5, 5}, {10, 10}, {30, 30}, {50, 50}, {60, 60}}, {5, 60}},
+    // The cached items are reused for the source's: the two the source
+    // lacks must go, not linger after it.
+    {"SpansWithFewerPointsThanTarget", {{5, 5}, {10, 11}, {50, 52}, {60, 60}}, true,
+     {{5, 5}, {10, 11}, {50, 52}, {60, 60}}, {5, 60}},
     {"SpansWithoutFirstTimeRefused", {{5, 5}, {20, 20}, {50, 50}, {60, 60}}, false, kTarget, {0, 0}},
     {"PartialOverlapInsideRefused", {{15, 15}, {25, 25}}, false, kTarget, {0, 0}},
     {"PartialOverlapAtEndRefused", {{45, 45}, {55, 55}}, false, kTarget, {0, 0}},

@@ -55,12 +55,15 @@ TEST_P(KlineResponseMerge, ReplacesMergesOrKeeps) {
     const auto& cached = series->GetAllKlinePoints();
     ASSERT_EQ(cached.size(), c.cachedCount);
     EXPECT_EQ(cached.front()->GetTime(), c.cachedFirst);
+    EXPECT_TRUE(IsItemVectorInOrder(&cached));
     EXPECT_EQ(series->GetDataStructureSequence() != structureBefore, c.cachedCount != 10 || c.cachedFirst != T(0));
 }
 
 const ResponseCase kResponseCases[] = {
     {"NewerReplacesWithStrategy0", T(20), 3, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer,
      QV_Quote_KlineDataUpdate_Changed, "", T(20), 3},
+    {"NewerLongerReplacesWithStrategy0", T(20), 15, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer,
+     QV_Quote_KlineDataUpdate_Changed, "", T(20), 15},
     {"OlderKeptWithStrategy0", 100, 3, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer,
      QV_Quote_KlineDataUpdate_NoChange, "rspPacket->vectPoints is older than existed one.", T(0), 10},
     {"OlderReplacesWithStrategy1", 100, 3, QV_Quote_KlineDataUpdateStrategy_AlwaysReplace,

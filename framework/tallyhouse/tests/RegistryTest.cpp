@@ -176,6 +176,30 @@ TEST_F(StoresTest, ClearAllKeepsStartUpDataAndTheStaticIndicatorsAndEmptiesTheRe
     EXPECT_FALSE(IQVData_Trd_AccList::GetLoginRetInfoPingAn(31, &login));
 }
 
+// InitAll twice used to register every store twice: ClearAll and UnInitAll
+// then ran each store two times.
+TEST(Registry, ASecondInitAllRegistersNothingTwice) {
+    ITallyhouse::InitAll();
+    const std::vector<std::string> once = Registered();
+    ITallyhouse::InitAll();
+    EXPECT_EQ(Registered(), once);
+    EXPECT_EQ(once.size(), 19u);
+
+    // A store taken down alone comes back with the next InitAll.
+    IQVData_ErrDesc::UnInit();
+    ITallyhouse::InitAll();
+    EXPECT_TRUE(IQVData_ErrDesc::IsInited());
+    EXPECT_EQ(Registered(), once);
+
+    ITallyhouse::UnInitAll();
+    EXPECT_TRUE(Registered().empty());
+    EXPECT_FALSE(IQVData_ErrDesc::IsInited());
+    vltest::FailedChecks checks;
+    ITallyhouse::UnInitAll();
+    ITallyhouse::ClearAll();
+    EXPECT_EQ(checks.Count(), 0);
+}
+
 namespace {
 
 // Each runs in a child process: the forwarding callback, once installed,

@@ -26,7 +26,8 @@ std::vector<std::int32_t> Ids(std::uint64_t sec, unsigned from = 0, unsigned to 
     const int n = IQVData_Qot_Bulletin::GetItemList(sec, QV_BulletinType_2, from, to, &list);
     std::vector<std::int32_t> ids;
     for (int i = 0; i < n; ++i) ids.push_back(list[i].nID);
-    ITallyhouse::DeleteArr(list);
+    // Through the void* form, as callers that lost the type do.
+    ITallyhouse::DeleteArr(static_cast<void*>(list));
     return ids;
 }
 

@@ -3,5 +3,6 @@
 
 #include <platform/clock.h>
 #include <platform/kernel.h>
+#include <platform/process.h>
 #include <platform/types.h>
 #include <platform/user.h>

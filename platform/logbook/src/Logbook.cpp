@@ -7,16 +7,21 @@
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/sink.h>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -133,12 +138,54 @@ std::string ToUtf8(const std::u16string& text) {
     return out;
 }
 
+// $HOME, else the password database's home folder of this user; empty when
+// neither names one. Never a shared temporary folder: logs are the user's.
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    return found && found->pw_dir && *found->pw_dir ? found->pw_dir : std::string();
+}
+
+// Empty when no folder can be found: no log file is opened then.
 std::u16string DefaultFolder() {
     if (const char* dir = std::getenv("VL_LOG_DIR"); dir && *dir) return FromAscii(dir);
     if (const char* dir = std::getenv("XDG_STATE_HOME"); dir && *dir)
         return FromAscii(std::string(dir) + "/vlclient/Logs");
-    const char* home = std::getenv("HOME");
-    return FromAscii(std::string(home && *home ? home : "/tmp") + "/.local/state/vlclient/Logs");
+    const std::string home = HomeFolder();
+    return home.empty() ? std::u16string() : FromAscii(home + "/.local/state/vlclient/Logs");
+}
+
+// Creates the folders of `path` that are missing, each 0700 (mode given to
+// mkdir, so none is ever open to others); existing ones are left as they are.
+bool MakePrivateFolders(const std::string& folder) {
+    if (folder.empty()) return false;
+    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        const std::string part = folder.substr(0, at);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (at == std::string::npos) break;
+    }
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Log files are created 0600 before the sink opens them, and any older file
+// found is narrowed to 0600: a log tells what the user did.
+spdlog::file_event_handlers PrivateFileHandlers() {
+    spdlog::file_event_handlers handlers;
+    handlers.before_open = [](const spdlog::filename_t& name) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) ::close(fd);
+    };
+    handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) {
+        if (file) ::fchmod(::fileno(file), 0600);
+    };
+    return handlers;
 }
 
 std::u16string WithSeparator(std::u16string folder) {
@@ -147,23 +194,29 @@ std::u16string WithSeparator(std::u16string folder) {
     return folder;
 }
 
-// Callers hold S().mutex.
+// Callers hold S().mutex. Both are empty when there is no folder for logs.
 std::u16string LogFolderLocked() {
-    return WithSeparator(S().folder.empty() ? DefaultFolder() : S().folder);
+    const std::u16string folder = S().folder.empty() ? DefaultFolder() : S().folder;
+    return folder.empty() ? folder : WithSeparator(folder);
 }
 
 std::u16string LogFilePathLocked() {
+    const std::u16string folder = LogFolderLocked();
+    if (folder.empty()) return {};
     std::u16string prefix =
         S().prefix.empty() ? FromAscii(std::to_string(::getpid())) : S().prefix;
-    return LogFolderLocked() + prefix + u'_' + FromAscii(std::to_string(S().tabId)) + u".log";
+    return folder + prefix + u'_' + FromAscii(std::to_string(S().tabId)) + u".log";
 }
 
 std::shared_ptr<Writer> OpenWriter(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos || slash == 0 || !MakePrivateFolders(path.substr(0, slash)))
+        return nullptr;
     try {
         auto writer = std::make_shared<Writer>();
         writer->pool = std::make_shared<spdlog::details::thread_pool>(kQueueSize, 1);
-        auto file =
-            std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path, kMaxFileBytes, kMaxFiles);
+        auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+            path, kMaxFileBytes, kMaxFiles, false, PrivateFileHandlers());
         writer->marker = std::make_shared<FlushMarkSink>();
         spdlog::sinks_init_list sinks{file, writer->marker};
         writer->logger = std::make_shared<spdlog::async_logger>(

@@ -1,11 +1,15 @@
 #include <Logbook/Logbook.h>
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -142,6 +146,68 @@ TEST(LogbookPath, FolderGetsOneTrailingSeparator) {
         EXPECT_EQ(CVLLogManager::GetLogPath(), c.path);
     }
     CVLLogManager::SetLogFolder(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Sets or clears an environment variable for one scope.
+class EnvScope {
+public:
+    EnvScope(const char* name, const char* value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~EnvScope() {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST_F(LogbookTest, FoldersItCreatesAre0700AndItsFilesAre0600) {
+    // Logs were created 0644 in 0755 folders, readable by every user.
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    const mode_t oldMask = ::umask(022);
+    CVLLogManager::SetLogFolder(U16((m_dir / "Logs" / "deeper").string()).c_str());
+    const bool created = CVLLogManager::Create();
+    ::umask(oldMask);
+    ASSERT_TRUE(created);
+    Logbook(5, "MAIN", "F", "Fn", 1) << "private";
+    CVLLogManager::SyncFlushLog();
+
+    const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    EXPECT_EQ(mode(m_dir / "Logs"), fs::perms::owner_all);
+    EXPECT_EQ(mode(m_dir / "Logs" / "deeper"), fs::perms::owner_all);
+    const fs::path file = m_dir / "Logs" / "deeper" / "run_2.log";
+    EXPECT_EQ(mode(file), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_NE(ReadAll(file).find("private"), std::string::npos);
+    // A folder that was there already keeps its mode.
+    EXPECT_EQ(mode(m_dir), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+}
+
+TEST(LogbookPath, WithoutHomeTheFolderComesFromThePasswordDatabase) {
+    // It used to fall back to /tmp, a folder every user shares.
+    EnvScope logDir("VL_LOG_DIR", nullptr);
+    EnvScope state("XDG_STATE_HOME", nullptr);
+    EnvScope home("HOME", nullptr);
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(CVLLogManager::GetLogPath(), U16(std::string(pw->pw_dir) + "/.local/state/vlclient/Logs/"));
+
+    EnvScope homeSet("HOME", "/home/someone");
+    EXPECT_EQ(CVLLogManager::GetLogPath(), u"/home/someone/.local/state/vlclient/Logs/");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -107,19 +108,22 @@ int Fail(DWORD error) {
 
 // Runs iconv over the whole input. `onInvalid` handles an input sequence that
 // cannot be converted (it returns the number of input bytes to skip, or 0 to
-// stop the conversion). Returns false when stopped.
+// stop the conversion); errno tells an incomplete sequence at the end
+// (EINVAL) from an invalid one (EILSEQ). Returns false when stopped.
 template <typename OnInvalid>
 bool RunIconv(iconv_t cd, const char* input, std::size_t inputBytes, std::string& output,
               OnInvalid onInvalid) {
     output.clear();
     char* in = const_cast<char*>(input);
     std::size_t inLeft = inputBytes;
-    std::string chunk(4 * inputBytes + 16, '\0');
+    // Converted through a fixed chunk: the output grows with what was really
+    // produced, not with a worst case of the input's size.
+    char chunk[4096];
     while (inLeft > 0) {
-        char* out = chunk.data();
-        std::size_t outLeft = chunk.size();
+        char* out = chunk;
+        std::size_t outLeft = sizeof chunk;
         const std::size_t rc = iconv(cd, &in, &inLeft, &out, &outLeft);
-        output.append(chunk.data(), chunk.size() - outLeft);
+        output.append(chunk, sizeof chunk - outLeft);
         if (rc != static_cast<std::size_t>(-1)) break;
         if (errno == E2BIG) continue;
         const std::size_t skip = onInvalid(in, inLeft, output);
@@ -129,6 +133,18 @@ bool RunIconv(iconv_t cd, const char* input, std::size_t inputBytes, std::string
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
     return true;
+}
+
+// Whether a UTF-8 text cut after `len` bytes ends inside a character: the
+// number of bytes of that unfinished character, else 0.
+std::size_t Utf8UnfinishedTail(const unsigned char* src, std::size_t len) {
+    for (std::size_t back = 1; back <= 3 && back <= len; ++back) {
+        const unsigned char c = src[len - back];
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        const std::size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > back ? back : 0;
+    }
+    return 0;
 }
 
 template <typename T>
@@ -191,10 +207,43 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR src, int srcLen, LPWS
         return std::size_t{1};
     });
     if (!done) return Fail(ERROR_NO_UNICODE_TRANSLATION);
-    std::u16string units(utf16.size() / 2, u'\0');
-    std::memcpy(units.data(), utf16.data(), units.size() * 2);
-    return Deliver(units.data(), units.size(), dst, dstLen);
+    const std::size_t count = utf16.size() / 2;
+    if (count > static_cast<std::size_t>(INT_MAX)) return Fail(ERROR_INVALID_PARAMETER);
+    if (dstLen == 0) return static_cast<int>(count);
+    if (count > static_cast<std::size_t>(dstLen)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    std::memcpy(dst, utf16.data(), count * 2);
+    return static_cast<int>(count);
 }
+
+namespace plat::text {
+
+std::u16string AnsiPrefixToWide(const char* src, std::size_t len) {
+    if (len == 0) return {};
+    const UINT cp = ResolveCodePage(CP_ACP);
+    if (cp == CP_UTF8) {
+        len -= Utf8UnfinishedTail(reinterpret_cast<const unsigned char*>(src), len);
+        if (len == 0) return {};
+        const int n = MultiByteToWideChar(CP_UTF8, 0, src, static_cast<int>(len), nullptr, 0);
+        std::u16string out(static_cast<std::size_t>(std::max(n, 0)), u'\0');
+        if (n > 0) MultiByteToWideChar(CP_UTF8, 0, src, static_cast<int>(len), out.data(), n);
+        return out;
+    }
+    iconv_t cd = t_converters.Get(cp, Direction::ToUtf16);
+    if (cd == ConverterCache::Invalid()) return {};
+    std::string utf16;
+    // As MultiByteToWideChar, except that the conversion ends before a
+    // character the cut left unfinished.
+    RunIconv(cd, src, len, utf16, [&](const char*, std::size_t, std::string& out) {
+        if (errno == EINVAL) return std::size_t{0};
+        out.append("?\0", 2);
+        return std::size_t{1};
+    });
+    std::u16string out(utf16.size() / 2, u'\0');
+    std::memcpy(out.data(), utf16.data(), out.size() * 2);
+    return out;
+}
+
+}  // namespace plat::text
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR src, int srcLen, LPSTR dst, int dstLen,
                         LPCSTR defaultChar, LPBOOL usedDefaultChar) {

@@ -3,6 +3,8 @@
 // its own cutting and terminating rules to the caller's buffer.
 #include <platform/text.h>
 
+#include "text/utf.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -51,27 +53,44 @@ std::size_t BoundedLength(const Ch* text, int precision) {
     return n;
 }
 
-// Text of the other width, converted and cut to `precision` characters of
-// the output without splitting a character.
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// Wide text for a narrow output, cut to `precision` bytes of the output
+// without splitting a character. Every character gives at least one byte, so
+// no more than `precision` units are read, and a pair's second half only
+// within them: the argument need not be terminated within the precision.
 std::string ConvertArg(const char16_t* text, int precision) {
     if (precision < 0) return NarrowFromWide(text, BoundedLength(text, -1));
+    const std::size_t limit = static_cast<std::size_t>(precision);
     std::string out;
-    for (std::size_t i = 0; text[i];) {
-        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
-        const std::size_t units = pair ? 2 : 1;
+    for (std::size_t i = 0; i < limit && text[i];) {
+        std::size_t units = 1;
+        if (IsHighSurrogate(text[i])) {
+            if (i + 1 >= limit) break;  // its other half would lie beyond the precision
+            if (IsLowSurrogate(text[i + 1])) units = 2;
+        }
         const std::string piece = NarrowFromWide(text + i, units);
-        if (out.size() + piece.size() > static_cast<std::size_t>(precision)) break;
+        if (out.size() + piece.size() > limit) break;
         out += piece;
         i += units;
     }
     return out;
 }
 
+// Narrow text for a wide output: the precision counts the argument's bytes,
+// as the runtime reads them, so `%.*hs` with a buffer's length reads that
+// buffer and nothing beyond. A character cut by the precision is dropped.
 std::u16string ConvertArg(const char* text, int precision) {
-    std::u16string out = WideFromNarrow(text, BoundedLength(text, -1));
-    if (precision >= 0 && out.size() > static_cast<std::size_t>(precision)) {
-        std::size_t keep = static_cast<std::size_t>(precision);
-        if (keep > 0 && out[keep - 1] >= 0xD800 && out[keep - 1] <= 0xDBFF) --keep;
+    if (precision < 0) return WideFromNarrow(text, BoundedLength(text, -1));
+    const std::size_t length = BoundedLength(text, precision);
+    std::u16string out = length == static_cast<std::size_t>(precision)
+                             ? plat::text::AnsiPrefixToWide(text, length)
+                             : WideFromNarrow(text, length);
+    // Each byte gives at most one unit; kept as a guard for odd code pages.
+    if (out.size() > length) {
+        std::size_t keep = length;
+        if (keep > 0 && IsHighSurrogate(out[keep - 1])) --keep;
         out.resize(keep);
     }
     return out;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace plat::text {
 
@@ -19,5 +20,11 @@ ConvResult Utf8ToUtf16(const unsigned char* src, std::size_t len, char16_t* out,
                        std::size_t capacity, bool strict);
 ConvResult Utf16ToUtf8(const char16_t* src, std::size_t len, char* out, std::size_t capacity,
                        bool strict);
+
+// The ANSI code page's text of the first `len` bytes of `src`, which are all
+// read and nothing beyond them. A character that the end of those bytes
+// leaves unfinished is dropped, never completed from beyond; undecodable
+// bytes become '?' as in MultiByteToWideChar. Defined with the code pages.
+std::u16string AnsiPrefixToWide(const char* src, std::size_t len);
 
 }  // namespace plat::text

@@ -55,7 +55,7 @@ inline int DataRevert_ZLib_AES(const char* key, int keyLen, const char* in, int 
                 }
             }
         }
-        for (int i = 0; i < len; ++i) static_cast<volatile char*>(plain)[i] = 0;
+        if (len > 0) SecureWipe(plain, static_cast<std::size_t>(len));
         delete[] plain;
     }
     if (n == 0) {

@@ -10,9 +10,19 @@
 
 #include <Bedrock/BedrockExport.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace OM {
+
+// The one wipe of the code base (over OPENSSL_cleanse, which the optimiser
+// cannot drop): every buffer that held a password, cipher, token or key is
+// wiped with it before it is freed or reused.
+BEDROCK_EXPORT void SecureWipe(void* data, std::size_t len);
+// Wipes the string's whole buffer, its spare capacity included (a moved-from
+// or shortened string keeps old text beyond its size), and leaves it empty.
+BEDROCK_EXPORT void SecureWipe(std::string& secret);
 
 // An expanded AES key: encryption round keys, decryption round keys (in the
 // order the inverse cipher uses them) and the number of rounds.

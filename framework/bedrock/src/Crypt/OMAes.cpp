@@ -150,7 +150,7 @@ int Encrypt(const unsigned char* key, unsigned bits, const unsigned char* in, in
         if (!blocks.Run(last, kBlock, out + pos)) return -1;
         if (digest) md5.Add(last, kBlock);
         pos += kBlock;
-        OPENSSL_cleanse(last, sizeof last);
+        OM::SecureWipe(last, sizeof last);
     }
     unsigned char trailer[kBlock] = {};
     trailer[kBlock - 1] = static_cast<unsigned char>(r);
@@ -182,7 +182,7 @@ bool DecryptData(Blocks& blocks, const unsigned char* in, int dataLen, int plain
         std::memcpy(out + direct, last, static_cast<size_t>(plainLen - direct));
         if (md5) md5->Add(last, kBlock);
     }
-    OPENSSL_cleanse(last, sizeof last);
+    OM::SecureWipe(last, sizeof last);
     return ok;
 }
 
@@ -197,7 +197,7 @@ int DecryptRaw(const unsigned char* key, unsigned bits, const unsigned char* in,
     if (outCapacity < plainLen) return -1;
     Blocks blocks(key, bits, cbc, false);
     if (!DecryptData(blocks, in, dataLen, plainLen, out, nullptr)) {
-        OPENSSL_cleanse(out, static_cast<size_t>(plainLen));
+        OM::SecureWipe(out, static_cast<size_t>(plainLen));
         return -1;
     }
     return plainLen;
@@ -255,8 +255,8 @@ void OneBlock(const om_aes_context* ctx, const unsigned char in[16], unsigned ch
     Blocks blocks(key, static_cast<unsigned>(nk * 32), false, encrypt);
     unsigned char tmp[kBlock];
     if (blocks.Run(in, kBlock, tmp)) std::memcpy(out, tmp, kBlock);
-    OPENSSL_cleanse(key, sizeof key);
-    OPENSSL_cleanse(tmp, sizeof tmp);
+    OM::SecureWipe(key, sizeof key);
+    OM::SecureWipe(tmp, sizeof tmp);
 }
 }  // namespace
 
@@ -311,7 +311,7 @@ int om_aes_decrypt_cbc_md5(const unsigned char* key, unsigned bits, const unsign
     const bool ok = DecryptData(blocks, in, dataLen, plainLen, out, &md5) && md5.Final(digest) &&
                     CRYPTO_memcmp(digest, in + inLen - kBlock, kBlock) == 0;
     if (!ok) {
-        OPENSSL_cleanse(out, static_cast<size_t>(plainLen));
+        OM::SecureWipe(out, static_cast<size_t>(plainLen));
         return -1;
     }
     return plainLen;

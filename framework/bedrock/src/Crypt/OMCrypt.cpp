@@ -12,6 +12,17 @@
 #include <climits>
 #include <cstring>
 
+void OM::SecureWipe(void* data, std::size_t len) {
+    if (data && len) OPENSSL_cleanse(data, len);
+}
+
+void OM::SecureWipe(std::string& secret) {
+    // data() reaches capacity() + 1 characters, the terminator's place
+    // included; all of them may hold text of an earlier value.
+    OPENSSL_cleanse(secret.data(), secret.capacity() + 1);
+    secret.clear();
+}
+
 namespace {
 
 // The shipped value of the default-key setting. Files stored with the
@@ -63,13 +74,13 @@ int RunWithKey(RawAes fn, const char* key, int keyLen, const char* in, int inLen
     bool isDefault = false;
     if (!SelectKey(key, keyLen, k, &isDefault)) return -1;
     if (!isDefault && (!in || inLen <= 0 || !out || outCapacity <= 0)) {
-        OPENSSL_cleanse(k, sizeof k);
+        OM::SecureWipe(k, sizeof k);
         OM_WARN();
         return -1;
     }
     const int n = fn(k, 128, reinterpret_cast<const unsigned char*>(in), inLen,
                      reinterpret_cast<unsigned char*>(out), outCapacity);
-    OPENSSL_cleanse(k, sizeof k);
+    OM::SecureWipe(k, sizeof k);
     return n;
 }
 

@@ -32,6 +32,9 @@ PKey LoadKey(const char* key, bool bare, bool isPublic) {
     std::string text;
     if (bare) {
         const char* type = isPublic ? "PUBLIC KEY" : "RSA PRIVATE KEY";
+        // Room for all of it first: a growing string would leave parts of the
+        // key behind in the buffers it outgrew.
+        text.reserve(2 * std::strlen(type) + std::strlen(key) + 40);
         text.append("-----BEGIN ").append(type).append("-----\n");
         text.append(key).append("\n-----END ").append(type).append("-----\n");
     } else {
@@ -44,7 +47,7 @@ PKey LoadKey(const char* key, bool bare, bool isPublic) {
         raw = isPublic ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr)
                        : PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr);
     }
-    OPENSSL_cleanse(text.data(), text.size());
+    OM::SecureWipe(text);
     if (raw && EVP_PKEY_get_base_id(raw) != EVP_PKEY_RSA) {
         EVP_PKEY_free(raw);
         raw = nullptr;
@@ -114,14 +117,14 @@ int Run(Op op, const char* key, bool bare, const char* in, int inLen, char* out,
         const int n = RunBlock(ctx.get(), op, src + pos, len, block, sizeof block);
         const bool good = encrypt ? n == kRsaBlock : n > 0;
         if (!good) {
-            OPENSSL_cleanse(block, sizeof block);
+            OM::SecureWipe(block, sizeof block);
             OM_WARN();
             return -1;
         }
         std::memcpy(dst + total, block, static_cast<size_t>(n));
         total += n;
     }
-    OPENSSL_cleanse(block, sizeof block);
+    OM::SecureWipe(block, sizeof block);
     return total;
 }
 

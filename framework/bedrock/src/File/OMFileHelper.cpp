@@ -55,9 +55,11 @@ bool Transfer(Io io, int fd, Ptr p, size_t n) {
 bool WriteAll(int fd, const char* p, size_t n) { return Transfer(&::write, fd, p, n); }
 bool ReadAll(int fd, char* p, size_t n) { return Transfer(&::read, fd, p, n); }
 
+}  // namespace
+
 // Writes a temporary file beside the target, flushes it to disk and renames it
 // over the target, so the old file stays whole until the new one is complete.
-bool ReplaceFile(const std::filesystem::path& target, const char* data, size_t len) {
+bool bedrock_fs::ReplaceFile(const std::filesystem::path& target, const char* data, size_t len) {
     if (target.empty() || !target.has_filename()) return false;
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -82,7 +84,7 @@ bool ReplaceFile(const std::filesystem::path& target, const char* data, size_t l
     return true;
 }
 
-}  // namespace
+using bedrock_fs::ReplaceFile;
 
 OMFileHelper::~OMFileHelper() { Clear(); }
 

@@ -3,7 +3,11 @@
 #include <Bedrock/OMWarn.h>
 #include <platform/user.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -63,9 +67,10 @@ void OMLog::EndLine() {
                 m_pfnCallBack(static_cast<unsigned int>(m_nIndex), m_nLevel, line->pText);
             // A channel that is not running cannot take the line: give the
             // buffer back now, or the pool would drain for good.
-            if (m_bCallBackOnly || GetThreadID() == 0 ||
-                !PostThreadMsg(kMsgWriteLine, 0, line))
+            if (m_bCallBackOnly || GetThreadID() == 0)
                 GiveBack(line);
+            else
+                QueueLine(line);
         }
     }
     if (--m_nDepth == 0) m_owner.store(std::thread::id());
@@ -73,9 +78,17 @@ void OMLog::EndLine() {
 }
 
 OMLogLine* OMLog::TakeBuffer() {
-    for (OMLogLine& line : m_pool) {
+    // With the pool all out (a burst outrunning the thread), skip the scan:
+    // it would touch every pool buffer while the thread writes them back.
+    // The scan starts after the buffer taken last: the ones before it are
+    // most likely still on their way.
+    for (int n = 0; n < kPoolSize; ++n) {
+        if (m_nPoolFree.load(std::memory_order_acquire) == 0) break;
+        OMLogLine& line = m_pool[(m_nNextPool + n) % kPoolSize];
         if (line.bInUse.load(std::memory_order_acquire)) continue;
+        m_nNextPool = (m_nNextPool + n + 1) % kPoolSize;
         line.bInUse.store(true, std::memory_order_relaxed);
+        m_nPoolFree.fetch_sub(1, std::memory_order_relaxed);
         if (!line.pText) {
             line.pText = new char[kLineCapacity];
             line.nCapacity = kLineCapacity;
@@ -84,14 +97,21 @@ OMLogLine* OMLog::TakeBuffer() {
         line.pText[0] = '\0';
         return &line;
     }
-    auto* line = new OMLogLine;
-    line->bInUse.store(true, std::memory_order_relaxed);
-    line->bOneOff = true;
-    line->pText = new char[kLineCapacity];
-    line->nCapacity = kLineCapacity;
-    line->pText[0] = '\0';
     std::lock_guard<std::mutex> lock(m_oneOffMutex);
-    m_oneOffs.insert(line);
+    OMLogLine* line = nullptr;
+    if (!m_spareOneOffs.empty()) {
+        line = m_spareOneOffs.back();
+        m_spareOneOffs.pop_back();
+    } else {
+        line = new OMLogLine;
+        line->bOneOff = true;
+        line->pText = new char[kLineCapacity];
+        line->nCapacity = kLineCapacity;
+        m_oneOffs.insert(line);
+    }
+    line->bInUse.store(true, std::memory_order_relaxed);
+    line->nLength = 0;
+    line->pText[0] = '\0';
     return line;
 }
 
@@ -107,6 +127,46 @@ void OMLog::GiveBack(OMLogLine* line) {
     }
     line->nLength = 0;
     line->bInUse.store(false, std::memory_order_release);
+    m_nPoolFree.fetch_add(1, std::memory_order_release);
+}
+
+void OMLog::GiveBackAll(OMLogLine* const* lines, std::size_t count) {
+    bool oneOffs = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (lines[i]->bOneOff)
+            oneOffs = true;
+        else
+            GiveBack(lines[i]);
+    }
+    if (!oneOffs) return;
+    std::lock_guard<std::mutex> lock(m_oneOffMutex);
+    for (std::size_t i = 0; i < count; ++i)
+        if (lines[i]->bOneOff) SpareOneOff(lines[i]);
+}
+
+void OMLog::SpareOneOff(OMLogLine* line) {
+    line->nLength = 0;
+    line->bInUse.store(false, std::memory_order_relaxed);
+    // A buffer that grew for a long line is not kept: the reserve stays at
+    // the size the pool's buffers have.
+    if (m_spareOneOffs.size() < kMaxSpareOneOffs && line->nCapacity == kLineCapacity) {
+        m_spareOneOffs.push_back(line);
+        return;
+    }
+    m_oneOffs.erase(line);
+    delete[] line->pText;
+    delete line;
+}
+
+void OMLog::FreeSpareOneOffs(std::size_t keep) {
+    std::lock_guard<std::mutex> lock(m_oneOffMutex);
+    while (m_spareOneOffs.size() > keep) {
+        OMLogLine* line = m_spareOneOffs.back();
+        m_spareOneOffs.pop_back();
+        m_oneOffs.erase(line);
+        delete[] line->pText;
+        delete line;
+    }
 }
 
 int OMLog::PoolBuffersInUse() const {
@@ -117,7 +177,7 @@ int OMLog::PoolBuffersInUse() const {
 
 int OMLog::OneOffBuffersLive() {
     std::lock_guard<std::mutex> lock(m_oneOffMutex);
-    return static_cast<int>(m_oneOffs.size());
+    return static_cast<int>(m_oneOffs.size() - m_spareOneOffs.size());
 }
 
 void OMLog::Retire() {
@@ -142,6 +202,16 @@ void OMLog::SetCallBack(OMLogCallBack callback, bool replace) {
     m_bCallBackOnly = callback != nullptr && replace;
 }
 
+// Appends to the file, creating it 0600 (never readable by others, whatever
+// the umask): a log tells what the user did.
+static std::FILE* OpenPrivateLogFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* stream = ::fdopen(fd, "a");
+    if (!stream) ::close(fd);
+    return stream;
+}
+
 bool OMLog::SetFilePath(const WCHAR* path) {
     if (!path || !*path) {
         OM_WARN();
@@ -157,7 +227,7 @@ bool OMLog::SetFilePath(const WCHAR* path) {
     {
         std::lock_guard<std::mutex> lock(m_fileMutex);
         if (m_pFile) std::fclose(m_pFile);
-        m_pFile = std::fopen(file.c_str(), "a");
+        m_pFile = OpenPrivateLogFile(file);
         open = m_pFile != nullptr;
     }
     if (!open) OM_WARN();
@@ -170,31 +240,122 @@ static std::mutex& ConsoleMutex() {
     return *mutex;
 }
 
-void OMLog::WriteLine(const OMLogLine* line) {
+namespace {
+void WriteTo(std::FILE* out, const OMLogLine* const* lines, std::size_t count) {
+    ::flockfile(out);
+    for (std::size_t i = 0; i < count; ++i) {
+        ::fwrite_unlocked(lines[i]->pText, 1, lines[i]->nLength, out);
+        ::fputc_unlocked('\n', out);
+    }
+    ::funlockfile(out);
+    // Once per batch: a line is on its way to the file before the thread
+    // waits again, and a busy channel does not pay one write call per line.
+    std::fflush(out);
+}
+}  // namespace
+
+void OMLog::WriteLines(const OMLogLine* const* lines, std::size_t count) {
     {
         std::lock_guard<std::mutex> lock(m_fileMutex);
         if (m_pFile) {
-            std::fwrite(line->pText, 1, line->nLength, m_pFile);
-            std::fputc('\n', m_pFile);
-            std::fflush(m_pFile);
+            WriteTo(m_pFile, lines, count);
             return;
         }
     }
     std::lock_guard<std::mutex> lock(ConsoleMutex());
-    std::fwrite(line->pText, 1, line->nLength, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    WriteTo(stdout, lines, count);
+}
+
+void OMLog::QueueLine(OMLogLine* line) {
+    // Lines are pushed on a lock-free list (newest first); the thread takes
+    // the whole list at once. Only the thread holding the channel lock pushes.
+    OMLogLine* head = m_queueHead.load(std::memory_order_relaxed);
+    do {
+        line->pNext = head;
+    } while (!m_queueHead.compare_exchange_weak(head, line, std::memory_order_seq_cst, std::memory_order_relaxed));
+    if (m_bWakePosted.load(std::memory_order_seq_cst) || m_bWakePosted.exchange(true, std::memory_order_seq_cst))
+        return;
+    if (PostThreadMsg(kMsgWriteLine, 0, nullptr)) return;
+    // The thread is gone: nothing will drain what waits for this wake-up.
+    DropQueued();
+}
+
+void OMLog::TakeQueued() {
+    OMLogLine* list = m_queueHead.exchange(nullptr, std::memory_order_acquire);
+    m_writing.clear();
+    for (; list; list = list->pNext) m_writing.push_back(list);
+    std::reverse(m_writing.begin(), m_writing.end());  // oldest first
+}
+
+void OMLog::DropQueued() {
+    OMLogLine* list = m_queueHead.exchange(nullptr, std::memory_order_acquire);
+    m_bWakePosted.store(false, std::memory_order_seq_cst);
+    while (list) {
+        OMLogLine* next = list->pNext;
+        GiveBack(list);
+        list = next;
+    }
+}
+
+void OMLog::WriteQueued() {
+    // While lines keep coming the thread stays here, briefly yielding when
+    // the queue is empty, so a burst wakes it once instead of once per
+    // batch. It goes back to its message loop after a quiet spell, and after
+    // a bounded number of batches so that other messages (the quit among
+    // them) are never held up for long.
+    constexpr int kQuietRounds = 64;
+    constexpr int kMaxBatches = 256;
+    int quiet = 0;
+    bool idle = false;
+    for (int batches = 0; batches < kMaxBatches && !IsQuit();) {
+        if (!m_queueHead.load(std::memory_order_acquire)) {
+            if (quiet < kQuietRounds) {
+                ++quiet;
+                std::this_thread::yield();
+                continue;
+            }
+            // Going idle: a line queued from now on posts a new wake-up. One
+            // queued just before may have seen the flag still set.
+            m_bWakePosted.store(false, std::memory_order_seq_cst);
+            if (!m_queueHead.load(std::memory_order_seq_cst) ||
+                m_bWakePosted.exchange(true, std::memory_order_seq_cst)) {
+                idle = true;  // empty, or the new wake-up drains it
+                break;
+            }
+        }
+        quiet = 0;
+        ++batches;
+        TakeQueued();
+        WriteLines(m_writing.data(), m_writing.size());
+        GiveBackAll(m_writing.data(), m_writing.size());
+        m_writing.clear();
+    }
+    if (idle) {
+        // The burst is over: beyond a reserve for the next one, the buffers
+        // it borrowed go back to the heap.
+        FreeSpareOneOffs(kKeptSpareOneOffs);
+        return;
+    }
+    if (IsQuit()) {
+        DropQueued();
+        return;
+    }
+    // Still busy: wake again behind whatever else waits in the message queue.
+    if (!PostThreadMsg(kMsgWriteLine, 0, nullptr)) DropQueued();
 }
 
 bool OMLog::PreThreadMsg(std::uint32_t message, std::uint32_t, void* lParam) {
     if (message != kMsgWriteLine) return false;
     auto* line = static_cast<OMLogLine*>(lParam);
-    if (!line) return true;
+    if (!line) {
+        WriteQueued();
+        return true;
+    }
     if (!line->bInUse.load(std::memory_order_acquire)) {
         OM_WARN();
         return true;
     }
-    if (!IsQuit()) WriteLine(line);
+    if (!IsQuit()) WriteLines(&line, 1);
     GiveBack(line);
     return true;
 }
@@ -204,6 +365,8 @@ void OMLog::OnDeleteThread() {
     MSG msg;
     while (::PeekMessageW(&msg, nullptr, kMsgWriteLine, kMsgWriteLine, PM_REMOVE))
         if (auto* line = reinterpret_cast<OMLogLine*>(msg.lParam)) GiveBack(line);
+    DropQueued();
+    FreeSpareOneOffs(0);
 }
 
 // ---- the channel table ---------------------------------------------------

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 struct OMLogLine {
     // Cleared by the writer thread when it gives the buffer back; read by
@@ -22,12 +23,15 @@ struct OMLogLine {
     std::uint32_t nCapacity = 0;
     std::uint32_t nLength = 0;
     bool bOneOff = false;  // allocated outside the pool, freed after use
+    OMLogLine* pNext = nullptr;  // the next older line while queued
 };
 
 // Exported for the library's own tests; callers use <Bedrock/OMLog.h>.
 class BEDROCK_EXPORT OMLog : public OMMsgThread {
 public:
-    static constexpr std::uint32_t kMsgWriteLine = 1035;  // lParam: the OMLogLine
+    // With a null lParam: write the lines queued so far. With an OMLogLine
+    // (a buffer of this channel's pool): write that line.
+    static constexpr std::uint32_t kMsgWriteLine = 1035;
     static constexpr int kPoolSize = 32;
     static constexpr std::uint32_t kLineCapacity = 2049;
 
@@ -70,7 +74,26 @@ private:
     bool OwnsLine() const { return m_owner.load() == std::this_thread::get_id(); }
     OMLogLine* TakeBuffer();
     void GiveBack(OMLogLine* line);
-    void WriteLine(const OMLogLine* line);
+    void GiveBackAll(OMLogLine* const* lines, std::size_t count);
+    // On the thread, after writing. One-off buffers given back during a
+    // burst are kept for the next lines (up to kMaxSpareOneOffs); when the
+    // thread goes quiet all but kKeptSpareOneOffs are freed, and the rest
+    // when it stops. A burst then pays no allocation and no cross-thread
+    // free per line beyond the pool (as a logger with a preallocated queue
+    // would not). SpareOneOff runs under m_oneOffMutex.
+    void SpareOneOff(OMLogLine* line);
+    void FreeSpareOneOffs(std::size_t keep);
+    static constexpr std::size_t kMaxSpareOneOffs = 1024;
+    static constexpr std::size_t kKeptSpareOneOffs = 224;
+    // Hands a finished line to the thread. When the thread cannot be woken
+    // any more, the line and those queued before it are given back.
+    void QueueLine(OMLogLine* line);
+    // On the thread: writes every queued line, flushes once, gives the
+    // buffers back.
+    void WriteQueued();
+    void TakeQueued();  // into m_writing
+    void WriteLines(const OMLogLine* const* lines, std::size_t count);
+    void DropQueued();
 
     OMCriticalSection m_lock;  // held from BeginLine to EndLine
     const int m_nIndex;        // -1 for the default channel
@@ -84,14 +107,24 @@ private:
     bool m_bCallBackOnly = false;
 
     OMLogLine m_pool[kPoolSize];
+    std::atomic<int> m_nPoolFree{kPoolSize};  // pool buffers whose in-use flag is clear
+    int m_nNextPool = 0;                      // where the next scan starts; under m_lock
     OMLogLine* m_pCurrent = nullptr;
 
     // The thread that took m_lock in BeginLine, and how often.
     std::atomic<std::thread::id> m_owner{};
     int m_nDepth = 0;
 
+    // Finished lines waiting for the thread. One wake-up
+    // message stands for all of them: the thread drains the queue, so a busy
+    // channel posts one message per batch rather than one per line.
+    std::atomic<OMLogLine*> m_queueHead{nullptr};  // newest first, linked by pNext
+    std::atomic<bool> m_bWakePosted{false};
+    std::vector<OMLogLine*> m_writing;  // the thread's batch, oldest first; keeps its capacity
+
     // One-off buffers still on their way, so none is lost when the channel
     // stops with lines queued.
     std::mutex m_oneOffMutex;
-    std::unordered_set<OMLogLine*> m_oneOffs;
+    std::unordered_set<OMLogLine*> m_oneOffs;    // every one-off, live or spare
+    std::vector<OMLogLine*> m_spareOneOffs;      // given back, not yet freed
 };

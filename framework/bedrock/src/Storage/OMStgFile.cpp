@@ -1,13 +1,10 @@
 // Compound files held in memory while open. Changes reach the disk on
-// Commit and when the last object of a changed file is released, through a
-// temporary file renamed over the old one, so a crash never leaves half a
-// file behind.
+// Commit and when the last object of a changed file is released, through the
+// one atomic save (a unique temporary file beside it, synced and renamed
+// over the old one, mode kept), so a crash never leaves half a file behind.
 #include <Bedrock/OMStgTypes.h>
 #include <Bedrock/OMWarn.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -33,29 +30,22 @@ public:
           m_name(std::move(displayName)),
           m_writable(writable),
           m_root(std::move(root)) {}
-    ~Document() {
-        if (m_dirty && Flush() != S_OK) OM_WARN();
-    }
+    // No saving here: the last release saves, where a failure is reported.
+    ~Document() = default;
 
     HRESULT Flush() {
         if (!m_writable) return S_OK;
         const std::vector<char> image = om_cfb::Build(*m_root);
-        std::filesystem::path temp = m_path;
-        temp += ".tmp";
-        FILE* f = std::fopen(temp.c_str(), "wb");
-        if (!f) return STG_E_WRITEFAULT;
-        bool ok = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-        ok = std::fflush(f) == 0 && ok;
-        ok = ::fsync(fileno(f)) == 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
-        std::error_code ec;
-        if (ok) std::filesystem::rename(temp, m_path, ec);
-        if (!ok || ec) {
-            std::filesystem::remove(temp, ec);
-            return STG_E_WRITEFAULT;
-        }
+        if (!bedrock_fs::ReplaceFile(m_path, image.data(), image.size())) return STG_E_WRITEFAULT;
         m_dirty = false;
         return S_OK;
+    }
+
+    // Every storage and stream object of the file counts itself in and out;
+    // the last one out saves what changed.
+    void ObjectOpened() { ++m_nObjects; }
+    void ObjectReleased() {
+        if (--m_nObjects == 0 && m_dirty && Flush() != S_OK) OM_WARN();
     }
 
     bool Writable() const { return m_writable; }
@@ -68,6 +58,7 @@ private:
     std::u16string m_name;
     bool m_writable;
     bool m_dirty = false;
+    std::atomic<int> m_nObjects{0};
     std::shared_ptr<Entry> m_root;
 };
 
@@ -102,16 +93,21 @@ public:
     Counted(std::shared_ptr<Document> doc, std::shared_ptr<Entry> entry, DWORD mode)
         : m_doc(std::move(doc)), m_entry(std::move(entry)), m_mode(mode) {
         ++m_entry->openCount;
+        m_doc->ObjectOpened();
     }
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override {
         const ULONG left = --m_refs;
-        if (left == 0) delete this;
+        if (left == 0) {
+            --m_entry->openCount;
+            m_doc->ObjectReleased();
+            delete this;
+        }
         return left;
     }
 
 protected:
-    ~Counted() override { --m_entry->openCount; }
+    ~Counted() override = default;
     bool CanWrite() const { return m_doc->Writable() && WantsWrite(m_mode); }
 
     std::shared_ptr<Document> m_doc;

@@ -2,6 +2,7 @@
 #include <Bedrock/OMWarn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <testing/LoopDriver.h>
 #include <testing/WarnProbe.h>
 #include <unistd.h>
@@ -159,6 +160,21 @@ TEST_F(OMLogTest, ConfiguringAMissingChannelIsRefused) {
     EXPECT_NE(::testing::internal::GetCapturedStdout().find("still on\n"), std::string::npos);
     EXPECT_TRUE(TakeLines().empty());
     EXPECT_FALSE(fs::exists(m_dir / "x.log"));
+}
+
+TEST_F(OMLogTest, ALogFileIsCreatedReadableByItsOwnerOnly) {
+    // It used to be created with the umask's mode, readable by every user.
+    OMLog_Init(3);
+    const mode_t oldMask = ::umask(022);
+    const bool set = OMLog_SetFilePath(0, PathOf("private.log").c_str());
+    ::umask(oldMask);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(fs::status(m_dir / "private.log").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    // An existing file is appended to, not replaced.
+    std::ofstream(m_dir / "kept.log") << "earlier\n";
+    ASSERT_TRUE(OMLog_SetFilePath(1, PathOf("kept.log").c_str()));
+    EXPECT_EQ(ReadAll(m_dir / "kept.log"), "earlier\n");
 }
 
 TEST_F(OMLogTest, LineForAChannelThatDoesNotExistGoesToStandardOutput) {
@@ -332,6 +348,44 @@ TEST_F(OMLogTest, ThirtyThirdPendingLineUsesAOneOffBuffer) {
     EXPECT_EQ(ReadAll(m_dir / "pending.log"), expected);
 }
 
+// The channel thread takes queued lines in batches and reuses the one-off
+// buffers of a burst for the next: across bursts from several threads, the
+// file still holds every line once, each thread's in order, and every buffer
+// comes back.
+TEST_F(OMLogTest, BurstsFromManyThreadsReachTheFileWholeAndInOrder) {
+    OMLog_Init(1);
+    ASSERT_TRUE(OMLog_SetFilePath(0, PathOf("burst.log").c_str()));
+    OMLog* channel = Channel(0);
+    constexpr int kThreads = 4, kLines = 400, kBursts = 3;
+    for (int burst = 0; burst < kBursts; ++burst) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([t, burst] {
+                for (int i = 0; i < kLines; ++i)
+                    OMLog_Begin(0, 2) << "b" << burst << " t" << t << " " << i << " end" << OMLog_End;
+            });
+        for (std::thread& th : threads) th.join();
+        Drain(channel);
+        ASSERT_TRUE(vltest::WaitUntil([&] {
+            return channel->PoolBuffersInUse() == 0 && channel->OneOffBuffersLive() == 0;
+        }));
+    }
+    std::istringstream file(ReadAll(m_dir / "burst.log"));
+    std::vector<std::vector<int>> next(kBursts, std::vector<int>(kThreads, 0));
+    std::string text;
+    int count = 0;
+    while (std::getline(file, text)) {
+        int b = -1, t = -1, i = -1;
+        char end[4] = {};
+        ASSERT_EQ(std::sscanf(text.c_str(), "b%d t%d %d %3s", &b, &t, &i, end), 4) << text;
+        ASSERT_TRUE(b >= 0 && b < kBursts && t >= 0 && t < kThreads) << text;
+        EXPECT_EQ(i, next[b][t]++) << text;
+        EXPECT_STREQ(end, "end");
+        ++count;
+    }
+    EXPECT_EQ(count, kBursts * kThreads * kLines);
+}
+
 TEST_F(OMLogTest, WriterDropsNullAndReportsUnownedBuffers) {
     OMLog_Init(1);
     ASSERT_TRUE(OMLog_SetFilePath(0, PathOf("stray.log").c_str()));
@@ -410,9 +464,14 @@ TEST_F(OMLogTest, UnInitWhileOtherThreadsLog) {
     OMLog_SetCallBack(
         1, [](unsigned int, int, const char*) { ++delivered; }, true);
     std::thread workers[] = {std::thread(work), std::thread(work)};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    // Enough cycles to race the writers, however slow the machine: at least
+    // 20 and a fifth of a second's worth, bounded by a generous deadline.
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(20);
     int cycles = 0;
-    for (; std::chrono::steady_clock::now() < deadline; ++cycles) {
+    for (; std::chrono::steady_clock::now() < deadline &&
+           (cycles < 20 || std::chrono::steady_clock::now() < start + std::chrono::milliseconds(200));
+         ++cycles) {
         OMLog_UnInit();
         std::this_thread::yield();
         OMLog_Init(2);
@@ -426,7 +485,7 @@ TEST_F(OMLogTest, UnInitWhileOtherThreadsLog) {
     dup2(savedOut, STDOUT_FILENO);
     close(savedOut);
     close(devNull);
-    EXPECT_GT(cycles, 10);
+    EXPECT_GE(cycles, 20);
     EXPECT_GT(delivered.load(), 0);
 
     // A revived channel is a whole channel again.

@@ -84,18 +84,22 @@ public:
 };
 
 // One instantiation per channel, each with its own senders, receivers, packet
-// record and locks. Lock order: ms_safe_Send or ms_safe_Receive (never both)
-// before ms_safe_PacketInfo. Receivers are called under ms_safe_Receive, so a
-// receiver may send from inside a delivery but registration from another
-// thread waits until the delivery has finished.
+// record and locks. The locks guard the lists only: senders and receivers are
+// called with no lock held, so a receiver may send and a sender may report a
+// close from inside a call, on any thread. Senders may therefore be called by
+// several threads at once. Removing a receiver or replacing a sender waits
+// until other threads have left it (not the calling thread's own calls), so
+// its owner may free it once the call returns.
 template <typename Category, typename Sender, typename Receiver>
 class CROSSWAY_EXPORT IQVInter_ProtoBase {
 public:
-    // Null unregisters: the category then refuses every send.
+    // Null unregisters: the category then refuses every send. Returns once no
+    // other thread is inside the replaced sender.
     static void SetImpl_Sender(Category category, Sender* pSender);
     // Null or already registered: failed check, false.
     static bool AddImpl_Receiver(Receiver* pReceiver);
     // Null or not registered: failed check, false. The others keep their order.
+    // Returns once no other thread is inside the receiver.
     static bool RemoveImpl_Receiver(Receiver* pReceiver);
 
 protected:
@@ -104,14 +108,16 @@ protected:
     static bool IsReplayPackOK(unsigned nConnID, unsigned nSerialNo, bool bErase);
     static void CloseEraseAllPack(unsigned nConnID);
 
-    // Under ms_safe_Send: calls `call(sender)` on the category's sender and
+    // Calls `call(sender)` on the category's sender, with no lock held, and
     // records the packet it reports. Defined where the channels are built.
     template <typename Call>
     static bool SendThrough(Category category, unsigned* pConnID, unsigned* pSerialNo, Call&& call);
-    // Under ms_safe_Receive: calls `call(receiver)` on every receiver still
-    // registered, in registration order; true when at least one took it.
-    template <typename Call>
-    static bool DeliverToReceivers(Call&& call);
+    // Runs `underLock()` under ms_safe_Receive, then calls `call(receiver)`,
+    // with no lock held, on every receiver of a copy of the list that is
+    // still registered when its turn comes, in registration order; true when
+    // at least one took it.
+    template <typename Call, typename UnderLock>
+    static bool DeliverToReceivers(Call&& call, UnderLock&& underLock);
     // A reply to a recorded packet forgets it, sets *pNetStatus (when given)
     // and goes to every receiver; any other reply is dropped with false.
     static bool DeliverReply(unsigned nCmd, unsigned nConnID, unsigned nSerialNo, QV_ProtoRet nRet,
@@ -127,10 +133,18 @@ protected:
     static OMCriticalSection ms_safe_PacketInfo;
 };
 
-extern template class IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender,
-                                         QVInter_TCPProtoReceiver>;
-extern template class IQVInter_ProtoBase<QV_HTTPProtoCategory, QVInter_HTTPProtoSender,
-                                         QVInter_HTTPProtoReceiver>;
+// Clang gives an instantiation the narrowest visibility of its arguments (the
+// category enums are hidden), so the two instantiations name their export
+// themselves there; GCC takes it from the template.
+#if defined(__clang__)
+#define CROSSWAY_INSTANTIATION_EXPORT CROSSWAY_EXPORT
+#else
+#define CROSSWAY_INSTANTIATION_EXPORT
+#endif
+extern template class CROSSWAY_INSTANTIATION_EXPORT
+    IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender, QVInter_TCPProtoReceiver>;
+extern template class CROSSWAY_INSTANTIATION_EXPORT
+    IQVInter_ProtoBase<QV_HTTPProtoCategory, QVInter_HTTPProtoSender, QVInter_HTTPProtoReceiver>;
 
 class CROSSWAY_EXPORT IQVInter_TCPProto
     : public IQVInter_ProtoBase<QV_TCPProtoCategory, QVInter_TCPProtoSender,

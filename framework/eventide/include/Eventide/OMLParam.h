@@ -26,6 +26,12 @@ public:
     const char* GetExParamAsStr() const { return m_pExParam; }
     const char* GetExDataAsStr() const { return m_pExData; }
 
+    // For blocks that hold a secret (a login token): both blocks are then
+    // wiped whenever they are freed or replaced, in this object and in every
+    // copy made of it (copies carry the mark).
+    void MarkSecret() { m_bSecret = true; }
+    bool IsSecret() const { return m_bSecret; }
+
     bool Flag = true;
     std::int64_t P1 = 0;
     std::int64_t P2 = 0;
@@ -39,4 +45,5 @@ private:
     std::int32_t m_nExParamLen = 0;
     char* m_pExData = nullptr;
     std::int32_t m_nExDataLen = 0;
+    bool m_bSecret = false;
 };

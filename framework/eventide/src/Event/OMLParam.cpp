@@ -1,3 +1,4 @@
+#include <Bedrock/OMCrypt.h>
 #include <Bedrock/OMWarn.h>
 #include <Eventide/OMLParam.h>
 
@@ -5,15 +6,20 @@
 
 namespace {
 
+void FreeBlock(char* buf, std::int32_t len, bool wipe) {
+    if (wipe && buf && len > 0) OM::SecureWipe(buf, static_cast<std::size_t>(len));
+    delete[] buf;
+}
+
 // The new bytes are copied before the old block is freed: `data` may point
-// into that block.
-void AssignBlock(char*& buf, std::int32_t& len, const void* data, int n) {
+// into that block. `wipeOld`: the old block held a secret.
+void AssignBlock(char*& buf, std::int32_t& len, const void* data, int n, bool wipeOld) {
     char* fresh = nullptr;
     if (data && n > 0) {
         fresh = new char[static_cast<std::size_t>(n)];
         std::memcpy(fresh, data, static_cast<std::size_t>(n));
     }
-    delete[] buf;
+    FreeBlock(buf, len, wipeOld);
     buf = fresh;
     len = fresh ? n : 0;
 }
@@ -39,22 +45,24 @@ OMLParam& OMLParam::operator=(const OMLParam& other) {
     P4 = other.P4;
     P5 = other.P5;
     Value = other.Value;
-    AssignBlock(m_pExParam, m_nExParamLen, other.m_pExParam, other.m_nExParamLen);
-    AssignBlock(m_pExData, m_nExDataLen, other.m_pExData, other.m_nExDataLen);
+    const bool wipeOld = m_bSecret;
+    m_bSecret = other.m_bSecret;
+    AssignBlock(m_pExParam, m_nExParamLen, other.m_pExParam, other.m_nExParamLen, wipeOld);
+    AssignBlock(m_pExData, m_nExDataLen, other.m_pExData, other.m_nExDataLen, wipeOld);
     return *this;
 }
 
 OMLParam::~OMLParam() {
-    delete[] m_pExParam;
-    delete[] m_pExData;
+    FreeBlock(m_pExParam, m_nExParamLen, m_bSecret);
+    FreeBlock(m_pExData, m_nExDataLen, m_bSecret);
 }
 
 void OMLParam::SetExParam(const void* data, int len) {
-    AssignBlock(m_pExParam, m_nExParamLen, data, len);
+    AssignBlock(m_pExParam, m_nExParamLen, data, len, m_bSecret);
 }
 
 void OMLParam::SetExData(const char* data, int len) {
-    AssignBlock(m_pExData, m_nExDataLen, data, len);
+    AssignBlock(m_pExData, m_nExDataLen, data, len, m_bSecret);
 }
 
 const char* OMLParam::GetExParam(int* len) const {

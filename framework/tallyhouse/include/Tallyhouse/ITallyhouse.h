@@ -7,6 +7,8 @@
 #include <Tallyhouse/TallyhouseExport.h>
 
 #include <cstdint>
+#include <new>
+#include <type_traits>
 
 class OMLParam;
 
@@ -55,11 +57,14 @@ public:
     static void ClearCNTradeAccAllData(std::uint64_t nAccID);
 
     // Frees an array handed out by a Get...List operation; null is ignored.
+    // Those arrays are raw storage (operator new[]) holding plain records, so
+    // both forms free them the same way; never free one with delete[].
     template <typename T>
     static void DeleteArr(T* array) {
-        delete[] array;
+        static_assert(std::is_trivially_destructible_v<T>, "handed-out arrays hold plain records");
+        ::operator delete[](const_cast<std::remove_cv_t<T>*>(array));
     }
-    // For arrays of plain records that reach here as void* only.
+    // For arrays that reach here as void* only.
     static void DeleteArr(void* array);
 
     static bool RegisterCallBack_IPCSetData(QV_IPCSetDataFunc callback);

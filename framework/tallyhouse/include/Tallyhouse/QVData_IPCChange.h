@@ -21,7 +21,8 @@ constexpr std::uint32_t kIPCChangeMaxPiece = 0x100000;
 // Largest ExData a receiver accepts by default.
 constexpr std::uint32_t kIPCChangeMaxTotal = 256u * 1024u * 1024u;
 
-// The pieces of one change, in sending order.
+// The pieces of one change, in sending order. The pieces of a secret change
+// (param.IsSecret()) hold the secret: wipe them (OM::SecureWipe) once sent.
 TALLYHOUSE_EXPORT std::vector<std::string> QVData_EncodeIPCChange(std::uint64_t changeId,
                                                                   const QV_IPCSetDataModule& module,
                                                                   const OMLParam& param);
@@ -40,7 +41,9 @@ public:
     QVData_IPCChangeAssembler(const QVData_IPCChangeAssembler&) = delete;
     QVData_IPCChangeAssembler& operator=(const QVData_IPCChangeAssembler&) = delete;
 
-    // On Complete, module and param receive the change.
+    // On Complete, module and param receive the change. Memory grows with the
+    // pieces received. A change of the account-list module carries the login
+    // token: its bytes are wiped when they go and the param is marked secret.
     QV_IPCChangeFeed Feed(const char* piece, std::size_t len, QV_IPCSetDataModule* module, OMLParam* param);
 
 private:

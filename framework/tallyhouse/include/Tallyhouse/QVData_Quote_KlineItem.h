@@ -56,8 +56,14 @@ public:
     Qdt_Quote_KlinePoint(const Qdt_Quote_KlinePoint&) = default;
     Qdt_Quote_KlinePoint& operator=(const Qdt_Quote_KlinePoint&) = default;
 
-    // Every field exactly equal.
-    bool operator==(const Qdt_Quote_KlinePoint& o) const;
+    // Every field exactly equal. Inline: merges and pushes compare every
+    // point they touch.
+    bool operator==(const Qdt_Quote_KlinePoint& o) const {
+        return Qdt_Quote_KlineBaseItem::operator==(o) && bBlank == o.bBlank && fOpen == o.fOpen && fHigh == o.fHigh &&
+               fLow == o.fLow && fClose == o.fClose && fLastClose == o.fLastClose && fVolume == o.fVolume &&
+               fTurnover == o.fTurnover && fTurnoverRate == o.fTurnoverRate && fPE == o.fPE && fSV == o.fSV &&
+               fSTR == o.fSTR && fIV == o.fIV;
+    }
     bool operator!=(const Qdt_Quote_KlinePoint& o) const { return !(*this == o); }
     void GetContent(bool* blank, double* open, double* high, double* low, double* close, double* lastClose,
                     double* volume, double* turnover, double* turnoverRate, double* pe, double* sv, double* str,

@@ -129,25 +129,17 @@ bool TimesAlign(const std::vector<T*>& target, std::size_t targetFirst, const st
 
 }  // namespace qv_kline_detail
 
-// Joins source (read only) into target without ever reordering target. The
-// whole source is checked before anything is written, so a refused merge
-// leaves target exactly as it was. A source that overlaps target only partly
-// (sharing neither end and not spanning it) is refused.
+// MergeItemVectorSteadily once both vectors are known to be in order
+// (IsItemVectorInOrder): a cache that only ever changes through these merges
+// stays in order, so its owner checks each incoming source once and skips the
+// pass over the whole cache, which costs more than the merge itself.
 template <typename T>
-bool MergeItemVectorSteadily(std::vector<T*>* target, const std::vector<T*>* source,
-                             Qdt_Quote_KlineTimeRange* changed) {
+bool MergeOrderedItemVectorSteadily(std::vector<T*>* target, const std::vector<T*>* source,
+                                    Qdt_Quote_KlineTimeRange* changed) {
     using namespace qv_kline_detail;
     Qdt_Quote_KlineTimeRange range;
     if (changed) *changed = range;
     if (!target || !source) {
-        OM_WARN();
-        return false;
-    }
-    if ((!target->empty() && !target->front()) || (!source->empty() && !source->front())) {
-        OM_WARN();
-        return false;
-    }
-    if (!IsItemVectorInOrder(target) || !IsItemVectorInOrder(source)) {
         OM_WARN();
         return false;
     }
@@ -228,8 +220,14 @@ bool MergeItemVectorSteadily(std::vector<T*>* target, const std::vector<T*>* sou
             OM_WARN();
             return false;
         }
-        if (!CopyRange(*source, 0, source->size(), &copies)) return false;
-        FreeItemVector(target);
+        // The cached items are reused for the source's first ones; only the
+        // rest is allocated (first, so a failure changes nothing), and
+        // cached items beyond the source's count are freed.
+        const std::size_t kept = std::min(target->size(), source->size());
+        if (!CopyRange(*source, kept, source->size(), &copies)) return false;
+        for (std::size_t n = 0; n < kept; ++n) *(*target)[n] = *(*source)[n];
+        for (std::size_t n = kept; n < target->size(); ++n) delete (*target)[n];
+        target->resize(kept);
         target->insert(target->end(), copies.begin(), copies.end());
     } else if (t1 < s0) {
         if (!CopyRange(*source, 0, source->size(), &copies)) return false;
@@ -245,4 +243,27 @@ bool MergeItemVectorSteadily(std::vector<T*>* target, const std::vector<T*>* sou
     range = {s0, s1};
     if (changed) *changed = range;
     return true;
+}
+
+// Joins source (read only) into target without ever reordering target. The
+// whole source is checked before anything is written, so a refused merge
+// leaves target exactly as it was. A source that overlaps target only partly
+// (sharing neither end and not spanning it) is refused.
+template <typename T>
+bool MergeItemVectorSteadily(std::vector<T*>* target, const std::vector<T*>* source,
+                             Qdt_Quote_KlineTimeRange* changed) {
+    if (changed) *changed = Qdt_Quote_KlineTimeRange();
+    if (!target || !source) {
+        OM_WARN();
+        return false;
+    }
+    if ((!target->empty() && !target->front()) || (!source->empty() && !source->front())) {
+        OM_WARN();
+        return false;
+    }
+    if (!IsItemVectorInOrder(target) || !IsItemVectorInOrder(source)) {
+        OM_WARN();
+        return false;
+    }
+    return MergeOrderedItemVectorSteadily(target, source, changed);
 }

@@ -349,7 +349,7 @@ void IQVData_Qot_SecQot::DeleteTickerList(Qdt_Qot_SecQot_Ticker* tickers) {
     // The array is the caller's either way: free it even when the store is
     // gone, so that a late caller does not leak it.
     if (!ms_pImpl.Exists()) OM_WARN();
-    delete[] tickers;
+    ITallyhouse::DeleteArr(tickers);
 }
 
 // ---- US level-2 lists ----

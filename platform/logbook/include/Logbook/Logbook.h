@@ -71,7 +71,9 @@ public:
 
     // The folder of the log files (UTF-16; '\' or '/' separators). Default:
     // $VL_LOG_DIR, else $XDG_STATE_HOME/vlclient/Logs, else
-    // $HOME/.local/state/vlclient/Logs.
+    // <home>/.local/state/vlclient/Logs with <home> from $HOME or, when that
+    // is unset, the password database (no folder at all: no log file).
+    // Folders the manager creates are 0700, log files 0600.
     static void SetLogFolder(const char16_t* folder);
     // The file is "<prefix>_<tab id>.log" in the log folder, so that the
     // processes of one run share a prefix and differ by tab id. Without a

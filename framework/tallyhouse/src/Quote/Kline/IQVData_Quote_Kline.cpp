@@ -184,10 +184,14 @@ bool IQVData_Quote_Kline::GetIncrementalRequestForLatestTradeDay(std::uint64_t t
     return series->GetIncrementalRequestForLatestTradeDay(time, request);
 }
 
+// The update results are 280-byte records: each function below builds its
+// one result in place and returns only it, so none is copied on the way out.
+#define QV_KLINE_STORE_OR_RETURN_RESULT(result) QV_KLINE_STORE_OR_RETURN(result)
+
 Qdt_Quote_KlineUpdateResult IQVData_Quote_Kline::UpdateWithResponsePacket(const Qdt_Quote_KlineRspBasePacket* response,
                                                                           QV_Quote_KlineDataUpdateStrategy strategy) {
-    QV_KLINE_STORE_OR_RETURN(Qdt_Quote_KlineUpdateResult());
     Qdt_Quote_KlineUpdateResult result;
+    QV_KLINE_STORE_OR_RETURN_RESULT(result);
     if (!response) {
         OM_WARN();
         result.Set(QV_Quote_KlineDataUpdate_InvalidInput, "rspPacket is nullptr.");
@@ -200,14 +204,15 @@ Qdt_Quote_KlineUpdateResult IQVData_Quote_Kline::UpdateWithResponsePacket(const 
         response->stDataIdentifier.PrintLog(QV_LogLevel_Warning);
         return result;
     }
-    return series->UpdateWithResponsePacket(response, strategy);
+    result = series->UpdateWithResponsePacket(response, strategy);
+    return result;
 }
 
 Qdt_Quote_KlineUpdateResult IQVData_Quote_Kline::UpdateWithPushItem(const Qdt_Quote_KlineDataIdentifier& id,
                                                                     const Qdt_Quote_KlineBaseItem& item,
                                                                     Qdt_Quote_KlineBaseItem& merged) {
-    QV_KLINE_STORE_OR_RETURN(Qdt_Quote_KlineUpdateResult());
     Qdt_Quote_KlineUpdateResult result;
+    QV_KLINE_STORE_OR_RETURN_RESULT(result);
     QVData_Quote_KlineBase* series = ms_pImpl->GetData(id, false, nullptr);
     if (!series) {
         result.Set(QV_Quote_KlineDataUpdate_Failure, "GetData(dataIdentifier) is nullptr.");

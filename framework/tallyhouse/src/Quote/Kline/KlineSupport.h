@@ -5,9 +5,11 @@
 #include <Tallyhouse/QVData_Quote_KlineDefine.h>
 #include <Tallyhouse/QVData_Quote_KlineItemVector.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,31 @@ bool ReplaceWithCopies(std::vector<T*>& cached, const std::vector<T*>& source, C
     if (!copies) return false;
     clear();
     cached.swap(*copies);
+    return true;
+}
+
+// Makes `cached` hold copies of `source`, reusing the cached items: the
+// items beyond what `cached` holds are copied first, so a failed copy leaves
+// `cached` untouched (false); then the kept items are overwritten in place and
+// the surplus freed. A cache reloaded page by page keeps its memory instead of
+// freeing and allocating every item.
+template <typename T>
+bool ReplaceReusingItems(std::vector<T*>& cached, const std::vector<T*>& source) {
+    const std::size_t keep = std::min(cached.size(), source.size());
+    std::vector<T*> extra;
+    extra.reserve(source.size() - keep);
+    for (std::size_t i = keep; i < source.size(); ++i) {
+        T* copy = new (std::nothrow) T(*source[i]);
+        if (!copy) {
+            FreeItemVector(&extra);
+            return false;
+        }
+        extra.push_back(copy);
+    }
+    for (std::size_t i = 0; i < keep; ++i) *cached[i] = *source[i];
+    for (std::size_t i = keep; i < cached.size(); ++i) delete cached[i];
+    cached.resize(keep);
+    cached.insert(cached.end(), extra.begin(), extra.end());
     return true;
 }
 

@@ -6,8 +6,19 @@
 
 #include <algorithm>
 #include <new>
+#include <type_traits>
+#include <typeinfo>
 
 namespace {
+
+// The exact class costs one type comparison; only another class derived
+// from the point pays for the full cast.
+template <typename Item>
+auto AsPoint(Item* item) {
+    using Point = std::conditional_t<std::is_const_v<Item>, const Qdt_Quote_KlinePoint, Qdt_Quote_KlinePoint>;
+    if (typeid(*item) == typeid(Qdt_Quote_KlinePoint)) return static_cast<Point*>(item);
+    return dynamic_cast<Point*>(item);
+}
 
 bool IsMinuteType(QV_Quote_KlineType type) {
     return type >= QV_Quote_KlineType_1Min && type <= QV_Quote_KlineType_240Min;
@@ -124,10 +135,13 @@ Qdt_Quote_KlineUpdateResult QVData_Quote_Kline::UpdateWithResponsePacket(const Q
     if (!m_vectPoints.empty() &&
         (first > m_vectPoints.back()->GetTime() || last < m_vectPoints.front()->GetTime())) {
         if (qv_kline::ResponseReplacesCache(strategy, first > m_vectPoints.back()->GetTime())) {
-            if (!qv_kline::ReplaceWithCopies(m_vectPoints, *points, [this] { Clear(); })) {
+            if (!qv_kline::ReplaceReusingItems(m_vectPoints, *points)) {
                 result.Set(QV_Quote_KlineDataUpdate_Failure, "CopyItemVector failed.");
                 return result;
             }
+            // What Clear() resets besides the points.
+            m_bRemoteHasOlder = true;
+            m_nRemoteOldestTime = 0;
             UpdateDataStructureSequence();
             result.enResult = QV_Quote_KlineDataUpdate_Changed;
             result.stRange = {m_vectPoints.front()->GetTime(), m_vectPoints.back()->GetTime()};
@@ -139,7 +153,9 @@ Qdt_Quote_KlineUpdateResult QVData_Quote_Kline::UpdateWithResponsePacket(const Q
 
     const std::size_t countBefore = m_vectPoints.size();
     Qdt_Quote_KlineTimeRange range;
-    if (!MergeItemVectorSteadily(&m_vectPoints, points, &range)) {
+    // The answer was checked above and the cache keeps its order by
+    // construction: neither needs another pass.
+    if (!MergeOrderedItemVectorSteadily(&m_vectPoints, points, &range)) {
         result.Set(QV_Quote_KlineDataUpdate_Failure, "MergeItemVectorSteadily failed.");
         return result;
     }
@@ -155,14 +171,19 @@ Qdt_Quote_KlineUpdateResult QVData_Quote_Kline::UpdateWithResponsePacket(const Q
 
 QV_Quote_KlineDataUpdateResult QVData_Quote_Kline::UpdateWithPushItem(const Qdt_Quote_KlineBaseItem& item,
                                                                       Qdt_Quote_KlineBaseItem& merged) {
-    const auto* push = dynamic_cast<const Qdt_Quote_KlinePoint*>(&item);
-    auto* out = dynamic_cast<Qdt_Quote_KlinePoint*>(&merged);
+    const auto* push = AsPoint(&item);
+    auto* out = AsPoint(&merged);
     if (!push || !out) {
         OM_WARN();
         return QV_Quote_KlineDataUpdate_InvalidInput;
     }
+    // Nearly every push updates the newest point: look there before searching.
     std::size_t i = 0;
-    if (!FindItemIndexByTime(&m_vectPoints, push->GetTime(), &i)) return QV_Quote_KlineDataUpdate_TimeNotFound;
+    if (!m_vectPoints.empty() && push->GetTime() != 0 && m_vectPoints.back()->GetTime() == push->GetTime()) {
+        i = m_vectPoints.size() - 1;
+    } else if (!FindItemIndexByTime(&m_vectPoints, push->GetTime(), &i)) {
+        return QV_Quote_KlineDataUpdate_TimeNotFound;
+    }
     for (std::size_t k = i, steps = 0; k-- > 0 && steps < 10; ++steps) {
         if (m_vectPoints[k]->bBlank) return QV_Quote_KlineDataUpdate_BlankBefore;
     }

@@ -1,26 +1,23 @@
 #include <Tallyhouse/IQVData_Trd_AccList.h>
 
 #include "QVData_Log.h"
+#include "Trade/Comm/LoginResultJson.h"
 #include "Trade/Comm/TrdStoreSupport.h"
 
+#include <Bedrock/OMCrypt.h>
 #include <Bedrock/OMEncode.h>
 
-#include <json/json.h>
-
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 using namespace qv_trade;
 
 namespace {
 
-// Overwrites a secret before its memory goes back to the heap.
-void Wipe(std::string& secret) {
-    volatile char* p = secret.data();
-    for (std::size_t i = 0; i < secret.size(); ++i) p[i] = 0;
-    secret.clear();
-}
+using OM::SecureWipe;
 
 // Market filter of the list getters: a set holding 0 passes everything.
 bool Passes(const std::set<QV_AccMarket>& markets, std::int32_t market) {
@@ -53,10 +50,10 @@ public:
     void Clear() {
         OMCriticalSectionAutoEL guard(&m_lock);
         m_accLists.Clear();
-        for (auto& entry : m_ciphers) Wipe(entry.second);
+        for (auto& entry : m_ciphers) SecureWipe(entry.second);
         m_ciphers.clear();
         m_lockStates.clear();
-        for (auto& entry : m_pingAn) Wipe(entry.second.loginToken);
+        for (auto& entry : m_pingAn) SecureWipe(entry.second.loginToken);
         m_pingAn.clear();
     }
 
@@ -68,12 +65,20 @@ public:
     std::map<std::uint64_t, Qdt_Trd_LoginRetInfo_PingAn> m_pingAn;         // by account id
     QVData_Trd_AccListDataBase<Qdt_Trd_FundAccItem> m_fundLists{&m_lock};  // by user id
 
-    void SetCipher(std::uint64_t accountId, std::string cipher) {
+    // Copied straight into the stored (wiped) string: no temporary copy of
+    // the cipher is made, so none is left behind.
+    void SetCipher(std::uint64_t accountId, const char* data, std::size_t len) {
         OMCriticalSectionAutoEL guard(&m_lock);
         std::string& stored = m_ciphers[accountId];
-        Wipe(stored);
-        stored = std::move(cipher);
-        Wipe(cipher);
+        SecureWipe(stored);
+        if (data && len > 0) stored.assign(data, len);
+    }
+
+    // The old token is wiped before its buffer is reused or freed.
+    Qdt_Trd_LoginRetInfo_PingAn& LoginResultSlot(std::uint64_t accountId) {
+        Qdt_Trd_LoginRetInfo_PingAn& slot = m_pingAn[accountId];
+        SecureWipe(slot.loginToken);
+        return slot;
     }
 
     // Empty when the account has no cipher.
@@ -161,7 +166,7 @@ void IQVData_Trd_AccList::SetAccTrdLockState(std::uint64_t accountId, bool locke
     QV_DATA_REQUIRE_IMPL();
     QV_DATA_REQUIRE_OUT(accountId, );
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    if (locked) ms_pImpl->SetCipher(accountId, std::string());
+    if (locked) ms_pImpl->SetCipher(accountId, nullptr, 0);
     ms_pImpl->m_lockStates[accountId] = locked;
 }
 
@@ -180,7 +185,7 @@ void IQVData_Trd_AccList::SetAccCipher(std::uint64_t accountId, const char* data
                           " DataLen=" + std::to_string(len));
     QV_DATA_REQUIRE_IMPL();
     QV_DATA_REQUIRE_OUT(accountId, );
-    ms_pImpl->SetCipher(accountId, (data && len > 0) ? std::string(data, static_cast<std::size_t>(len)) : std::string());
+    ms_pImpl->SetCipher(accountId, data, len > 0 ? static_cast<std::size_t>(len) : 0);
 }
 
 int IQVData_Trd_AccList::GetAccCipher(std::uint64_t accountId, char* buf) {
@@ -206,25 +211,23 @@ bool IQVData_Trd_AccList::GetAccCipherBase64(std::uint64_t accountId, char* out)
     int len = 0;
     ms_pImpl->CopyCipher(accountId, cipher, &len);
     const bool ok = len > 0 && OM::Base64_Encode(cipher, len, out, kCipherBufLen) > 0;
-    volatile char* wipe = cipher;
-    for (int i = 0; i < len; ++i) wipe[i] = 0;
+    SecureWipe(cipher, sizeof cipher);
     return ok;
 }
 
 void IQVData_Trd_AccList::SetLoginRetInfoPingAn(std::uint64_t accountId, const Qdt_Trd_LoginRetInfo_PingAn& info) {
-    Json::Value root(Json::objectValue);
-    root["LoginToken"] = info.loginToken;
-    root["UserCode"] = info.userCode;
-    root["Branch"] = info.branch;
-    root["MainFundID"] = info.mainFundId;
-    const std::string text = Json::FastWriter().write(root);
-    OMLParam param(static_cast<std::int64_t>(accountId), 0, static_cast<std::int64_t>(text.size()), 0, 0);
-    param.SetExData(text.data(), static_cast<int>(text.size()));
-    Forward(QV_IPCSetDataModule_TrdAccList, param);
+    std::string text = LoginResultToJson(info);
+    {
+        OMLParam param(static_cast<std::int64_t>(accountId), 0, static_cast<std::int64_t>(text.size()), 0, 0);
+        param.MarkSecret();
+        param.SetExData(text.data(), static_cast<int>(text.size()));
+        Forward(QV_IPCSetDataModule_TrdAccList, param);
+    }
+    SecureWipe(text);
 
     QV_DATA_REQUIRE_IMPL();
     OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    ms_pImpl->m_pingAn[accountId] = info;
+    ms_pImpl->LoginResultSlot(accountId) = info;
 }
 
 bool IQVData_Trd_AccList::GetLoginRetInfoPingAn(std::uint64_t accountId, Qdt_Trd_LoginRetInfo_PingAn* out) {
@@ -245,22 +248,15 @@ bool IQVData_Trd_AccList::OnIPCSetData_SetLoginRetInfoPingAn(const OMLParam& par
     // The text travels without a terminating zero: read it by its length.
     int len = 0;
     const char* text = param.GetExData(&len);
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value root;
-    std::string errors;
-    if (!text || len <= 0 || !reader->parse(text, text + len, &root, &errors) || !root.isObject()) {
+    OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
+    const auto account = static_cast<std::uint64_t>(param.P1);
+    const bool known = ms_pImpl->m_pingAn.count(account) > 0;
+    Qdt_Trd_LoginRetInfo_PingAn& slot = ms_pImpl->m_pingAn[account];
+    if (!text || len <= 0 || !LoginResultFromJson(text, static_cast<std::size_t>(len), &slot)) {
+        if (!known) ms_pImpl->m_pingAn.erase(account);
         OM_WARN();
         OM_WARN();
         return false;
     }
-    auto member = [&](const char* name) {
-        const Json::Value& v = root[name];
-        return v.isString() ? v.asString() : std::string();
-    };
-    Qdt_Trd_LoginRetInfo_PingAn info{member("LoginToken"), member("UserCode"), member("Branch"), member("MainFundID")};
-    OMCriticalSectionAutoEL guard(&ms_pImpl->m_lock);
-    ms_pImpl->m_pingAn[static_cast<std::uint64_t>(param.P1)] = info;
     return true;
 }

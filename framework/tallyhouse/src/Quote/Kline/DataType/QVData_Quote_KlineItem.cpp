@@ -19,13 +19,6 @@ std::string Qdt_Quote_KlineBaseItem::GetDebugTimeString() const {
     return qv_kline::TimeText(m_nTime, m_nTimeZone) + " UTC:" + std::to_string(m_nTimeZone);
 }
 
-bool Qdt_Quote_KlinePoint::operator==(const Qdt_Quote_KlinePoint& o) const {
-    return Qdt_Quote_KlineBaseItem::operator==(o) && bBlank == o.bBlank && fOpen == o.fOpen && fHigh == o.fHigh &&
-           fLow == o.fLow && fClose == o.fClose && fLastClose == o.fLastClose && fVolume == o.fVolume &&
-           fTurnover == o.fTurnover && fTurnoverRate == o.fTurnoverRate && fPE == o.fPE && fSV == o.fSV &&
-           fSTR == o.fSTR && fIV == o.fIV;
-}
-
 void Qdt_Quote_KlinePoint::GetContent(bool* blank, double* open, double* high, double* low, double* close,
                                       double* lastClose, double* volume, double* turnover, double* turnoverRate,
                                       double* pe, double* sv, double* str, double* iv) const {

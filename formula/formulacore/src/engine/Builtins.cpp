@@ -1,0 +1,1240 @@
+#include "engine/Builtins.h"
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "engine/BuiltinsImpl.h"
+#include "engine/FunctionTable.h"
+
+namespace fc {
+
+int Kcall::Arg(int i, Column* c) const {
+    const int pos = first + i;
+    if (pos < 0 || pos >= node.count) return kEvalFail;
+    const int s = ctx.Eval(ctx.program->Kind(node, pos), ctx.program->Value(node, pos), c);
+    if (s == kEvalOk && ctx.anyFailed)
+        for (std::size_t t = 0; t < c->size() && t < failed.size(); ++t)
+            if (IsFailed((*c)[t])) failed[t] = 1;
+    return s;
+}
+
+bool Kcall::ConstArg(int i, double* v) const {
+    const int pos = first + i;
+    if (pos < 0 || pos >= node.count) return false;
+    const int kind = ctx.program->Kind(node, pos);
+    const std::int64_t value = ctx.program->Value(node, pos);
+    if (kind == OpndConst) {
+        *v = PackWord(static_cast<std::uint32_t>(value));
+        return true;
+    }
+    if (kind == OpndParam && value >= 0 &&
+        value < static_cast<std::int64_t>(ctx.program->paramValues.size())) {
+        *v = static_cast<double>(ctx.program->paramValues[static_cast<std::size_t>(value)]);
+        return true;
+    }
+    return false;
+}
+
+void Kcall::StoreOwn(const Column& c) const {
+    if (ownPos <= 0) return;
+    int cat = 0;
+    std::int64_t idx = 0;
+    if (ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx))
+        ctx.vars[{cat, idx}] = c;
+}
+
+int NextRandom(std::uint32_t* state) {
+    *state = *state * 1103515245u + 12345u;
+    return static_cast<int>((*state / 65536u) % 32768u);
+}
+
+namespace {
+
+// ---- same-bar functions ----
+
+template <typename F>
+int Unary1(Kcall& k, F f) {
+    if (k.UserCount() != 1) return kEvalFail;
+    Column x;
+    if (int s = k.Arg(0, &x)) return s;
+    for (int t = 0; t < k.Bars(); ++t) k.out[t] = IsInvalid(x[t]) ? InvalidValue() : f(x[t]);
+    return kEvalOk;
+}
+
+template <typename F>
+int Binary2(Kcall& k, F f) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column a, b;
+    if (int s = k.Arg(0, &a)) return s;
+    if (int s = k.Arg(1, &b)) return s;
+    for (int t = 0; t < k.Bars(); ++t)
+        k.out[t] = (IsInvalid(a[t]) || IsInvalid(b[t])) ? InvalidValue() : f(a[t], b[t]);
+    return kEvalOk;
+}
+
+int KMax(Kcall& k) {
+    return Binary2(k, [](double a, double b) { return b > a ? b : a; });
+}
+int KMin(Kcall& k) {
+    return Binary2(k, [](double a, double b) { return a > b ? b : a; });
+}
+int KMod(Kcall& k) {
+    return Binary2(k, [](double a, double b) {
+        const int h = Whole(RoundHalfAway(b));
+        if (h == 0) return InvalidValue();
+        const int av = Whole(RoundHalfAway(a));
+        if (h == -1) return 0.0;  // INT_MIN % -1 would trap
+        return static_cast<double>(av % h);
+    });
+}
+int KAcos(Kcall& k) {
+    return Unary1(k, [](double x) { return (x < -1 || x > 1) ? InvalidValue() : std::acos(x); });
+}
+int KAsin(Kcall& k) {
+    return Unary1(k, [](double x) { return (x < -1 || x > 1) ? InvalidValue() : std::asin(x); });
+}
+int KAtan(Kcall& k) {
+    return Unary1(k, [](double x) { return std::atan(x); });
+}
+int KCos(Kcall& k) {
+    return Unary1(k, [](double x) { return std::cos(x); });
+}
+int KSin(Kcall& k) {
+    return Unary1(k, [](double x) { return std::sin(x); });
+}
+int KTan(Kcall& k) {
+    return Unary1(k, [](double x) { return std::tan(x); });
+}
+int KExp(Kcall& k) {
+    return Unary1(k, [](double x) { return std::exp(x); });
+}
+int KLn(Kcall& k) {
+    return Unary1(k, [](double x) { return std::log(x); });
+}
+int KLog(Kcall& k) {
+    return Unary1(k, [](double x) { return std::log10(x); });
+}
+int KSqrt(Kcall& k) {
+    return Unary1(k, [](double x) { return x > 0 ? std::sqrt(x) : 0.0; });
+}
+int KAbs(Kcall& k) {
+    return Unary1(k, [](double x) { return std::fabs(x); });
+}
+int KPow(Kcall& k) {
+    return Binary2(k, [](double a, double b) { return std::pow(a, b); });
+}
+int KCeiling(Kcall& k) {
+    return Unary1(k, [](double x) { return std::ceil(x); });
+}
+int KFloor(Kcall& k) {
+    return Unary1(k, [](double x) { return std::floor(x); });
+}
+int KIntpart(Kcall& k) {
+    return Unary1(k, [](double x) { return static_cast<double>(Whole(x)); });
+}
+int KFracpart(Kcall& k) {
+    return Unary1(k, [](double x) { return x - Whole(x); });
+}
+int KRound(Kcall& k) {
+    return Unary1(k, [](double x) { return static_cast<double>(RoundHalfAway(x)); });
+}
+int KSign(Kcall& k) {
+    return Unary1(k, [](double x) { return (x > 0 && !IsZero(x)) ? 1.0 : 0.0; });
+}
+int KNot(Kcall& k) {
+    return Unary1(k, [](double x) { return IsZero(x) ? 1.0 : 0.0; });
+}
+
+int KBetween(Kcall& k) {
+    if (k.UserCount() != 3) return kEvalFail;
+    Column a, b, c;
+    if (int s = k.Arg(0, &a)) return s;
+    if (int s = k.Arg(1, &b)) return s;
+    if (int s = k.Arg(2, &c)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (IsInvalid(a[t]) || IsInvalid(b[t]) || IsInvalid(c[t])) continue;
+        k.out[t] = (a[t] > b[t] && a[t] < c[t]) ? 1.0 : 0.0;
+    }
+    return kEvalOk;
+}
+
+int KRound2(Kcall& k) {
+    return Binary2(k, [](double a, double n) {
+        int d = Whole(n);
+        if (d < 0) d = 0;
+        double v = std::fabs(a) + 5.0 / std::pow(10.0, d + 1);
+        // 10^d by repeated squaring.
+        double p = 1.0, base = 10.0;
+        for (int e = d; e > 0; e >>= 1) {
+            if (e & 1) p *= base;
+            base *= base;
+        }
+        v = std::floor(v * p + 1e-7);
+        v /= p;
+        return a < 0 ? -v : v;
+    });
+}
+
+int KRand(Kcall& k) {
+    if (k.UserCount() != 1) return kEvalFail;
+    Column n;
+    if (int s = k.Arg(0, &n)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (IsInvalid(n[t]) || n[t] < 1) continue;
+        const int bound = Whole(RoundHalfAway(n[t]));
+        const int r = NextRandom(k.ctx.randomState);
+        k.out[t] = static_cast<double>(bound >= 32767 ? r : r % (bound + 1));
+    }
+    return kEvalOk;
+}
+
+int KRgb(Kcall& k) {
+    if (k.UserCount() != 3) return kEvalFail;
+    Column r, g, b;
+    if (int s = k.Arg(0, &r)) return s;
+    if (int s = k.Arg(1, &g)) return s;
+    if (int s = k.Arg(2, &b)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (IsInvalid(r[t]) || IsInvalid(g[t]) || IsInvalid(b[t])) continue;
+        int c[3] = {Whole(r[t]), Whole(g[t]), Whole(b[t])};
+        if (c[0] < 0 || c[1] < 0 || c[2] < 0) continue;
+        for (int& v : c) v = std::min(v, 255);
+        const std::uint32_t word = 0xFF000000u | static_cast<std::uint32_t>(c[2]) << 16 |
+                                   static_cast<std::uint32_t>(c[1]) << 8 |
+                                   static_cast<std::uint32_t>(c[0]);
+        k.out[t] = WordToValue(word);
+    }
+    return kEvalOk;
+}
+
+int KFiller(Kcall& k) {
+    std::fill(k.out.begin(), k.out.end(), 1.0);
+    return kEvalOk;
+}
+
+// ---- conditions and counting ----
+
+int KCross(Kcall& k) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column a, b;
+    if (int s = k.Arg(0, &a)) return s;
+    if (int s = k.Arg(1, &b)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        const double a0 = a[t], b0 = b[t];
+        if (IsInvalid(a0) || IsInvalid(b0)) continue;
+        if (!(a0 > b0)) {
+            k.out[t] = 0.0;
+            continue;
+        }
+        const double a1 = At(a, t - 1), b1 = At(b, t - 1);
+        if (IsInvalid(a1) || IsInvalid(b1)) continue;
+        if (a1 > b1)
+            k.out[t] = 0.0;
+        else if (a1 < b1)
+            k.out[t] = 1.0;
+        else {
+            const double a2 = At(a, t - 2), b2 = At(b, t - 2);
+            if (IsInvalid(a2) || IsInvalid(b2)) continue;
+            k.out[t] = a2 < b2 ? 1.0 : 0.0;
+        }
+    }
+    return kEvalOk;
+}
+
+int KLongcross(Kcall& k) {
+    if (k.UserCount() != 3) return kEvalFail;
+    Column a, b, n;
+    if (int s = k.Arg(0, &a)) return s;
+    if (int s = k.Arg(1, &b)) return s;
+    if (int s = k.Arg(2, &n)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
+        const int c = std::min(Whole(n[t]), t + 1);
+        bool zero = false;
+        for (int j = c; j >= 1; --j) {
+            const double av = At(a, t - j), bv = At(b, t - j);
+            if (IsReserved(av) || IsReserved(bv)) continue;
+            if (!(bv > av)) {
+                zero = true;
+                break;
+            }
+        }
+        if (IsInvalid(a[t]) || IsInvalid(b[t])) {
+            if (!zero) continue;
+        }
+        if (zero) {
+            k.out[t] = 0.0;
+            continue;
+        }
+        k.out[t] = a[t] > b[t] ? 1.0 : 0.0;
+    }
+    return kEvalOk;
+}
+
+int KUpDownNday(Kcall& k, bool up) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    if (int s = k.Arg(1, &n)) return s;
+    WindowState ws;
+    auto rises = [&](double from, double to) { return up ? to > from : to < from; };
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
+        const int r = std::min(Whole(n[t]), t);
+        ws.Advance(t);
+        const double x1 = At(x, t - 1), x0 = x[t];
+        if (IsInvalid(x1) || IsInvalid(x0)) continue;
+        if (!rises(x1, x0)) {
+            k.out[t] = 0.0;
+            ws.Store(t, 0.0);
+            continue;
+        }
+        int e;
+        if (ws.Cached(t)) {
+            e = Whole(ws.prevValue) + 1;
+        } else {
+            e = 1;
+            bool bad = false;
+            for (int i = 2; i <= t; ++i) {
+                const double y = x[t - i];
+                if (IsInvalid(y)) {
+                    bad = true;
+                    break;
+                }
+                if (!rises(y, x[t - i + 1])) break;
+                ++e;
+            }
+            if (bad) continue;
+        }
+        k.out[t] = e >= r ? 1.0 : 0.0;
+        ws.Store(t, e);
+    }
+    return kEvalOk;
+}
+int KUpnday(Kcall& k) {
+    return KUpDownNday(k, true);
+}
+int KDownnday(Kcall& k) {
+    return KUpDownNday(k, false);
+}
+
+int KNday(Kcall& k) {
+    if (k.UserCount() != 3) return kEvalFail;
+    Column a, b, n;
+    if (int s = k.Arg(0, &a)) return s;
+    if (int s = k.Arg(1, &b)) return s;
+    if (int s = k.Arg(2, &n)) return s;
+    WindowState ws;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
+        const int r = std::min(Whole(n[t]), t + 1);
+        ws.Advance(t);
+        if (IsInvalid(a[t]) || IsInvalid(b[t])) continue;
+        if (!(a[t] > b[t])) {
+            k.out[t] = 0.0;
+            ws.Store(t, 0.0);
+            continue;
+        }
+        int e;
+        if (ws.Cached(t)) {
+            e = Whole(ws.prevValue) + 1;
+        } else {
+            e = 1;
+            bool bad = false;
+            for (int i = 1; i <= t; ++i) {
+                if (IsInvalid(a[t - i]) || IsInvalid(b[t - i])) {
+                    bad = true;
+                    break;
+                }
+                if (!(a[t - i] > b[t - i])) break;
+                ++e;
+            }
+            if (bad) continue;
+        }
+        k.out[t] = e >= r ? 1.0 : 0.0;
+        ws.Store(t, e);
+    }
+    return kEvalOk;
+}
+
+int KCountExist(Kcall& k, bool exist) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
+        // Constant window: full counts while it grows, then slide.
+        const int w0 = Whole(nv);
+        int c = 0;
+        for (int t = 0; t < k.Bars(); ++t) {
+            if (k.Stopped(t)) return kEvalFail;
+            if (t < w0) {
+                c += IsTrue(x[t]) ? 1 : 0;  // the growing window's count, one bar more each time
+            } else {
+                c += (IsTrue(x[t]) ? 1 : 0) - (IsTrue(x[t - w0]) ? 1 : 0);
+            }
+            k.out[t] = exist ? (c > 0 ? 1.0 : 0.0) : static_cast<double>(c);
+        }
+        return kEvalOk;
+    }
+    if (int s = k.Arg(1, &n)) return s;
+    WindowState ws;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
+        int c;
+        if (Whole(n[t]) == 1) {
+            c = IsTrue(x[t]) ? 1 : 0;
+        } else {
+            const int w = Window(n[t], t);
+            const bool same = SameWindow(n, t, w);
+            ws.Advance(t);
+            if (ws.Cached(t) && same) {
+                c = Whole(ws.prevValue) + (IsTrue(x[t]) ? 1 : 0) - (IsTrue(At(x, t - w)) ? 1 : 0);
+            } else {
+                c = 0;
+                for (int j = t - w + 1; j <= t; ++j) c += IsTrue(x[j]) ? 1 : 0;
+            }
+            ws.Store(t, c);
+        }
+        k.out[t] = exist ? (c > 0 ? 1.0 : 0.0) : static_cast<double>(c);
+    }
+    return kEvalOk;
+}
+int KCount(Kcall& k) {
+    return KCountExist(k, false);
+}
+int KExist(Kcall& k) {
+    return KCountExist(k, true);
+}
+
+int KEvery(Kcall& k) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    if (int s = k.Arg(1, &n)) return s;
+    WindowState ws;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
+        const int r = std::min(Whole(n[t]), t + 1);
+        ws.Advance(t);
+        if (IsInvalid(x[t])) continue;
+        if (!(std::fabs(x[t] - 1) <= kEps)) {
+            k.out[t] = 0.0;
+            ws.Store(t, 0.0);
+            continue;
+        }
+        int e;
+        if (ws.Cached(t)) {
+            e = Whole(ws.prevValue) + 1;
+        } else {
+            e = 1;
+            for (int i = 1; i <= t; ++i) {
+                const double v = x[t - i];
+                if (!IsInvalid(v) && IsZero(v)) break;
+                ++e;
+            }
+        }
+        k.out[t] = e >= r ? 1.0 : 0.0;
+        ws.Store(t, e);
+    }
+    return kEvalOk;
+}
+
+int KLast(Kcall& k) {
+    if (k.UserCount() != 3) return kEvalFail;
+    Column x, a, b;
+    if (int s = k.Arg(0, &x)) return s;
+    if (int s = k.Arg(1, &a)) return s;
+    if (int s = k.Arg(2, &b)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(a[t]) || IsInvalid(b[t]) || Whole(a[t]) <= 0 || Whole(b[t]) <= 0) continue;
+        const int m = t + 1;
+        const int from = std::min(Whole(a[t]), m), to = std::min(Whole(b[t]), m);
+        if (from < to) continue;
+        double r = 1.0;
+        for (int j = to; j <= from; ++j) {
+            const double v = At(x, t - j);
+            if (!IsInvalid(v) && IsZero(v)) {
+                r = 0.0;
+                break;
+            }
+        }
+        k.out[t] = r;
+    }
+    return kEvalOk;
+}
+
+int KIf(Kcall& k, bool whenTrue) {
+    if (k.UserCount() != 3) return kEvalFail;
+    Column c, a, b;
+    if (int s = k.Arg(0, &c)) return s;
+    if (int s = k.Arg(1, &a)) return s;
+    if (int s = k.Arg(2, &b)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (IsInvalid(c[t])) continue;
+        const bool pick = whenTrue ? IsTrue(c[t]) : IsZero(c[t]);
+        k.out[t] = pick ? a[t] : b[t];
+    }
+    return kEvalOk;
+}
+int KIfT(Kcall& k) {
+    return KIf(k, true);
+}
+int KIfn(Kcall& k) {
+    return KIf(k, false);
+}
+
+int KValuewhen(Kcall& k) {
+    if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
+    Column c, x;
+    if (int s = k.Arg(0, &c)) return s;
+    if (int s = k.Arg(1, &x)) return s;
+    Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (IsInvalid(c[t])) continue;  // nothing stored
+        double r;
+        if (IsTrue(c[t]))
+            r = x[t];
+        else if (k.ctx.rangeFrom < t)
+            r = own[t - 1];
+        else
+            r = InvalidValue();
+        k.out[t] = r;
+        own[t] = r;
+    }
+    k.StoreOwn(own);
+    return kEvalOk;
+}
+
+// ---- window sums and references ----
+
+int KRef(Kcall& k) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 0) {
+        const int back = Whole(nv);
+        const int bars = k.Bars();
+        for (int t = 0; t < bars; ++t) {
+            const int j = t - std::min(back, t + 1);
+            const double v = j >= 0 ? x[j] : InvalidValue();
+            k.out[t] = IsInvalid(v) ? At(x, j + 1) : v;
+        }
+        return kEvalOk;
+    }
+    if (int s = k.Arg(1, &n)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
+        const int j = t - std::min(Whole(n[t]), t + 1);
+        const double v = At(x, j);
+        k.out[t] = IsInvalid(v) ? AtNext(k, x, j + 1) : v;
+    }
+    return kEvalOk;
+}
+
+// SUM with a constant period: full sums while the window grows, then the
+// same incremental steps as the general walk.
+void SumConstant(Kcall& k, const Column& x, int n) {
+    const int bars = k.Bars();
+    double* out = k.out.data();
+    const double* px = x.data();
+    bool prevOk = false;
+    double acc = 0;
+    for (int t = 0; t < bars; ++t) {
+        if (k.Stopped(t)) return;
+        const int w = std::min(n, t + 1);
+        if (prevOk && t >= n) {
+            const double in = px[t];
+            if (!(in == in) && IsInvalid(in)) {
+                prevOk = false;
+                continue;
+            }
+            acc = acc + in;
+            const double old = px[t - w];
+            if (!IsInvalid(old)) acc = acc - old;
+        } else {
+            acc = 0.0;
+            for (int j = t; j >= t - w + 1; --j)
+                if (!IsInvalid(px[j])) acc += px[j];
+            prevOk = true;
+        }
+        out[t] = acc;
+    }
+}
+
+int KSumMular(Kcall& k, bool product) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (!product && k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
+        SumConstant(k, x, Whole(nv));
+        return kEvalOk;
+    }
+    if (int s = k.Arg(1, &n)) return s;
+    WindowState ws;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
+        if (Whole(n[t]) == 1) {
+            k.out[t] = x[t];
+            continue;
+        }
+        const int w = std::min(Whole(n[t]), t + 1);
+        const bool same = t >= 1 && IsNumber(n[t - 1]) && w == std::min(Whole(n[t - 1]), t);
+        ws.Advance(t);
+        double acc;
+        bool full = true;
+        if (ws.Cached(t) && same) {
+            if (IsInvalid(x[t])) continue;  // state unchanged
+            const double leaving = At(x, t - w);
+            if (!product) {
+                acc = ws.prevValue + x[t];
+                if (!IsInvalid(leaving)) acc = acc - leaving;
+                full = false;
+            } else if (IsInvalid(leaving) || !IsZero(leaving)) {
+                acc = ws.prevValue * x[t];
+                if (!IsInvalid(leaving)) acc = acc / leaving;
+                full = false;
+            }
+        }
+        if (full) {
+            acc = product ? 1.0 : 0.0;
+            for (int j = t; j >= t - w + 1; --j) {
+                const double v = x[j];
+                if (IsInvalid(v)) continue;
+                if (!product) {
+                    acc += v;
+                } else if (IsZero(v)) {
+                    acc = 0.0;
+                    break;
+                } else {
+                    acc *= v;
+                }
+            }
+        }
+        ws.Store(t, acc);
+        k.out[t] = acc;
+    }
+    return kEvalOk;
+}
+int KSum(Kcall& k) {
+    return KSumMular(k, false);
+}
+int KMular(Kcall& k) {
+    return KSumMular(k, true);
+}
+
+int KFilter(Kcall& k) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    if (int s = k.Arg(1, &n)) return s;
+    WindowState ws;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(n[t])) continue;
+        const int w = Whole(n[t]);
+        if (w == 0) {
+            k.out[t] = x[t];
+            continue;
+        }
+        ws.Advance(t);
+        if (ws.prevBar == t - 1 && IsNumber(ws.prevValue) && t - Whole(ws.prevValue) <= w) {
+            k.out[t] = 0.0;
+            ws.Store(t, ws.prevValue);
+            continue;
+        }
+        const bool signal = IsInvalid(x[t]) || Whole(x[t]) != 0;
+        k.out[t] = signal ? 1.0 : 0.0;
+        ws.Store(t, signal ? static_cast<double>(t) : InvalidValue());
+    }
+    return kEvalOk;
+}
+
+int KPlaceholder(Kcall& k) {
+    // FILTERX reads its last operand and passes its failure on; all three yield invalid.
+    const int code = static_cast<int>(k.ctx.program->Value(k.node, 0));
+    const int want = code == 135 ? 4 : code == 137 ? 5 : 7;
+    if (k.node.count != want) return kEvalFail;
+    if (code == 135) {
+        Column c;
+        if (int s = k.ctx.Eval(k.ctx.program->Kind(k.node, 3), k.ctx.program->Value(k.node, 3), &c))
+            return s;
+    }
+    return kEvalOk;
+}
+
+int KSumbars(Kcall& k) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, a;
+    if (int s = k.Arg(0, &x)) return s;
+    if (int s = k.Arg(1, &a)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(a[t]) || IsInvalid(x[t])) continue;
+        if (x[t] >= a[t]) {
+            k.out[t] = 1.0;
+            continue;
+        }
+        double sum = 0.0;
+        int count = 0;
+        for (int j = t; j >= 0; --j) {
+            if (IsInvalid(x[j])) break;
+            sum += x[j];
+            ++count;
+            if (sum >= a[t]) {
+                k.out[t] = count;
+                break;
+            }
+        }
+    }
+    return kEvalOk;
+}
+
+int KConst(Kcall& k) {
+    if (k.UserCount() != 1) return kEvalFail;
+    Column x;
+    if (int s = k.Arg(0, &x)) return s;
+    double v = NotComputedValue();
+    for (int j = std::max(k.ctx.rangeFrom, 0); j < k.ctx.dataBars; ++j) v = AtNext(k, x, j);
+    std::fill(k.out.begin(), k.out.end(), v);
+    return kEvalOk;
+}
+
+int KTopLowRange(Kcall& k, bool top) {
+    if (k.UserCount() != 1) return kEvalFail;
+    Column x;
+    if (int s = k.Arg(0, &x)) return s;
+    auto beyond = [top](double a, double b) { return top ? a > b : a < b; };
+    WindowState ws;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        ws.Advance(t);
+        const double v0 = x[t];
+        if (IsInvalid(v0)) continue;
+        int d = 1;
+        if (ws.prevBar == t - 1 && IsNumber(ws.prevValue)) {
+            const double p = At(x, t - 1);
+            if (!IsInvalid(p)) {
+                if (!beyond(v0, p)) {
+                    k.out[t] = 0.0;
+                    ws.Store(t, 1.0);
+                    continue;
+                }
+                d = Whole(ws.prevValue);
+            }
+        }
+        while (d < t + 1) {
+            const double v = x[t - d];
+            if (!IsInvalid(v) && !beyond(v0, v)) break;
+            ++d;
+        }
+        ws.Store(t, d);
+        k.out[t] = d - 1;
+    }
+    return kEvalOk;
+}
+int KToprange(Kcall& k) {
+    return KTopLowRange(k, true);
+}
+int KLowrange(Kcall& k) {
+    return KTopLowRange(k, false);
+}
+
+// ---- window extremes ----
+
+// HHV, LLV and their bar forms. A tie always moves the extreme to the newest
+// bar, on the cached path and in the scan alike.
+// The extreme's bar of the window [t - w + 1, t], newest first on ties; -1
+// when the window holds no valid value.
+template <bool High>
+int ScanExtreme(const double* x, int t, int w) {
+    int at = -1;
+    double best = High ? -DBL_MAX : DBL_MAX;
+    for (int i = 0; i < w; ++i) {
+        const double v = x[t - i];
+        if (IsInvalid(v)) continue;
+        if ((High ? v > best : v < best) || (at < 0 && v == best)) {
+            best = v;
+            at = t - i;
+        }
+    }
+    return at;
+}
+
+// HHV and its family with a constant period: the same steps as the general
+// walk (the window is unchanged from bar n on, and every bar stores).
+template <bool High>
+void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
+    const double* x = col.data();
+    int prevAt = -1;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return;
+        const int w = std::min(n, t + 1);
+        int at = -1;
+        if (t >= n && prevAt >= 0) {
+            const double xt = x[t], xb = x[prevAt];
+            if (!IsInvalid(xt) && (IsInvalid(xb) || !(High ? xb > xt : xb < xt)))
+                at = t;
+            else if (prevAt != t - w)
+                at = prevAt;
+        }
+        if (at < 0) at = ScanExtreme<High>(x, t, w);
+        prevAt = at;
+        if (at >= 0) k.out[t] = bars ? static_cast<double>(t - at) : x[at];
+    }
+}
+
+int KExtreme(Kcall& k, bool high, bool bars) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
+        if (high)
+            ExtremeConstant<true>(k, x, Whole(nv), bars);
+        else
+            ExtremeConstant<false>(k, x, Whole(nv), bars);
+        return kEvalOk;
+    }
+    if (int s = k.Arg(1, &n)) return s;
+    auto better = [high](double a, double b) { return high ? a > b : a < b; };
+    WindowState ws;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
+        if (Whole(n[t]) == 1) {
+            k.out[t] = bars ? 0.0 : x[t];
+            continue;
+        }
+        const int w = Window(n[t], t);
+        const bool same = SameWindow(n, t, w);
+        ws.Advance(t);
+        int at = -1;
+        if (ws.Cached(t) && same) {
+            const int b = Whole(ws.prevValue);
+            const double xt = x[t], xb = At(x, b);
+            if (!IsInvalid(xt) && (IsInvalid(xb) || !better(xb, xt)))
+                at = t;
+            else if (b != t - w)
+                at = b;
+        }
+        if (at < 0) {
+            double best = high ? -DBL_MAX : DBL_MAX;
+            for (int i = 0; i < w; ++i) {
+                const double v = x[t - i];
+                if (IsInvalid(v)) continue;
+                if (better(v, best) || (at < 0 && v == best)) {
+                    best = v;
+                    at = t - i;
+                }
+            }
+        }
+        if (at < 0) {
+            ws.Store(t, InvalidValue());
+            continue;
+        }
+        ws.Store(t, at);
+        k.out[t] = bars ? static_cast<double>(t - at) : x[at];
+    }
+    return kEvalOk;
+}
+int KHhv(Kcall& k) {
+    return KExtreme(k, true, false);
+}
+int KLlv(Kcall& k) {
+    return KExtreme(k, false, false);
+}
+int KHhvbars(Kcall& k) {
+    return KExtreme(k, true, true);
+}
+int KLlvbars(Kcall& k) {
+    return KExtreme(k, false, true);
+}
+
+int KPlace(Kcall& k, bool top) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    if (int s = k.Arg(1, &n)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
+        if (Whole(n[t]) == 1) {
+            k.out[t] = 1.0;
+            continue;
+        }
+        if (IsInvalid(x[t])) continue;
+        const int w = Window(n[t], t);
+        int place = 1;
+        bool bad = false;
+        for (int i = 1; i < w; ++i) {
+            const double v = x[t - i];
+            if (IsInvalid(v)) {
+                bad = true;
+                break;
+            }
+            if (top ? v > x[t] : v < x[t]) ++place;
+        }
+        if (!bad) k.out[t] = place;
+    }
+    return kEvalOk;
+}
+int KHod(Kcall& k) {
+    return KPlace(k, true);
+}
+int KLod(Kcall& k) {
+    return KPlace(k, false);
+}
+
+int KRefv(Kcall& k) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    if (int s = k.Arg(1, &n)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
+        k.out[t] = At(x, t - Whole(n[t]));
+    }
+    return kEvalOk;
+}
+
+int KRefx(Kcall& k) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    if (int s = k.Arg(1, &n)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
+        const std::int64_t j = static_cast<std::int64_t>(t) + Whole(n[t]);
+        k.out[t] = j < k.ctx.totalBars ? AtNext(k, x, static_cast<int>(j)) : InvalidValue();
+    }
+    return kEvalOk;
+}
+
+int KRefxv(Kcall& k) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    if (int s = k.Arg(1, &n)) return s;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
+        const std::int64_t b =
+            std::min<std::int64_t>(static_cast<std::int64_t>(t) + Whole(n[t]), k.ctx.dataBars - 1);
+        double v = AtNext(k, x, static_cast<int>(b));
+        if (IsInvalid(v)) v = x[t];
+        k.out[t] = v;
+    }
+    return kEvalOk;
+}
+
+// ---- moving averages and recursions ----
+
+// MA with a constant period: the same steps as the general walk below (the
+// window never changes length once full), without re-reading the period.
+void MaConstant(Kcall& k, const Column& x, int w) {
+    const int bars = k.Bars();
+    double* out = k.out.data();
+    const double* px = x.data();
+    bool prevOk = false;
+    double sum = 0;
+    for (int t = w - 1; t < bars; ++t) {
+        if (k.Stopped(t)) return;
+        if (prevOk) {
+            const double in = px[t], old = px[t - w];
+            if (!(in == in && old == old) && (IsInvalid(in) || IsInvalid(old))) {
+                prevOk = false;
+                continue;
+            }
+            sum = (sum - old) + in;
+        } else {
+            sum = 0.0;
+            bool bad = false;
+            for (int i = 0; i < w; ++i) {
+                if (IsInvalid(px[t - i])) {
+                    bad = true;
+                    break;
+                }
+                sum += px[t - i];
+            }
+            if (bad) continue;
+            prevOk = true;
+        }
+        out[t] = sum / w;
+    }
+}
+
+int KMa(Kcall& k) {
+    if (k.UserCount() != 2) return kEvalFail;
+    Column x, n;
+    if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
+        MaConstant(k, x, Whole(nv));
+        return kEvalOk;
+    }
+    if (int s = k.Arg(1, &n)) return s;
+    WindowState ws;
+    for (int t = 0; t < k.Bars(); ++t) {
+        if (k.Stopped(t)) return kEvalFail;
+        if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
+        const int w = Whole(n[t]);
+        if (w == 1) {
+            k.out[t] = x[t];
+            continue;
+        }
+        if (t + 1 < w) continue;
+        const bool same = t >= 1 && !IsInvalid(n[t - 1]) && std::min(Whole(n[t - 1]), t) == w;
+        ws.Advance(t);
+        double sum;
+        if (ws.Cached(t) && same) {
+            if (IsInvalid(x[t]) || IsInvalid(x[t - w])) continue;
+            sum = (ws.prevValue - x[t - w]) + x[t];
+        } else {
+            sum = 0.0;
+            bool bad = false;
+            for (int i = 0; i < w; ++i) {
+                if (IsInvalid(x[t - i])) {
+                    bad = true;
+                    break;
+                }
+                sum += x[t - i];
+            }
+            if (bad) continue;
+        }
+        ws.Store(t, sum);
+        k.out[t] = sum / w;
+    }
+    return kEvalOk;
+}
+
+// EMA, SMA, DMA: seeded at rangeFrom; an invalid or not-computed own value
+// of the bar before restarts the recursion from X.
+int KRecursive(Kcall& k, int code) {
+    const int userArgs = code == 141 ? 3 : 2;
+    if (k.UserCount() != userArgs || k.ownPos == 0) return kEvalFail;
+    Column x, p1, p2;
+    if (int s = k.Arg(0, &x)) return s;
+    if (int s = k.Arg(1, &p1)) return s;
+    if (code == 141) {
+        if (int s = k.Arg(2, &p2)) return s;
+    }
+    Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
+    for (int t = 0; t < k.Bars(); ++t) {
+        const double yPrev = t >= 1 ? own[t - 1] : InvalidValue();
+        const bool seed = t <= k.ctx.rangeFrom;
+        double r;
+        if (code == 144) {
+            if (IsInvalid(p1[t]) || Whole(p1[t]) <= 0) continue;
+            const int w = Whole(p1[t]);
+            if (seed)
+                r = x[t];
+            else if (IsInvalid(x[t]))
+                r = InvalidValue();
+            else
+                r = ((w - 1) * (IsReserved(yPrev) ? x[t] : yPrev) + 2 * x[t]) / (w + 1);
+        } else if (code == 141) {
+            if (IsInvalid(p2[t]) || IsInvalid(p1[t])) continue;
+            const int w = Whole(p1[t]);
+            if (w <= 0) continue;
+            const double m = p2[t] > w ? w : p2[t];
+            if (seed)
+                r = x[t];
+            else if (IsInvalid(x[t]))
+                r = InvalidValue();
+            else
+                r = ((w - m) * (IsReserved(yPrev) ? x[t] : yPrev) + m * x[t]) / w;
+        } else {
+            if (IsInvalid(p1[t])) continue;
+            const double a = p1[t] > 0.999999 ? 1.0 : p1[t];
+            if (seed)
+                r = x[t];
+            else if (IsInvalid(x[t]))
+                r = InvalidValue();
+            else
+                r = (1 - a) * (IsReserved(yPrev) ? x[t] : yPrev) + a * x[t];
+        }
+        k.out[t] = r;
+        own[t] = r;
+    }
+    k.StoreOwn(own);
+    return kEvalOk;
+}
+int KEma(Kcall& k) {
+    return KRecursive(k, 144);
+}
+int KSma(Kcall& k) {
+    return KRecursive(k, 141);
+}
+int KDma(Kcall& k) {
+    return KRecursive(k, 148);
+}
+
+}  // namespace
+
+// The table: every code of the engine with its kernel; rows without a
+// kernel refuse the call (status 4).
+const DispatchRow* DispatchTable() {
+    static const DispatchRow rows[kDispatchRows] = {
+        {KMax, 0},
+        {KMin, 1},
+        {KMod, 2},
+        {KAcos, 3},
+        {KAsin, 4},
+        {KAtan, 5},
+        {KCos, 6},
+        {KSin, 7},
+        {KTan, 8},
+        {KExp, 9},
+        {KLn, 10},
+        {KLog, 11},
+        {KSqrt, 12},
+        {KAbs, 13},
+        {KPow, 14},
+        {KCeiling, 15},
+        {KFloor, 16},
+        {KIntpart, 17},
+        {KBetween, 18},
+        {KFracpart, 19},
+        {KRound, 20},
+        {KRound2, 21},
+        {KSign, 22},
+        {KRand, 23},
+        {KCross, 40},
+        {KLongcross, 41},
+        {KUpnday, 42},
+        {KDownnday, 43},
+        {KNday, 44},
+        {KExist, 45},
+        {KEvery, 46},
+        {KLast, 47},
+        {KNot, 48},
+        {KIfT, 70},
+        {KIfn, 71},
+        {KValuewhen, 72},
+        {KDatetoday, 90},
+        {KDaytodate, 91},
+        {KTimetosec, 92},
+        {KSectotime, 93},
+        {KPeriod, 94},
+        {KDate, 95},
+        {KTime, 96},
+        {KTime2, 97},
+        {KYear, 98},
+        {KMonth, 99},
+        {KWeekofyear, 100},
+        {KWeekday, 101},
+        {KDay, 102},
+        {KHour, 103},
+        {KMinute, 104},
+        {KBackset, 110},
+        {KAlignright, 111},
+        {KBarscount, 112},
+        {KBarslast, 113},
+        {KBarsnext, 114},
+        {KBarssincen, 115},
+        {KBarssince, 116},
+        {KCount, 117},
+        {KBarslastcount, 118},
+        {KHhv, 119},
+        {KHhvbars, 120},
+        {KHod, 121},
+        {KLlv, 122},
+        {KLlvbars, 123},
+        {KLod, 124},
+        {KRef, 126},
+        {KRefv, 127},
+        {KRefx, 128},
+        {KRefxv, 129},
+        {KRefdate, 130},
+        {KFiller, 131},
+        {KSum, 132},
+        {KMular, 133},
+        {KFilter, 134},
+        {KPlaceholder, 135},
+        {KFiller, 136},
+        {KPlaceholder, 137},
+        {KPlaceholder, 138},
+        {KSumbars, 139},
+        {KMa, 140},
+        {KSma, 141},
+        {KTma, 142},
+        {KMema, 143},
+        {KEma, 144},
+        {KExpma, 145},
+        {KExpmema, 146},
+        {KWma, 147},
+        {KDma, 148},
+        {KAma, 149},
+        {KXma, 150},
+        {KConst, 151},
+        {KToprange, 152},
+        {KLowrange, 153},
+        {KFindhigh, 154},
+        {KFindhighbars, 155},
+        {KFindlow, 156},
+        {KFindlowbars, 157},
+        {KZtprice, 158},
+        {KDtprice, 159},
+        {KDrawnull, 160},
+        {KBarstatus, 161},
+        {KCurrbarscount, 162},
+        {KTotalbarscount, 163},
+        {KIslastbar, 164},
+        {KTr, 165},
+        {KAvedev, 180},
+        {KDevsq, 181},
+        {KStdp, 182},
+        {KVar, 183},
+        {KStd, 184},
+        {KVarp, 185},
+        {KForcast, 186},
+        {KSlope, 187},
+        {KCovar, 188},
+        {KRelate, 189},
+        {KFiller, 190},
+        {KFiller, 191},
+        {KVolat, 192},
+        {KFiller, 193},
+        {KFiller, 210},
+        {KPeak, 211},
+        {KPeakbars, 212},
+        {KSar, 213},
+        {KSarturn, 214},
+        {KTrough, 215},
+        {KTroughbars, 216},
+        {KFiller, 217},
+        {KFiller, 218},
+        {KFiller, 219},
+        {KFiller, 220},
+        {KFiller, 221},
+        {KZig, 222},
+        {KZiga, 223},
+        {KFiller, 224},
+        {KRgb, 499},
+    };
+    return rows;
+}
+
+int DispatchRowOf(int code) {
+    static const std::array<int, 600> codeToRow = [] {
+        std::array<int, 600> t;
+        t.fill(-1);
+        const DispatchRow* rows = DispatchTable();
+        for (int r = 0; r < kDispatchRows; ++r)
+            if (rows[r].code >= 0 && rows[r].code < 600) t[rows[r].code] = r;
+        return t;
+    }();
+    return (code < 0 || code >= 600) ? -1 : codeToRow[code];
+}
+
+}  // namespace fc

@@ -1,0 +1,52 @@
+#pragma once
+// Built-in functions as column kernels, reached through one dispatch table
+// of 136 rows keyed by function code. A kernel fills the whole result column
+// from its argument columns; the per-call-site state that the bar-by-bar
+// rules keep (window sums, own results) lives in locals of the kernel, which
+// walks the bars in ascending order exactly as the calculator visits them.
+#include "engine/ColumnEval.h"
+
+namespace fc {
+
+struct Kcall {
+    ColumnContext& ctx;
+    const ExprNode& node;
+    Column& out;
+    int first;                           // operand position of the first user argument
+    int ownPos;                          // operand position of the own-result series, 0 when none
+    int statePos;                        // operand position of the state operand, 0 when none
+    std::vector<unsigned char>& failed;  // bars at which an argument failed
+    int Bars() const { return ctx.bars; }
+    int UserCount() const { return node.count - first; }
+    int Arg(int i, Column* c) const;  // user argument i, 0-based
+    void StoreOwn(const Column& c) const;
+    // The value of user argument i when it is the same at every bar (a
+    // literal or a parameter), so a kernel can take its constant-period path.
+    bool ConstArg(int i, double* v) const;
+    // True when a stop was requested; kernels whose bars cost more than a
+    // constant ask every 1024 bars, so a stop lands between column chunks.
+    bool Stopped(int t) const {
+        return (t & 1023) == 0 && ctx.stop && ctx.stop->load(std::memory_order_relaxed);
+    }
+    // Bar t fails alone (status 4 at that bar).
+    void Fail(int t) const {
+        failed[static_cast<std::size_t>(t)] = 1;
+        ctx.anyFailed = true;
+    }
+};
+
+using Kernel = int (*)(Kcall&);
+
+inline constexpr int kDispatchRows = 136;
+struct DispatchRow {
+    Kernel kernel;
+    int code;
+};
+FORMULACORE_EXPORT const DispatchRow* DispatchTable();
+// Row of a code, -1 when the code has no row.
+FORMULACORE_EXPORT int DispatchRowOf(int code);
+
+// Draws the next number 0..32767 of a calculator's own generator.
+int NextRandom(std::uint32_t* state);
+
+}  // namespace fc

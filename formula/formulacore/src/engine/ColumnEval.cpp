@@ -1,0 +1,322 @@
+#include "engine/ColumnEval.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/Builtins.h"
+#include "engine/FunctionTable.h"
+
+namespace fc {
+
+double PackWord(std::uint32_t w) {
+    const std::uint64_t sign = static_cast<std::uint64_t>(w >> 31) << 63;
+    const std::uint32_t exp = (w >> 23) & 0xFFu;
+    std::uint64_t man = w & 0x7FFFFFu;
+    std::uint64_t bits;
+    if (exp == 0xFF) {
+        bits = sign | (0x7FFull << 52) | (man << 29);
+    } else if (exp != 0) {
+        bits = sign | (static_cast<std::uint64_t>(exp - 127 + 1023) << 52) | (man << 29);
+    } else if (man == 0) {
+        bits = sign;
+    } else {
+        // Denormal single: normalise by hand.
+        int p = 22;
+        while (!(man & (1ull << p))) --p;
+        const std::uint64_t e = static_cast<std::uint64_t>(p - 149 + 1023);
+        bits = sign | (e << 52) | ((man << (52 - p)) & ((1ull << 52) - 1));
+    }
+    return std::bit_cast<double>(bits);
+}
+
+std::uint32_t UnpackWord(double v) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    const std::uint32_t sign = static_cast<std::uint32_t>(bits >> 63) << 31;
+    const int e = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t man = bits & ((1ull << 52) - 1);
+    if (e == 0x7FF) return sign | (0xFFu << 23) | static_cast<std::uint32_t>(man >> 29);
+    if (e == 0) return sign;
+    const int fe = e - 1023 + 127;
+    if (fe >= 0xFF) return sign | (0xFFu << 23);
+    if (fe >= 1)
+        return sign | (static_cast<std::uint32_t>(fe) << 23) |
+               static_cast<std::uint32_t>(man >> 29);
+    // Denormal single.
+    const int shift = 29 + (1 - fe);
+    if (shift >= 53) return sign;
+    return sign | static_cast<std::uint32_t>(((1ull << 52) | man) >> shift);
+}
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolColumns = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolColumns = false;
+#else
+constexpr bool kPoolColumns = true;
+#endif
+#else
+constexpr bool kPoolColumns = true;
+#endif
+
+// Set when the thread's cache is gone (thread exit, then static
+// destruction): columns freed after that go straight to the allocator.
+thread_local bool t_cacheGone = false;
+struct BlockCache {
+    std::vector<std::pair<std::size_t, void*>> blocks;
+    ~BlockCache() {
+        t_cacheGone = true;
+        for (auto& b : blocks) ::operator delete(b.second);
+    }
+};
+thread_local BlockCache t_blocks;
+constexpr std::size_t kCachedBlocks = 64;
+constexpr std::size_t kSmallBlock = 4096;  // small blocks are cheap for malloc itself
+}  // namespace
+
+void* TakeColumnBlock(std::size_t bytes) {
+    if (kPoolColumns && bytes >= kSmallBlock && !t_cacheGone) {
+        auto& v = t_blocks.blocks;
+        for (std::size_t i = v.size(); i-- > 0;)
+            if (v[i].first == bytes) {
+                void* p = v[i].second;
+                v[i] = v.back();
+                v.pop_back();
+                return p;
+            }
+    }
+    return ::operator new(bytes);
+}
+
+void GiveColumnBlock(void* p, std::size_t bytes) {
+    if (kPoolColumns && bytes >= kSmallBlock && !t_cacheGone && t_blocks.blocks.size() < kCachedBlocks) {
+        t_blocks.blocks.push_back({bytes, p});
+        return;
+    }
+    ::operator delete(p);
+}
+
+namespace {
+
+constexpr int kOk = 0, kFail = 4;
+
+double Widen(std::int64_t bits) {
+    return PackWord(static_cast<std::uint32_t>(bits));
+}
+
+bool Truth(double v) {
+    return std::fabs(v) > kEps;
+}
+
+double ApplyOp(int op, double a, double b) {
+    switch (op) {
+        case NodeAdd:
+            return a + b;
+        case NodeSub:
+            return a - b;
+        case NodeMul:
+            return a * b;
+        case NodeDiv:
+            return std::fabs(b) <= kEps ? 0.0 : a / b;
+        case NodeAnd:
+            return (Truth(a) && Truth(b)) ? 1.0 : 0.0;
+        case NodeOr:
+            return (Truth(a) || Truth(b)) ? 1.0 : 0.0;
+        case NodeGt:
+            return a - b > kEps ? 1.0 : 0.0;
+        case NodeLt:
+            return b - a > kEps ? 1.0 : 0.0;
+        case NodeEq:
+            return std::fabs(a - b) <= kEps ? 1.0 : 0.0;
+        case NodeGe:
+            return (std::fabs(a - b) <= kEps || a - b > kEps) ? 1.0 : 0.0;
+        case NodeLe:
+            return (std::fabs(a - b) <= kEps || b - a > kEps) ? 1.0 : 0.0;
+        case NodeNe:
+            return std::fabs(a - b) > kEps ? 1.0 : 0.0;
+        case NodeBitOr:
+            return std::bit_cast<double>(std::bit_cast<std::uint64_t>(a) |
+                                         std::bit_cast<std::uint64_t>(b));
+        default:
+            return 0.0;
+    }
+}
+
+// An invalid (or failed) left operand decides alone: the right one is not
+// looked at, so its failure at that bar does not count.
+template <typename F>
+void Combine(const Column& a, const Column& b, Column& out, F f) {
+    const std::size_t n = out.size();
+    const double* pa = a.data();
+    const double* pb = b.data();
+    double* po = out.data();
+    for (std::size_t t = 0; t < n; ++t) {
+        const double x = pa[t], y = pb[t];
+        if (x == x && y == y) {
+            po[t] = f(x, y);  // two numbers: the common case
+        } else if (IsFailed(x) || IsInvalid(x)) {
+            po[t] = x;
+        } else if (IsFailed(y) || IsInvalid(y)) {
+            po[t] = y;
+        } else {
+            po[t] = f(x, y);
+        }
+    }
+}
+
+}  // namespace
+
+int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
+    int cat = 0;
+    std::int64_t idx = 0;
+    if (!program->VarKey(entry, drawTable, &cat, &idx)) return kFail;
+    out->assign(static_cast<std::size_t>(bars), NotComputedValue());
+    if (cat == CatField) {
+        if (idx < 0 || idx >= static_cast<std::int64_t>(program->fieldIds.size())) return kFail;
+        const int code = program->fieldIds[static_cast<std::size_t>(idx)];
+        if (code >= 1 && code <= 500) {
+            if (!source) return kFail;
+            if (columns) {
+                std::vector<unsigned char> has(static_cast<std::size_t>(bars));
+                if (columns->GetColumn(code, 0, bars, out->data(), has.data())) {
+                    for (int t = 0; t < bars; ++t)
+                        if (!has[t]) (*out)[t] = InvalidValue();
+                    return kOk;
+                }
+            }
+            for (int t = 0; t < bars; ++t) {
+                double v = 0;
+                (*out)[t] = source->GetValue(code, t, &v) ? v : InvalidValue();
+            }
+        } else if (code >= 501 && code <= 1000) {
+            if (!stockCache) return kFail;
+            double v = 0;
+            bool ok = false;
+            if (auto it = stockCache->find(code); it != stockCache->end()) {
+                v = it->second;
+                ok = true;
+            } else if (source && source->GetStockValue(code, &v)) {
+                ok = true;
+                if (!IsReserved(v)) (*stockCache)[code] = v;
+            }
+            out->assign(static_cast<std::size_t>(bars), ok ? v : InvalidValue());
+        } else {
+            out->assign(static_cast<std::size_t>(bars), 0.0);
+        }
+        return kOk;
+    }
+    if (auto it = vars.find({cat, idx}); it != vars.end()) *out = it->second;
+    return kOk;
+}
+
+int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTable) {
+    if (stop && stop->load(std::memory_order_relaxed)) return kFail;
+    const std::size_t n = static_cast<std::size_t>(bars);
+    switch (kind) {
+        case OpndEmpty:
+            out->assign(n, 0.0);
+            return kOk;
+        case OpndConst:
+            out->assign(n, Widen(value));
+            return kOk;
+        case OpndString:
+            out->assign(n, Widen(value));
+            return kOk;
+        case OpndParam:
+            if (value < 0 || value >= static_cast<std::int64_t>(program->paramValues.size()))
+                return kFail;
+            out->assign(n,
+                        static_cast<double>(program->paramValues[static_cast<std::size_t>(value)]));
+            return kOk;
+        case OpndVar:
+            return EvalVar(value, drawTable, out);
+        case OpndNode: {
+            if (value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+                return kFail;
+            const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
+            if (node.op == NodeCall || node.op == NodeCallState) return EvalCall(node, out);
+            if (!((node.op >= 0 && node.op <= 11) || node.op == NodeBitOr) || node.count != 2)
+                return kFail;
+            Column a, b;
+            if (int s = Eval(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
+                return s;
+            if (int s = Eval(program->Kind(node, 1), program->Value(node, 1), &b, drawTable))
+                return s;
+            out->resize(n);
+            const int op = node.op;
+            // An invalid left operand decides alone: the right one is not
+            // looked at, so its failure at that bar does not count.
+            for (std::size_t t = 0; t < n; ++t) {
+                const double x = a[t], y = b[t];
+                if (IsFailed(x))
+                    (*out)[t] = x;
+                else if (IsInvalid(x))
+                    (*out)[t] = x;
+                else if (IsFailed(y) || IsInvalid(y))
+                    (*out)[t] = y;
+                else
+                    (*out)[t] = ApplyOp(op, x, y);
+            }
+            return kOk;
+        }
+        default:
+            return kFail;
+    }
+}
+
+int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
+    if (node.count < 1) return kFail;
+    int row = -1;
+    const int idKind = program->Kind(node, 0);
+    const std::int64_t id = program->Value(node, 0);
+    if (idKind == OpndFunc) {
+        row = DispatchRowOf(static_cast<int>(static_cast<std::uint32_t>(id)));
+    } else if (idKind == OpndRow) {
+        row = static_cast<int>(static_cast<std::uint32_t>(id));
+    } else {
+        return kFail;
+    }
+    if (row < 0 || row >= kDispatchRows || !DispatchTable()[row].kernel) return kFail;
+    const int code = DispatchTable()[row].code;
+    // Hidden operands ahead of the user's arguments.
+    int pos = 1, ownPos = 0, statePos = 0;
+    if (ReadsOwnResult(code)) {
+        if (node.count < 2 || program->Kind(node, 1) != OpndVar) return kFail;
+        ownPos = pos++;
+    }
+    if (node.op == NodeCallState) statePos = pos++;
+    out->assign(static_cast<std::size_t>(bars), InvalidValue());
+    std::vector<unsigned char> failed(static_cast<std::size_t>(bars), 0);
+    Kcall k{*this, node, *out, pos, ownPos, statePos, failed};
+    if (int s = DispatchTable()[row].kernel(k)) return s;
+    if (anyFailed)
+        for (std::size_t t = 0; t < failed.size(); ++t)
+            if (failed[t]) (*out)[t] = FailedValue();
+    return kOk;
+}
+
+bool ColumnContext::Run() {
+    if (!randomState) randomState = &ownRandom_;
+    std::set<Key> assigned;
+    for (const Statement& st : program->statements) {
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
+        if (st.stmtKind != 0 || st.targetKind != OpndVar) continue;
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (!program->VarKey(st.target, false, &cat, &idx)) continue;
+        if (!assigned.insert({cat, idx}).second) continue;  // only the first definition counts
+        Column c;
+        if (Eval(st.exprKind, st.expr, &c) != kOk) {
+            if (stop && stop->load(std::memory_order_relaxed)) return false;
+            continue;  // the target stays not computed
+        }
+        // A bar whose evaluation failed keeps its target not computed.
+        for (double& v : c)
+            if (IsFailed(v)) v = NotComputedValue();
+        vars[{cat, idx}] = std::move(c);
+    }
+    return true;
+}
+
+}  // namespace fc

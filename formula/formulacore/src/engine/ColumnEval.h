@@ -1,0 +1,142 @@
+#pragma once
+// Column evaluation of a compiled program: every statement fills the whole
+// column of its target, bar 0 to the last bar asked for, in statement order.
+// Names are defined before they are used (the compiler refuses anything
+// else), so one pass in statement order gives every variable at every bar
+// the value the bar-by-bar lazy evaluation gives it, without recursion.
+#include <Formulacore/CalculateInfo.h>
+#include <Formulacore/FormulacoreExport.h>
+#include <Formulacore/IndexCalculator.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace fc {
+
+// Columns come from a per-thread cache of blocks: a pass allocates and frees
+// the same few bar-sized blocks over and over, which would otherwise cost a
+// page-faulting allocation each time. Under the address checker blocks go
+// straight back to the allocator, so misuse stays visible.
+template <typename T>
+struct ColumnAllocator {
+    using value_type = T;
+    ColumnAllocator() = default;
+    template <typename U>
+    ColumnAllocator(const ColumnAllocator<U>&) {}
+    T* allocate(std::size_t n);
+    void deallocate(T* p, std::size_t n);
+    bool operator==(const ColumnAllocator&) const { return true; }
+};
+FORMULACORE_EXPORT void* TakeColumnBlock(std::size_t bytes);
+FORMULACORE_EXPORT void GiveColumnBlock(void* p, std::size_t bytes);
+template <typename T>
+T* ColumnAllocator<T>::allocate(std::size_t n) {
+    return static_cast<T*>(TakeColumnBlock(n * sizeof(T)));
+}
+template <typename T>
+void ColumnAllocator<T>::deallocate(T* p, std::size_t n) {
+    GiveColumnBlock(p, n * sizeof(T));
+}
+
+using Column = std::vector<double, ColumnAllocator<double>>;
+
+inline constexpr double kEps = static_cast<double>(1e-7f);
+using Key = std::pair<int, std::int64_t>;  // (category, index)
+
+inline double InvalidValue() {
+    return std::bit_cast<double>(kFormulaInvalidBits);
+}
+inline double NotComputedValue() {
+    return std::bit_cast<double>(kFormulaNotComputedBits);
+}
+inline bool IsInvalid(double v) {
+    return std::bit_cast<std::uint64_t>(v) == kFormulaInvalidBits;
+}
+inline bool IsNotComputed(double v) {
+    std::uint64_t u = std::bit_cast<std::uint64_t>(v);
+    return ((u & 0xFFFFFFFFu) & (u >> 32)) == 0xFFFFFFFFu;
+}
+inline bool IsReserved(double v) {
+    return IsInvalid(v) || IsNotComputed(v);
+}
+// A bar whose evaluation failed (status 4 at that bar only). It never leaves
+// the evaluator: a failed bar of a statement leaves its target not computed.
+inline constexpr std::uint64_t kFailedBits = 0x7FFCFA11ED000004ull;
+inline double FailedValue() {
+    return std::bit_cast<double>(kFailedBits);
+}
+inline bool IsFailed(double v) {
+    return std::bit_cast<std::uint64_t>(v) == kFailedBits;
+}
+
+// A 32-bit word carried in a double the way a single-precision value is
+// widened (literals, text indices, colours and style constants travel so),
+// but by bit arithmetic: NaN payloads are never quieted (so a colour with a
+// blue of 0x80 to 0xBF survives) and denormals never meet flush-to-zero.
+FORMULACORE_EXPORT double PackWord(std::uint32_t word);
+// The word a value narrows back to; exact for every PackWord result.
+FORMULACORE_EXPORT std::uint32_t UnpackWord(double v);
+
+// Truncation toward zero to a 32-bit integer, saturating outside its range
+// (and 0 for a NaN) instead of leaving the conversion undefined.
+inline int TruncInt(double x) {
+    if (!(x == x)) return 0;
+    if (x >= 2147483647.0) return 2147483647;
+    if (x <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(x);
+}
+// Narrowing to single precision, saturating to the largest float instead of
+// leaving values beyond it undefined.
+inline float ToFloat(double x) {
+    if (x > 3.4028234663852886e38)
+        return x < std::numeric_limits<double>::infinity() ? 3.4028234663852886e38f
+                                                           : static_cast<float>(x);
+    if (x < -3.4028234663852886e38)
+        return x > -std::numeric_limits<double>::infinity() ? -3.4028234663852886e38f
+                                                            : static_cast<float>(x);
+    return static_cast<float>(x);
+}
+// whole(x): the whole number an argument that stands for a count reads as.
+inline int Whole(double x) {
+    return x >= 0 ? TruncInt(x + kEps) : TruncInt(x - kEps);
+}
+// Rounding half away from zero.
+inline int RoundHalfAway(double x) {
+    const int r = TruncInt((x < 0 ? -x : x) + 0.5 + kEps);
+    return x < 0 ? -r : r;
+}
+
+struct FORMULACORE_EXPORT ColumnContext {
+    const CCalculateInfo* program = nullptr;
+    IDataSource* source = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    int bars = 0;       // columns hold bars [0, bars)
+    int totalBars = 0;  // bars of the series
+    int dataBars = 0;   // bars that hold data
+    int rangeFrom = 0;  // first bar of the calculated range: the seeding bar of recursions
+    int rangeTo = 0;
+    int periodType = 3;
+    int periodMultiple = 1;
+    std::uint32_t* randomState = nullptr;   // the calculator's own generator
+    IDataSourceColumns* columns = nullptr;  // bulk reads, when the source offers them
+    bool anyFailed = false;                 // some bar of this pass failed alone
+    std::map<int, double>* stockCache = nullptr;
+    std::map<Key, Column> vars;  // variables computed in this pass
+
+    // Runs every statement; false when stopped.
+    bool Run();
+    // Column of one operand; status 0 or 4.
+    int Eval(int kind, std::int64_t value, Column* out, bool drawTable = false);
+
+private:
+    int EvalVar(std::int64_t entry, bool drawTable, Column* out);
+    int EvalCall(const ExprNode& n, Column* out);
+    std::uint32_t ownRandom_ = 1;
+};
+
+}  // namespace fc

@@ -1,0 +1,24 @@
+// Security forecasts.
+#pragma once
+
+#include <Protoforge/ProtoforgeExport.h>
+
+class QVBiz_Qot_Forecast;
+
+class PROTOFORGE_EXPORT IQVBiz_Qot_Forecast {
+public:
+    IQVBiz_Qot_Forecast() {}
+    IQVBiz_Qot_Forecast& operator=(const IQVBiz_Qot_Forecast&) { return *this; }
+
+    // Creates the module once and registers its reply and push callbacks.
+    static void Init();
+    // Destroys the module. Its callbacks stay registered and find it gone.
+    static void UnInit();
+    static bool IsInited();
+    // Makes the registrations of Init again; after Init each is refused as a
+    // duplicate and changes nothing.
+    static void RegisterCallBack();
+
+private:
+    static QVBiz_Qot_Forecast* ms_pImpl;
+};

@@ -1,0 +1,82 @@
+// Compiles arbitrary formulas and runs them over a short series with gaps.
+// Reading fields in bulk and bar by bar must give bit-identical columns, a
+// forced recalculation must repeat them, and drawing records must build.
+#include <Formulacore/IndexCalculator.h>
+#include <vltesting_formula/TableDataSource.h>
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kBars = 48;
+
+vltest::TableDataSource MakeSource(bool bulk) {
+    vltest::TableDataSource s(kBars);
+    std::vector<double> c(kBars), o(kBars), h(kBars), l(kBars), v(kBars);
+    for (int i = 0; i < kBars; ++i) {
+        c[i] = 10 + std::sin(i * 0.7) * 3;
+        o[i] = i ? c[i - 1] : c[i];
+        h[i] = std::max(o[i], c[i]) + 0.25;
+        l[i] = std::min(o[i], c[i]) - 0.25;
+        v[i] = 100 + i;
+    }
+    s.SetField(4, c);
+    s.SetField(2, o);
+    s.SetField(1, h);
+    s.SetField(3, l);
+    s.SetField(6, v);
+    s.AddGap(20);
+    s.SetDataBars(kBars - 3);
+    std::vector<std::int64_t> times;
+    for (int i = 0; i < kBars; ++i) times.push_back(1700000000 + 86400LL * i);
+    s.SetTimes(times);
+    s.bulkReads = bulk;
+    return s;
+}
+
+std::vector<std::uint64_t> Columns(IIndexParser* parser, IDataSource* source, bool force) {
+    IIndexCalculator* calc = IndexObjCreator::CreateIndexCalculatorObj();
+    calc->SetParser(parser);
+    calc->SetDataSource(source);
+    if (!calc->Calculate(0, kBars - 1, false)) std::abort();
+    if (force && !calc->Calculate(0, kBars - 1, true)) std::abort();
+    std::vector<std::uint64_t> bits;
+    int lines = 0;
+    parser->GetOutputLineCount(&lines);
+    std::vector<double> values(kBars);
+    bool valid[kBars];
+    for (int line = 0; line < lines; ++line)
+        if (calc->GetValues(line, 0, kBars - 1, values.data(), valid))
+            for (double v : values) bits.push_back(std::bit_cast<std::uint64_t>(v));
+    calc->PublishResult();
+    VLDrawInfo::GraphDrawInfoVec out;
+    calc->GetDrawInfo(0, kBars - 1, 0, {}, &out);
+    double mn = 0, mx = 0;
+    calc->GetMinMax(0, kBars - 1, {}, &mn, &mx);
+    calc->FreeDrawInfo(&out);
+    IndexObjCreator::ReleaseIndexCalculatorObj(&calc);
+    return bits;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > 2048) return 0;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+    if (parser->Compile(text, {"n"}, {3.f})) {
+        auto bulk = MakeSource(true);
+        auto perBar = MakeSource(false);
+        const auto a = Columns(parser, &bulk, false);
+        const auto b = Columns(parser, &perBar, true);
+        if (a != b) std::abort();
+    }
+    IndexObjCreator::ReleaseIndexParserObj(&parser);
+    return 0;
+}

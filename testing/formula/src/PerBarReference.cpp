@@ -1,0 +1,515 @@
+#include <vltesting_formula/PerBarReference.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+namespace vltest {
+namespace {
+
+constexpr int kOk = 0, kFail = 4;
+const double kEps = static_cast<double>(1e-7f);
+
+double Invalid() {
+    return std::bit_cast<double>(kFormulaInvalidBits);
+}
+double NotComputed() {
+    return std::bit_cast<double>(kFormulaNotComputedBits);
+}
+bool IsInvalid(double v) {
+    return std::bit_cast<std::uint64_t>(v) == kFormulaInvalidBits;
+}
+bool IsNotComputed(double v) {
+    const std::uint64_t u = std::bit_cast<std::uint64_t>(v);
+    return ((u & 0xFFFFFFFFu) & (u >> 32)) == 0xFFFFFFFFu;
+}
+bool IsNumber(double v) {
+    return !IsInvalid(v) && !IsNotComputed(v);
+}
+bool True(double v) {
+    return !IsInvalid(v) && std::fabs(v) > kEps;
+}
+int Whole(double x) {
+    const double y = x >= 0 ? x + kEps : x - kEps;
+    if (!(y == y)) return 0;
+    if (y >= 2147483647.0) return 2147483647;
+    if (y <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(y);
+}
+double Widen(long long bits) {
+    const std::uint32_t u = static_cast<std::uint32_t>(bits);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return static_cast<double>(f);
+}
+
+const std::vector<int>& AllPositions(int code) {
+    static const std::map<int, std::vector<int>> table = {
+        {500, {1}},
+        {501, {2}},
+        {502, {3}},
+        {503, {1, 2, 3, 4}},
+        {505, {1, 2}},
+        {506, {2, 4, 1, 3}},
+        {507, {1, 4, 5, 2, 3}},
+        {508, {1, 3, 2}},
+        {509, {1, 3, 2}},
+        {511, {1, 3, 2}},
+        {515, {1, 3, 2, 4}},
+        {516, {3, 1, 2}},
+    };
+    static const std::vector<int> none;
+    auto it = table.find(code);
+    return it == table.end() ? none : it->second;
+}
+
+}  // namespace
+
+bool PerBarReference::Covered(int code) const {
+    switch (code) {
+        case 0:
+        case 1:
+        case 13:
+        case 48:
+        case 70:
+        case 71:
+        case 40:
+        case 126:
+        case 132:
+        case 140:
+        case 144:
+        case 141:
+        case 148:
+        case 119:
+        case 122:
+        case 117:
+        case 184:
+        case 499:  // RGB: only in the constant arguments of drawing calls, never evaluated here
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::vector<double>* PerBarReference::Buffer(int category, long long index) {
+    auto& b = store_[{category, index}];
+    if (b.empty()) b.assign(static_cast<std::size_t>(total_ + 2), NotComputed());
+    return &b;
+}
+
+double* PerBarReference::Block(int number, int size) {
+    auto& b = blocks_[number];
+    if (b.empty()) b.assign(static_cast<std::size_t>(size), NotComputed());
+    return b.data();
+}
+
+bool PerBarReference::Run(const CCalculateInfo& program, IDataSource& source) {
+    p_ = &program;
+    src_ = &source;
+    store_.clear();
+    blocks_.clear();
+    if (!source.GetBarCount(&total_) || !source.GetDataBarCount(&dataBars_)) return false;
+    for (const ExprNode& n : program.nodes)
+        if ((n.op == NodeCall || n.op == NodeCallState) && n.count > 0) {
+            const int code = static_cast<int>(program.Value(n, 0));
+            if (code < 500 && !Covered(code)) return false;
+        }
+    for (const Statement& st : program.outputs) {
+        const ExprNode& n = program.nodes[static_cast<std::size_t>(st.expr)];
+        for (int pos : AllPositions(static_cast<int>(program.Value(n, 0)))) {
+            if (pos >= n.count || program.Kind(n, pos) != OpndVar) break;
+            for (int bar = 0; bar < dataBars_; ++bar) {
+                current_ = bar;
+                draw_ = true;
+                double v = 0;
+                Evaluate(OpndVar, program.Value(n, pos), &v, 0);
+            }
+        }
+    }
+    return true;
+}
+
+std::vector<double> PerBarReference::LineValues(int line) const {
+    if (line < 0 || line >= static_cast<int>(p_->outputs.size())) return {};
+    const ExprNode& n = p_->nodes[static_cast<std::size_t>(p_->outputs[line].expr)];
+    const int code = static_cast<int>(p_->Value(n, 0));
+    if (code < 500 || code > 502) return {};
+    const int pos = code - 499;
+    int cat = 0;
+    std::int64_t idx = 0;
+    if (!p_->VarKey(p_->Value(n, pos), true, &cat, &idx)) return {};
+    auto it = store_.find({cat, idx});
+    if (it == store_.end())
+        return std::vector<double>(static_cast<std::size_t>(dataBars_), NotComputed());
+    return std::vector<double>(it->second.begin(), it->second.begin() + dataBars_);
+}
+
+int PerBarReference::ComputeAt(int category, long long index) {
+    draw_ = false;
+    for (const Statement& st : p_->statements) {
+        if (st.targetKind != OpndVar) continue;
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (!p_->VarKey(st.target, false, &cat, &idx) || cat != category || idx != index) continue;
+        double v = 0;
+        if (int s = Evaluate(st.exprKind, st.expr, &v, 0)) return s;
+        (*Buffer(category, index))[static_cast<std::size_t>(current_)] = v;
+        return kOk;
+    }
+    return kOk;
+}
+
+int PerBarReference::Evaluate(int kind, long long value, double* out, int offset) {
+    const int bar = current_ - offset;
+    if ((kind == OpndNode || kind == OpndVar) && (bar < 0 || bar >= total_)) {
+        *out = Invalid();
+        return kOk;
+    }
+    switch (kind) {
+        case OpndEmpty:
+            *out = 0;
+            return kOk;
+        case OpndConst:
+        case OpndString:
+            *out = Widen(value);
+            return kOk;
+        case OpndParam:
+            *out = p_->paramValues[static_cast<std::size_t>(value)];
+            return kOk;
+        case OpndNode: {
+            const ExprNode& n = p_->nodes[static_cast<std::size_t>(value)];
+            if (n.op == NodeCall || n.op == NodeCallState)
+                return Call(static_cast<int>(value), out, offset);
+            double a = 0, b = 0;
+            if (int s = Evaluate(p_->Kind(n, 0), p_->Value(n, 0), &a, offset)) return s;
+            if (IsInvalid(a)) return *out = a, kOk;
+            if (int s = Evaluate(p_->Kind(n, 1), p_->Value(n, 1), &b, offset)) return s;
+            if (IsInvalid(b)) return *out = b, kOk;
+            switch (n.op) {
+                case NodeAdd:
+                    *out = a + b;
+                    break;
+                case NodeSub:
+                    *out = a - b;
+                    break;
+                case NodeMul:
+                    *out = a * b;
+                    break;
+                case NodeDiv:
+                    *out = std::fabs(b) <= kEps ? 0.0 : a / b;
+                    break;
+                case NodeAnd:
+                    *out = (std::fabs(a) > kEps && std::fabs(b) > kEps) ? 1.0 : 0.0;
+                    break;
+                case NodeOr:
+                    *out = (std::fabs(a) > kEps || std::fabs(b) > kEps) ? 1.0 : 0.0;
+                    break;
+                case NodeGt:
+                    *out = a - b > kEps ? 1.0 : 0.0;
+                    break;
+                case NodeLt:
+                    *out = b - a > kEps ? 1.0 : 0.0;
+                    break;
+                case NodeEq:
+                    *out = std::fabs(a - b) <= kEps ? 1.0 : 0.0;
+                    break;
+                case NodeGe:
+                    *out = (std::fabs(a - b) <= kEps || a - b > kEps) ? 1.0 : 0.0;
+                    break;
+                case NodeLe:
+                    *out = (std::fabs(a - b) <= kEps || b - a > kEps) ? 1.0 : 0.0;
+                    break;
+                case NodeNe:
+                    *out = std::fabs(a - b) > kEps ? 1.0 : 0.0;
+                    break;
+                default:
+                    return kFail;
+            }
+            return kOk;
+        }
+        case OpndVar: {
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (!p_->VarKey(value, draw_, &cat, &idx)) return kFail;
+            if (cat == CatField) {
+                const int code = p_->fieldIds[static_cast<std::size_t>(idx)];
+                double v = 0;
+                *out = src_->GetValue(code, bar, &v) ? v : Invalid();
+                return kOk;
+            }
+            auto* buf = Buffer(cat, idx);
+            if (IsNotComputed((*buf)[static_cast<std::size_t>(bar)])) {
+                const int saved = current_;
+                current_ = bar;
+                ComputeAt(cat, idx);
+                current_ = saved;
+            }
+            *out = (*buf)[static_cast<std::size_t>(bar)];
+            return kOk;
+        }
+        default:
+            return kFail;
+    }
+}
+
+int PerBarReference::Call(int nodeIndex, double* out, int offset) {
+    const ExprNode& n = p_->nodes[static_cast<std::size_t>(nodeIndex)];
+    const int k = current_ - offset;
+    *out = Invalid();
+    if (k < 0 || k >= total_) return kOk;
+    const int code = static_cast<int>(p_->Value(n, 0));
+    auto arg = [&](int pos, int at, double* v) {
+        return Evaluate(p_->Kind(n, pos), p_->Value(n, pos), v, offset + (k - at));
+    };
+    // Window state: [prevBar, prev..., lastBar, last...].
+    auto block = [&](int v) {
+        const int number = static_cast<int>(p_->Value(n, 1) & 0xFFFF);
+        double* b = Block(number, 2 * (1 + v));
+        if (b[1 + v] == k - 1)
+            for (int i = 0; i <= v; ++i) b[i] = b[1 + v + i];
+        return b;
+    };
+    double a = 0, b = 0, c = 0, x = 0, nn = 0;
+    switch (code) {
+        case 0:
+        case 1:
+            if (int s = arg(1, k, &a)) return s;
+            if (IsInvalid(a)) return kOk;
+            if (int s = arg(2, k, &b)) return s;
+            if (IsInvalid(b)) return kOk;
+            *out = code == 0 ? (b > a ? b : a) : (a > b ? b : a);
+            return kOk;
+        case 13:
+        case 48:
+            if (int s = arg(1, k, &a)) return s;
+            if (IsInvalid(a)) return kOk;
+            *out = code == 13 ? std::fabs(a) : (std::fabs(a) <= kEps ? 1.0 : 0.0);
+            return kOk;
+        case 70:
+        case 71:
+            if (int s = arg(1, k, &c)) return s;
+            if (int s = arg(2, k, &a)) return s;
+            if (int s = arg(3, k, &b)) return s;
+            if (IsInvalid(c)) return kOk;
+            *out = (code == 70 ? True(c) : std::fabs(c) <= kEps) ? a : b;
+            return kOk;
+        case 40: {
+            double a0, b0, a1, b1, a2, b2;
+            if (int s = arg(1, k, &a0)) return s;
+            if (int s = arg(2, k, &b0)) return s;
+            if (IsInvalid(a0) || IsInvalid(b0)) return kOk;
+            if (!(a0 > b0)) return *out = 0.0, kOk;
+            if (int s = arg(1, k - 1, &a1)) return s;
+            if (int s = arg(2, k - 1, &b1)) return s;
+            if (IsInvalid(a1) || IsInvalid(b1)) return kOk;
+            if (a1 > b1) return *out = 0.0, kOk;
+            if (a1 < b1) return *out = 1.0, kOk;
+            if (int s = arg(1, k - 2, &a2)) return s;
+            if (int s = arg(2, k - 2, &b2)) return s;
+            if (IsInvalid(a2) || IsInvalid(b2)) return kOk;
+            *out = a2 < b2 ? 1.0 : 0.0;
+            return kOk;
+        }
+        case 126: {
+            if (int s = arg(2, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) < 0) return kOk;
+            const int j = k - std::min(Whole(nn), k + 1);
+            if (int s = arg(1, j, &x)) return s;
+            if (!IsInvalid(x)) return *out = x, kOk;
+            return arg(1, j + 1, out);
+        }
+        case 132:
+        case 140:
+        case 119:
+        case 122:
+        case 117:
+        case 184: {
+            // Windowed functions with a state block at operand 1: X at 2, N at 3.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            int w = Whole(nn);
+            if (code == 184 && (k + 1 < w || w <= 1)) {
+                if (int s = arg(2, k, &x)) return s;
+                return kOk;
+            }
+            if (w == 1) {
+                if (code == 117) {
+                    if (int s = arg(2, k, &x)) return s;
+                    return *out = True(x) ? 1.0 : 0.0, kOk;
+                }
+                if (code == 119 || code == 122) return arg(2, k, out);
+                if (code == 132) return arg(2, k, out);
+            }
+            if (code == 140 && k + 1 < w) {
+                if (int s = arg(2, k, &x)) return s;
+                return kOk;
+            }
+            if (code != 140 && code != 184) w = std::min(w, k + 1);
+            double n1 = 0;
+            if (int s = arg(3, k - 1, &n1)) return s;
+            const int v = code == 184 ? 2 : 1;
+            double* st = block(v);
+            const bool cached = st[0] == k - 1 && IsNumber(st[1]);
+            if (code == 140) {
+                const bool same = IsNumber(n1) && std::min(Whole(n1), k) == w;
+                double sum = 0;
+                if (cached && same) {
+                    double xo = 0;
+                    if (int s = arg(2, k, &x)) return s;
+                    if (int s = arg(2, k - w, &xo)) return s;
+                    if (IsInvalid(x) || IsInvalid(xo)) return kOk;
+                    sum = (st[1] - xo) + x;
+                } else {
+                    for (int i = 0; i < w; ++i) {
+                        if (int s = arg(2, k - i, &x)) return s;
+                        if (IsInvalid(x)) return kOk;
+                        sum += x;
+                    }
+                }
+                st[2] = k, st[3] = sum;
+                *out = sum / w;
+                return kOk;
+            }
+            const bool same = IsNumber(n1) && w == std::min(Whole(n1), k);
+            if (code == 132) {
+                double s0 = 0;
+                if (cached && same) {
+                    if (int s = arg(2, k, &x)) return s;
+                    if (IsInvalid(x)) return kOk;
+                    s0 = st[1] + x;
+                    double xo = 0;
+                    if (int s = arg(2, k - w, &xo)) return s;
+                    if (!IsInvalid(xo)) s0 = s0 - xo;
+                } else {
+                    for (int j = k; j >= k - w + 1; --j) {
+                        if (int s = arg(2, j, &x)) return s;
+                        if (!IsInvalid(x)) s0 += x;
+                    }
+                }
+                st[2] = k, st[3] = s0;
+                *out = s0;
+                return kOk;
+            }
+            if (code == 117) {
+                int cnt = 0;
+                if (cached && same) {
+                    double xo = 0;
+                    if (int s = arg(2, k, &x)) return s;
+                    if (int s = arg(2, k - w, &xo)) return s;
+                    cnt = Whole(st[1]) + (True(x) ? 1 : 0) - (True(xo) ? 1 : 0);
+                } else {
+                    for (int j = k - w + 1; j <= k; ++j) {
+                        if (int s = arg(2, j, &x)) return s;
+                        cnt += True(x) ? 1 : 0;
+                    }
+                }
+                st[2] = k, st[3] = cnt;
+                *out = cnt;
+                return kOk;
+            }
+            if (code == 184) {
+                double S = 0, Q = 0;
+                const bool cached2 = cached && IsNumber(st[2]);
+                if (cached2 && same) {
+                    double xo = 0;
+                    if (int s = arg(2, k, &x)) return s;
+                    if (int s = arg(2, k - w, &xo)) return s;
+                    if (IsInvalid(x) || IsInvalid(xo)) return kOk;
+                    S = st[1] + x - xo;
+                    Q = st[2] + x * x - xo * xo;
+                } else {
+                    for (int i = 0; i < w; ++i) {
+                        if (int s = arg(2, k - i, &x)) return s;
+                        if (IsInvalid(x)) return kOk;
+                        S += x;
+                        Q += x * x;
+                    }
+                }
+                st[3] = k, st[4] = S, st[5] = Q;
+                const double mean = S / w, ss = Q - w * mean * mean;
+                *out = ss > 0 ? std::sqrt(ss / (w - 1)) : 0.0;
+                return kOk;
+            }
+            // HHV, LLV: the extreme's bar is the running value; a tie moves to the newest bar.
+            const bool high = code == 119;
+            int at = -1;
+            if (cached && same) {
+                const int bb = Whole(st[1]);
+                double xb = 0;
+                if (int s = arg(2, k, &x)) return s;
+                if (int s = arg(2, bb, &xb)) return s;
+                if (!IsInvalid(x) && (IsInvalid(xb) || !(high ? xb > x : xb < x)))
+                    at = k;
+                else if (bb != k - w)
+                    at = bb;
+            }
+            double best = high ? -1.7976931348623157e308 : 1.7976931348623157e308;
+            if (at < 0) {
+                for (int i = 0; i < w; ++i) {
+                    if (int s = arg(2, k - i, &x)) return s;
+                    if (IsInvalid(x)) continue;
+                    if ((high ? x > best : x < best) || (at < 0 && x == best)) {
+                        best = x;
+                        at = k - i;
+                    }
+                }
+            }
+            st[2] = k;
+            if (at < 0) return st[3] = Invalid(), kOk;
+            st[3] = at;
+            return arg(2, at, out);
+        }
+        case 144:
+        case 141:
+        case 148: {
+            // Own result at operand 1; X at 2; the period or factor at 3 (and M at 4).
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (!p_->VarKey(p_->Value(n, 1), false, &cat, &idx)) return kFail;
+            auto store = [&](double r) { (*Buffer(cat, idx))[static_cast<std::size_t>(k)] = r; };
+            double p1 = 0, m = 0, y = 0;
+            if (code == 141) {
+                if (int s = arg(4, k, &m)) return s;
+                if (int s = arg(3, k, &p1)) return s;
+                if (IsInvalid(m) || IsInvalid(p1) || Whole(p1) <= 0) return kOk;
+            } else {
+                if (int s = arg(3, k, &p1)) return s;
+                if (IsInvalid(p1) || (code == 144 && Whole(p1) <= 0)) return kOk;
+            }
+            if (int s = arg(2, k, &x)) return s;
+            double r;
+            if (k <= 0) {  // the seeding bar of a full calculation
+                r = x;
+            } else {
+                if (code == 144 && IsInvalid(x)) {
+                    r = Invalid();
+                } else {
+                    if (int s = Evaluate(OpndVar, p_->Value(n, 1), &y, offset + 1)) return s;
+                    if (IsInvalid(x)) {
+                        r = Invalid();
+                    } else {
+                        const double yy = IsNumber(y) ? y : x;
+                        if (code == 144) {
+                            const int w = Whole(p1);
+                            r = ((w - 1) * yy + 2 * x) / (w + 1);
+                        } else if (code == 141) {
+                            const int w = Whole(p1);
+                            const double mm = m > w ? w : m;
+                            r = ((w - mm) * yy + mm * x) / w;
+                        } else {
+                            const double f = p1 > 0.999999 ? 1.0 : p1;
+                            r = (1 - f) * yy + f * x;
+                        }
+                    }
+                }
+            }
+            store(r);
+            *out = r;
+            return kOk;
+        }
+        default:
+            return kFail;
+    }
+}
+
+}  // namespace vltest
