@@ -94,7 +94,7 @@ MMRESULT timeKillEvent(UINT timerId) {
         registry.timers.erase(it);
     }
     {
-        std::lock_guard<std::mutex> guard(G().mutex);
+        Lock guard(G().mutex);
         timer->killed = true;
         if (timer->sleeper) timer->sleeper->Wake();
     }
