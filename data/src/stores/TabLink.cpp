@@ -1,5 +1,3 @@
-#include <Eventide/IMgr_Event.h>
-#include <Eventide/OMLParam.h>
 #include <Ledgerbank/LedgerbankTabLink.h>
 
 #include <atomic>
@@ -8,25 +6,11 @@ namespace ledgerbank {
 
 TabLink::~TabLink() = default;
 
+// The library's link over Tabrelay (TabLinkTabrelay.cpp). Before the tab
+// layer is set up it is a main process alone: no peers, events raised here.
+TabLink& GroupTabLink();
+
 namespace {
-
-// A process without a group transport: the main process, alone.
-class LoneProcess : public TabLink {
-public:
-    bool IsMain() override { return true; }
-    void Bind(unsigned, TabMessageHandler, void*) override {}
-    void UnBind(void*) override {}
-    bool Send(const TabMessage&, bool) override { return false; }
-    bool SendToMain(const TabMessage&, bool) override { return false; }
-    void NotifyEventAll(unsigned eventId, bool async) override {
-        IMgr_Event::NotifyEvent(eventId, 0, OMLParam(), async);
-    }
-};
-
-TabLink& LibraryLink() {
-    static auto* link = new LoneProcess;  // never destroyed: stores may outlive statics
-    return *link;
-}
 
 std::atomic<TabLink*> g_testLink{nullptr};
 
@@ -38,7 +22,7 @@ void SetTabLinkForTesting(TabLink* link) {
 
 TabLink& CurrentTabLink() {
     TabLink* link = g_testLink.load();
-    return link ? *link : LibraryLink();
+    return link ? *link : GroupTabLink();
 }
 
 }  // namespace ledgerbank
