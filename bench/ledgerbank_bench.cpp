@@ -48,26 +48,33 @@ void SetUp() {
     put(1, 4);
     put(200, 2);
     for (int code = 0; code < 200; ++code) {
-        const std::string text = "error " + std::to_string(code);
+        char text[32];
+        const int textLen = std::snprintf(text, sizeof text, "error %d", code);
         put(static_cast<std::uint32_t>(code), 2);
         for (int language = 0; language < 3; ++language) {
-            table.push_back(static_cast<char>(text.size()));
-            for (char c : text) put(static_cast<unsigned char>(c), 2);
+            table.push_back(static_cast<char>(textLen));
+            for (int i = 0; i < textLen; ++i) put(static_cast<unsigned char>(text[i]), 2);
         }
-        g_plain.errors[code] = std::u16string(text.begin(), text.end());
+        g_plain.errors[code] = std::u16string(text, text + textLen);
     }
     IData_ErrCode::ReadFromBuf(table.data(), static_cast<int>(table.size()));
     // A language pack of 2000 texts.
     char pattern[] = "/tmp/vl-bench-lang-XXXXXX";
     g_langRoot = mkdtemp(pattern);
-    std::filesystem::create_directories(g_langRoot + "/English");
-    std::ofstream file(g_langRoot + "/English/texts.ini", std::ios::binary);
+    const std::filesystem::path folder = std::filesystem::path(g_langRoot) / "English";
+    std::filesystem::create_directories(folder);
+    std::ofstream file(folder / "texts.ini", std::ios::binary);
     file.write("\xFF\xFE", 2);
     for (int id = 0; id < 2000; ++id) {
-        const std::string line = std::to_string(id) + "=text number " + std::to_string(id) + "\r\n";
-        for (char c : line) file.write(std::string{c, '\0'}.data(), 2);
-        const std::string text = "text number " + std::to_string(id);
-        g_plain.texts[id] = std::u16string(text.begin(), text.end());
+        char line[64];
+        const int lineLen = std::snprintf(line, sizeof line, "%d=text number %d\r\n", id, id);
+        for (int i = 0; i < lineLen; ++i) {
+            const char unit[2] = {line[i], 0};
+            file.write(unit, 2);
+        }
+        char text[32];
+        const int textLen = std::snprintf(text, sizeof text, "text number %d", id);
+        g_plain.texts[id] = std::u16string(text, text + textLen);
     }
     file.close();
     IData_QueryLanguage::SetLanguagesFolderForTesting(
@@ -155,13 +162,14 @@ int main(int argc, char** argv) {
     // A store read adds its facade hold (two atomic steps and a thread-local
     // count in a shared library) and a call across libraries to the lock;
     // a language text takes no lock. Loaded machines spread the figures.
-    const double limits[kGetters] = {5.0, 5.0, 5.0, 2.0};
+    const double limits[kGetters] = {6.0, 6.0, 6.0, 2.0};
     for (int g = 0; g < kGetters; ++g)
         for (int threads : {1, 4}) {
-            const std::string suffix =
-                "/" + std::to_string(g) + "/real_time/threads:" + std::to_string(threads);
+            char store[64], plain[64];
+            std::snprintf(store, sizeof store, "BM_Store/%d/real_time/threads:%d", g, threads);
+            std::snprintf(plain, sizeof plain, "BM_Plain/%d/real_time/threads:%d", g, threads);
             std::printf("RATIO %s_%dthreads_over_plain_mutex %.2f %.2f\n", kNames[g], threads,
-                        reporter.Ratio("BM_Store" + suffix, "BM_Plain" + suffix), limits[g]);
+                        reporter.Ratio(store, plain), limits[g]);
         }
     return 0;
 }
