@@ -1,0 +1,194 @@
+// The one registry of the library's stores: each row names a facade, its
+// group, the Part of its store, its place in the creation, destruction and
+// clear-all orders and, once its store is built, the facade's life-cycle
+// calls. Rows without calls are places kept for stores still to come.
+#include <Ledgerbank/IData_AppStatistics.h>
+#include <Ledgerbank/IData_ErrCode.h>
+#include <Ledgerbank/IData_HKS_StockList.h>
+#include <Ledgerbank/IData_HttpConfig.h>
+#include <Ledgerbank/IData_LinkURL.h>
+#include <Ledgerbank/IData_Message.h>
+#include <Ledgerbank/IData_PersonalInfo.h>
+#include <Ledgerbank/IData_ServerInfo.h>
+#include <Ledgerbank/IData_SvrTime.h>
+#include <Ledgerbank/IData_TradeAccList.h>
+#include <Ledgerbank/IData_User.h>
+#include <Ledgerbank/IData_UserSyncCfg.h>
+#include <Ledgerbank/ILedgerbank.h>
+
+#include <algorithm>
+#include <cstring>
+
+bool ILedgerbank::ms_bClearCache = false;
+
+ILedgerbank::~ILedgerbank() = default;
+
+struct ILedgerbank::Row {
+    int initStep;    // 0: not made by Init
+    char group;      // 'A' always made, 'B' only by Init(true)
+    int initStepA;   // a second creation step of group A (0: none)
+    int unInitStep;  // 0: not destroyed by UnInit
+    int clearStep;   // 0: not cleared by ClearAllData
+    bool clearCreates;
+    const char* facade;
+    const char* part;
+    void (*init)();
+    void (*unInit)();
+    void (*clear)();
+    bool (*exists)();
+};
+
+#define LB_CALLS(F) \
+    [] { F::Init(); }, [] { F::UnInit(); }, [] { F::Clear(); }, [] { return F::ms_pImpl.Exists(); }
+#define LB_PLACE nullptr, nullptr, nullptr, nullptr
+
+const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
+    static const std::vector<Row> rows{
+        // init group initA unInit clear creates facade part
+        {1, 'A', 0, 1, 2, true, "IData_User", "10.220", LB_CALLS(IData_User)},
+        {2, 'A', 0, 2, 3, true, "IData_ServerInfo", "10.221", LB_CALLS(IData_ServerInfo)},
+        {3, 'A', 0, 3, 0, false, "IData_ErrCode", "10.204", LB_CALLS(IData_ErrCode)},
+        {4, 'A', 0, 4, 1, true, "IData_HttpConfig", "10.203", LB_CALLS(IData_HttpConfig)},
+        {5, 'A', 0, 5, 0, false, "IData_LinkURL", "10.205", LB_CALLS(IData_LinkURL)},
+        {6, 'A', 0, 6, 4, true, "IData_AppStatistics", "10.206", LB_CALLS(IData_AppStatistics)},
+        {7, 'A', 0, 7, 0, false, "IData_UserSyncCfg", "10.223", LB_CALLS(IData_UserSyncCfg)},
+        {8, 'A', 0, 8, 5, true, "IData_Message", "10.207", LB_CALLS(IData_Message)},
+        {9, 'A', 0, 9, 6, true, "IData_PersonalInfo", "10.222", LB_CALLS(IData_PersonalInfo)},
+        {10, 'A', 0, 10, 7, true, "IData_Http_AccBrokerList", "0.10", LB_PLACE},
+        {11, 'A', 0, 11, 0, false, "IData_HKS_StockList", "10.208", LB_CALLS(IData_HKS_StockList)},
+        {12, 'A', 0, 12, 8, true, "IData_HKS_StockRTInfo", "10.208",
+         LB_CALLS(IData_HKS_StockRTInfo)},
+        {13, 'A', 0, 13, 9, true, "IData_TradeAccList", "11.190", LB_CALLS(IData_TradeAccList)},
+        {14, 'A', 0, 14, 10, true, "IDataUniteBuyPower", "0.10", LB_PLACE},
+        {15, 'A', 0, 67, 0, false, "IData_SvrTime", "10.202", [] { IData_SvrTime::Init(); },
+         [] { IData_SvrTime::UnInit(); }, nullptr, [] { return IData_SvrTime::Exists(); }},
+        {16, 'B', 0, 15, 11, true, "IData_QTCapitalInfo", "11.146", LB_PLACE},
+        {17, 'B', 0, 16, 12, true, "IData_QTStockSNSInfo", "11.151", LB_PLACE},
+        {18, 'B', 0, 17, 13, false, "IData_QTPlateRSPData", "11.148", LB_PLACE},
+        {19, 'B', 0, 18, 0, false, "IData_QTPlateSetIDs", "11.148", LB_PLACE},
+        {20, 'B', 0, 19, 0, false, "IData_QTPlateInfo", "11.148", LB_PLACE},
+        {21, 'B', 0, 20, 14, false, "IData_QTBrokerOrder", "11.147", LB_PLACE},
+        {22, 'B', 0, 21, 15, true, "IData_ImportantMattersNotice", "0.10", LB_PLACE},
+        {23, 'B', 0, 22, 16, false, "IData_PickingStrategy", "10.210", LB_PLACE},
+        {24, 'B', 0, 23, 17, true, "IData_OwnerPlate", "10.210", LB_PLACE},
+        {25, 'B', 0, 24, 18, true, "IData_QTMarketENV", "10.210", LB_PLACE},
+        {26, 'B', 0, 25, 0, false, "IData_StockSpread", "10.210", LB_PLACE},
+        {27, 'B', 0, 26, 0, false, "IData_NewStockList", "11.101", LB_PLACE},
+        {28, 'B', 0, 27, 0, false, "IData_NewBrokerList", "11.149", LB_PLACE},
+        {29, 'B', 0, 28, 19, true, "IData_HKShortInfo", "0.10", LB_PLACE},
+        {30, 'B', 0, 29, 20, true, "IData_HKBrokerHold", "0.10", LB_PLACE},
+        {31, 'B', 0, 30, 21, true, "IDataHKBrokerHold", "0.10", LB_PLACE},
+        {32, 'B', 0, 31, 22, true, "IDataTenBrokerHold", "0.10", LB_PLACE},
+        {33, 'B', 0, 32, 0, false, "IData_HSGHoldRatio", "0.10", LB_PLACE},
+        {34, 'B', 0, 33, 0, false, "IData_HSGT_StockList", "0.10", LB_PLACE},
+        {35, 'B', 0, 36, 0, false, "IData_HSGStockFlow", "0.10", LB_PLACE},
+        {36, 'B', 0, 34, 0, false, "IData_SecCapTrack", "10.210", LB_PLACE},
+        {37, 'B', 0, 35, 0, false, "IDataETFInfo", "0.10", LB_PLACE},
+        {38, 'B', 0, 37, 23, true, "IData_USShortInfo", "10.210", LB_PLACE},
+        {39, 'B', 0, 38, 24, true, "IData_TickerStatistic", "10.210", LB_PLACE},
+        {40, 'B', 0, 39, 25, true, "IData_ETF_Cons", "0.10", LB_PLACE},
+        {41, 'B', 0, 40, 26, true, "IData_Ledgerbank_NotifyInfo", "0.10", LB_PLACE},
+        {42, 'B', 0, 41, 27, true, "IData_Ledgerbank_BonusInfo", "0.10", LB_PLACE},
+        {43, 'B', 0, 42, 28, true, "IData_StockRemind_Set", "10.211", LB_PLACE},
+        {44, 'B', 0, 43, 29, true, "IData_StockRemind_Get", "10.211", LB_PLACE},
+        {45, 'B', 0, 44, 30, true, "IData_Ledgerbank_NewStockCalendar", "0.10", LB_PLACE},
+        {46, 'B', 0, 45, 31, false, "IData_FinancialPoint", "0.10", LB_PLACE},
+        {47, 'B', 0, 46, 32, false, "IData_CFGCardElemFutureInfo", "0.10", LB_PLACE},
+        {48, 'B', 0, 47, 33, false, "IDataPositionDistribution", "0.10", LB_PLACE},
+        {49, 'B', 0, 48, 34, false, "IData_IndexUnscramble", "0.10", LB_PLACE},
+        {50, 'B', 0, 49, 0, false, "IData_OptionList", "11.106", LB_PLACE},
+        {51, 'B', 0, 50, 0, false, "IData_OptionPushList", "0.10", LB_PLACE},
+        // Made by Init(true) at step 52, else by step 69 of group A.
+        {52, 'B', 69, 68, 48, true, "IData_Ledgerbank_DSCJTJ", "0.10", LB_PLACE},
+        {53, 'B', 0, 73, 53, false, "IData_GraphData", "0.10", LB_PLACE},
+        {54, 'B', 0, 51, 35, true, "IData_IM_Roster", "11.132", LB_PLACE},
+        {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", "11.130", LB_PLACE},
+        {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", "11.131", LB_PLACE},
+        {57, 'B', 0, 54, 43, true, "IData_AVUserSig", "0.10", LB_PLACE},
+        {58, 'A', 0, 56, 39, true, "IData_Medal", "11.163", LB_PLACE},
+        {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", "11.152", LB_PLACE},
+        {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", "11.163", LB_PLACE},
+        {61, 'A', 0, 59, 0, false, "IData_HotStock", "11.145", LB_PLACE},
+        {62, 'A', 0, 60, 42, true, "IData_SNS_ZhiBo", "10.211", LB_PLACE},
+        {63, 'A', 0, 61, 0, false, "IData_SNS_ZhiBo_FileCfg", "10.211", LB_PLACE},
+        {64, 'A', 0, 62, 44, false, "IData_Dim2Cfg", "0.10", LB_PLACE},
+        {65, 'A', 0, 63, 45, false, "IData_PlateSummary", "10.210", LB_PLACE},
+        {66, 'A', 0, 64, 46, false, "IData_ConnectLimit", "0.10", LB_PLACE},
+        {67, 'B', 0, 65, 0, false, "IData_NationalCode", "10.211", LB_PLACE},
+        {68, 'A', 0, 66, 47, true, "IData_WikiInfo", "11.153", LB_PLACE},
+        {70, 'A', 0, 69, 49, true, "IData_HSGT_Hot", "0.10", LB_PLACE},
+        {71, 'A', 0, 70, 50, true, "IData_QT_NewsBulletin", "10.210", LB_PLACE},
+        {72, 'A', 0, 71, 51, true, "IData_KL_NewsBulletin", "0.10", LB_PLACE},
+        {73, 'A', 0, 72, 52, true, "IData_BMPDelayPrice", "0.10", LB_PLACE},
+        {74, 'A', 0, 74, 54, true, "IData_K7R_Ex", "0.10", LB_PLACE},
+        {75, 'A', 0, 75, 55, true, "IData_AIMarketMionitor", "0.10", LB_PLACE},
+        // Made by its own facade on first use; destroyed only when made.
+        {0, 'A', 0, 55, 38, true, "IData_Chat_Expression", "0.10", LB_PLACE},
+    };
+    return rows;
+}
+
+namespace {
+
+template <typename Rows, typename Key>
+std::vector<const typename Rows::value_type*> InOrder(const Rows& rows, Key key) {
+    std::vector<const typename Rows::value_type*> ordered;
+    for (const auto& row : rows)
+        if (key(row) > 0) ordered.push_back(&row);
+    std::sort(ordered.begin(), ordered.end(), [&](auto* a, auto* b) { return key(*a) < key(*b); });
+    return ordered;
+}
+
+}  // namespace
+
+void ILedgerbank::Init(bool all) {
+    struct Step {
+        int step;
+        const Row* row;
+    };
+    std::vector<Step> steps;
+    for (const Row& row : Rows()) {
+        if (row.initStep > 0 && (row.group == 'A' || all)) steps.push_back({row.initStep, &row});
+        if (row.initStepA > 0) steps.push_back({row.initStepA, &row});
+    }
+    std::sort(steps.begin(), steps.end(),
+              [](const Step& a, const Step& b) { return a.step < b.step; });
+    for (const Step& step : steps)
+        if (step.row->init) step.row->init();  // a no-op for a store that exists
+}
+
+void ILedgerbank::UnInit() {
+    // The clock's ticks write the server information (made on use), which
+    // goes long before the clock: stop them first.
+    IData_SvrTime::StopTimer();
+    for (const Row* row : InOrder(Rows(), [](const Row& r) { return r.unInitStep; }))
+        if (row->unInit) row->unInit();
+}
+
+void ILedgerbank::ClearAllData() {
+    for (const Row* row : InOrder(Rows(), [](const Row& r) { return r.clearStep; }))
+        if (row->clear) row->clear();
+}
+
+void ILedgerbank::ClearIMData() {
+    for (const char* name : {"IData_IM_Roster", "IData_IM_Chat_OneV1", "IData_IM_Chat_Room"})
+        for (const Row& row : Rows())
+            if (row.clear && std::strcmp(row.facade, name) == 0) row.clear();
+}
+
+std::vector<LedgerbankRowForTesting> LedgerbankRowsForTesting() {
+    std::vector<LedgerbankRowForTesting> out;
+    for (const auto& row : ILedgerbank::Rows()) {
+        LedgerbankRowForTesting r;
+        r.initStep = row.initStep;
+        r.unInitStep = row.unInitStep;
+        r.clearStep = row.clearStep;
+        r.facade = row.facade;
+        r.group = row.group;
+        r.clearCreates = row.clearCreates;
+        r.built = row.init != nullptr;
+        r.present = row.exists && row.exists();
+        out.push_back(r);
+    }
+    return out;
+}
