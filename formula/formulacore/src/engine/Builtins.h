@@ -16,9 +16,15 @@ struct Kcall {
     int ownPos;                          // operand position of the own-result series, 0 when none
     int statePos;                        // operand position of the state operand, 0 when none
     std::vector<unsigned char>& failed;  // bars at which an argument failed
+    // Bars at which the rules evaluate this call (null: every bar). A call
+    // that keeps state takes no step at the others, so its window state and
+    // own results restart after them as they do bar by bar.
+    const unsigned char* mask = nullptr;
+    bool On(int t) const { return !mask || mask[t]; }
     int Bars() const { return ctx.bars; }
     int UserCount() const { return node.count - first; }
     int Arg(int i, Column* c) const;  // user argument i, 0-based
+    void NoteFailed(const Column& c) const;
     void StoreOwn(const Column& c) const;
     // The value of user argument i when it is the same at every bar (a
     // literal or a parameter), so a kernel can take its constant-period path.

@@ -241,7 +241,8 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             Column a, b;
             if (int s = Eval(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
                 return s;
-            if (int s = Eval(program->Kind(node, 1), program->Value(node, 1), &b, drawTable))
+            if (int s = EvalGuarded(a, program->Kind(node, 1), program->Value(node, 1), &b,
+                                    drawTable))
                 return s;
             out->resize(n);
             const int op = node.op;
@@ -263,6 +264,56 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
         default:
             return kFail;
     }
+}
+
+bool ColumnContext::CallKeepsState(const ExprNode& node) const {
+    if (node.op == NodeCallState) return true;
+    if (node.op != NodeCall || node.count < 1) return false;
+    const std::int64_t id = program->Value(node, 0);
+    int code = -1;
+    if (program->Kind(node, 0) == OpndFunc) {
+        code = static_cast<int>(static_cast<std::uint32_t>(id));
+    } else if (program->Kind(node, 0) == OpndRow) {
+        const int row = static_cast<int>(static_cast<std::uint32_t>(id));
+        if (row >= 0 && row < kDispatchRows) code = DispatchTable()[row].code;
+    }
+    return code >= 0 && (ReadsOwnResult(code) || code == kRandCode);
+}
+
+bool ColumnContext::KeepsState(int kind, std::int64_t value) {
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+        return false;
+    if (keepsState_.size() != program->nodes.size()) keepsState_.assign(program->nodes.size(), -1);
+    const std::size_t at = static_cast<std::size_t>(value);
+    if (keepsState_[at] >= 0) return keepsState_[at] != 0;
+    keepsState_[at] = 0;  // operands point to earlier nodes only, but never loop on a bad program
+    const ExprNode& node = program->nodes[at];
+    const bool call = node.op == NodeCall || node.op == NodeCallState;
+    bool keeps = CallKeepsState(node);
+    for (int i = call ? 1 : 0; i < node.count && !keeps; ++i)
+        keeps = KeepsState(program->Kind(node, i), program->Value(node, i));
+    keepsState_[at] = keeps ? 1 : 0;
+    return keeps;
+}
+
+int ColumnContext::EvalGuarded(const Column& left, int kind, std::int64_t value, Column* out,
+                               bool drawTable) {
+    if (!KeepsState(kind, value)) return Eval(kind, value, out, drawTable);
+    const std::size_t n = left.size();
+    std::vector<unsigned char> on(n);
+    bool narrower = false;
+    for (std::size_t t = 0; t < n; ++t) {
+        const bool was = !demand || demand[t];
+        const bool is = was && !IsInvalid(left[t]) && !IsFailed(left[t]);
+        on[t] = is ? 1 : 0;
+        narrower |= was != is;
+    }
+    if (!narrower) return Eval(kind, value, out, drawTable);
+    const unsigned char* saved = demand;
+    demand = on.data();
+    const int s = Eval(kind, value, out, drawTable);
+    demand = saved;
+    return s;
 }
 
 int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
@@ -288,7 +339,10 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     if (node.op == NodeCallState) statePos = pos++;
     out->assign(static_cast<std::size_t>(bars), InvalidValue());
     std::vector<unsigned char> failed(static_cast<std::size_t>(bars), 0);
-    Kcall k{*this, node, *out, pos, ownPos, statePos, failed};
+    // Only a call that keeps state steps by the demanded bars; the others
+    // fill every bar, since a caller may read them at other bars.
+    Kcall k{*this, node, *out, pos, ownPos, statePos, failed,
+            demand && CallKeepsState(node) ? demand : nullptr};
     if (int s = DispatchTable()[row].kernel(k)) return s;
     if (anyFailed)
         for (std::size_t t = 0; t < failed.size(); ++t)

@@ -128,12 +128,25 @@ struct FORMULACORE_EXPORT ColumnContext {
     std::map<int, double>* stockCache = nullptr;
     std::map<Key, Column> vars;  // variables computed in this pass
 
+    // Bars at which the rules evaluate the operand now being evaluated
+    // (null: every bar). Only calls that keep state look at it.
+    const unsigned char* demand = nullptr;
+
     // Runs every statement; false when stopped.
     bool Run();
     // Column of one operand; status 0 or 4.
     int Eval(int kind, std::int64_t value, Column* out, bool drawTable = false);
+    // Column of an operand that the rules look at only where `left` is a
+    // valid value (the right side of an operator, the second argument of MAX
+    // or MIN): calls below it that keep state see those bars only.
+    int EvalGuarded(const Column& left, int kind, std::int64_t value, Column* out,
+                    bool drawTable = false);
 
 private:
+    // Whether an operand holds a call that keeps state from bar to bar.
+    bool KeepsState(int kind, std::int64_t value);
+    bool CallKeepsState(const ExprNode& node) const;
+    std::vector<signed char> keepsState_;  // per node: -1 unknown, 0 or 1
     int EvalVar(std::int64_t entry, bool drawTable, Column* out);
     int EvalCall(const ExprNode& n, Column* out);
     std::uint32_t ownRandom_ = 1;
