@@ -90,10 +90,12 @@ int Binary2(Kcall& k, F f, bool guarded = false) {
 
 // MAX and MIN do not look at their second argument where the first is invalid.
 int KMax(Kcall& k) {
-    return Binary2(k, [](double a, double b) { return b > a ? b : a; }, true);
+    return Binary2(
+        k, [](double a, double b) { return b > a ? b : a; }, true);
 }
 int KMin(Kcall& k) {
-    return Binary2(k, [](double a, double b) { return a > b ? b : a; }, true);
+    return Binary2(
+        k, [](double a, double b) { return a > b ? b : a; }, true);
 }
 int KMod(Kcall& k) {
     return Binary2(k, [](double a, double b) {

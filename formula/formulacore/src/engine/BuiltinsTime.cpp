@@ -81,7 +81,9 @@ int KDaytodate(Kcall& k) {
             k.Fail(t);
             continue;
         }
-        k.out[t] = static_cast<double>(tm.tm_year * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday);
+        // Years far ahead (a day count of millions) overflow 32 bits here.
+        k.out[t] = static_cast<double>(static_cast<std::int64_t>(tm.tm_year) * 10000 +
+                                       (tm.tm_mon + 1) * 100 + tm.tm_mday);
     }
     return kEvalOk;
 }
@@ -147,7 +149,8 @@ int KPeriod(Kcall& k) {
 
 int KDate(Kcall& k) {
     return BarField(k, [](const std::tm& tm) {
-        return double(tm.tm_year * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday);
+        return double(static_cast<std::int64_t>(tm.tm_year) * 10000 + (tm.tm_mon + 1) * 100 +
+                      tm.tm_mday);
     });
 }
 int KTime(Kcall& k) {

@@ -90,7 +90,8 @@ void* TakeColumnBlock(std::size_t bytes) {
 }
 
 void GiveColumnBlock(void* p, std::size_t bytes) {
-    if (kPoolColumns && bytes >= kSmallBlock && !t_cacheGone && t_blocks.blocks.size() < kCachedBlocks) {
+    if (kPoolColumns && bytes >= kSmallBlock && !t_cacheGone &&
+        t_blocks.blocks.size() < kCachedBlocks) {
         t_blocks.blocks.push_back({bytes, p});
         return;
     }
@@ -241,8 +242,8 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             Column a, b;
             if (int s = Eval(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
                 return s;
-            if (int s = EvalGuarded(a, program->Kind(node, 1), program->Value(node, 1), &b,
-                                    drawTable))
+            if (int s =
+                    EvalGuarded(a, program->Kind(node, 1), program->Value(node, 1), &b, drawTable))
                 return s;
             out->resize(n);
             const int op = node.op;
@@ -341,8 +342,8 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     std::vector<unsigned char> failed(static_cast<std::size_t>(bars), 0);
     // Only a call that keeps state steps by the demanded bars; the others
     // fill every bar, since a caller may read them at other bars.
-    Kcall k{*this, node, *out, pos, ownPos, statePos, failed,
-            demand && CallKeepsState(node) ? demand : nullptr};
+    Kcall k{*this,  node,     *out,   pos,
+            ownPos, statePos, failed, demand && CallKeepsState(node) ? demand : nullptr};
     if (int s = DispatchTable()[row].kernel(k)) return s;
     if (anyFailed)
         for (std::size_t t = 0; t < failed.size(); ++t)
