@@ -42,12 +42,12 @@ bool Kcall::ConstArg(int i, double* v) const {
     return false;
 }
 
-void Kcall::StoreOwn(const Column& c) const {
+void Kcall::StoreOwn(Column c) const {
     if (ownPos <= 0) return;
     int cat = 0;
     std::int64_t idx = 0;
     if (ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx))
-        ctx.vars[{cat, idx}] = c;
+        ctx.vars[{cat, idx}] = std::move(c);
 }
 
 int NextRandom(std::uint32_t* state) {
@@ -1065,11 +1065,38 @@ int KRecursive(Kcall& k, int code) {
     if (k.UserCount() != userArgs || k.ownPos == 0) return kEvalFail;
     Column x, p1, p2;
     if (int s = k.Arg(0, &x)) return s;
+    Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
+    double c1 = 0, c2 = 0;
+    if (code != 148 && k.ConstArg(1, &c1) && !IsInvalid(c1) && Whole(c1) > 0 &&
+        (code == 144 || (k.ConstArg(2, &c2) && !IsInvalid(c2)))) {
+        // Constant periods: the same steps with the factors formed once.
+        const int w = Whole(c1);
+        const double m = code == 144 ? 2.0 : (c2 > w ? w : c2);
+        const double keep = code == 144 ? static_cast<double>(w - 1) : w - m;
+        const double div = code == 144 ? static_cast<double>(w + 1) : static_cast<double>(w);
+        const int seedTo = std::min(k.ctx.rangeFrom, k.Bars() - 1);
+        double* po = k.out.data();
+        double* py = own.data();
+        const double* px = x.data();
+        for (int t = 0; t <= seedTo; ++t) po[t] = py[t] = px[t];
+        for (int t = std::max(seedTo + 1, 0); t < k.Bars(); ++t) {
+            const double xt = px[t];
+            double r;
+            if (IsInvalid(xt)) {
+                r = InvalidValue();
+            } else {
+                const double yPrev = t >= 1 ? py[t - 1] : InvalidValue();
+                r = (keep * (IsReserved(yPrev) ? xt : yPrev) + m * xt) / div;
+            }
+            po[t] = py[t] = r;
+        }
+        k.StoreOwn(std::move(own));
+        return kEvalOk;
+    }
     if (int s = k.Arg(1, &p1)) return s;
     if (code == 141) {
         if (int s = k.Arg(2, &p2)) return s;
     }
-    Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         const double yPrev = t >= 1 ? own[t - 1] : InvalidValue();
@@ -1108,7 +1135,7 @@ int KRecursive(Kcall& k, int code) {
         k.out[t] = r;
         own[t] = r;
     }
-    k.StoreOwn(own);
+    k.StoreOwn(std::move(own));
     return kEvalOk;
 }
 int KEma(Kcall& k) {

@@ -25,7 +25,7 @@ struct Kcall {
     int UserCount() const { return node.count - first; }
     int Arg(int i, Column* c) const;  // user argument i, 0-based
     void NoteFailed(const Column& c) const;
-    void StoreOwn(const Column& c) const;
+    void StoreOwn(Column c) const;
     // The value of user argument i when it is the same at every bar (a
     // literal or a parameter), so a kernel can take its constant-period path.
     bool ConstArg(int i, double* v) const;

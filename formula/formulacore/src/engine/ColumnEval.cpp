@@ -166,32 +166,85 @@ void Combine(const Column& a, const Column& b, Column& out, F f) {
     }
 }
 
+// The same for a right operand that is one number at every bar.
+template <typename F>
+void CombineScalar(Column& a, double y, F f) {
+    double* pa = a.data();
+    const std::size_t n = a.size();
+    for (std::size_t t = 0; t < n; ++t) {
+        const double x = pa[t];
+        if (!(IsFailed(x) || IsInvalid(x))) pa[t] = f(x, y);
+    }
+}
+
+template <typename F>
+void CombineAny(Column& a, const Column* b, double y, F f) {
+    if (b)
+        Combine(a, *b, a, f);
+    else
+        CombineScalar(a, y, f);
+}
+
+// One loop per operator, so the operation is not chosen again at every bar.
+void ApplyColumns(int op, Column& a, const Column* b, double y) {
+    switch (op) {
+        case NodeAdd:
+            return CombineAny(a, b, y, [](double p, double q) { return p + q; });
+        case NodeSub:
+            return CombineAny(a, b, y, [](double p, double q) { return p - q; });
+        case NodeMul:
+            return CombineAny(a, b, y, [](double p, double q) { return p * q; });
+        case NodeDiv:
+            return CombineAny(
+                a, b, y, [](double p, double q) { return std::fabs(q) <= kEps ? 0.0 : p / q; });
+        case NodeGt:
+            return CombineAny(a, b, y, [](double p, double q) { return p - q > kEps ? 1.0 : 0.0; });
+        case NodeLt:
+            return CombineAny(a, b, y, [](double p, double q) { return q - p > kEps ? 1.0 : 0.0; });
+        default:
+            return CombineAny(a, b, y, [op](double p, double q) { return ApplyOp(op, p, q); });
+    }
+}
+
 }  // namespace
 
 int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
     int cat = 0;
     std::int64_t idx = 0;
     if (!program->VarKey(entry, drawTable, &cat, &idx)) return kFail;
-    out->assign(static_cast<std::size_t>(bars), NotComputedValue());
     if (cat == CatField) {
         if (idx < 0 || idx >= static_cast<std::int64_t>(program->fieldIds.size())) return kFail;
         const int code = program->fieldIds[static_cast<std::size_t>(idx)];
         if (code >= 1 && code <= 500) {
             if (!source) return kFail;
+            // A field is read from the source once per pass.
+            if (auto it = fields_.find(code); it != fields_.end()) {
+                *out = it->second;
+                return kOk;
+            }
+            out->resize(static_cast<std::size_t>(bars));
+            bool read = false;
             if (columns) {
                 std::vector<unsigned char> has(static_cast<std::size_t>(bars));
                 if (columns->GetColumn(code, 0, bars, out->data(), has.data())) {
                     for (int t = 0; t < bars; ++t)
                         if (!has[t]) (*out)[t] = InvalidValue();
-                    return kOk;
+                    read = true;
                 }
             }
-            for (int t = 0; t < bars; ++t) {
-                double v = 0;
-                (*out)[t] = source->GetValue(code, t, &v) ? v : InvalidValue();
+            if (!read)
+                for (int t = 0; t < bars; ++t) {
+                    double v = 0;
+                    (*out)[t] = source->GetValue(code, t, &v) ? v : InvalidValue();
+                }
+            fields_.emplace(code, *out);
+            return kOk;
+        }
+        if (code >= 501 && code <= 1000) {
+            if (!stockCache) {
+                out->assign(static_cast<std::size_t>(bars), NotComputedValue());
+                return kFail;
             }
-        } else if (code >= 501 && code <= 1000) {
-            if (!stockCache) return kFail;
             double v = 0;
             bool ok = false;
             if (auto it = stockCache->find(code); it != stockCache->end()) {
@@ -207,7 +260,10 @@ int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
         }
         return kOk;
     }
-    if (auto it = vars.find({cat, idx}); it != vars.end()) *out = it->second;
+    if (auto it = vars.find({cat, idx}); it != vars.end())
+        *out = it->second;
+    else
+        out->assign(static_cast<std::size_t>(bars), NotComputedValue());
     return kOk;
 }
 
@@ -242,24 +298,28 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             Column a, b;
             if (int s = Eval(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
                 return s;
-            if (int s =
-                    EvalGuarded(a, program->Kind(node, 1), program->Value(node, 1), &b, drawTable))
-                return s;
-            out->resize(n);
-            const int op = node.op;
-            // An invalid left operand decides alone: the right one is not
-            // looked at, so its failure at that bar does not count.
-            for (std::size_t t = 0; t < n; ++t) {
-                const double x = a[t], y = b[t];
-                if (IsFailed(x))
-                    (*out)[t] = x;
-                else if (IsInvalid(x))
-                    (*out)[t] = x;
-                else if (IsFailed(y) || IsInvalid(y))
-                    (*out)[t] = y;
-                else
-                    (*out)[t] = ApplyOp(op, x, y);
+            // A literal or parameter on the right is read as one number.
+            const int rightKind = program->Kind(node, 1);
+            const std::int64_t rightValue = program->Value(node, 1);
+            double scalar = 0;
+            bool haveScalar = false;
+            if (rightKind == OpndConst) {
+                scalar = Widen(rightValue);
+                haveScalar = scalar == scalar;
+            } else if (rightKind == OpndParam && rightValue >= 0 &&
+                       rightValue < static_cast<std::int64_t>(program->paramValues.size())) {
+                scalar =
+                    static_cast<double>(program->paramValues[static_cast<std::size_t>(rightValue)]);
+                haveScalar = scalar == scalar;
             }
+            if (!haveScalar) {
+                if (int s = EvalGuarded(a, rightKind, rightValue, &b, drawTable)) return s;
+            } else if (stop && stop->load(std::memory_order_relaxed)) {
+                return kFail;
+            }
+            // The result overwrites the left column in place.
+            ApplyColumns(node.op, a, haveScalar ? nullptr : &b, scalar);
+            *out = std::move(a);
             return kOk;
         }
         default:
@@ -367,8 +427,9 @@ bool ColumnContext::Run() {
             continue;  // the target stays not computed
         }
         // A bar whose evaluation failed keeps its target not computed.
-        for (double& v : c)
-            if (IsFailed(v)) v = NotComputedValue();
+        if (anyFailed)
+            for (double& v : c)
+                if (IsFailed(v)) v = NotComputedValue();
         vars[{cat, idx}] = std::move(c);
     }
     return true;

@@ -147,6 +147,7 @@ private:
     bool KeepsState(int kind, std::int64_t value);
     bool CallKeepsState(const ExprNode& node) const;
     std::vector<signed char> keepsState_;  // per node: -1 unknown, 0 or 1
+    std::map<int, Column> fields_;         // field columns read in this pass
     int EvalVar(std::int64_t entry, bool drawTable, Column* out);
     int EvalCall(const ExprNode& n, Column* out);
     std::uint32_t ownRandom_ = 1;
