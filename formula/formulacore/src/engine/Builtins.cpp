@@ -796,11 +796,10 @@ int ScanExtreme(const double* x, int t, int w) {
     double best = High ? -DBL_MAX : DBL_MAX;
     for (int i = 0; i < w; ++i) {
         const double v = x[t - i];
-        if (IsInvalid(v)) continue;
-        if ((High ? v > best : v < best) || (at < 0 && v == best)) {
-            best = v;
-            at = t - i;
-        }
+        // Selects rather than branches: on prices the comparison is a coin toss.
+        const bool take = !IsInvalid(v) && ((High ? v > best : v < best) || (at < 0 && v == best));
+        best = take ? v : best;
+        at = take ? t - i : at;
     }
     return at;
 }

@@ -201,6 +201,14 @@ void ApplyColumns(int op, Column& a, const Column* b, double y) {
             return CombineAny(a, b, y, [](double p, double q) { return p - q > kEps ? 1.0 : 0.0; });
         case NodeLt:
             return CombineAny(a, b, y, [](double p, double q) { return q - p > kEps ? 1.0 : 0.0; });
+        case NodeAnd:
+            return CombineAny(a, b, y, [](double p, double q) {
+                return (std::fabs(p) > kEps) & (std::fabs(q) > kEps) ? 1.0 : 0.0;
+            });
+        case NodeOr:
+            return CombineAny(a, b, y, [](double p, double q) {
+                return (std::fabs(p) > kEps) | (std::fabs(q) > kEps) ? 1.0 : 0.0;
+            });
         default:
             return CombineAny(a, b, y, [op](double p, double q) { return ApplyOp(op, p, q); });
     }
