@@ -48,6 +48,19 @@ vltest::TableDataSource MakeSource(bool bulk) {
 // empty when the interpreter does not cover the formula.
 using Lines = std::vector<std::vector<std::uint64_t>>;
 
+// RAND goes on drawing from the calculator's sequence, so a forced
+// recalculation gives new numbers.
+bool DrawsRandom(IIndexParser* parser) {
+    CCalculateInfo* info = nullptr;
+    parser->GetCalculateInfo(&info);
+    if (!info) return false;
+    for (const ExprNode& n : info->nodes)
+        if ((n.op == NodeCall || n.op == NodeCallState) && n.count > 0 &&
+            info->Kind(n, 0) == OpndFunc && info->Value(n, 0) == 23)
+            return true;
+    return false;
+}
+
 // The lines as the bar-by-bar rules give them, bar 0 to the last data bar
 // (empty for a line that is not a value line); none when the interpreter does
 // not cover the formula.
@@ -104,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto perBar = MakeSource(false);
         const auto a = Columns(parser, &bulk, false);
         const auto b = Columns(parser, &perBar, true);
-        if (a != b) std::abort();
+        if (a != b && !DrawsRandom(parser)) std::abort();
         const Lines want = Reference(parser);
         for (std::size_t line = 0; line < want.size() && line < a.size(); ++line) {
             // The calculator's lines hold every bar; the reference stops at the data bars.
