@@ -20,8 +20,8 @@ int Kcall::Arg(int i, Column* c) const {
 
 void Kcall::NoteFailed(const Column& c) const {
     if (!ctx.anyFailed) return;
-    for (std::size_t t = 0; t < c.size() && t < failed.size(); ++t)
-        if (IsFailed(c[t])) failed[t] = 1;
+    for (std::size_t t = 0; t < c.size() && t < static_cast<std::size_t>(ctx.bars); ++t)
+        if (IsFailed(c[t])) Fail(static_cast<int>(t));
 }
 
 bool Kcall::ConstArg(int i, double* v) const {
@@ -79,7 +79,7 @@ int Binary2(Kcall& k, F f, bool guarded = false) {
             return s;
         if (k.ctx.anyFailed)
             for (int t = 0; t < k.Bars(); ++t)
-                if (IsFailed(b[t]) && !IsInvalid(a[t]) && !IsFailed(a[t])) k.failed[t] = 1;
+                if (IsFailed(b[t]) && !IsInvalid(a[t]) && !IsFailed(a[t])) k.Fail(t);
     } else if (int s = k.Arg(1, &b)) {
         return s;
     }

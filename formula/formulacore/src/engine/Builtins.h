@@ -36,6 +36,7 @@ struct Kcall {
     }
     // Bar t fails alone (status 4 at that bar).
     void Fail(int t) const {
+        if (failed.empty()) failed.assign(static_cast<std::size_t>(ctx.bars), 0);
         failed[static_cast<std::size_t>(t)] = 1;
         ctx.anyFailed = true;
     }

@@ -225,9 +225,17 @@ int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
         const int code = program->fieldIds[static_cast<std::size_t>(idx)];
         if (code >= 1 && code <= 500) {
             if (!source) return kFail;
-            // A field is read from the source once per pass.
+            // A field is read from the source once per pass and kept while
+            // more reads of it remain; the last read takes the column.
+            int& left = FieldReadsLeft(code);
+            --left;
             if (auto it = fields_.find(code); it != fields_.end()) {
-                *out = it->second;
+                if (left <= 0) {
+                    *out = std::move(it->second);
+                    fields_.erase(it);
+                } else {
+                    *out = it->second;
+                }
                 return kOk;
             }
             out->resize(static_cast<std::size_t>(bars));
@@ -245,7 +253,7 @@ int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
                     double v = 0;
                     (*out)[t] = source->GetValue(code, t, &v) ? v : InvalidValue();
                 }
-            fields_.emplace(code, *out);
+            if (left > 0) fields_.emplace(code, *out);
             return kOk;
         }
         if (code >= 501 && code <= 1000) {
@@ -335,6 +343,28 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
     }
 }
 
+int& ColumnContext::FieldReadsLeft(int code) {
+    if (!fieldReadsCounted_) {
+        // Every operand naming a field, in statements and drawing arguments
+        // alike: a miscount costs a second read or a spare copy, never a
+        // wrong value.
+        fieldReadsCounted_ = true;
+        for (std::size_t i = 0; i < program->opKinds.size() && i < program->opValues.size(); ++i) {
+            if (program->opKinds[i] != OpndVar) continue;
+            for (bool draw : {false, true}) {
+                int cat = 0;
+                std::int64_t idx = 0;
+                if (program->VarKey(program->opValues[i], draw, &cat, &idx) && cat == CatField &&
+                    idx >= 0 && idx < static_cast<std::int64_t>(program->fieldIds.size())) {
+                    ++fieldReads_[program->fieldIds[static_cast<std::size_t>(idx)]];
+                    break;
+                }
+            }
+        }
+    }
+    return fieldReads_[code];
+}
+
 bool ColumnContext::CallKeepsState(const ExprNode& node) const {
     if (node.op == NodeCallState) return true;
     if (node.op != NodeCall || node.count < 1) return false;
@@ -407,7 +437,7 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     }
     if (node.op == NodeCallState) statePos = pos++;
     out->assign(static_cast<std::size_t>(bars), InvalidValue());
-    std::vector<unsigned char> failed(static_cast<std::size_t>(bars), 0);
+    std::vector<unsigned char> failed;  // sized at the first failed bar
     // Only a call that keeps state steps by the demanded bars; the others
     // fill every bar, since a caller may read them at other bars.
     Kcall k{*this,  node,     *out,   pos,

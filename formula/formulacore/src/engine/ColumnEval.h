@@ -148,6 +148,9 @@ private:
     bool CallKeepsState(const ExprNode& node) const;
     std::vector<signed char> keepsState_;  // per node: -1 unknown, 0 or 1
     std::map<int, Column> fields_;         // field columns read in this pass
+    std::map<int, int> fieldReads_;        // reads of each field the program still makes
+    bool fieldReadsCounted_ = false;
+    int& FieldReadsLeft(int code);
     int EvalVar(std::int64_t entry, bool drawTable, Column* out);
     int EvalCall(const ExprNode& n, Column* out);
     std::uint32_t ownRandom_ = 1;
