@@ -170,6 +170,45 @@ int KWma(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
     Column x, n;
     if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
+        // Constant period: the general walk's steps, with the window known
+        // to be unchanged from bar w on.
+        const int w = Whole(nv);
+        const double div = static_cast<double>(w) * (w + 1) / 2;
+        bool cached = false;
+        double S = 0, W = 0;
+        for (int t = w - 1; t < k.Bars(); ++t) {
+            if (k.Stopped(t)) return kEvalFail;
+            if (cached && t >= w) {
+                if (IsInvalid(x[t]) || IsInvalid(x[t - w])) {
+                    cached = false;
+                    continue;
+                }
+                W = w * x[t] + W - S;
+                S = S + x[t] - x[t - w];
+            } else {
+                S = 0, W = 0;
+                bool bad = false;
+                for (int i = 0; i < w; ++i) {
+                    const double v = x[t - i];
+                    if (IsInvalid(v)) {
+                        bad = true;
+                        break;
+                    }
+                    S += v;
+                    W += (w - i) * v;
+                }
+                if (bad) {
+                    cached = false;
+                    continue;
+                }
+            }
+            cached = IsNumber(S) && IsNumber(W);
+            k.out[t] = W / div;
+        }
+        return kEvalOk;
+    }
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
