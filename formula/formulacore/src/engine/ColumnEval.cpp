@@ -241,7 +241,11 @@ int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
             out->resize(static_cast<std::size_t>(bars));
             bool read = false;
             if (columns) {
-                std::vector<unsigned char> has(static_cast<std::size_t>(bars));
+                // The presence marks live as long as the thread: a pass reads
+                // several fields, each as long as the series.
+                thread_local std::vector<unsigned char> has;
+                if (has.size() < static_cast<std::size_t>(bars))
+                    has.resize(static_cast<std::size_t>(bars));
                 if (columns->GetColumn(code, 0, bars, out->data(), has.data())) {
                     for (int t = 0; t < bars; ++t)
                         if (!has[t]) (*out)[t] = InvalidValue();
