@@ -247,8 +247,12 @@ int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
                 if (has.size() < static_cast<std::size_t>(bars))
                     has.resize(static_cast<std::size_t>(bars));
                 if (columns->GetColumn(code, 0, bars, out->data(), has.data())) {
-                    for (int t = 0; t < bars; ++t)
-                        if (!has[t]) (*out)[t] = InvalidValue();
+                    // Bars without data are few: find them a word at a time.
+                    const unsigned char* h = has.data();
+                    const unsigned char* end = h + bars;
+                    for (auto* z = static_cast<const unsigned char*>(std::memchr(h, 0, end - h)); z;
+                         z = static_cast<const unsigned char*>(std::memchr(z + 1, 0, end - z - 1)))
+                        (*out)[static_cast<std::size_t>(z - h)] = InvalidValue();
                     read = true;
                 }
             }
