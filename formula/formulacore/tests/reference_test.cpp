@@ -165,6 +165,19 @@ TEST(FormulaReference, SkippedCallsRestartTheirState) {
         ExpectSameAsReference(formula, source);
 }
 
+// A variable holding state that is read only where the rules may skip it is
+// computed at those bars alone.
+TEST(FormulaReference, VariablesReadBehindSkipsRestartTheirState) {
+    auto source = GappedSource();
+    for (const char* formula : {
+             "p:=ema(c,5);a:max(ma(c,4),p);",
+             "p:=sum(c,3);q:=p*2;a:min(hhv(c,5),q)+ma(c,3);",
+             "p:=dma(c,0.4);u:=sma(p,3,1);a:ma(c,6)*0+u;b:c;",
+             "p:=ema(c,3);a:(ma(c,5)>ma(c,8)) and ma(c,2)*0+p>10;",
+         })
+        ExpectSameAsReference(formula, source);
+}
+
 TEST(FormulaReference, InlineCallsBehindSkipsMatchTheBarByBarRules) {
     auto source = GappedSource();
     FormulaMaker maker(77, true);

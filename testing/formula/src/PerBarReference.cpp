@@ -74,15 +74,27 @@ public:
 
     // Output lines are visited in order, each over every bar: a variable read
     // at the bar being evaluated, unconditionally, is complete from then on.
+    // A variable holding state read only behind a skipping operand is
+    // computed at the bars its line reaches it; no other line may read it.
     bool Program() {
+        int line = 0;
         for (const Statement& st : p_.outputs) {
+            ++line;
             if (st.exprKind != OpndNode) continue;
             const ExprNode& n = p_.nodes[static_cast<std::size_t>(st.expr)];
             pending_.clear();
+            partial_.clear();
+            read_.clear();
             for (int i = 1; i < n.count; ++i)
                 if (!Walk(p_.Kind(n, i), p_.Value(n, i), false, false, true)) return false;
             for (const Key& key : pending_)
                 if (!complete_.count(key)) return false;
+            for (const Key& key : read_)
+                if (auto it = partialLine_.find(key);
+                    it != partialLine_.end() && it->second != line)
+                    return false;
+            for (const Key& key : partial_)
+                if (!complete_.count(key)) partialLine_[key] = line;
         }
         return true;
     }
@@ -129,14 +141,19 @@ private:
             std::int64_t idx = 0;
             if (!p_.VarKey(value, draw, &cat, &idx) || cat == CatField) return true;
             const Key key{cat, idx};
+            read_.insert(key);
             if (complete_.count(key)) return true;
-            if (guarded || offset) {
+            if (offset) {
                 // Fine if the same line also reads it completely.
                 if (HoldsState(kind, value, draw)) pending_.insert(key);
                 return true;
             }
-            complete_.insert(key);
             const Statement* st = Definition(key);
+            if (guarded) {
+                if (!HoldsState(kind, value, draw) || !partial_.insert(key).second) return true;
+                return !st || Walk(st->exprKind, st->expr, true, false, false);
+            }
+            complete_.insert(key);
             return !st || Walk(st->exprKind, st->expr, false, false, false);
         }
         if (kind != OpndNode) return true;
@@ -154,9 +171,10 @@ private:
             if (code == 0 || code == 1) {
                 g = guarded || i == 2;
             } else if (own) {
-                // X is read at this bar once the period is valid.
+                // X is read at this bar once the period is valid; a period
+                // that may be invalid skips it in a way the columns do not follow.
                 for (int j = 3; j < n.count; ++j)
-                    if (p_.Kind(n, j) != OpndConst && p_.Kind(n, j) != OpndParam) g = true;
+                    if (p_.Kind(n, j) != OpndConst && p_.Kind(n, j) != OpndParam) o = true;
             } else if (code != 13 && code != 48 && code != 70 && code != 71) {
                 o = true;
             }
@@ -167,7 +185,10 @@ private:
 
     const CCalculateInfo& p_;
     std::set<Key> complete_;  // variables computed at every bar by earlier visits
-    std::set<Key> pending_;   // variables holding state read only partly so far in this line
+    std::set<Key> pending_;   // variables holding state read at other bars so far in this line
+    std::set<Key> partial_;   // variables holding state read behind a skip in this line
+    std::set<Key> read_;      // variables this line reads
+    std::map<Key, int> partialLine_;  // the one line that computes a variable partly
     std::map<Key, bool> holds_;
 };
 

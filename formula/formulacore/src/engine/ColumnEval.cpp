@@ -1,7 +1,9 @@
 #include "engine/ColumnEval.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "engine/Builtins.h"
 #include "engine/FunctionTable.h"
@@ -457,18 +459,33 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     return kOk;
 }
 
-bool ColumnContext::Run() {
-    if (!randomState) randomState = &ownRandom_;
+// The statements that define a variable: the first definition of each target.
+const std::vector<std::pair<const Statement*, Key>>& ColumnContext::Definitions() {
+    if (definitionsMade_) return definitions_;
+    definitionsMade_ = true;
+    auto& defs = definitions_;
     std::set<Key> assigned;
     for (const Statement& st : program->statements) {
-        if (stop && stop->load(std::memory_order_relaxed)) return false;
         if (st.stmtKind != 0 || st.targetKind != OpndVar) continue;
         int cat = 0;
         std::int64_t idx = 0;
         if (!program->VarKey(st.target, false, &cat, &idx)) continue;
         if (!assigned.insert({cat, idx}).second) continue;  // only the first definition counts
+        defs.push_back({&st, {cat, idx}});
+    }
+    return defs;
+}
+
+bool ColumnContext::RunStatements(const std::map<Key, std::vector<unsigned char>>* demandOf) {
+    for (const auto& [st, key] : Definitions()) {
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
+        demand = nullptr;
+        if (demandOf)
+            if (auto it = demandOf->find(key); it != demandOf->end()) demand = it->second.data();
         Column c;
-        if (Eval(st.exprKind, st.expr, &c) != kOk) {
+        const int s = Eval(st->exprKind, st->expr, &c);
+        demand = nullptr;
+        if (s != kOk) {
             if (stop && stop->load(std::memory_order_relaxed)) return false;
             continue;  // the target stays not computed
         }
@@ -476,9 +493,195 @@ bool ColumnContext::Run() {
         if (anyFailed)
             for (double& v : c)
                 if (IsFailed(v)) v = NotComputedValue();
-        vars[{cat, idx}] = std::move(c);
+        vars[key] = std::move(c);
     }
     return true;
+}
+
+bool ColumnContext::VarHoldsState(std::int64_t entry, std::map<Key, bool>* memo) {
+    int cat = 0;
+    std::int64_t idx = 0;
+    if (!program->VarKey(entry, false, &cat, &idx) || cat == CatField) return false;
+    const Key key{cat, idx};
+    if (auto it = memo->find(key); it != memo->end()) return it->second;
+    (*memo)[key] = false;
+    bool holds = false;
+    for (const auto& [st, k] : Definitions())
+        if (k == key) {
+            holds = ExprHoldsState(st->exprKind, st->expr, memo);
+            break;
+        }
+    (*memo)[key] = holds;
+    return holds;
+}
+
+bool ColumnContext::ExprHoldsState(int kind, std::int64_t value, std::map<Key, bool>* memo) {
+    if (kind == OpndVar) return VarHoldsState(value, memo);
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+        return false;
+    if (KeepsState(kind, value)) return true;
+    const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
+    const bool call = node.op == NodeCall || node.op == NodeCallState;
+    for (int i = call ? 1 : 0; i < node.count; ++i) {
+        if (call && i == 1 && ReadsOwnResultCall(node)) continue;
+        if (ExprHoldsState(program->Kind(node, i), program->Value(node, i), memo)) return true;
+    }
+    return false;
+}
+
+bool ColumnContext::ReadsStateVar(int kind, std::int64_t value) {
+    if (kind == OpndVar) return VarHoldsState(value, &holdsMemo_);
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+        return false;
+    if (readsStateVar_.size() != program->nodes.size())
+        readsStateVar_.assign(program->nodes.size(), -1);
+    const std::size_t at = static_cast<std::size_t>(value);
+    if (readsStateVar_[at] >= 0) return readsStateVar_[at] != 0;
+    readsStateVar_[at] = 0;
+    const ExprNode& node = program->nodes[at];
+    const bool call = node.op == NodeCall || node.op == NodeCallState;
+    bool reads = false;
+    for (int i = call ? 1 : 0; i < node.count && !reads; ++i) {
+        if (call && i == 1 && ReadsOwnResultCall(node)) continue;
+        reads = ReadsStateVar(program->Kind(node, i), program->Value(node, i));
+    }
+    readsStateVar_[at] = reads ? 1 : 0;
+    return reads;
+}
+
+bool ColumnContext::ReadsOwnResultCall(const ExprNode& node) const {
+    if (node.count < 1 || program->Kind(node, 0) != OpndFunc) return false;
+    return ReadsOwnResult(static_cast<int>(static_cast<std::uint32_t>(program->Value(node, 0))));
+}
+
+// Whether some variable holding state is read where the rules may skip it:
+// the right side of an operator, the second argument of MAX or MIN.
+bool ColumnContext::GuardedStateReads(int kind, std::int64_t value, bool guarded,
+                                      std::map<Key, bool>* memo) {
+    if (kind == OpndVar) return guarded && VarHoldsState(value, memo);
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+        return false;
+    const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
+    const bool call = node.op == NodeCall || node.op == NodeCallState;
+    const int code = call && node.count > 0 && program->Kind(node, 0) == OpndFunc
+                         ? static_cast<int>(static_cast<std::uint32_t>(program->Value(node, 0)))
+                         : -1;
+    for (int i = call ? 1 : 0; i < node.count; ++i) {
+        if (call && i == 1 && ReadsOwnResultCall(node)) continue;
+        const bool g = guarded || (!call && i == 1) || ((code == 0 || code == 1) && i == 2);
+        if (GuardedStateReads(program->Kind(node, i), program->Value(node, i), g, memo))
+            return true;
+    }
+    return false;
+}
+
+// Adds to the demand of every variable an operand reads the bars `on` at
+// which the rules evaluate that operand. Left operands are evaluated again
+// (on the first pass's variables) to find the bars where they are valid.
+void ColumnContext::Demand(int kind, std::int64_t value, const std::vector<unsigned char>& on,
+                           std::map<Key, std::vector<unsigned char>>* demandOf) {
+    const std::size_t n = static_cast<std::size_t>(bars);
+    if (kind == OpndVar) {
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (!program->VarKey(value, false, &cat, &idx) || cat == CatField) return;
+        auto& d = (*demandOf)[{cat, idx}];
+        if (&on == &every_ || d.empty()) {
+            d = on;
+            return;
+        }
+        for (std::size_t t = 0; t < n; ++t) d[t] |= on[t];
+        return;
+    }
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+        return;
+    // Only reads of variables holding state need their bars.
+    if (!ReadsStateVar(kind, value)) return;
+    const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
+    const bool call = node.op == NodeCall || node.op == NodeCallState;
+    const int code = call && node.count > 0 && program->Kind(node, 0) == OpndFunc
+                         ? static_cast<int>(static_cast<std::uint32_t>(program->Value(node, 0)))
+                         : -1;
+    const bool sameBar = !call || code == 0 || code == 1 || code == 13 || code == 48 ||
+                         code == 70 || code == 71 || ReadsOwnResultCall(node);
+    for (int i = call ? 1 : 0; i < node.count; ++i) {
+        if (call && i == 1 && ReadsOwnResultCall(node)) continue;
+        const int k = program->Kind(node, i);
+        const std::int64_t v = program->Value(node, i);
+        const bool guardedByPrevious = (!call && i == 1) || ((code == 0 || code == 1) && i == 2);
+        if (!sameBar) {
+            Demand(k, v, every_, demandOf);  // read at other bars: every bar, to be safe
+        } else if (guardedByPrevious && ReadsStateVar(k, v)) {
+            Column left;
+            if (Eval(program->Kind(node, i - 1), program->Value(node, i - 1), &left) != kOk) {
+                Demand(k, v, on, demandOf);
+                continue;
+            }
+            std::vector<unsigned char> narrowed(on);
+            for (std::size_t t = 0; t < n && t < left.size(); ++t)
+                if (IsInvalid(left[t]) || IsFailed(left[t])) narrowed[t] = 0;
+            Demand(k, v, narrowed, demandOf);
+        } else {
+            Demand(k, v, on, demandOf);
+        }
+    }
+}
+
+bool ColumnContext::Run() {
+    if (!randomState) randomState = &ownRandom_;
+    const std::uint32_t randomAtStart = *randomState;
+    if (!RunStatements(nullptr)) return false;
+    // Variables holding state that are read only where the rules may skip
+    // them are computed by the rules at those bars alone, so their
+    // recursions restart after a skipped bar: find those bars from the
+    // first pass and compute again.
+    bool guarded = false;
+    const auto& defs = Definitions();
+    for (const auto& [st, key] : defs)
+        guarded = guarded || GuardedStateReads(st->exprKind, st->expr, false, &holdsMemo_);
+    if (!guarded) return true;
+    const std::size_t n = static_cast<std::size_t>(bars);
+    std::map<Key, std::vector<unsigned char>> demandOf;
+    every_.assign(n, 1);
+    const auto& every = every_;
+    // Drawing lines read their variables at every bar.
+    for (const Statement& out : program->outputs) {
+        if (out.exprKind != OpndNode || out.expr < 0 ||
+            out.expr >= static_cast<std::int64_t>(program->nodes.size()))
+            continue;
+        const ExprNode& node = program->nodes[static_cast<std::size_t>(out.expr)];
+        for (int i = 1; i < node.count; ++i) {
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (program->Kind(node, i) == OpndVar &&
+                program->VarKey(program->Value(node, i), true, &cat, &idx) && cat != CatField)
+                demandOf[{cat, idx}] = every;
+        }
+    }
+    // Readers come after what they read: walk the definitions backwards.
+    for (auto it = defs.rbegin(); it != defs.rend(); ++it) {
+        auto d = demandOf.find(it->second);
+        if (d == demandOf.end()) continue;  // read by nothing drawn: left as computed
+        const std::vector<unsigned char> on = d->second;
+        Demand(it->first->exprKind, it->first->expr, on, &demandOf);
+    }
+    // A mask matters only to a definition with calls that keep state of its
+    // own; the others pass it on to what they read, which is done above.
+    std::set<Key> stepping;
+    for (const auto& [st, key] : defs)
+        if (KeepsState(st->exprKind, st->expr)) stepping.insert(key);
+    for (auto it = demandOf.begin(); it != demandOf.end();) {
+        const bool all = std::all_of(it->second.begin(), it->second.end(),
+                                     [](unsigned char c) { return c != 0; });
+        it = all || !stepping.count(it->first) ? demandOf.erase(it) : std::next(it);
+    }
+    if (demandOf.empty()) return true;
+    vars.clear();
+    fields_.clear();
+    fieldReads_.clear();
+    fieldReadsCounted_ = false;
+    *randomState = randomAtStart;
+    return RunStatements(&demandOf);
 }
 
 }  // namespace fc

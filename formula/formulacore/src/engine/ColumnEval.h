@@ -151,6 +151,20 @@ private:
     std::map<int, int> fieldReads_;        // reads of each field the program still makes
     bool fieldReadsCounted_ = false;
     int& FieldReadsLeft(int code);
+    const std::vector<std::pair<const Statement*, Key>>& Definitions();
+    bool ReadsStateVar(int kind, std::int64_t value);
+    std::vector<std::pair<const Statement*, Key>> definitions_;
+    bool definitionsMade_ = false;
+    std::map<Key, bool> holdsMemo_;
+    std::vector<signed char> readsStateVar_;
+    std::vector<unsigned char> every_;  // every bar demanded
+    bool RunStatements(const std::map<Key, std::vector<unsigned char>>* demandOf);
+    bool VarHoldsState(std::int64_t entry, std::map<Key, bool>* memo);
+    bool ExprHoldsState(int kind, std::int64_t value, std::map<Key, bool>* memo);
+    bool ReadsOwnResultCall(const ExprNode& node) const;
+    bool GuardedStateReads(int kind, std::int64_t value, bool guarded, std::map<Key, bool>* memo);
+    void Demand(int kind, std::int64_t value, const std::vector<unsigned char>& on,
+                std::map<Key, std::vector<unsigned char>>* demandOf);
     int EvalVar(std::int64_t entry, bool drawTable, Column* out);
     int EvalCall(const ExprNode& n, Column* out);
     std::uint32_t ownRandom_ = 1;
