@@ -554,24 +554,64 @@ bool ColumnContext::ReadsOwnResultCall(const ExprNode& node) const {
     return ReadsOwnResult(static_cast<int>(static_cast<std::uint32_t>(program->Value(node, 0))));
 }
 
-// Whether some variable holding state is read where the rules may skip it:
-// the right side of an operator, the second argument of MAX or MIN.
-bool ColumnContext::GuardedStateReads(int kind, std::int64_t value, bool guarded,
-                                      std::map<Key, bool>* memo) {
-    if (kind == OpndVar) return guarded && VarHoldsState(value, memo);
+// Marks how the variables an operand reads are reached: 2 at every bar, 1
+// possibly at some bars only.
+void ColumnContext::Reach(int kind, std::int64_t value, int how, std::map<Key, int>* reach) {
+    if (kind == OpndVar) {
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (!program->VarKey(value, false, &cat, &idx) || cat == CatField) return;
+        int& r = (*reach)[{cat, idx}];
+        r = std::max(r, how);
+        return;
+    }
     if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
-        return false;
+        return;
     const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
     const bool call = node.op == NodeCall || node.op == NodeCallState;
     const int code = call && node.count > 0 && program->Kind(node, 0) == OpndFunc
                          ? static_cast<int>(static_cast<std::uint32_t>(program->Value(node, 0)))
                          : -1;
+    const bool sameBar = !call || code == 0 || code == 1 || code == 13 || code == 48 ||
+                         code == 70 || code == 71 || ReadsOwnResultCall(node);
     for (int i = call ? 1 : 0; i < node.count; ++i) {
         if (call && i == 1 && ReadsOwnResultCall(node)) continue;
-        const bool g = guarded || (!call && i == 1) || ((code == 0 || code == 1) && i == 2);
-        if (GuardedStateReads(program->Kind(node, i), program->Value(node, i), g, memo))
-            return true;
+        const bool skips = (!call && i == 1) || ((code == 0 || code == 1) && i == 2);
+        Reach(program->Kind(node, i), program->Value(node, i),
+              !sameBar ? 2
+              : skips  ? 1
+                       : how,
+              reach);
     }
+}
+
+// Whether some definition with calls that keep state of its own may be
+// computed at some bars only; the demand pass is needed only then.
+bool ColumnContext::SomeStepperPartlyRead() {
+    std::map<Key, int> reach;
+    for (const Statement& out : program->outputs) {
+        if (out.exprKind != OpndNode || out.expr < 0 ||
+            out.expr >= static_cast<std::int64_t>(program->nodes.size()))
+            continue;
+        const ExprNode& node = program->nodes[static_cast<std::size_t>(out.expr)];
+        for (int i = 1; i < node.count; ++i) {
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (program->Kind(node, i) == OpndVar &&
+                program->VarKey(program->Value(node, i), true, &cat, &idx) && cat != CatField)
+                reach[{cat, idx}] = 2;
+        }
+    }
+    const auto& defs = Definitions();
+    for (auto it = defs.rbegin(); it != defs.rend(); ++it) {
+        const auto r = reach.find(it->second);
+        if (r == reach.end() || r->second == 0) continue;
+        Reach(it->first->exprKind, it->first->expr, r->second, &reach);
+    }
+    for (const auto& [st, key] : defs)
+        if (auto r = reach.find(key);
+            r != reach.end() && r->second == 1 && KeepsState(st->exprKind, st->expr))
+            return true;
     return false;
 }
 
@@ -635,11 +675,8 @@ bool ColumnContext::Run() {
     // them are computed by the rules at those bars alone, so their
     // recursions restart after a skipped bar: find those bars from the
     // first pass and compute again.
-    bool guarded = false;
     const auto& defs = Definitions();
-    for (const auto& [st, key] : defs)
-        guarded = guarded || GuardedStateReads(st->exprKind, st->expr, false, &holdsMemo_);
-    if (!guarded) return true;
+    if (!SomeStepperPartlyRead()) return true;
     const std::size_t n = static_cast<std::size_t>(bars);
     std::map<Key, std::vector<unsigned char>> demandOf;
     every_.assign(n, 1);

@@ -153,6 +153,8 @@ private:
     int& FieldReadsLeft(int code);
     const std::vector<std::pair<const Statement*, Key>>& Definitions();
     bool ReadsStateVar(int kind, std::int64_t value);
+    void Reach(int kind, std::int64_t value, int how, std::map<Key, int>* reach);
+    bool SomeStepperPartlyRead();
     std::vector<std::pair<const Statement*, Key>> definitions_;
     bool definitionsMade_ = false;
     std::map<Key, bool> holdsMemo_;
@@ -162,7 +164,6 @@ private:
     bool VarHoldsState(std::int64_t entry, std::map<Key, bool>* memo);
     bool ExprHoldsState(int kind, std::int64_t value, std::map<Key, bool>* memo);
     bool ReadsOwnResultCall(const ExprNode& node) const;
-    bool GuardedStateReads(int kind, std::int64_t value, bool guarded, std::map<Key, bool>* memo);
     void Demand(int kind, std::int64_t value, const std::vector<unsigned char>& on,
                 std::map<Key, std::vector<unsigned char>>* demandOf);
     int EvalVar(std::int64_t entry, bool drawTable, Column* out);
