@@ -101,6 +101,22 @@ public:
         for (int i = 0; i < outputs; ++i) f += "a" + std::to_string(i) + ":" + Plain(3, true) + ";";
         return f;
     }
+    // Intermediates that only one drawing line reads, anywhere in it.
+    std::string OneLine() {
+        vars_.clear();
+        std::string f;
+        const int intermediates = 1 + static_cast<int>(rng_() % 3);
+        for (int i = 0; i < intermediates; ++i) {
+            const std::string name = "x" + std::to_string(i);
+            // Later intermediates may read earlier ones.
+            f += name + ":=" + (i > 0 && rng_() % 2 ? Plain(2, true) : Windowed()) + ";";
+            vars_.push_back(name);
+        }
+        if (rng_() % 2) return f + "a:" + Plain(3, true) + ";";
+        // Invalid at the first bars: the variable is first reached after them.
+        return f + "a:max(ma(c," + std::to_string(2 + rng_() % 6) + ")," + vars_.back() + ")+" +
+               Plain(2, true) + ";";
+    }
 
 private:
     std::string Op() {
@@ -176,6 +192,26 @@ TEST(FormulaReference, VariablesReadBehindSkipsRestartTheirState) {
              "p:=ema(c,3);a:(ma(c,5)>ma(c,8)) and ma(c,2)*0+p>10;",
          })
         ExpectSameAsReference(formula, source);
+}
+
+TEST(FormulaReference, VariablesOfOneLineMatchTheBarByBarRules) {
+    auto source = GappedSource();
+    FormulaMaker maker(913, true);
+    int compared = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::string formula = maker.OneLine();
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        const bool comparable = vltest::StatefulCallsReadAtOneBar(*info);
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+        if (!comparable) continue;
+        ExpectSameAsReference(formula, source);
+        if (HasFatalFailure()) return;
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);  // most shapes qualify; the check must not pass empty
 }
 
 TEST(FormulaReference, InlineCallsBehindSkipsMatchTheBarByBarRules) {
