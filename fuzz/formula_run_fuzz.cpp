@@ -1,9 +1,13 @@
 // Compiles arbitrary formulas and runs them over a short series with gaps.
 // Reading fields in bulk and bar by bar must give bit-identical columns, a
 // forced recalculation must repeat them, and drawing records must build.
+// Where the bar-by-bar interpreter covers the formula, every line must equal
+// its values to the bit.
 #include <Formulacore/IndexCalculator.h>
+#include <vltesting_formula/PerBarReference.h>
 #include <vltesting_formula/TableDataSource.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -40,20 +44,58 @@ vltest::TableDataSource MakeSource(bool bulk) {
     return s;
 }
 
-std::vector<std::uint64_t> Columns(IIndexParser* parser, IDataSource* source, bool force) {
+// The lines as the bar-by-bar rules give them, bar 0 to the last data bar;
+// empty when the interpreter does not cover the formula.
+using Lines = std::vector<std::vector<std::uint64_t>>;
+
+// RAND goes on drawing from the calculator's sequence, so a forced
+// recalculation gives new numbers.
+bool DrawsRandom(IIndexParser* parser) {
+    CCalculateInfo* info = nullptr;
+    parser->GetCalculateInfo(&info);
+    if (!info) return false;
+    for (const ExprNode& n : info->nodes)
+        if ((n.op == NodeCall || n.op == NodeCallState) && n.count > 0 &&
+            info->Kind(n, 0) == OpndFunc && info->Value(n, 0) == 23)
+            return true;
+    return false;
+}
+
+// The lines as the bar-by-bar rules give them, bar 0 to the last data bar
+// (empty for a line that is not a value line); none when the interpreter does
+// not cover the formula.
+Lines Reference(IIndexParser* parser) {
+    CCalculateInfo* info = nullptr;
+    parser->GetCalculateInfo(&info);
+    if (!info || !vltest::StatefulCallsReadAtOneBar(*info)) return {};
+    auto source = MakeSource(false);
+    vltest::PerBarReference reference;
+    if (!reference.Run(*info, source)) return {};
+    Lines lines;
+    for (int line = 0; line < static_cast<int>(info->outputs.size()); ++line) {
+        lines.emplace_back();
+        for (double v : reference.LineValues(line))
+            lines.back().push_back(std::bit_cast<std::uint64_t>(v));
+    }
+    return lines;
+}
+
+Lines Columns(IIndexParser* parser, IDataSource* source, bool force) {
     IIndexCalculator* calc = IndexObjCreator::CreateIndexCalculatorObj();
     calc->SetParser(parser);
     calc->SetDataSource(source);
     if (!calc->Calculate(0, kBars - 1, false)) std::abort();
     if (force && !calc->Calculate(0, kBars - 1, true)) std::abort();
-    std::vector<std::uint64_t> bits;
+    Lines bits;
     int lines = 0;
     parser->GetOutputLineCount(&lines);
     std::vector<double> values(kBars);
     bool valid[kBars];
-    for (int line = 0; line < lines; ++line)
+    for (int line = 0; line < lines; ++line) {
+        bits.emplace_back();
         if (calc->GetValues(line, 0, kBars - 1, values.data(), valid))
-            for (double v : values) bits.push_back(std::bit_cast<std::uint64_t>(v));
+            for (double v : values) bits.back().push_back(std::bit_cast<std::uint64_t>(v));
+    }
     calc->PublishResult();
     VLDrawInfo::GraphDrawInfoVec out;
     calc->GetDrawInfo(0, kBars - 1, 0, {}, &out);
@@ -75,7 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto perBar = MakeSource(false);
         const auto a = Columns(parser, &bulk, false);
         const auto b = Columns(parser, &perBar, true);
-        if (a != b) std::abort();
+        if (a != b && !DrawsRandom(parser)) std::abort();
+        const Lines want = Reference(parser);
+        for (std::size_t line = 0; line < want.size() && line < a.size(); ++line) {
+            // The calculator's lines hold every bar; the reference stops at the data bars.
+            if (want[line].empty() || a[line].size() < want[line].size()) continue;
+            if (!std::equal(want[line].begin(), want[line].end(), a[line].begin())) std::abort();
+        }
     }
     IndexObjCreator::ReleaseIndexParserObj(&parser);
     return 0;

@@ -302,11 +302,13 @@ TEST(FormulaBuiltins, ConstantPeriodPathsMatchTheGeneralWalk) {
     for (int i = 0; i < 400; ++i) close[i] = 10 + std::sin(i * 0.3) * 4 + (i % 11) * 0.1;
     auto source = vltest::SourceFromClose(close);
     for (int gap : {37, 38, 120, 250}) source.AddGap(gap);
-    for (const char* fn : {"ma", "sum", "count", "exist", "hhv", "llv", "std", "wma", "ref"}) {
+    for (const char* fn :
+         {"ma", "sum", "count", "exist", "hhv", "llv", "std", "wma", "ref", "ema", "sma"}) {
         const std::string arg =
             std::string(fn) == "count" || std::string(fn) == "exist" ? "c>10" : "c";
-        const std::string formula =
-            std::string("a:") + fn + "(" + arg + ",7);b:" + fn + "(" + arg + ",7+c*0)";
+        const std::string weight = std::string(fn) == "sma" ? ",2" : "";
+        const std::string formula = std::string("a:") + fn + "(" + arg + ",7" + weight +
+                                    ");b:" + fn + "(" + arg + ",7+c*0" + weight + ")";
         FormulaRun r = vltest::RunFormula(formula, source);
         ASSERT_TRUE(r.compiled) << formula;
         for (int t = 0; t < 400; ++t) {

@@ -12,18 +12,22 @@
 
 namespace {
 
-// Random formulas in which every windowed or recursive call is the whole
-// expression of an intermediate, and every intermediate is drawn as an
-// output before anything else reads it: the bar-by-bar visits then reach each
-// call site at every bar in ascending order, where the rules and the column
-// engine must agree. (Inline calls that the bar-by-bar visits skip at some
-// bars, behind a short-circuit or read at several offsets, restart their
-// recursions and window states there; see the architecture notes.)
+// Random formulas in which every intermediate is a windowed or recursive
+// call drawn as an output before anything else reads it. With `inlineCalls`
+// the output lines also hold such calls inline, under operators, MAX, MIN,
+// ABS, NOT and IF: behind an invalid left operand or an invalid first
+// argument of MAX or MIN the rules skip them at that bar, and their
+// recursions and window states restart after it.
 class FormulaMaker {
 public:
-    explicit FormulaMaker(unsigned seed) : rng_(seed) {}
-    std::string Plain(int depth) {
-        const int pick = static_cast<int>(rng_() % (depth > 0 ? 14 : 5));
+    explicit FormulaMaker(unsigned seed, bool inlineCalls = false)
+        : rng_(seed), inlineCalls_(inlineCalls) {}
+    // `inl`: a windowed call may stand here (the rules read this operand at
+    // the current bar only).
+    std::string Plain(int depth, bool inl = false) {
+        const int kinds = depth > 0 ? (inl && inlineCalls_ ? 17 : 14) : 5;
+        const int pick = static_cast<int>(rng_() % kinds);
+        auto P = [&] { return Plain(depth - 1, inl); };
         switch (pick) {
             case 0:
                 return "c";
@@ -37,22 +41,26 @@ public:
                 return vars_.empty() ? "c" : vars_[rng_() % vars_.size()];
             case 5:
             case 6:
-                return "(" + Plain(depth - 1) + Op() + Plain(depth - 1) + ")";
+                return "(" + P() + Op() + P() + ")";
             case 7:
-                return "max(" + Plain(depth - 1) + "," + Plain(depth - 1) + ")";
+                return "max(" + P() + "," + P() + ")";
             case 8:
-                return "min(" + Plain(depth - 1) + "," + Plain(depth - 1) + ")";
+                return "min(" + P() + "," + P() + ")";
             case 9:
-                return "abs(" + Plain(depth - 1) + ")";
+                return "abs(" + P() + ")";
             case 10:
-                return "if(" + Plain(depth - 1) + ">" + Plain(depth - 1) + "," + Plain(depth - 1) +
-                       "," + Plain(depth - 1) + ")";
+                return "if(" + P() + ">" + P() + "," + P() + "," + P() + ")";
             case 11:
                 return "cross(" + Plain(depth - 1) + "," + Plain(depth - 1) + ")";
             case 12:
                 return "ref(" + Plain(depth - 1) + "," + Period() + ")";
+            case 13:
+                return "not(" + P() + ")";
+            case 14:
+                // Invalid at the first bars and in gaps: a left operand that skips.
+                return "(ref(c," + std::to_string(rng_() % 4) + ")" + Op() + Windowed() + ")";
             default:
-                return "not(" + Plain(depth - 1) + ")";
+                return Windowed();
         }
     }
     std::string Windowed() {
@@ -90,8 +98,24 @@ public:
         }
         f += draws;
         const int outputs = static_cast<int>(rng_() % 3);
-        for (int i = 0; i < outputs; ++i) f += "a" + std::to_string(i) + ":" + Plain(3) + ";";
+        for (int i = 0; i < outputs; ++i) f += "a" + std::to_string(i) + ":" + Plain(3, true) + ";";
         return f;
+    }
+    // Intermediates that only one drawing line reads, anywhere in it.
+    std::string OneLine() {
+        vars_.clear();
+        std::string f;
+        const int intermediates = 1 + static_cast<int>(rng_() % 3);
+        for (int i = 0; i < intermediates; ++i) {
+            const std::string name = "x" + std::to_string(i);
+            // Later intermediates may read earlier ones.
+            f += name + ":=" + (i > 0 && rng_() % 2 ? Plain(2, true) : Windowed()) + ";";
+            vars_.push_back(name);
+        }
+        if (rng_() % 2) return f + "a:" + Plain(3, true) + ";";
+        // Invalid at the first bars: the variable is first reached after them.
+        return f + "a:max(ma(c," + std::to_string(2 + rng_() % 6) + ")," + vars_.back() + ")+" +
+               Plain(2, true) + ";";
     }
 
 private:
@@ -105,8 +129,99 @@ private:
         return rng_() % 4 == 0 ? "(" + std::to_string(n) + "+c*0)" : std::to_string(n);
     }
     std::mt19937 rng_;
+    bool inlineCalls_;
     std::vector<std::string> vars_;
 };
+
+void ExpectSameAsReference(const std::string& formula, vltest::TableDataSource& source) {
+    vltest::FormulaRun engine = vltest::RunFormula(formula, source);
+    ASSERT_TRUE(engine.compiled) << formula << " code " << engine.error.code;
+    IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+    ASSERT_TRUE(parser->Compile(formula, {}, {}));
+    CCalculateInfo* info = nullptr;
+    parser->GetCalculateInfo(&info);
+    vltest::PerBarReference reference;
+    ASSERT_TRUE(reference.Run(*info, source)) << formula;
+    int bars = 0;
+    source.GetDataBarCount(&bars);
+    for (std::size_t line = 0; line < engine.lines.size(); ++line) {
+        const auto want = reference.LineValues(static_cast<int>(line));
+        ASSERT_EQ(want.size(), static_cast<std::size_t>(bars));
+        for (int t = 0; t < bars; ++t)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(engine.lines[line][t]),
+                      std::bit_cast<std::uint64_t>(want[t]))
+                << formula << " line " << line << " bar " << t << ": " << engine.lines[line][t]
+                << " vs " << want[t];
+    }
+    IndexObjCreator::ReleaseIndexParserObj(&parser);
+}
+
+vltest::TableDataSource GappedSource() {
+    std::vector<double> close(90);
+    for (int i = 0; i < 90; ++i) close[i] = 10 + std::sin(i * 0.4) * 3 + (i % 5) * 0.25;
+    auto source = vltest::SourceFromClose(close);
+    for (int gap : {7, 30, 31, 60}) source.AddGap(gap);
+    source.SetDataBars(86);
+    return source;
+}
+
+// Calls that keep state, skipped at some bars by the rules: they restart
+// after a skipped bar.
+TEST(FormulaReference, SkippedCallsRestartTheirState) {
+    auto source = GappedSource();
+    for (const char* formula : {
+             "a0:=ref(c,3);a:max(a0,dma(sum(c,6),0.3));",
+             "a:min(ref(c,2),ema(c,5));",
+             "a:ref(c,1)+sma(c,4,1);",
+             "a:(c>o) and ref(c,3)*0+ma(c,3);",
+             "a:max(ref(c,2),hhv(c,4))+min(ref(h,1),std(c,3));",
+             "a:(ref(c,2)-count(c>o,3))*(ref(c,1)/sum(c,2));",
+             "a:abs(max(ref(c,1),max(ref(c,3),ema(c,2))));",
+         })
+        ExpectSameAsReference(formula, source);
+}
+
+// A variable holding state that is read only where the rules may skip it is
+// computed at those bars alone.
+TEST(FormulaReference, VariablesReadBehindSkipsRestartTheirState) {
+    auto source = GappedSource();
+    for (const char* formula : {
+             "p:=ema(c,5);a:max(ma(c,4),p);",
+             "p:=sum(c,3);q:=p*2;a:min(hhv(c,5),q)+ma(c,3);",
+             "p:=dma(c,0.4);u:=sma(p,3,1);a:ma(c,6)*0+u;b:c;",
+             "p:=ema(c,3);a:(ma(c,5)>ma(c,8)) and ma(c,2)*0+p>10;",
+         })
+        ExpectSameAsReference(formula, source);
+}
+
+TEST(FormulaReference, VariablesOfOneLineMatchTheBarByBarRules) {
+    auto source = GappedSource();
+    FormulaMaker maker(913, true);
+    int compared = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::string formula = maker.OneLine();
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        const bool comparable = vltest::StatefulCallsReadAtOneBar(*info);
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+        if (!comparable) continue;
+        ExpectSameAsReference(formula, source);
+        if (HasFatalFailure()) return;
+        ++compared;
+    }
+    EXPECT_GT(compared, 100);  // most shapes qualify; the check must not pass empty
+}
+
+TEST(FormulaReference, InlineCallsBehindSkipsMatchTheBarByBarRules) {
+    auto source = GappedSource();
+    FormulaMaker maker(77, true);
+    for (int round = 0; round < 300; ++round) {
+        ExpectSameAsReference(maker.Formula(), source);
+        if (HasFatalFailure()) return;
+    }
+}
 
 TEST(FormulaReference, ColumnsMatchTheBarByBarRules) {
     std::vector<double> close(90);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace vltest {
 namespace {
@@ -63,7 +64,139 @@ const std::vector<int>& AllPositions(int code) {
     return it == table.end() ? none : it->second;
 }
 
+bool OwnResultCode(int code) {
+    return code == 144 || code == 141 || code == 148;
+}
+
+class ShapeCheck {
+public:
+    explicit ShapeCheck(const CCalculateInfo& p) : p_(p) {}
+
+    // Output lines are visited in order, each over every bar: a variable read
+    // at the bar being evaluated, unconditionally, is complete from then on.
+    // A variable holding state read only behind a skipping operand is
+    // computed at the bars its line reaches it; no other line may read it.
+    bool Program() {
+        int line = 0;
+        for (const Statement& st : p_.outputs) {
+            ++line;
+            if (st.exprKind != OpndNode) continue;
+            const ExprNode& n = p_.nodes[static_cast<std::size_t>(st.expr)];
+            pending_.clear();
+            partial_.clear();
+            read_.clear();
+            for (int i = 1; i < n.count; ++i)
+                if (!Walk(p_.Kind(n, i), p_.Value(n, i), false, false, true)) return false;
+            for (const Key& key : pending_)
+                if (!complete_.count(key)) return false;
+            for (const Key& key : read_)
+                if (auto it = partialLine_.find(key);
+                    it != partialLine_.end() && it->second != line)
+                    return false;
+            for (const Key& key : partial_)
+                if (!complete_.count(key)) partialLine_[key] = line;
+        }
+        return true;
+    }
+
+private:
+    using Key = std::pair<int, std::int64_t>;
+
+    const Statement* Definition(Key key) const {
+        for (const Statement& st : p_.statements) {
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (st.targetKind == OpndVar && p_.VarKey(st.target, false, &cat, &idx) &&
+                Key{cat, idx} == key)
+                return &st;
+        }
+        return nullptr;
+    }
+    bool HoldsState(int kind, long long value, bool draw) {
+        if (kind == OpndVar) {
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (!p_.VarKey(value, draw, &cat, &idx) || cat == CatField) return false;
+            const Key key{cat, idx};
+            if (auto it = holds_.find(key); it != holds_.end()) return it->second;
+            holds_[key] = false;
+            const Statement* st = Definition(key);
+            const bool h = st && HoldsState(st->exprKind, st->expr, false);
+            holds_[key] = h;
+            return h;
+        }
+        if (kind != OpndNode) return false;
+        const ExprNode& n = p_.nodes[static_cast<std::size_t>(value)];
+        const bool call = n.op == NodeCall || n.op == NodeCallState;
+        if (n.op == NodeCallState || (call && OwnResultCode(static_cast<int>(p_.Value(n, 0)))))
+            return true;
+        for (int i = call ? 1 : 0; i < n.count; ++i)
+            if (HoldsState(p_.Kind(n, i), p_.Value(n, i), draw)) return true;
+        return false;
+    }
+    // guarded: behind an operand that may be invalid; offset: read at other bars.
+    bool Walk(int kind, long long value, bool guarded, bool offset, bool draw) {
+        if (kind == OpndVar) {
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (!p_.VarKey(value, draw, &cat, &idx) || cat == CatField) return true;
+            const Key key{cat, idx};
+            read_.insert(key);
+            if (complete_.count(key)) return true;
+            if (offset) {
+                // Fine if the same line also reads it completely.
+                if (HoldsState(kind, value, draw)) pending_.insert(key);
+                return true;
+            }
+            const Statement* st = Definition(key);
+            if (guarded) {
+                if (!HoldsState(kind, value, draw) || !partial_.insert(key).second) return true;
+                return !st || Walk(st->exprKind, st->expr, true, false, false);
+            }
+            complete_.insert(key);
+            return !st || Walk(st->exprKind, st->expr, false, false, false);
+        }
+        if (kind != OpndNode) return true;
+        const ExprNode& n = p_.nodes[static_cast<std::size_t>(value)];
+        if (n.op != NodeCall && n.op != NodeCallState) {
+            return n.count != 2 || (Walk(p_.Kind(n, 0), p_.Value(n, 0), guarded, offset, draw) &&
+                                    Walk(p_.Kind(n, 1), p_.Value(n, 1), true, offset, draw));
+        }
+        const int code = static_cast<int>(p_.Value(n, 0));
+        const bool own = OwnResultCode(code);
+        if ((n.op == NodeCallState || own) && offset) return false;
+        for (int i = 1; i < n.count; ++i) {
+            if (own && i == 1) continue;  // the own-result series
+            bool g = guarded, o = offset;
+            if (code == 0 || code == 1) {
+                g = guarded || i == 2;
+            } else if (own) {
+                // X is read at this bar once the period is valid; a period
+                // that may be invalid skips it in a way the columns do not follow.
+                for (int j = 3; j < n.count; ++j)
+                    if (p_.Kind(n, j) != OpndConst && p_.Kind(n, j) != OpndParam) o = true;
+            } else if (code != 13 && code != 48 && code != 70 && code != 71) {
+                o = true;
+            }
+            if (!Walk(p_.Kind(n, i), p_.Value(n, i), g, o, draw)) return false;
+        }
+        return true;
+    }
+
+    const CCalculateInfo& p_;
+    std::set<Key> complete_;  // variables computed at every bar by earlier visits
+    std::set<Key> pending_;   // variables holding state read at other bars so far in this line
+    std::set<Key> partial_;   // variables holding state read behind a skip in this line
+    std::set<Key> read_;      // variables this line reads
+    std::map<Key, int> partialLine_;  // the one line that computes a variable partly
+    std::map<Key, bool> holds_;
+};
+
 }  // namespace
+
+bool StatefulCallsReadAtOneBar(const CCalculateInfo& program) {
+    return ShapeCheck(program).Program();
+}
 
 bool PerBarReference::Covered(int code) const {
     switch (code) {

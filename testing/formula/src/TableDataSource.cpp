@@ -1,5 +1,7 @@
 #include <vltesting_formula/TableDataSource.h>
 
+#include <algorithm>
+
 namespace vltest {
 
 bool TableDataSource::GetBarCount(int* count) {
@@ -25,12 +27,20 @@ bool TableDataSource::GetValue(int code, int bar, double* value) {
 bool TableDataSource::GetColumn(int code, int from, int count, double* values, unsigned char* has) {
     auto it = fields_.find(code);
     if (!bulkReads || it == fields_.end()) return false;
-    for (int i = 0; i < count; ++i) {
-        const int bar = from + i;
-        const bool ok = bar >= 0 && bar < dataBars_ && bar < static_cast<int>(it->second.size()) &&
-                        (gaps_.empty() || !gaps_.count(bar));
-        has[i] = ok;
-        values[i] = ok ? it->second[static_cast<std::size_t>(bar)] : 0.0;
+    // Bars [lo, hi) hold data; the gaps are marked after one straight copy.
+    const int lo = std::clamp(-from, 0, count);
+    const int hi =
+        std::clamp(std::min(dataBars_, static_cast<int>(it->second.size())) - from, lo, count);
+    std::fill(values, values + lo, 0.0);
+    std::fill(has, has + lo, 0);
+    if (hi > lo)
+        std::copy(it->second.begin() + (from + lo), it->second.begin() + (from + hi), values + lo);
+    std::fill(has + lo, has + hi, 1);
+    std::fill(values + hi, values + count, 0.0);
+    std::fill(has + hi, has + count, 0);
+    for (auto g = gaps_.lower_bound(from + lo); g != gaps_.end() && *g < from + hi; ++g) {
+        has[*g - from] = 0;
+        values[*g - from] = 0.0;
     }
     return true;
 }

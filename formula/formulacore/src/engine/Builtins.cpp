@@ -14,13 +14,18 @@ int Kcall::Arg(int i, Column* c) const {
     const int pos = first + i;
     if (pos < 0 || pos >= node.count) return kEvalFail;
     const int s = ctx.Eval(ctx.program->Kind(node, pos), ctx.program->Value(node, pos), c);
-    if (s == kEvalOk && ctx.anyFailed)
-        for (std::size_t t = 0; t < c->size() && t < failed.size(); ++t)
-            if (IsFailed((*c)[t])) failed[t] = 1;
+    if (s == kEvalOk) NoteFailed(*c);
     return s;
 }
 
+void Kcall::NoteFailed(const Column& c) const {
+    if (!ctx.anyFailed) return;
+    for (std::size_t t = 0; t < c.size() && t < static_cast<std::size_t>(ctx.bars); ++t)
+        if (IsFailed(c[t])) Fail(static_cast<int>(t));
+}
+
 bool Kcall::ConstArg(int i, double* v) const {
+    if (mask) return false;  // the constant-period paths step at every bar
     const int pos = first + i;
     if (pos < 0 || pos >= node.count) return false;
     const int kind = ctx.program->Kind(node, pos);
@@ -37,12 +42,12 @@ bool Kcall::ConstArg(int i, double* v) const {
     return false;
 }
 
-void Kcall::StoreOwn(const Column& c) const {
+void Kcall::StoreOwn(Column c) const {
     if (ownPos <= 0) return;
     int cat = 0;
     std::int64_t idx = 0;
     if (ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx))
-        ctx.vars[{cat, idx}] = c;
+        ctx.vars[{cat, idx}] = std::move(c);
 }
 
 int NextRandom(std::uint32_t* state) {
@@ -64,21 +69,33 @@ int Unary1(Kcall& k, F f) {
 }
 
 template <typename F>
-int Binary2(Kcall& k, F f) {
+int Binary2(Kcall& k, F f, bool guarded = false) {
     if (k.UserCount() != 2) return kEvalFail;
     Column a, b;
     if (int s = k.Arg(0, &a)) return s;
-    if (int s = k.Arg(1, &b)) return s;
+    if (guarded) {
+        if (int s = k.ctx.EvalGuarded(a, k.ctx.program->Kind(k.node, k.first + 1),
+                                      k.ctx.program->Value(k.node, k.first + 1), &b))
+            return s;
+        if (k.ctx.anyFailed)
+            for (int t = 0; t < k.Bars(); ++t)
+                if (IsFailed(b[t]) && !IsInvalid(a[t]) && !IsFailed(a[t])) k.Fail(t);
+    } else if (int s = k.Arg(1, &b)) {
+        return s;
+    }
     for (int t = 0; t < k.Bars(); ++t)
         k.out[t] = (IsInvalid(a[t]) || IsInvalid(b[t])) ? InvalidValue() : f(a[t], b[t]);
     return kEvalOk;
 }
 
+// MAX and MIN do not look at their second argument where the first is invalid.
 int KMax(Kcall& k) {
-    return Binary2(k, [](double a, double b) { return b > a ? b : a; });
+    return Binary2(
+        k, [](double a, double b) { return b > a ? b : a; }, true);
 }
 int KMin(Kcall& k) {
-    return Binary2(k, [](double a, double b) { return a > b ? b : a; });
+    return Binary2(
+        k, [](double a, double b) { return a > b ? b : a; }, true);
 }
 int KMod(Kcall& k) {
     return Binary2(k, [](double a, double b) {
@@ -154,6 +171,7 @@ int KBetween(Kcall& k) {
     if (int s = k.Arg(1, &b)) return s;
     if (int s = k.Arg(2, &c)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(a[t]) || IsInvalid(b[t]) || IsInvalid(c[t])) continue;
         k.out[t] = (a[t] > b[t] && a[t] < c[t]) ? 1.0 : 0.0;
     }
@@ -182,6 +200,7 @@ int KRand(Kcall& k) {
     Column n;
     if (int s = k.Arg(0, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || n[t] < 1) continue;
         const int bound = Whole(RoundHalfAway(n[t]));
         const int r = NextRandom(k.ctx.randomState);
@@ -197,6 +216,7 @@ int KRgb(Kcall& k) {
     if (int s = k.Arg(1, &g)) return s;
     if (int s = k.Arg(2, &b)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(r[t]) || IsInvalid(g[t]) || IsInvalid(b[t])) continue;
         int c[3] = {Whole(r[t]), Whole(g[t]), Whole(b[t])};
         if (c[0] < 0 || c[1] < 0 || c[2] < 0) continue;
@@ -222,6 +242,7 @@ int KCross(Kcall& k) {
     if (int s = k.Arg(0, &a)) return s;
     if (int s = k.Arg(1, &b)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         const double a0 = a[t], b0 = b[t];
         if (IsInvalid(a0) || IsInvalid(b0)) continue;
         if (!(a0 > b0)) {
@@ -250,6 +271,7 @@ int KLongcross(Kcall& k) {
     if (int s = k.Arg(1, &b)) return s;
     if (int s = k.Arg(2, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int c = std::min(Whole(n[t]), t + 1);
@@ -282,6 +304,7 @@ int KUpDownNday(Kcall& k, bool up) {
     WindowState ws;
     auto rises = [&](double from, double to) { return up ? to > from : to < from; };
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int r = std::min(Whole(n[t]), t);
@@ -330,6 +353,7 @@ int KNday(Kcall& k) {
     if (int s = k.Arg(2, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int r = std::min(Whole(n[t]), t + 1);
@@ -385,6 +409,7 @@ int KCountExist(Kcall& k, bool exist) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         int c;
         if (Whole(n[t]) == 1) {
@@ -419,6 +444,7 @@ int KEvery(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int r = std::min(Whole(n[t]), t + 1);
@@ -453,6 +479,7 @@ int KLast(Kcall& k) {
     if (int s = k.Arg(1, &a)) return s;
     if (int s = k.Arg(2, &b)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(a[t]) || IsInvalid(b[t]) || Whole(a[t]) <= 0 || Whole(b[t]) <= 0) continue;
         const int m = t + 1;
@@ -478,6 +505,7 @@ int KIf(Kcall& k, bool whenTrue) {
     if (int s = k.Arg(1, &a)) return s;
     if (int s = k.Arg(2, &b)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(c[t])) continue;
         const bool pick = whenTrue ? IsTrue(c[t]) : IsZero(c[t]);
         k.out[t] = pick ? a[t] : b[t];
@@ -498,6 +526,7 @@ int KValuewhen(Kcall& k) {
     if (int s = k.Arg(1, &x)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(c[t])) continue;  // nothing stored
         double r;
         if (IsTrue(c[t]))
@@ -532,6 +561,7 @@ int KRef(Kcall& k) {
     }
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
         const int j = t - std::min(Whole(n[t]), t + 1);
         const double v = At(x, j);
@@ -582,6 +612,7 @@ int KSumMular(Kcall& k, bool product) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         if (Whole(n[t]) == 1) {
@@ -640,6 +671,7 @@ int KFilter(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t])) continue;
         const int w = Whole(n[t]);
@@ -679,6 +711,7 @@ int KSumbars(Kcall& k) {
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &a)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(a[t]) || IsInvalid(x[t])) continue;
         if (x[t] >= a[t]) {
@@ -717,6 +750,7 @@ int KTopLowRange(Kcall& k, bool top) {
     auto beyond = [top](double a, double b) { return top ? a > b : a < b; };
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         const double v0 = x[t];
@@ -762,11 +796,10 @@ int ScanExtreme(const double* x, int t, int w) {
     double best = High ? -DBL_MAX : DBL_MAX;
     for (int i = 0; i < w; ++i) {
         const double v = x[t - i];
-        if (IsInvalid(v)) continue;
-        if ((High ? v > best : v < best) || (at < 0 && v == best)) {
-            best = v;
-            at = t - i;
-        }
+        // Selects rather than branches: on prices the comparison is a coin toss.
+        const bool take = !IsInvalid(v) && ((High ? v > best : v < best) || (at < 0 && v == best));
+        best = take ? v : best;
+        at = take ? t - i : at;
     }
     return at;
 }
@@ -778,6 +811,7 @@ void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
     const double* x = col.data();
     int prevAt = -1;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return;
         const int w = std::min(n, t + 1);
         int at = -1;
@@ -810,6 +844,7 @@ int KExtreme(Kcall& k, bool high, bool bars) {
     auto better = [high](double a, double b) { return high ? a > b : a < b; };
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         if (Whole(n[t]) == 1) {
@@ -867,6 +902,7 @@ int KPlace(Kcall& k, bool top) {
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         if (Whole(n[t]) == 1) {
@@ -902,6 +938,7 @@ int KRefv(Kcall& k) {
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
         k.out[t] = At(x, t - Whole(n[t]));
     }
@@ -914,6 +951,7 @@ int KRefx(Kcall& k) {
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
         const std::int64_t j = static_cast<std::int64_t>(t) + Whole(n[t]);
         k.out[t] = j < k.ctx.totalBars ? AtNext(k, x, static_cast<int>(j)) : InvalidValue();
@@ -927,6 +965,7 @@ int KRefxv(Kcall& k) {
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
         const std::int64_t b =
             std::min<std::int64_t>(static_cast<std::int64_t>(t) + Whole(n[t]), k.ctx.dataBars - 1);
@@ -985,6 +1024,7 @@ int KMa(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int w = Whole(n[t]);
@@ -1024,12 +1064,40 @@ int KRecursive(Kcall& k, int code) {
     if (k.UserCount() != userArgs || k.ownPos == 0) return kEvalFail;
     Column x, p1, p2;
     if (int s = k.Arg(0, &x)) return s;
+    Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
+    double c1 = 0, c2 = 0;
+    if (code != 148 && k.ConstArg(1, &c1) && !IsInvalid(c1) && Whole(c1) > 0 &&
+        (code == 144 || (k.ConstArg(2, &c2) && !IsInvalid(c2)))) {
+        // Constant periods: the same steps with the factors formed once.
+        const int w = Whole(c1);
+        const double m = code == 144 ? 2.0 : (c2 > w ? w : c2);
+        const double keep = code == 144 ? static_cast<double>(w - 1) : w - m;
+        const double div = code == 144 ? static_cast<double>(w + 1) : static_cast<double>(w);
+        const int seedTo = std::min(k.ctx.rangeFrom, k.Bars() - 1);
+        double* po = k.out.data();
+        double* py = own.data();
+        const double* px = x.data();
+        for (int t = 0; t <= seedTo; ++t) po[t] = py[t] = px[t];
+        for (int t = std::max(seedTo + 1, 0); t < k.Bars(); ++t) {
+            const double xt = px[t];
+            double r;
+            if (IsInvalid(xt)) {
+                r = InvalidValue();
+            } else {
+                const double yPrev = t >= 1 ? py[t - 1] : InvalidValue();
+                r = (keep * (IsReserved(yPrev) ? xt : yPrev) + m * xt) / div;
+            }
+            po[t] = py[t] = r;
+        }
+        k.StoreOwn(std::move(own));
+        return kEvalOk;
+    }
     if (int s = k.Arg(1, &p1)) return s;
     if (code == 141) {
         if (int s = k.Arg(2, &p2)) return s;
     }
-    Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         const double yPrev = t >= 1 ? own[t - 1] : InvalidValue();
         const bool seed = t <= k.ctx.rangeFrom;
         double r;
@@ -1066,7 +1134,7 @@ int KRecursive(Kcall& k, int code) {
         k.out[t] = r;
         own[t] = r;
     }
-    k.StoreOwn(own);
+    k.StoreOwn(std::move(own));
     return kEvalOk;
 }
 int KEma(Kcall& k) {

@@ -16,10 +16,16 @@ struct Kcall {
     int ownPos;                          // operand position of the own-result series, 0 when none
     int statePos;                        // operand position of the state operand, 0 when none
     std::vector<unsigned char>& failed;  // bars at which an argument failed
+    // Bars at which the rules evaluate this call (null: every bar). A call
+    // that keeps state takes no step at the others, so its window state and
+    // own results restart after them as they do bar by bar.
+    const unsigned char* mask = nullptr;
+    bool On(int t) const { return !mask || mask[t]; }
     int Bars() const { return ctx.bars; }
     int UserCount() const { return node.count - first; }
     int Arg(int i, Column* c) const;  // user argument i, 0-based
-    void StoreOwn(const Column& c) const;
+    void NoteFailed(const Column& c) const;
+    void StoreOwn(Column c) const;
     // The value of user argument i when it is the same at every bar (a
     // literal or a parameter), so a kernel can take its constant-period path.
     bool ConstArg(int i, double* v) const;
@@ -30,6 +36,7 @@ struct Kcall {
     }
     // Bar t fails alone (status 4 at that bar).
     void Fail(int t) const {
+        if (failed.empty()) failed.assign(static_cast<std::size_t>(ctx.bars), 0);
         failed[static_cast<std::size_t>(t)] = 1;
         ctx.anyFailed = true;
     }

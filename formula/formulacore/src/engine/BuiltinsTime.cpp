@@ -20,6 +20,7 @@ int BarField(Kcall& k, F f) {
     if (k.UserCount() != 0) return kEvalFail;
     if (!k.ctx.source) return kEvalFail;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         std::int64_t time = 0;
         std::tm tm{};
         if (!k.ctx.source->GetBarTime(t, &time)) {
@@ -50,6 +51,7 @@ int KDatetoday(Kcall& k) {
     Column d;
     if (int s = OneArg(k, &d)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(d[t])) continue;
         const int v = Whole(d[t]);
         std::tm tm{};
@@ -69,6 +71,7 @@ int KDaytodate(Kcall& k) {
     Column n;
     if (int s = OneArg(k, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         // 64-bit seconds: day numbers after 2059 stay exact.
         const std::time_t secs = static_cast<std::time_t>(
@@ -78,7 +81,9 @@ int KDaytodate(Kcall& k) {
             k.Fail(t);
             continue;
         }
-        k.out[t] = static_cast<double>(tm.tm_year * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday);
+        // Years far ahead (a day count of millions) overflow 32 bits here.
+        k.out[t] = static_cast<double>(static_cast<std::int64_t>(tm.tm_year) * 10000 +
+                                       (tm.tm_mon + 1) * 100 + tm.tm_mday);
     }
     return kEvalOk;
 }
@@ -87,6 +92,7 @@ int KTimetosec(Kcall& k) {
     Column x;
     if (int s = OneArg(k, &x)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(x[t])) continue;
         const int e = Whole(x[t]);
         if (e > 0 && e / 10000 <= 23 && (e / 100) % 100 <= 59 && e % 100 <= 59)
@@ -99,6 +105,7 @@ int KSectotime(Kcall& k) {
     Column x;
     if (int s = OneArg(k, &x)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(x[t])) continue;
         const int s = Whole(x[t]);
         if (s > 0 && s / 3600 < 24) k.out[t] = (s / 3600) * 10000 + ((s / 60) % 60) * 100 + s % 60;
@@ -142,7 +149,8 @@ int KPeriod(Kcall& k) {
 
 int KDate(Kcall& k) {
     return BarField(k, [](const std::tm& tm) {
-        return double(tm.tm_year * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday);
+        return double(static_cast<std::int64_t>(tm.tm_year) * 10000 + (tm.tm_mon + 1) * 100 +
+                      tm.tm_mday);
     });
 }
 int KTime(Kcall& k) {
@@ -181,6 +189,7 @@ int KRefdate(Kcall& k) {
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &d)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(d[t])) continue;
         const int v = Whole(d[t]);
         if (v <= 0) continue;
@@ -237,6 +246,7 @@ int KBarscount(Kcall& k) {
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         if (ws.Cached(t)) {
@@ -273,6 +283,7 @@ int KBarslast(Kcall& k) {
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         double r;
@@ -302,6 +313,7 @@ int KBarsnext(Kcall& k) {
     double s = NotComputedValue();
     const int last = k.ctx.dataBars - 1;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(s)) continue;
         if (!IsNotComputed(s) && s > 0) {
@@ -327,6 +339,7 @@ int KBarssincen(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         if (Whole(n[t]) == 1) {
@@ -364,6 +377,7 @@ int KBarssince(Kcall& k) {
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         double r = InvalidValue();
@@ -389,6 +403,7 @@ int KBarslastcount(Kcall& k) {
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         ws.Advance(t);
         double r;

@@ -40,6 +40,7 @@ int TmaAma(Kcall& k, bool tma) {
     }
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(a[t]) || (tma && IsInvalid(b[t])) || IsInvalid(x[t])) continue;
         const double fa = Clamp01(a[t]);
         double r = x[t];
@@ -68,6 +69,7 @@ int KExpma(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0 || IsInvalid(x[t])) continue;
         const int w = Whole(n[t]);
         double r = x[t];
@@ -89,6 +91,7 @@ int KMema(Kcall& k) {
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int from = k.ctx.rangeFrom;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0 || IsInvalid(x[t])) continue;
         const int w = Whole(n[t]);
@@ -129,6 +132,7 @@ int KExpmema(Kcall& k) {
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int from = k.ctx.rangeFrom;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0 || IsInvalid(x[t])) continue;
         const int w = Whole(n[t]);
@@ -166,9 +170,49 @@ int KWma(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
     Column x, n;
     if (int s = k.Arg(0, &x)) return s;
+    double nv = 0;
+    if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
+        // Constant period: the general walk's steps, with the window known
+        // to be unchanged from bar w on.
+        const int w = Whole(nv);
+        const double div = static_cast<double>(w) * (w + 1) / 2;
+        bool cached = false;
+        double S = 0, W = 0;
+        for (int t = w - 1; t < k.Bars(); ++t) {
+            if (k.Stopped(t)) return kEvalFail;
+            if (cached && t >= w) {
+                if (IsInvalid(x[t]) || IsInvalid(x[t - w])) {
+                    cached = false;
+                    continue;
+                }
+                W = w * x[t] + W - S;
+                S = S + x[t] - x[t - w];
+            } else {
+                S = 0, W = 0;
+                bool bad = false;
+                for (int i = 0; i < w; ++i) {
+                    const double v = x[t - i];
+                    if (IsInvalid(v)) {
+                        bad = true;
+                        break;
+                    }
+                    S += v;
+                    W += (w - i) * v;
+                }
+                if (bad) {
+                    cached = false;
+                    continue;
+                }
+            }
+            cached = IsNumber(S) && IsNumber(W);
+            k.out[t] = W / div;
+        }
+        return kEvalOk;
+    }
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int w = Whole(n[t]);
@@ -210,6 +254,7 @@ int KXma(Kcall& k) {
     if (int s = k.Arg(1, &n)) return s;
     double stored = NotComputedValue();
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
         const int w = Whole(n[t]);
@@ -259,6 +304,7 @@ int Ranked(Kcall& k, bool high, bool bars) {
     if (int s = k.Arg(3, &tt)) return s;
     std::vector<std::pair<double, int>> kept;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(nn[t]) || IsInvalid(mm[t]) || IsInvalid(tt[t])) continue;
         const int n = Whole(nn[t]), m = Whole(mm[t]), r = Whole(tt[t]);
@@ -355,6 +401,7 @@ int KTr(Kcall& k) {
     if (k.UserCount() != 0 || !k.ctx.source) return kEvalFail;
     IDataSource* src = k.ctx.source;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         double lo = 0, hi = 0, pc = 0;
         if (!src->GetValue(3, t, &lo) || !src->GetValue(1, t, &hi)) continue;
         const double range = std::fabs(hi - lo);
@@ -381,6 +428,7 @@ int Statistic(Kcall& k, Stat which) {
     WindowState ws;
     const bool twoSums = which != Avedev && which != Devsq;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(nn[t]) || Whole(nn[t]) <= 0) continue;
         const int n = Whole(nn[t]);
@@ -449,6 +497,7 @@ int Regression(Kcall& k, bool slope) {
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &nn)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(nn[t]) || Whole(nn[t]) <= 0) continue;
         const int n = Whole(nn[t]);
@@ -487,6 +536,7 @@ int Pair(Kcall& k, bool relate) {
     if (int s = k.Arg(2, &nn)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(nn[t]) || Whole(nn[t]) <= 0) continue;
         const int n = Whole(nn[t]);
@@ -575,6 +625,7 @@ int KVolat(Kcall& k) {
     static const double kPerYear[] = {21600000, 360000, 6000, 250, 50, 12, 4, 1};
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(nn[t]) || Whole(nn[t]) <= 0) continue;
         const int n = Whole(nn[t]);
@@ -821,6 +872,7 @@ int Sar(Kcall& k, bool turn) {
     Column factor(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     for (int t = 0; t < k.Bars(); ++t) {
+        if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
         if (IsInvalid(mm[t]) || IsInvalid(ss[t])) continue;
         const double step = ss[t] / 100, mx = mm[t] / 100;

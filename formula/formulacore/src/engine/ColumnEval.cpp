@@ -1,7 +1,9 @@
 #include "engine/ColumnEval.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 #include "engine/Builtins.h"
 #include "engine/FunctionTable.h"
@@ -90,7 +92,8 @@ void* TakeColumnBlock(std::size_t bytes) {
 }
 
 void GiveColumnBlock(void* p, std::size_t bytes) {
-    if (kPoolColumns && bytes >= kSmallBlock && !t_cacheGone && t_blocks.blocks.size() < kCachedBlocks) {
+    if (kPoolColumns && bytes >= kSmallBlock && !t_cacheGone &&
+        t_blocks.blocks.size() < kCachedBlocks) {
         t_blocks.blocks.push_back({bytes, p});
         return;
     }
@@ -165,32 +168,109 @@ void Combine(const Column& a, const Column& b, Column& out, F f) {
     }
 }
 
+// The same for a right operand that is one number at every bar.
+template <typename F>
+void CombineScalar(Column& a, double y, F f) {
+    double* pa = a.data();
+    const std::size_t n = a.size();
+    for (std::size_t t = 0; t < n; ++t) {
+        const double x = pa[t];
+        if (!(IsFailed(x) || IsInvalid(x))) pa[t] = f(x, y);
+    }
+}
+
+template <typename F>
+void CombineAny(Column& a, const Column* b, double y, F f) {
+    if (b)
+        Combine(a, *b, a, f);
+    else
+        CombineScalar(a, y, f);
+}
+
+// One loop per operator, so the operation is not chosen again at every bar.
+void ApplyColumns(int op, Column& a, const Column* b, double y) {
+    switch (op) {
+        case NodeAdd:
+            return CombineAny(a, b, y, [](double p, double q) { return p + q; });
+        case NodeSub:
+            return CombineAny(a, b, y, [](double p, double q) { return p - q; });
+        case NodeMul:
+            return CombineAny(a, b, y, [](double p, double q) { return p * q; });
+        case NodeDiv:
+            return CombineAny(
+                a, b, y, [](double p, double q) { return std::fabs(q) <= kEps ? 0.0 : p / q; });
+        case NodeGt:
+            return CombineAny(a, b, y, [](double p, double q) { return p - q > kEps ? 1.0 : 0.0; });
+        case NodeLt:
+            return CombineAny(a, b, y, [](double p, double q) { return q - p > kEps ? 1.0 : 0.0; });
+        case NodeAnd:
+            return CombineAny(a, b, y, [](double p, double q) {
+                return (std::fabs(p) > kEps) & (std::fabs(q) > kEps) ? 1.0 : 0.0;
+            });
+        case NodeOr:
+            return CombineAny(a, b, y, [](double p, double q) {
+                return (std::fabs(p) > kEps) | (std::fabs(q) > kEps) ? 1.0 : 0.0;
+            });
+        default:
+            return CombineAny(a, b, y, [op](double p, double q) { return ApplyOp(op, p, q); });
+    }
+}
+
 }  // namespace
 
 int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
     int cat = 0;
     std::int64_t idx = 0;
     if (!program->VarKey(entry, drawTable, &cat, &idx)) return kFail;
-    out->assign(static_cast<std::size_t>(bars), NotComputedValue());
     if (cat == CatField) {
         if (idx < 0 || idx >= static_cast<std::int64_t>(program->fieldIds.size())) return kFail;
         const int code = program->fieldIds[static_cast<std::size_t>(idx)];
         if (code >= 1 && code <= 500) {
             if (!source) return kFail;
+            // A field is read from the source once per pass and kept while
+            // more reads of it remain; the last read takes the column.
+            int& left = FieldReadsLeft(code);
+            --left;
+            if (auto it = fields_.find(code); it != fields_.end()) {
+                if (left <= 0) {
+                    *out = std::move(it->second);
+                    fields_.erase(it);
+                } else {
+                    *out = it->second;
+                }
+                return kOk;
+            }
+            out->resize(static_cast<std::size_t>(bars));
+            bool read = false;
             if (columns) {
-                std::vector<unsigned char> has(static_cast<std::size_t>(bars));
+                // The presence marks live as long as the thread: a pass reads
+                // several fields, each as long as the series.
+                thread_local std::vector<unsigned char> has;
+                if (has.size() < static_cast<std::size_t>(bars))
+                    has.resize(static_cast<std::size_t>(bars));
                 if (columns->GetColumn(code, 0, bars, out->data(), has.data())) {
-                    for (int t = 0; t < bars; ++t)
-                        if (!has[t]) (*out)[t] = InvalidValue();
-                    return kOk;
+                    // Bars without data are few: find them a word at a time.
+                    const unsigned char* h = has.data();
+                    const unsigned char* end = h + bars;
+                    for (auto* z = static_cast<const unsigned char*>(std::memchr(h, 0, end - h)); z;
+                         z = static_cast<const unsigned char*>(std::memchr(z + 1, 0, end - z - 1)))
+                        (*out)[static_cast<std::size_t>(z - h)] = InvalidValue();
+                    read = true;
                 }
             }
-            for (int t = 0; t < bars; ++t) {
-                double v = 0;
-                (*out)[t] = source->GetValue(code, t, &v) ? v : InvalidValue();
+            if (!read)
+                for (int t = 0; t < bars; ++t) {
+                    double v = 0;
+                    (*out)[t] = source->GetValue(code, t, &v) ? v : InvalidValue();
+                }
+            if (left > 0) fields_.emplace(code, *out);
+            return kOk;
+        }
+        if (code >= 501 && code <= 1000) {
+            if (!stockCache) {
+                out->assign(static_cast<std::size_t>(bars), NotComputedValue());
+                return kFail;
             }
-        } else if (code >= 501 && code <= 1000) {
-            if (!stockCache) return kFail;
             double v = 0;
             bool ok = false;
             if (auto it = stockCache->find(code); it != stockCache->end()) {
@@ -206,7 +286,10 @@ int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
         }
         return kOk;
     }
-    if (auto it = vars.find({cat, idx}); it != vars.end()) *out = it->second;
+    if (auto it = vars.find({cat, idx}); it != vars.end())
+        *out = it->second;
+    else
+        out->assign(static_cast<std::size_t>(bars), NotComputedValue());
     return kOk;
 }
 
@@ -241,28 +324,105 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             Column a, b;
             if (int s = Eval(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
                 return s;
-            if (int s = Eval(program->Kind(node, 1), program->Value(node, 1), &b, drawTable))
-                return s;
-            out->resize(n);
-            const int op = node.op;
-            // An invalid left operand decides alone: the right one is not
-            // looked at, so its failure at that bar does not count.
-            for (std::size_t t = 0; t < n; ++t) {
-                const double x = a[t], y = b[t];
-                if (IsFailed(x))
-                    (*out)[t] = x;
-                else if (IsInvalid(x))
-                    (*out)[t] = x;
-                else if (IsFailed(y) || IsInvalid(y))
-                    (*out)[t] = y;
-                else
-                    (*out)[t] = ApplyOp(op, x, y);
+            // A literal or parameter on the right is read as one number.
+            const int rightKind = program->Kind(node, 1);
+            const std::int64_t rightValue = program->Value(node, 1);
+            double scalar = 0;
+            bool haveScalar = false;
+            if (rightKind == OpndConst) {
+                scalar = Widen(rightValue);
+                haveScalar = scalar == scalar;
+            } else if (rightKind == OpndParam && rightValue >= 0 &&
+                       rightValue < static_cast<std::int64_t>(program->paramValues.size())) {
+                scalar =
+                    static_cast<double>(program->paramValues[static_cast<std::size_t>(rightValue)]);
+                haveScalar = scalar == scalar;
             }
+            if (!haveScalar) {
+                if (int s = EvalGuarded(a, rightKind, rightValue, &b, drawTable)) return s;
+            } else if (stop && stop->load(std::memory_order_relaxed)) {
+                return kFail;
+            }
+            // The result overwrites the left column in place.
+            ApplyColumns(node.op, a, haveScalar ? nullptr : &b, scalar);
+            *out = std::move(a);
             return kOk;
         }
         default:
             return kFail;
     }
+}
+
+int& ColumnContext::FieldReadsLeft(int code) {
+    if (!fieldReadsCounted_) {
+        // Every operand naming a field, in statements and drawing arguments
+        // alike: a miscount costs a second read or a spare copy, never a
+        // wrong value.
+        fieldReadsCounted_ = true;
+        for (std::size_t i = 0; i < program->opKinds.size() && i < program->opValues.size(); ++i) {
+            if (program->opKinds[i] != OpndVar) continue;
+            for (bool draw : {false, true}) {
+                int cat = 0;
+                std::int64_t idx = 0;
+                if (program->VarKey(program->opValues[i], draw, &cat, &idx) && cat == CatField &&
+                    idx >= 0 && idx < static_cast<std::int64_t>(program->fieldIds.size())) {
+                    ++fieldReads_[program->fieldIds[static_cast<std::size_t>(idx)]];
+                    break;
+                }
+            }
+        }
+    }
+    return fieldReads_[code];
+}
+
+bool ColumnContext::CallKeepsState(const ExprNode& node) const {
+    if (node.op == NodeCallState) return true;
+    if (node.op != NodeCall || node.count < 1) return false;
+    const std::int64_t id = program->Value(node, 0);
+    int code = -1;
+    if (program->Kind(node, 0) == OpndFunc) {
+        code = static_cast<int>(static_cast<std::uint32_t>(id));
+    } else if (program->Kind(node, 0) == OpndRow) {
+        const int row = static_cast<int>(static_cast<std::uint32_t>(id));
+        if (row >= 0 && row < kDispatchRows) code = DispatchTable()[row].code;
+    }
+    return code >= 0 && (ReadsOwnResult(code) || code == kRandCode);
+}
+
+bool ColumnContext::KeepsState(int kind, std::int64_t value) {
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+        return false;
+    if (keepsState_.size() != program->nodes.size()) keepsState_.assign(program->nodes.size(), -1);
+    const std::size_t at = static_cast<std::size_t>(value);
+    if (keepsState_[at] >= 0) return keepsState_[at] != 0;
+    keepsState_[at] = 0;  // operands point to earlier nodes only, but never loop on a bad program
+    const ExprNode& node = program->nodes[at];
+    const bool call = node.op == NodeCall || node.op == NodeCallState;
+    bool keeps = CallKeepsState(node);
+    for (int i = call ? 1 : 0; i < node.count && !keeps; ++i)
+        keeps = KeepsState(program->Kind(node, i), program->Value(node, i));
+    keepsState_[at] = keeps ? 1 : 0;
+    return keeps;
+}
+
+int ColumnContext::EvalGuarded(const Column& left, int kind, std::int64_t value, Column* out,
+                               bool drawTable) {
+    if (!KeepsState(kind, value)) return Eval(kind, value, out, drawTable);
+    const std::size_t n = left.size();
+    std::vector<unsigned char> on(n);
+    bool narrower = false;
+    for (std::size_t t = 0; t < n; ++t) {
+        const bool was = !demand || demand[t];
+        const bool is = was && !IsInvalid(left[t]) && !IsFailed(left[t]);
+        on[t] = is ? 1 : 0;
+        narrower |= was != is;
+    }
+    if (!narrower) return Eval(kind, value, out, drawTable);
+    const unsigned char* saved = demand;
+    demand = on.data();
+    const int s = Eval(kind, value, out, drawTable);
+    demand = saved;
+    return s;
 }
 
 int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
@@ -287,8 +447,11 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     }
     if (node.op == NodeCallState) statePos = pos++;
     out->assign(static_cast<std::size_t>(bars), InvalidValue());
-    std::vector<unsigned char> failed(static_cast<std::size_t>(bars), 0);
-    Kcall k{*this, node, *out, pos, ownPos, statePos, failed};
+    std::vector<unsigned char> failed;  // sized at the first failed bar
+    // Only a call that keeps state steps by the demanded bars; the others
+    // fill every bar, since a caller may read them at other bars.
+    Kcall k{*this,  node,     *out,   pos,
+            ownPos, statePos, failed, demand && CallKeepsState(node) ? demand : nullptr};
     if (int s = DispatchTable()[row].kernel(k)) return s;
     if (anyFailed)
         for (std::size_t t = 0; t < failed.size(); ++t)
@@ -296,27 +459,266 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     return kOk;
 }
 
-bool ColumnContext::Run() {
-    if (!randomState) randomState = &ownRandom_;
+// The statements that define a variable: the first definition of each target.
+const std::vector<std::pair<const Statement*, Key>>& ColumnContext::Definitions() {
+    if (definitionsMade_) return definitions_;
+    definitionsMade_ = true;
+    auto& defs = definitions_;
     std::set<Key> assigned;
     for (const Statement& st : program->statements) {
-        if (stop && stop->load(std::memory_order_relaxed)) return false;
         if (st.stmtKind != 0 || st.targetKind != OpndVar) continue;
         int cat = 0;
         std::int64_t idx = 0;
         if (!program->VarKey(st.target, false, &cat, &idx)) continue;
         if (!assigned.insert({cat, idx}).second) continue;  // only the first definition counts
+        defs.push_back({&st, {cat, idx}});
+    }
+    return defs;
+}
+
+bool ColumnContext::RunStatements(const std::map<Key, std::vector<unsigned char>>* demandOf) {
+    for (const auto& [st, key] : Definitions()) {
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
+        demand = nullptr;
+        if (demandOf)
+            if (auto it = demandOf->find(key); it != demandOf->end()) demand = it->second.data();
         Column c;
-        if (Eval(st.exprKind, st.expr, &c) != kOk) {
+        const int s = Eval(st->exprKind, st->expr, &c);
+        demand = nullptr;
+        if (s != kOk) {
             if (stop && stop->load(std::memory_order_relaxed)) return false;
             continue;  // the target stays not computed
         }
         // A bar whose evaluation failed keeps its target not computed.
-        for (double& v : c)
-            if (IsFailed(v)) v = NotComputedValue();
-        vars[{cat, idx}] = std::move(c);
+        if (anyFailed)
+            for (double& v : c)
+                if (IsFailed(v)) v = NotComputedValue();
+        vars[key] = std::move(c);
     }
     return true;
+}
+
+bool ColumnContext::VarHoldsState(std::int64_t entry, std::map<Key, bool>* memo) {
+    int cat = 0;
+    std::int64_t idx = 0;
+    if (!program->VarKey(entry, false, &cat, &idx) || cat == CatField) return false;
+    const Key key{cat, idx};
+    if (auto it = memo->find(key); it != memo->end()) return it->second;
+    (*memo)[key] = false;
+    bool holds = false;
+    for (const auto& [st, k] : Definitions())
+        if (k == key) {
+            holds = ExprHoldsState(st->exprKind, st->expr, memo);
+            break;
+        }
+    (*memo)[key] = holds;
+    return holds;
+}
+
+bool ColumnContext::ExprHoldsState(int kind, std::int64_t value, std::map<Key, bool>* memo) {
+    if (kind == OpndVar) return VarHoldsState(value, memo);
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+        return false;
+    if (KeepsState(kind, value)) return true;
+    const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
+    const bool call = node.op == NodeCall || node.op == NodeCallState;
+    for (int i = call ? 1 : 0; i < node.count; ++i) {
+        if (call && i == 1 && ReadsOwnResultCall(node)) continue;
+        if (ExprHoldsState(program->Kind(node, i), program->Value(node, i), memo)) return true;
+    }
+    return false;
+}
+
+bool ColumnContext::ReadsStateVar(int kind, std::int64_t value) {
+    if (kind == OpndVar) return VarHoldsState(value, &holdsMemo_);
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+        return false;
+    if (readsStateVar_.size() != program->nodes.size())
+        readsStateVar_.assign(program->nodes.size(), -1);
+    const std::size_t at = static_cast<std::size_t>(value);
+    if (readsStateVar_[at] >= 0) return readsStateVar_[at] != 0;
+    readsStateVar_[at] = 0;
+    const ExprNode& node = program->nodes[at];
+    const bool call = node.op == NodeCall || node.op == NodeCallState;
+    bool reads = false;
+    for (int i = call ? 1 : 0; i < node.count && !reads; ++i) {
+        if (call && i == 1 && ReadsOwnResultCall(node)) continue;
+        reads = ReadsStateVar(program->Kind(node, i), program->Value(node, i));
+    }
+    readsStateVar_[at] = reads ? 1 : 0;
+    return reads;
+}
+
+bool ColumnContext::ReadsOwnResultCall(const ExprNode& node) const {
+    if (node.count < 1 || program->Kind(node, 0) != OpndFunc) return false;
+    return ReadsOwnResult(static_cast<int>(static_cast<std::uint32_t>(program->Value(node, 0))));
+}
+
+// Marks how the variables an operand reads are reached: 2 at every bar, 1
+// possibly at some bars only.
+void ColumnContext::Reach(int kind, std::int64_t value, int how, std::map<Key, int>* reach) {
+    if (kind == OpndVar) {
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (!program->VarKey(value, false, &cat, &idx) || cat == CatField) return;
+        int& r = (*reach)[{cat, idx}];
+        r = std::max(r, how);
+        return;
+    }
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+        return;
+    const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
+    const bool call = node.op == NodeCall || node.op == NodeCallState;
+    const int code = call && node.count > 0 && program->Kind(node, 0) == OpndFunc
+                         ? static_cast<int>(static_cast<std::uint32_t>(program->Value(node, 0)))
+                         : -1;
+    const bool sameBar = !call || code == 0 || code == 1 || code == 13 || code == 48 ||
+                         code == 70 || code == 71 || ReadsOwnResultCall(node);
+    for (int i = call ? 1 : 0; i < node.count; ++i) {
+        if (call && i == 1 && ReadsOwnResultCall(node)) continue;
+        const bool skips = (!call && i == 1) || ((code == 0 || code == 1) && i == 2);
+        Reach(program->Kind(node, i), program->Value(node, i),
+              !sameBar ? 2
+              : skips  ? 1
+                       : how,
+              reach);
+    }
+}
+
+// Whether some definition with calls that keep state of its own may be
+// computed at some bars only; the demand pass is needed only then.
+bool ColumnContext::SomeStepperPartlyRead() {
+    std::map<Key, int> reach;
+    for (const Statement& out : program->outputs) {
+        if (out.exprKind != OpndNode || out.expr < 0 ||
+            out.expr >= static_cast<std::int64_t>(program->nodes.size()))
+            continue;
+        const ExprNode& node = program->nodes[static_cast<std::size_t>(out.expr)];
+        for (int i = 1; i < node.count; ++i) {
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (program->Kind(node, i) == OpndVar &&
+                program->VarKey(program->Value(node, i), true, &cat, &idx) && cat != CatField)
+                reach[{cat, idx}] = 2;
+        }
+    }
+    const auto& defs = Definitions();
+    for (auto it = defs.rbegin(); it != defs.rend(); ++it) {
+        const auto r = reach.find(it->second);
+        if (r == reach.end() || r->second == 0) continue;
+        Reach(it->first->exprKind, it->first->expr, r->second, &reach);
+    }
+    for (const auto& [st, key] : defs)
+        if (auto r = reach.find(key);
+            r != reach.end() && r->second == 1 && KeepsState(st->exprKind, st->expr))
+            return true;
+    return false;
+}
+
+// Adds to the demand of every variable an operand reads the bars `on` at
+// which the rules evaluate that operand. Left operands are evaluated again
+// (on the first pass's variables) to find the bars where they are valid.
+void ColumnContext::Demand(int kind, std::int64_t value, const std::vector<unsigned char>& on,
+                           std::map<Key, std::vector<unsigned char>>* demandOf) {
+    const std::size_t n = static_cast<std::size_t>(bars);
+    if (kind == OpndVar) {
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (!program->VarKey(value, false, &cat, &idx) || cat == CatField) return;
+        auto& d = (*demandOf)[{cat, idx}];
+        if (&on == &every_ || d.empty()) {
+            d = on;
+            return;
+        }
+        for (std::size_t t = 0; t < n; ++t) d[t] |= on[t];
+        return;
+    }
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
+        return;
+    // Only reads of variables holding state need their bars.
+    if (!ReadsStateVar(kind, value)) return;
+    const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
+    const bool call = node.op == NodeCall || node.op == NodeCallState;
+    const int code = call && node.count > 0 && program->Kind(node, 0) == OpndFunc
+                         ? static_cast<int>(static_cast<std::uint32_t>(program->Value(node, 0)))
+                         : -1;
+    const bool sameBar = !call || code == 0 || code == 1 || code == 13 || code == 48 ||
+                         code == 70 || code == 71 || ReadsOwnResultCall(node);
+    for (int i = call ? 1 : 0; i < node.count; ++i) {
+        if (call && i == 1 && ReadsOwnResultCall(node)) continue;
+        const int k = program->Kind(node, i);
+        const std::int64_t v = program->Value(node, i);
+        const bool guardedByPrevious = (!call && i == 1) || ((code == 0 || code == 1) && i == 2);
+        if (!sameBar) {
+            Demand(k, v, every_, demandOf);  // read at other bars: every bar, to be safe
+        } else if (guardedByPrevious && ReadsStateVar(k, v)) {
+            Column left;
+            if (Eval(program->Kind(node, i - 1), program->Value(node, i - 1), &left) != kOk) {
+                Demand(k, v, on, demandOf);
+                continue;
+            }
+            std::vector<unsigned char> narrowed(on);
+            for (std::size_t t = 0; t < n && t < left.size(); ++t)
+                if (IsInvalid(left[t]) || IsFailed(left[t])) narrowed[t] = 0;
+            Demand(k, v, narrowed, demandOf);
+        } else {
+            Demand(k, v, on, demandOf);
+        }
+    }
+}
+
+bool ColumnContext::Run() {
+    if (!randomState) randomState = &ownRandom_;
+    const std::uint32_t randomAtStart = *randomState;
+    if (!RunStatements(nullptr)) return false;
+    // Variables holding state that are read only where the rules may skip
+    // them are computed by the rules at those bars alone, so their
+    // recursions restart after a skipped bar: find those bars from the
+    // first pass and compute again.
+    const auto& defs = Definitions();
+    if (!SomeStepperPartlyRead()) return true;
+    const std::size_t n = static_cast<std::size_t>(bars);
+    std::map<Key, std::vector<unsigned char>> demandOf;
+    every_.assign(n, 1);
+    const auto& every = every_;
+    // Drawing lines read their variables at every bar.
+    for (const Statement& out : program->outputs) {
+        if (out.exprKind != OpndNode || out.expr < 0 ||
+            out.expr >= static_cast<std::int64_t>(program->nodes.size()))
+            continue;
+        const ExprNode& node = program->nodes[static_cast<std::size_t>(out.expr)];
+        for (int i = 1; i < node.count; ++i) {
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (program->Kind(node, i) == OpndVar &&
+                program->VarKey(program->Value(node, i), true, &cat, &idx) && cat != CatField)
+                demandOf[{cat, idx}] = every;
+        }
+    }
+    // Readers come after what they read: walk the definitions backwards.
+    for (auto it = defs.rbegin(); it != defs.rend(); ++it) {
+        auto d = demandOf.find(it->second);
+        if (d == demandOf.end()) continue;  // read by nothing drawn: left as computed
+        const std::vector<unsigned char> on = d->second;
+        Demand(it->first->exprKind, it->first->expr, on, &demandOf);
+    }
+    // A mask matters only to a definition with calls that keep state of its
+    // own; the others pass it on to what they read, which is done above.
+    std::set<Key> stepping;
+    for (const auto& [st, key] : defs)
+        if (KeepsState(st->exprKind, st->expr)) stepping.insert(key);
+    for (auto it = demandOf.begin(); it != demandOf.end();) {
+        const bool all = std::all_of(it->second.begin(), it->second.end(),
+                                     [](unsigned char c) { return c != 0; });
+        it = all || !stepping.count(it->first) ? demandOf.erase(it) : std::next(it);
+    }
+    if (demandOf.empty()) return true;
+    vars.clear();
+    fields_.clear();
+    fieldReads_.clear();
+    fieldReadsCounted_ = false;
+    *randomState = randomAtStart;
+    return RunStatements(&demandOf);
 }
 
 }  // namespace fc

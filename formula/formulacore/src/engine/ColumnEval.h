@@ -128,12 +128,44 @@ struct FORMULACORE_EXPORT ColumnContext {
     std::map<int, double>* stockCache = nullptr;
     std::map<Key, Column> vars;  // variables computed in this pass
 
+    // Bars at which the rules evaluate the operand now being evaluated
+    // (null: every bar). Only calls that keep state look at it.
+    const unsigned char* demand = nullptr;
+
     // Runs every statement; false when stopped.
     bool Run();
     // Column of one operand; status 0 or 4.
     int Eval(int kind, std::int64_t value, Column* out, bool drawTable = false);
+    // Column of an operand that the rules look at only where `left` is a
+    // valid value (the right side of an operator, the second argument of MAX
+    // or MIN): calls below it that keep state see those bars only.
+    int EvalGuarded(const Column& left, int kind, std::int64_t value, Column* out,
+                    bool drawTable = false);
 
 private:
+    // Whether an operand holds a call that keeps state from bar to bar.
+    bool KeepsState(int kind, std::int64_t value);
+    bool CallKeepsState(const ExprNode& node) const;
+    std::vector<signed char> keepsState_;  // per node: -1 unknown, 0 or 1
+    std::map<int, Column> fields_;         // field columns read in this pass
+    std::map<int, int> fieldReads_;        // reads of each field the program still makes
+    bool fieldReadsCounted_ = false;
+    int& FieldReadsLeft(int code);
+    const std::vector<std::pair<const Statement*, Key>>& Definitions();
+    bool ReadsStateVar(int kind, std::int64_t value);
+    void Reach(int kind, std::int64_t value, int how, std::map<Key, int>* reach);
+    bool SomeStepperPartlyRead();
+    std::vector<std::pair<const Statement*, Key>> definitions_;
+    bool definitionsMade_ = false;
+    std::map<Key, bool> holdsMemo_;
+    std::vector<signed char> readsStateVar_;
+    std::vector<unsigned char> every_;  // every bar demanded
+    bool RunStatements(const std::map<Key, std::vector<unsigned char>>* demandOf);
+    bool VarHoldsState(std::int64_t entry, std::map<Key, bool>* memo);
+    bool ExprHoldsState(int kind, std::int64_t value, std::map<Key, bool>* memo);
+    bool ReadsOwnResultCall(const ExprNode& node) const;
+    void Demand(int kind, std::int64_t value, const std::vector<unsigned char>& on,
+                std::map<Key, std::vector<unsigned char>>* demandOf);
     int EvalVar(std::int64_t entry, bool drawTable, Column* out);
     int EvalCall(const ExprNode& n, Column* out);
     std::uint32_t ownRandom_ = 1;

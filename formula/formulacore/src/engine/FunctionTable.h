@@ -36,6 +36,8 @@ int FindRowByCode(int code);
 int ArgCountByCode(int code);
 bool IsLastBarRow(int row);
 bool ReadsOwnResult(int code);
+inline constexpr int kRandCode =
+    23;  // RAND draws from the calculator's generator at every evaluation
 bool KeepsStateRow(int row);
 int CheckCall(const CCalculateInfo& p, const ExprNode& call, bool drawTable);
 int PlainCheck(const CCalculateInfo& p, const ExprNode& call);

@@ -15,6 +15,15 @@
 
 namespace vltest {
 
+// Whether every call that keeps state (a window state or an own result) is
+// read by the rules at the bar being evaluated, and every variable holding
+// one is read unconditionally at that bar: the shapes in which the column
+// engine follows the bar-by-bar rules to the bit. Calls and such variables
+// read at other bars (inside REF, CROSS or a windowed argument) or variables
+// holding state read behind an invalid operand are evaluated by the rules in
+// an order of bars the columns do not take.
+bool StatefulCallsReadAtOneBar(const CCalculateInfo& program);
+
 class PerBarReference {
 public:
     // Evaluates every drawing line's arguments over bars [0, data bars).
