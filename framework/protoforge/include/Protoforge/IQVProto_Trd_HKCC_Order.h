@@ -6,7 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
+#include <string>
+
+#include <Crossway/QVInter_Proto.h>
 
 // The trigger part of an order as the order store keeps it: kind, comparison,
 // trigger price, trailing offset, reported trailing price (a double in
@@ -65,6 +69,20 @@ static_assert(offsetof(QVProto_HKCC_CltActionRecord, nPriceTooFarTitleID) == 304
 static_assert(offsetof(QVProto_HKCC_CltActionRecord, nNoticeMsgID) == 336);
 static_assert(offsetof(QVProto_HKCC_CltActionRecord, enSecurityType) == 344);
 
+// One settled order operation as the results reply delivers it; the records
+// travel one after another as the data block of the results event.
+struct QVProto_HKCC_OpResultRecord {
+    char szReqID[33]{};
+    std::uint8_t pad33[3]{};
+    std::int32_t nResult = 0;
+    WCHAR szErrMsg[256]{};
+    QVProto_HKCC_CltActionRecord stCltAction{};
+};
+static_assert(sizeof(QVProto_HKCC_OpResultRecord) == 904);
+static_assert(offsetof(QVProto_HKCC_OpResultRecord, nResult) == 36);
+static_assert(offsetof(QVProto_HKCC_OpResultRecord, szErrMsg) == 40);
+static_assert(offsetof(QVProto_HKCC_OpResultRecord, stCltAction) == 552);
+
 class QVProto_Trd_HKCC_Order;
 
 class PROTOFORGE_EXPORT IQVProto_Trd_HKCC_Order {
@@ -82,6 +100,51 @@ public:
     // Makes the registrations of Init again; after Init each is refused as a
     // duplicate and changes nothing.
     static void RegisterCallBack();
+
+    // Order operations; each returns the request key, 0 when nothing was sent.
+    static std::uint64_t PlaceOrder(std::uint64_t nAccID, const ProtoParam_Trd_HKCC_PlaceOrder& param);
+    static std::uint64_t ModifyOrder(std::uint64_t nAccID, std::uint64_t nOrderIDHash,
+                                     const ProtoParam_Trd_HKCC_ModifyOrder& param);
+    static std::uint64_t CancelOrder(std::uint64_t nAccID, std::uint64_t nOrderIDHash,
+                                     std::int32_t enSecurityType, bool IsForAll);
+    static std::uint64_t EnableOrder(std::uint64_t nAccID, std::uint64_t nOrderIDHash,
+                                     std::int32_t enSecurityType, bool IsForAll);
+    static std::uint64_t DisableOrder(std::uint64_t nAccID, std::uint64_t nOrderIDHash,
+                                      std::int32_t enSecurityType, bool IsForAll);
+    // A placeholder that the server never named is removed locally: the key
+    // is a local one and nothing is sent.
+    static std::uint64_t DeleteOrder(std::uint64_t nAccID, std::uint64_t nOrderIDHash,
+                                     std::int32_t enSecurityType, bool bIsTriggerOrder);
+    static std::uint64_t ConfirmOrder(std::uint64_t nAccID, const char* pszOrderID,
+                                      std::int32_t enSecurityType, std::int32_t enConfirmType);
+    static std::uint64_t QueryOrdersOpResult(std::uint64_t nAccID, const std::list<std::string>& lstReqID,
+                                             std::int32_t enSecurityType);
+    static std::uint64_t QueryOrderList(std::uint64_t nAccID);
+    static std::uint64_t QueryCondOrderList(std::uint64_t nAccID);
+    static std::uint64_t QueryOrdersByBatch(std::uint64_t nAccID, const std::list<std::string>& lstOrderID,
+                                            std::int32_t enSecurityType);
+    // Pages of one order list at most (setting; 100 by default).
+    static void SetPageCapSetting(int nPages);
+    // The trade connection carries requests again (the heartbeat's answer,
+    // a push): lists an uncertain placing left to re-read are asked for.
+    static void OnTradeConnectionUsable();
+
+    static void OnReply_PlaceOrder(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_ModifyOrder(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_CancelOrder(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_EnableOrder(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_DiableOrder(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_DeleteOrder(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_ConfirmOrder(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_QueryOrdersOpResult(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_QueryOrderList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_QueryOrdersByBatch(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnClose_Connection(unsigned nConnID);
+
+    // For tests: requests of the account still waiting for their reply, and
+    // operations still waiting for their result.
+    static std::size_t PendingCountForTesting(std::uint64_t nAccID);
+    static std::size_t OpResultReqIDCountForTesting(std::uint64_t nAccID);
 
 private:
     // The account's implementation; account 0 is reported and served too.
