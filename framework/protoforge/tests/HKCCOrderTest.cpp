@@ -409,6 +409,37 @@ TEST_F(HKCCOrderTest, UntrackedSuccessAndClientAction) {
     EXPECT_TRUE(Of(33589).empty());
 }
 
+TEST_F(HKCCOrderTest, ConfirmNamesTheConfirmedOrderOrRereadsTheList) {
+    m_events.Listen(33600);
+    ASSERT_EQ(Order::ConfirmOrder(kAccHK, "S7", 1, 1), 0u);  // only kind 0 exists
+    ASSERT_NE(Order::ConfirmOrder(kAccHK, "S7", 1, 0), 0u);
+    order_sys_interface::OrderConfirmReq req;
+    ASSERT_TRUE(m_server.LastRequest(4728, req));
+    EXPECT_EQ(req.confirm_type(), 1u);
+    EXPECT_EQ(req.order_id(), "S7");
+    order_sys_interface::OrderConfirmRsp rsp;
+    *rsp.mutable_header() = vltest::TradeServerDouble::ReplyHeader(kAccHK);
+    rsp.set_result_code(0);
+    rsp.set_confirm_type(1);
+    rsp.mutable_price_confirm()->set_new_order_id("S8");
+    rsp.mutable_price_confirm()->set_text("PC|77|");
+    ASSERT_TRUE(m_server.Answer(m_server.Last(4728), rsp));
+    Flush();
+    ASSERT_EQ(Of(33600).size(), 1u);
+    EXPECT_EQ(Of(33600)[0].nValue, 0u);
+    EXPECT_EQ(Of(33600)[0].p[4], static_cast<std::int64_t>(OM::HashStrToUInt64("S8")));
+    EXPECT_EQ(Of(33610).back().p[0], 2);
+    EXPECT_EQ(m_server.Count(4708), 0u);
+
+    // Lost on the way: the list is read again, nothing is confirmed twice.
+    ASSERT_NE(Order::ConfirmOrder(kAccHK, "S9", 1, 0), 0u);
+    ASSERT_TRUE(m_server.Fail(m_server.Last(4728), QV_ProtoRet_TimeOut));
+    EXPECT_EQ(m_server.Count(4708), 1u);
+    EXPECT_EQ(m_server.Count(4728), 2u);
+    Flush();
+    EXPECT_EQ(static_cast<int>(Of(33600).back().nValue), -10000);
+}
+
 TEST_F(HKCCOrderTest, UpdateOrdersWritesNewerAndReportsTheRest) {
     Qdt_Trd_Order o;
     std::strcpy(o.orderIdText, "S9");

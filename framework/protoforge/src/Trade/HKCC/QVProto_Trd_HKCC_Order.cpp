@@ -657,6 +657,7 @@ bool ReadOpReply(Rsp& rsp, const char* pData, int nLen, std::uint64_t nAccID, QV
         st.bRet = true;
         out.bTrackFlag = rsp.has_op_result();  // absent: true
     }
+    QVProto_HKCC_WipeHeader(rsp.mutable_header());
     return rsp.has_result_code();
 }
 
@@ -810,6 +811,8 @@ void QVProto_Trd_HKCC_Order::HandleOpReply(const PendingOp& pending, QVProto_HKC
         }
         RequeryAfterUncertain(pending.bTrigger);
     }
+    // A confirmation lost on the way may have placed the confirmed order.
+    if (op == Op::Confirm && IsConnFailure(st.nResult)) RequeryAfterUncertain(false);
 
     // Events: place timing, reply, modify/cancel timing, tracking.
     const bool bConnFail = IsConnFailure(st.nResult);
@@ -974,6 +977,7 @@ void QVProto_Trd_HKCC_Order::OnHKCC_Order_QueryOrderList(unsigned nConnID, unsig
                 st.nResult = QV_ProtoRet_DataErr;
             }
         }
+        QVProto_HKCC_WipeHeader(rsp.mutable_header());
         QVProto_HKCC_LogSvrReplyErr(4708, st.nResult, pData, nLen, "QVProto_Trd_HKCC_Order", __LINE__);
     }
     if (bDone) {
