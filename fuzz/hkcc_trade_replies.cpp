@@ -5,7 +5,7 @@
 // code, assets, statistics, heartbeat, unlock, token unlock, cipher exchange,
 // the deal replies (today's list, a period, one order, a batch), the maximum
 // quantity, the chart's order and fill markers, the order replies (a place,
-// today's order list, a batch, operation results) and the trade notice,
+// today's order list, a batch, operation results, history and its dates) and the trade notice,
 // which arrives as a push instead of a reply.
 #include <Crossway/QVInter_Proto.h>
 #include <Eventide/IEventide.h>
@@ -83,12 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     ResetAccounts();
     sender.m_nCmd = 0;
-    if (data[0] % 22 == 21) {
+    if (data[0] % 24 == 21) {
         IQVInter_TCPProto::OnRecvPush(4716, 2, reinterpret_cast<const char*>(data + 1),
                                       static_cast<int>(size - 1));
         return 0;
     }
-    switch (data[0] % 22) {
+    switch (data[0] % 24) {
         case 0: IQVProto_Trd_AccList::QueryAccList(kUser); break;
         case 1: IQVProto_Trd_HKCC_Acc::QueryFund(kAcc, false); break;
         case 2: IQVProto_Trd_HKCC_Acc::QueryPosition(kAcc, true); break;
@@ -123,6 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 18: IQVProto_Trd_HKCC_Order::QueryOrderList(kAcc); break;
         case 19: IQVProto_Trd_HKCC_Order::QueryOrdersByBatch(kAcc, {"S1", "S2"}, 1); break;
         case 20: IQVProto_Trd_HKCC_Order::QueryOrdersOpResult(kAcc, {"r1"}, 1); break;
+        case 22: IQVProto_Trd_HKCC_Order::QueryHistoryOrderList(kAcc, 1, 2, false); break;
+        case 23: IQVProto_Trd_HKCC_Order::QueryHistoryDatesInYear(kAcc, 2020); break;
         case 16:
             IQVProto_Trd_HKCC_DottingOrderFill::QueryDottingOrderFillList(kAcc, u"00700", ++s_nStock, 1,
                                                                           2, 0, 0);

@@ -52,7 +52,7 @@ protected:
         if (m_bListening) return;
         m_bListening = true;
         for (unsigned e : {33574u, 33576u, 33578u, 33580u, 33582u, 33584u, 33585u, 33586u, 33561u, 33562u,
-                           33567u, 33581u, 33589u, 33601u, 33606u, 33608u, 33610u, kFlush})
+                           33567u, 33568u, 33569u, 33570u, 33571u, 33581u, 33589u, 33601u, 33606u, 33608u, 33610u, kFlush})
             m_events.Listen(e);
     }
     // Everything posted so far has reached the recorder.
@@ -515,6 +515,90 @@ TEST_F(HKCCOrderTest, OrderListPagesAndItsStops) {
     ASSERT_EQ(Of(33567).size(), 3u);
     EXPECT_EQ(static_cast<int>(Of(33567)[2].nValue), -2000);
     EXPECT_EQ(Order::PendingCountForTesting(kAccHK), 0u);
+}
+
+odr_sys_cmn::Order HistoryOrder(const std::string& id) {
+    odr_sys_cmn::Order o;
+    o.set_order_id(id);
+    o.set_order_status(5);
+    o.set_version(1);
+    o.set_symbol("00700");
+    return o;
+}
+
+TEST_F(HKCCOrderTest, HistoryCollectsItsPagesOrHandsOneOver) {
+    const std::uint64_t nFirst = Order::QueryHistoryOrderList(kAccHK, 1.5, 2.0, true);
+    ASSERT_NE(nFirst, 0u);
+    order_sys_interface::HistoryOrderListReq req;
+    ASSERT_TRUE(m_server.LastRequest(4711, req));
+    EXPECT_EQ(req.begin_time(), 1500000u);
+    EXPECT_EQ(req.end_time(), 2000000u);
+    EXPECT_EQ(req.dealt(), 1u);
+    EXPECT_FALSE(req.has_trade_side());
+    EXPECT_FALSE(req.has_page_size());
+    order_sys_interface::HistoryOrderListRsp rsp;
+    *rsp.mutable_header() = vltest::TradeServerDouble::ReplyHeader(kAccHK);
+    rsp.set_result_code(0);
+    *rsp.add_order_list() = HistoryOrder("H1");
+    rsp.set_next_page_flag("p2");
+    rsp.set_if_last_page(false);
+    ASSERT_TRUE(m_server.Answer(m_server.Last(4711), rsp));
+    ASSERT_TRUE(m_server.LastRequest(4711, req));
+    EXPECT_EQ(req.page_flag(), "p2");
+    rsp.clear_order_list();
+    *rsp.add_order_list() = HistoryOrder("H2");
+    rsp.set_next_page_flag("");
+    rsp.set_if_last_page(true);
+    ASSERT_TRUE(m_server.Answer(m_server.Last(4711), rsp));
+    Flush();
+    const auto all = Of(33568);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].p[0], static_cast<std::int64_t>(nFirst));
+    EXPECT_EQ(all[0].p[3], 2);
+    ASSERT_EQ(all[0].exData.size(), 2 * sizeof(Qdt_Trd_Order));
+    Qdt_Trd_Order second;
+    std::memcpy(&second, all[0].exData.data() + sizeof second, sizeof second);
+    EXPECT_STREQ(second.orderIdText, "H2");
+
+    // One page for a window that pages itself: the next flag travels along.
+    EXPECT_EQ(Order::QueryHistoryOrderListOfStock(kAccHK, u"", "", 20, 1, 2, false), 0u);
+    ASSERT_NE(Order::QueryHistoryOrderListOfStock(kAccHK, u"00700", "", 20, 1, 2, false), 0u);
+    ASSERT_TRUE(m_server.LastRequest(4711, req));
+    EXPECT_EQ(req.code(), "00700");
+    EXPECT_EQ(req.page_size(), 20u);
+    rsp.set_next_page_flag("next");
+    rsp.set_if_last_page(false);
+    ASSERT_TRUE(m_server.Answer(m_server.Last(4711), rsp));
+    Flush();
+    const auto page = Of(33570);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0].p[3], 1);
+    EXPECT_EQ(page[0].p[4], 0);
+    EXPECT_EQ(Order::PendingCountForTesting(kAccHK), 0u);
+}
+
+TEST_F(HKCCOrderTest, HistoryDatesOfAYear) {
+    ASSERT_NE(Order::QueryHistoryDatesInYear(kAccHK, 2020), 0u);
+    order_sys_interface::OrderDayListReq req;
+    ASSERT_TRUE(m_server.LastRequest(4717, req));
+    // 1 January 2020 00:00:00 and 31 December 2020 23:59:59, both at UTC+8.
+    EXPECT_EQ(req.begin_time(), (1577836800ULL - 8 * 3600) * 1000000ULL);
+    EXPECT_EQ(req.end_time(), (1609459199ULL - 8 * 3600) * 1000000ULL);
+    order_sys_interface::OrderDayListRsp rsp;
+    *rsp.mutable_header() = vltest::TradeServerDouble::ReplyHeader(kAccHK);
+    rsp.set_result_code(0);
+    rsp.add_day_list(1577836800999999ULL);
+    rsp.add_day_list(1577923200000000ULL);
+    ASSERT_TRUE(m_server.Answer(m_server.Last(4717), rsp));
+    Flush();
+    const auto dates = Of(33571);
+    ASSERT_EQ(dates.size(), 1u);
+    EXPECT_EQ(dates[0].p[3], 2);
+    std::uint64_t secs[2];
+    ASSERT_EQ(dates[0].exData.size(), sizeof secs);
+    std::memcpy(secs, dates[0].exData.data(), sizeof secs);
+    EXPECT_EQ(secs[0], 1577836800u);
+    EXPECT_EQ(secs[1], 1577923200u);
 }
 
 TEST_F(HKCCOrderTest, OperationResultsArriveAsRecords) {

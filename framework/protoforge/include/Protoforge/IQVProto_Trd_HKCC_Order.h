@@ -123,6 +123,20 @@ public:
     static std::uint64_t QueryCondOrderList(std::uint64_t nAccID);
     static std::uint64_t QueryOrdersByBatch(std::uint64_t nAccID, const std::list<std::string>& lstOrderID,
                                             std::int32_t enSecurityType);
+    // History: all pages collected (33568), one page for a window that pages
+    // itself (33569), one code's page (33570); times are seconds since 1970.
+    static std::uint64_t QueryHistoryOrderList(std::uint64_t nAccID, double dStart, double dEnd, bool bDealt);
+    static std::uint64_t QueryHistoryOrderListByPage(std::uint64_t nAccID, double dStart, double dEnd,
+                                                     const char* pszPageFlag, unsigned nPageCount,
+                                                     std::int32_t enTradeSide, bool bDealt);
+    static std::uint64_t QueryHistoryOrderListOfStock(std::uint64_t nAccID, const WCHAR* pszCode,
+                                                      const char* pszPageFlag, unsigned nPageCount, double dStart,
+                                                      double dEnd, bool bDealt);
+    // The days of the year with history (33571), as seconds.
+    static std::uint64_t QueryHistoryDatesInYear(std::uint64_t nAccID, std::uint16_t nYear);
+    static void OnReply_QueryHistoryOrderList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    static void OnReply_QueryHistoryDatesInYear(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+
     // Pages of one order list at most (setting; 100 by default).
     static void SetPageCapSetting(int nPages);
     // The trade connection carries requests again (the heartbeat's answer,

@@ -16,6 +16,8 @@ void IQVProto_Trd_HKCC_Order::RegisterCallBack() {
     IProtoforge::RegisterCallBack_OnReply(4703, &OnReply_CancelOrder);
     IProtoforge::RegisterCallBack_OnReply(4707, &OnReply_QueryOrdersByBatch);
     IProtoforge::RegisterCallBack_OnReply(4708, &OnReply_QueryOrderList);
+    IProtoforge::RegisterCallBack_OnReply(4711, &OnReply_QueryHistoryOrderList);
+    IProtoforge::RegisterCallBack_OnReply(4717, &OnReply_QueryHistoryDatesInYear);
     IProtoforge::RegisterCallBack_OnReply(4718, &OnReply_QueryOrdersOpResult);
     IProtoforge::RegisterCallBack_OnReply(4719, &OnReply_EnableOrder);
     IProtoforge::RegisterCallBack_OnReply(4720, &OnReply_DiableOrder);
@@ -95,6 +97,37 @@ std::uint64_t IQVProto_Trd_HKCC_Order::QueryOrdersByBatch(std::uint64_t nAccID,
     return GetImpl(nAccID)->QueryOrdersByBatch(lstOrderID, enSecurityType);
 }
 
+std::uint64_t IQVProto_Trd_HKCC_Order::QueryHistoryOrderList(std::uint64_t nAccID, double dStart, double dEnd,
+                                                             bool bDealt) {
+    QV_ORDER_REQUIRE_INIT(0)
+    return GetImpl(nAccID)->QueryHistoryOrderList(dStart, dEnd, bDealt);
+}
+
+std::uint64_t IQVProto_Trd_HKCC_Order::QueryHistoryOrderListByPage(std::uint64_t nAccID, double dStart, double dEnd,
+                                                                   const char* pszPageFlag, unsigned nPageCount,
+                                                                   std::int32_t enTradeSide, bool bDealt) {
+    QV_ORDER_REQUIRE_INIT(0)
+    return GetImpl(nAccID)->QueryHistoryOrderListPage(33569, dStart, dEnd, pszPageFlag, nPageCount, enTradeSide,
+                                                      nullptr, bDealt);
+}
+
+std::uint64_t IQVProto_Trd_HKCC_Order::QueryHistoryOrderListOfStock(std::uint64_t nAccID, const WCHAR* pszCode,
+                                                                    const char* pszPageFlag, unsigned nPageCount,
+                                                                    double dStart, double dEnd, bool bDealt) {
+    QV_ORDER_REQUIRE_INIT(0)
+    if (!pszCode || !pszCode[0]) {
+        OM_WARN();
+        return 0;
+    }
+    return GetImpl(nAccID)->QueryHistoryOrderListPage(33570, dStart, dEnd, pszPageFlag, nPageCount, 0, pszCode,
+                                                      bDealt);
+}
+
+std::uint64_t IQVProto_Trd_HKCC_Order::QueryHistoryDatesInYear(std::uint64_t nAccID, std::uint16_t nYear) {
+    QV_ORDER_REQUIRE_INIT(0)
+    return GetImpl(nAccID)->QueryHistoryDatesInYear(nYear);
+}
+
 void IQVProto_Trd_HKCC_Order::SetPageCapSetting(int nPages) { QVProto_Trd_HKCC_Order::SetPageCapSetting(nPages); }
 
 void IQVProto_Trd_HKCC_Order::OnTradeConnectionUsable() {
@@ -139,6 +172,9 @@ QV_ORDER_REPLY(OnReply_DeleteOrder, OnReply_Op(Op::Delete, nConnID, nSerialNo, e
 QV_ORDER_REPLY(OnReply_ConfirmOrder, OnReply_Op(Op::Confirm, nConnID, nSerialNo, enRet, pData, nLen))
 QV_ORDER_REPLY(OnReply_QueryOrdersOpResult,
                OnHKCC_Order_QueryOrdersOpResult(nConnID, nSerialNo, enRet, pData, nLen))
+QV_ORDER_REPLY(OnReply_QueryHistoryOrderList, OnReply_History(nConnID, nSerialNo, enRet, pData, nLen))
+QV_ORDER_REPLY(OnReply_QueryHistoryDatesInYear,
+               OnHKCC_Order_QueryHistoryDatesInYear(nConnID, nSerialNo, enRet, pData, nLen))
 QV_ORDER_REPLY(OnReply_QueryOrderList, OnHKCC_Order_QueryOrderList(nConnID, nSerialNo, enRet, pData, nLen))
 QV_ORDER_REPLY(OnReply_QueryOrdersByBatch, OnHKCC_Order_QueryOrdersByBatch(nConnID, nSerialNo, enRet, pData, nLen))
 

@@ -98,7 +98,8 @@ std::int32_t QVProto_Trd_HKCC_Order::AccMarket() {
 
 std::size_t QVProto_Trd_HKCC_Order::PendingCountForTesting() {
     OMCriticalSectionAutoEL lock(&m_cs);
-    return mapOps.size() + mapOpResultQuery.size() + setQueryKey.size() +
+    return mapOps.size() + mapOpResultQuery.size() + setQueryKey.size() + mapHisOrderQuery.size() +
+           lstHisOrder.size() + setDateKeys.size() +
            (stOrderList.nPageKey ? 1 : 0) + (stCondList.nPageKey ? 1 : 0);
 }
 
@@ -1027,6 +1028,217 @@ void QVProto_Trd_HKCC_Order::OnHKCC_Order_QueryOrdersByBatch(unsigned nConnID, u
     if (st.bRKMatch && enRet == QV_ProtoRet_SvrReply) OnConnectionUsableLocked();
 }
 
+// ---- History.
+
+namespace {
+
+std::uint64_t SecondsToMicros(double d) {
+    const double m = d * 1000000.0;
+    return m > 0 && m < 1.8e19 ? static_cast<std::uint64_t>(m) : 0;
+}
+
+}  // namespace
+
+std::uint64_t QVProto_Trd_HKCC_Order::SendHistoryOrderList(std::uint64_t nStart, std::uint64_t nEnd, bool bDealt,
+                                                           const std::string& strPageFlag, unsigned nPageCount,
+                                                           std::int32_t enTradeSide, const WCHAR* pszCode) {
+    order_sys_interface::HistoryOrderListReq req;
+    QVProto_HKCC_FillHeader(*req.mutable_header(), nAccID);
+    req.set_page_flag(strPageFlag);
+    req.set_begin_time(nStart);
+    req.set_end_time(nEnd);
+    req.set_dealt(bDealt ? 1 : 0);
+    req.add_kind_list(1);
+    req.add_kind_list(2);
+    if (nPageCount != 0) req.set_page_size(nPageCount);
+    if (enTradeSide != 0) {
+        const std::int32_t nSide = QVProto_HKCC_TradeSideToWire(enTradeSide);
+        if (nSide >= 0) req.set_trade_side(static_cast<std::uint32_t>(nSide));
+    }
+    if (pszCode && pszCode[0]) req.set_code(ToUtf8(pszCode));
+    const std::uint64_t nKey = QVProto_SendTrdMsgForAcc(4711, nAccID, req, req.mutable_header());
+    if (nKey == 0) OM_WARN();
+    return nKey;
+}
+
+std::uint64_t QVProto_Trd_HKCC_Order::QueryHistoryOrderList(double dStart, double dEnd, bool bDealt) {
+    OMCriticalSectionAutoEL lock(&m_cs);
+    HisOrderQuery q;
+    q.nStartTime = SecondsToMicros(dStart);
+    q.nEndTime = SecondsToMicros(dEnd);
+    q.bDealt = bDealt;
+    const std::uint64_t nKey = SendHistoryOrderList(q.nStartTime, q.nEndTime, bDealt, "", 0, 0, nullptr);
+    if (nKey != 0) {
+        q.nPageKey = q.nFirstKey = nKey;
+        q.nPages = 1;
+        lstHisOrder.push_back(std::move(q));
+    }
+    QVBase_LogBegin(1, 1, "Trade", nullptr, 0)
+        << "HKCC_Order_QueryHistoryOrderList" << " Ret=" << (nKey != 0) << " UID=" << QVProto_HKCC_LogUID(nAccID)
+        << " AID=" << nAccID << " RK=" << nKey << " SNO=" << (nKey ? QVProto_GetReqKeySNO(nKey) : 0) << " "
+        << " StarTime=" << SecondsToMicros(dStart) << " EndTime=" << SecondsToMicros(dEnd) << " Dealt=" << bDealt
+        << OMLog_End;
+    return nKey;
+}
+
+std::uint64_t QVProto_Trd_HKCC_Order::QueryHistoryOrderListPage(unsigned nEvent, double dStart, double dEnd,
+                                                                const char* pszPageFlag, unsigned nPageCount,
+                                                                std::int32_t enTradeSide, const WCHAR* pszCode,
+                                                                bool bDealt) {
+    OMCriticalSectionAutoEL lock(&m_cs);
+    const std::string strFlag = pszPageFlag ? pszPageFlag : "";
+    const std::uint64_t nKey = SendHistoryOrderList(SecondsToMicros(dStart), SecondsToMicros(dEnd), bDealt, strFlag,
+                                                    nPageCount, enTradeSide, pszCode);
+    if (nKey != 0 && !mapHisOrderQuery.emplace(nKey, nEvent).second) OM_WARN();
+    QVBase_LogBegin(1, 1, "Trade", nullptr, 0)
+        << (nEvent == 33569 ? "HKCC_Order_QueryHistoryOrderListByPage" : "HKCC_Order_QueryHistoryOrderListOfStock")
+        << " Ret=" << (nKey != 0) << " UID=" << QVProto_HKCC_LogUID(nAccID) << " AID=" << nAccID << " RK=" << nKey
+        << " SNO=" << (nKey ? QVProto_GetReqKeySNO(nKey) : 0) << " " << " Code=" << (pszCode ? pszCode : u"")
+        << " PageFlag=" << strFlag << " PageCount=" << nPageCount << " StarTime=" << SecondsToMicros(dStart)
+        << " EndTime=" << SecondsToMicros(dEnd) << " Dealt=" << bDealt << OMLog_End;
+    return nKey;
+}
+
+void QVProto_Trd_HKCC_Order::OnReply_History(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                             const char* pData, int nLen) {
+    OMCriticalSectionAutoEL lock(&m_cs);
+    QVProto_HKCC_ReplyState st;
+    st.nReqKey = QVProto_MakeReqKey(nConnID, nSerialNo);
+    st.nSerialNo = nSerialNo;
+    st.nResult = enRet;
+    auto itPage = st.nReqKey ? mapHisOrderQuery.find(st.nReqKey) : mapHisOrderQuery.end();
+    auto itAll = lstHisOrder.end();
+    unsigned nEvent = 33568;
+    if (itPage != mapHisOrderQuery.end()) {
+        st.bRKMatch = true;
+        nEvent = itPage->second;
+        mapHisOrderQuery.erase(itPage);
+    } else {
+        for (auto it = lstHisOrder.begin(); it != lstHisOrder.end(); ++it)
+            if (st.nReqKey != 0 && it->nPageKey == st.nReqKey) itAll = it;
+        st.bRKMatch = itAll != lstHisOrder.end();
+    }
+    if (!st.bRKMatch) {
+        QVProto_HKCC_LogReply(1, "OnHKCC_Order_QueryHistoryOrderList", st) << OMLog_End;
+        return;
+    }
+    std::list<Qdt_Trd_Order> lstPage;
+    std::string strFlag;
+    bool bCompleted = false;
+    bool bDone = true;
+    if (enRet == QV_ProtoRet_SvrReply) {
+        order_sys_interface::HistoryOrderListRsp rsp;
+        if (QVProto_HKCC_ReadReply(rsp, pData, nLen, nAccID, st)) {
+            st.bRet = true;
+            if (rsp.has_next_page_flag() && rsp.has_if_last_page()) {
+                strFlag = rsp.next_page_flag();
+                bCompleted = rsp.if_last_page();
+                const bool bCond = false;
+                std::list<Qdt_Trd_Order>& into = itAll != lstHisOrder.end() ? itAll->lstOrder : lstPage;
+                for (const odr_sys_cmn::Order& w : rsp.order_list()) {
+                    Qdt_Trd_Order o;
+                    QVProto_HKCC_OrderFromWire(w, o, nAccID, AccMarket(), &bCond, false);
+                    bool bDup = false;
+                    for (const Qdt_Trd_Order& x : into) bDup = bDup || x.nOrderIDHash == o.nOrderIDHash;
+                    if (bDup) OM_WARN();
+                    else into.push_back(o);
+                }
+                st.nResult = 0;
+                if (itAll != lstHisOrder.end() && !bCompleted) {
+                    if (!itAll->setFlags.insert(strFlag).second || itAll->nPages >= g_nPageCap.load()) {
+                        OM_WARN();  // a page named before, or more than any account has
+                        st.nResult = QV_ProtoRet_DataErr;
+                    } else {
+                        itAll->nPageKey = SendHistoryOrderList(itAll->nStartTime, itAll->nEndTime, itAll->bDealt,
+                                                               strFlag, 0, 0, nullptr);
+                        ++itAll->nPages;
+                        if (itAll->nPageKey == 0) st.nResult = QV_ProtoRet_NetErr;
+                        else bDone = false;
+                    }
+                }
+            } else {
+                st.nResult = QV_ProtoRet_DataErr;
+            }
+        }
+        QVProto_HKCC_WipeHeader(rsp.mutable_header());
+        QVProto_HKCC_LogSvrReplyErr(4711, st.nResult, pData, nLen, "QVProto_Trd_HKCC_Order", __LINE__);
+    }
+    if (itAll != lstHisOrder.end()) {
+        if (!bDone) {
+            QVProto_HKCC_LogReply(1, "OnHKCC_Order_QueryHistoryOrderList", st)
+                << " PageFlag=" << strFlag << " nCount=" << itAll->lstOrder.size() << OMLog_End;
+            return;
+        }
+        lstPage.swap(itAll->lstOrder);
+        st.nReqKey = itAll->nFirstKey;
+        lstHisOrder.erase(itAll);
+    }
+    const bool bOk = st.nResult == 0;
+    const std::vector<Qdt_Trd_Order> records(lstPage.begin(), lstPage.end());
+    OMLParam p(static_cast<std::int64_t>(st.nReqKey), static_cast<std::int64_t>(nAccID), st.nErrDescID,
+               static_cast<std::int64_t>(bOk ? records.size() : 0), nEvent == 33568 ? 0 : (bCompleted ? 1 : 0));
+    if (bOk && !records.empty())
+        p.SetExData(reinterpret_cast<const char*>(records.data()),
+                    static_cast<int>(records.size() * sizeof(Qdt_Trd_Order)));
+    if (nEvent != 33568 && !strFlag.empty()) p.SetExParam(strFlag.c_str(), static_cast<int>(strFlag.size() + 1));
+    Notify(nEvent, st.nResult, p);
+    QVProto_HKCC_LogReply(1, nEvent == 33568 ? "OnHKCC_Order_QueryHistoryOrderList"
+                                             : "OnHKCC_Order_QueryHistoryOrderList_PageOrStock", st)
+        << " PageFlag=" << strFlag << " nCount=" << records.size() << " IsCompleted=" << bCompleted << " Event"
+        << nEvent << OMLog_End;
+}
+
+std::uint64_t QVProto_Trd_HKCC_Order::QueryHistoryDatesInYear(std::uint16_t nYear) {
+    OMCriticalSectionAutoEL lock(&m_cs);
+    OM::OMTime first{nYear, 0, 0, 0, 0, 0, 0, 0};
+    OM::OMTime last{nYear, 11, 30, 23, 59, 59, 0, 0};
+    const auto nStart = static_cast<std::uint64_t>(OM::OMTimeToTimeStamp(first, 8)) * 1000000ULL;
+    const auto nEnd = static_cast<std::uint64_t>(OM::OMTimeToTimeStamp(last, 8)) * 1000000ULL;
+    order_sys_interface::OrderDayListReq req;
+    QVProto_HKCC_FillHeader(*req.mutable_header(), nAccID);
+    req.add_kind_list(1);
+    req.add_kind_list(2);
+    req.set_begin_time(nStart);
+    req.set_end_time(nEnd);
+    const std::uint64_t nKey = QVProto_SendTrdMsgForAcc(4717, nAccID, req, req.mutable_header());
+    if (nKey != 0 && !setDateKeys.insert(nKey).second) OM_WARN();
+    QVBase_LogBegin(1, 1, "Trade", nullptr, 0)
+        << "HKCC_Order_QueryHistoryDatesInYear" << " Ret=" << (nKey != 0) << " UID=" << QVProto_HKCC_LogUID(nAccID)
+        << " AID=" << nAccID << " RK=" << nKey << " SNO=" << (nKey ? QVProto_GetReqKeySNO(nKey) : 0) << " "
+        << " Year=" << nYear << " StartTime=" << nStart << " EndTime=" << nEnd << OMLog_End;
+    if (nKey == 0) OM_WARN();
+    return nKey;
+}
+
+void QVProto_Trd_HKCC_Order::OnHKCC_Order_QueryHistoryDatesInYear(unsigned nConnID, unsigned nSerialNo,
+                                                                  QV_ProtoRet enRet, const char* pData, int nLen) {
+    OMCriticalSectionAutoEL lock(&m_cs);
+    QVProto_HKCC_ReplyState st;
+    st.nReqKey = QVProto_MakeReqKey(nConnID, nSerialNo);
+    st.nSerialNo = nSerialNo;
+    st.nResult = enRet;
+    st.bRKMatch = st.nReqKey != 0 && setDateKeys.erase(st.nReqKey) == 1;
+    std::vector<std::uint64_t> dates;
+    if (st.bRKMatch && enRet == QV_ProtoRet_SvrReply) {
+        order_sys_interface::OrderDayListRsp rsp;
+        if (QVProto_HKCC_ReadReply(rsp, pData, nLen, nAccID, st)) {
+            st.bRet = true;
+            st.nResult = 0;
+            for (std::uint64_t d : rsp.day_list()) dates.push_back(d / 1000000ULL);
+        }
+        QVProto_HKCC_WipeHeader(rsp.mutable_header());
+        QVProto_HKCC_LogSvrReplyErr(4717, st.nResult, pData, nLen, "QVProto_Trd_HKCC_Order", __LINE__);
+    }
+    if (st.bRKMatch) {
+        OMLParam p(static_cast<std::int64_t>(st.nReqKey), static_cast<std::int64_t>(nAccID), st.nErrDescID,
+                   static_cast<std::int64_t>(dates.size()), 0);
+        if (!dates.empty())
+            p.SetExData(reinterpret_cast<const char*>(dates.data()), static_cast<int>(dates.size() * 8));
+        Notify(33571, st.nResult, p);
+    }
+    QVProto_HKCC_LogReply(1, "OnHKCC_Order_QueryHistoryDatesInYear", st) << " nCount=" << dates.size() << OMLog_End;
+}
+
 // ---- The connection closed.
 
 void QVProto_Trd_HKCC_Order::OnClose(unsigned nConnID) {
@@ -1041,6 +1253,33 @@ void QVProto_Trd_HKCC_Order::OnClose(unsigned nConnID) {
                                  OMLParam(static_cast<std::int64_t>(q.nFirstKey), static_cast<std::int64_t>(nAccID),
                                           0, 0, 0));
         if (q.bRecovery) (bCond ? bRequeryCond : bRequeryOrders) = true;
+    }
+    for (auto it = lstHisOrder.begin(); it != lstHisOrder.end();) {
+        if (!onConn(it->nPageKey)) {
+            ++it;
+            continue;
+        }
+        Notify(33568, QV_ProtoRet_NetErr,
+               OMLParam(static_cast<std::int64_t>(it->nFirstKey), static_cast<std::int64_t>(nAccID), 0, 0, 0));
+        it = lstHisOrder.erase(it);
+    }
+    for (auto it = mapHisOrderQuery.begin(); it != mapHisOrderQuery.end();) {
+        if (!onConn(it->first)) {
+            ++it;
+            continue;
+        }
+        Notify(it->second, QV_ProtoRet_NetErr,
+               OMLParam(static_cast<std::int64_t>(it->first), static_cast<std::int64_t>(nAccID), 0, 0, 0));
+        it = mapHisOrderQuery.erase(it);
+    }
+    for (auto it = setDateKeys.begin(); it != setDateKeys.end();) {
+        if (!onConn(*it)) {
+            ++it;
+            continue;
+        }
+        Notify(33571, QV_ProtoRet_NetErr,
+               OMLParam(static_cast<std::int64_t>(*it), static_cast<std::int64_t>(nAccID), 0, 0, 0));
+        it = setDateKeys.erase(it);
     }
     std::vector<std::pair<std::uint64_t, PendingOp>> ops;
     for (auto it = mapOps.begin(); it != mapOps.end();) {

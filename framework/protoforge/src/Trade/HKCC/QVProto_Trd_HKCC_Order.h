@@ -37,6 +37,15 @@ public:
     std::uint64_t QueryCondOrderList();
     std::uint64_t QueryOrdersByBatch(const std::list<std::string>& lstOrderID, std::int32_t enSecurityType);
 
+    std::uint64_t QueryHistoryOrderList(double dStart, double dEnd, bool bDealt);
+    std::uint64_t QueryHistoryOrderListPage(unsigned nEvent, double dStart, double dEnd, const char* pszPageFlag,
+                                            unsigned nPageCount, std::int32_t enTradeSide, const WCHAR* pszCode,
+                                            bool bDealt);
+    std::uint64_t QueryHistoryDatesInYear(std::uint16_t nYear);
+    void OnReply_History(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData, int nLen);
+    void OnHKCC_Order_QueryHistoryDatesInYear(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
+                                              const char* pData, int nLen);
+
     void OnReply_Op(Op op, unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet, const char* pData,
                     int nLen);
     void OnHKCC_Order_QueryOrdersOpResult(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
@@ -101,6 +110,22 @@ private:
     std::map<std::uint64_t, std::string> mapOpResultReqID;
     std::map<std::uint64_t, std::int32_t> mapOpResultQuery;
     std::set<std::uint64_t> setQueryKey;
+    struct HisOrderQuery {
+        std::uint64_t nPageKey = 0;
+        std::uint64_t nFirstKey = 0;
+        std::uint64_t nStartTime = 0;
+        std::uint64_t nEndTime = 0;
+        bool bDealt = false;
+        std::list<Qdt_Trd_Order> lstOrder;
+        std::set<std::string> setFlags;
+        int nPages = 0;
+    };
+    std::uint64_t SendHistoryOrderList(std::uint64_t nStart, std::uint64_t nEnd, bool bDealt,
+                                       const std::string& strPageFlag, unsigned nPageCount,
+                                       std::int32_t enTradeSide, const WCHAR* pszCode);
+    std::map<std::uint64_t, unsigned> mapHisOrderQuery;
+    std::set<std::uint64_t> setDateKeys;
+    std::list<HisOrderQuery> lstHisOrder;
     ListQuery stOrderList;
     ListQuery stCondList;
     // Lists to re-read once the connection carries requests again.
