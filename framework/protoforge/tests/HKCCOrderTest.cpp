@@ -4,6 +4,7 @@
 #include <Bedrock/OMHash.h>
 #include <Eventide/IMgr_Event.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Order.h>
+#include <Protoforge/IQVProto_Trd_HKCC_Push.h>
 #include <Tallyhouse/IQVData_Trd_Order.h>
 #include <Tallyhouse/ITallyhouse.h>
 #include <testing/LoopDriver.h>
@@ -295,6 +296,31 @@ TEST_F(HKCCOrderTest, DroppedAnswerThenClose) {
     Order::PlaceOrder(kAccHK, PlainPlace());
     m_book.Serve(4701, Fate::Drop);
     m_server.Close();
+    m_book.ServeQueries();
+    ExpectOneLiveOrder("S1");
+}
+
+// The connection is down when the placing fails: the list is asked for on
+// the first retry tick with the network up, and the place is not repeated.
+TEST_F(HKCCOrderTest, RereadWaitsForTheConnection) {
+    Order::PlaceOrder(kAccHK, PlainPlace());
+    const vltest::SentPacket packet = m_server.Last(4701);
+    m_book.Serve(4701, Fate::Drop);
+    m_layer.Trade().SetOnline(false);
+    ASSERT_TRUE(m_server.Fail(packet, QV_ProtoRet_NetErr));
+    EXPECT_EQ(m_server.Count(4708), 0u);
+    Qdt_Trd_Order o;
+    order_sys_interface::OrderNewReq req;
+    ASSERT_TRUE(m_server.LastRequest(4701, req));
+    ASSERT_TRUE(IQVData_Trd_Order::GetOrder(
+        kAccHK, QVProto_HKCC_LocalIDHash(QVProto_HKCC_LocalIDFromText(req.local_id())), &o));
+    EXPECT_EQ(o.enStatus, 22);
+    m_layer.Trade().SetOnline(true);
+    IQVProto_Trd_HKCC_Push::TimerForTesting(0);  // network still reported down
+    EXPECT_EQ(m_server.Count(4708), 0u);
+    vltest::SwitchboardProbe::ResetNetStatus();
+    IQVProto_Trd_HKCC_Push::TimerForTesting(0);
+    ASSERT_EQ(m_server.Count(4708), 1u);
     m_book.ServeQueries();
     ExpectOneLiveOrder("S1");
 }

@@ -219,6 +219,9 @@ void QVProto_Trd_HKCC_Push::OnReceiveBatch(bool bOrders, unsigned nValue, const 
 
 void QVProto_Trd_HKCC_Push::OnRetryTimer() {
     if (!IQVInter_TCPProto::GetNetStatus()) return;
+    // The same tick brings back the order lists that an uncertain placing
+    // could not ask for while the connection was down.
+    IQVProto_Trd_HKCC_Order::OnTradeConnectionUsable();
     OMCriticalSectionAutoEL lock(&m_cs);
     bool bOrderSent = false;
     bool bCondSent = false;
