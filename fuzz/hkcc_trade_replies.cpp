@@ -4,7 +4,9 @@
 // its reply: the framed account list (2008), fund, positions, positions of a
 // code, assets, statistics, heartbeat, unlock, token unlock, cipher exchange,
 // the deal replies (today's list, a period, one order, a batch), the maximum
-// quantity and the chart's order and fill markers.
+// quantity, the chart's order and fill markers, the order replies (a place,
+// today's order list, a batch, operation results, history and its dates) and the trade notice,
+// which arrives as a push instead of a reply.
 #include <Crossway/QVInter_Proto.h>
 #include <Eventide/IEventide.h>
 #include <Protoforge/IProtoforge.h>
@@ -15,6 +17,7 @@
 #include <Protoforge/IQVProto_Trd_HKCC_DottingOrderFill.h>
 #include <Protoforge/IQVProto_Trd_HKCC_MaxQty.h>
 #include <Protoforge/IQVProto_Trd_HKCC_HeartBeat.h>
+#include <Protoforge/IQVProto_Trd_HKCC_Order.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Statistics.h>
 #include <Protoforge/IQVProto_Trd_UnlockTrade.h>
 #include <Tallyhouse/IQVData_LoginUser.h>
@@ -51,6 +54,8 @@ LoopSender& Setup() {
     static LoopSender* pSender = [] {
         IEventide::Init();
         ITallyhouse::InitAll();
+        // The main process: only it acts on trade notices.
+        IProtoforge::SetMain(true);
         IProtoforge::InitAll();
         IProtoforge::RegisterCallBack_NotifyEventideent(&IgnoreEvent);
         auto* p = new LoopSender;
@@ -78,7 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     ResetAccounts();
     sender.m_nCmd = 0;
-    switch (data[0] % 17) {
+    if (data[0] % 24 == 21) {
+        IQVInter_TCPProto::OnRecvPush(4716, 2, reinterpret_cast<const char*>(data + 1),
+                                      static_cast<int>(size - 1));
+        return 0;
+    }
+    switch (data[0] % 24) {
         case 0: IQVProto_Trd_AccList::QueryAccList(kUser); break;
         case 1: IQVProto_Trd_HKCC_Acc::QueryFund(kAcc, false); break;
         case 2: IQVProto_Trd_HKCC_Acc::QueryPosition(kAcc, true); break;
@@ -101,10 +111,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 15:
             IQVProto_Trd_HKCC_DottingOrder::QueryDottingOrderList(kAcc, u"00700", ++s_nStock, 1, 2, 0, 0);
             break;
-        default:
+        case 17: {
+            ProtoParam_Trd_HKCC_PlaceOrder place;
+            place.enTradeSide = 1;
+            place.enOrderType = 1;
+            place.szCode[0] = u'7';
+            place.szQty[0] = u'1';
+            IQVProto_Trd_HKCC_Order::PlaceOrder(kAcc, place);
+            break;
+        }
+        case 18: IQVProto_Trd_HKCC_Order::QueryOrderList(kAcc); break;
+        case 19: IQVProto_Trd_HKCC_Order::QueryOrdersByBatch(kAcc, {"S1", "S2"}, 1); break;
+        case 20: IQVProto_Trd_HKCC_Order::QueryOrdersOpResult(kAcc, {"r1"}, 1); break;
+        case 22: IQVProto_Trd_HKCC_Order::QueryHistoryOrderList(kAcc, 1, 2, false); break;
+        case 23: IQVProto_Trd_HKCC_Order::QueryHistoryDatesInYear(kAcc, 2020); break;
+        case 16:
             IQVProto_Trd_HKCC_DottingOrderFill::QueryDottingOrderFillList(kAcc, u"00700", ++s_nStock, 1,
                                                                           2, 0, 0);
             break;
+        default: break;
     }
     if (sender.m_nCmd == 0) return 0;
     IQVInter_TCPProto::OnRecvReply(sender.m_nCmd, 2, sender.m_nSerial, QV_ProtoRet_SvrReply,

@@ -3,6 +3,9 @@
 
 #include <Protoforge/ProtoforgeExport.h>
 
+#include <cstddef>
+#include <cstdint>
+
 class QVProto_Trd_HKCC_Push;
 
 class PROTOFORGE_EXPORT IQVProto_Trd_HKCC_Push {
@@ -18,6 +21,20 @@ public:
     // Makes the registrations of Init again; after Init each is refused as a
     // duplicate and changes nothing.
     static void RegisterCallBack();
+
+    static void OnPush_Notify(unsigned nConnID, const char* pData, int nLen);
+
+    // A request id whose results never arrive is given up after this many
+    // milliseconds (setting; 60 s by default).
+    static void SetReqIDTimeoutSetting(unsigned nMillis);
+
+    // For tests: timer expiries as the timer thread delivers them (0 is the
+    // retry timer, any other id the request-id hash of its timer), and the
+    // accounts waiting in the retry set of a kind (0 fund, 1 position,
+    // 2 statistics, 3 order list, 4 conditional list, 5 deal list).
+    static void TimerForTesting(unsigned nTimerID);
+    static std::size_t RetryCountForTesting(int nKind);
+    static std::size_t TrackedReqIDCountForTesting();
 
 private:
     static QVProto_Trd_HKCC_Push* ms_pImpl;

@@ -47,3 +47,52 @@ private:
 };
 
 }  // namespace vltest
+
+#include <map>
+#include <set>
+
+namespace vltest {
+
+// An HK/US order book behind the scripted server: it takes the client's
+// order requests as the real server would (places, cancels, list and batch
+// queries, operation results) and lets the test decide each answer's fate.
+class TradeOrderBook {
+public:
+    enum class Fate {
+        Answer,     // the reply arrives
+        Drop,       // the server acted, the reply never arrives
+        TimeOut,    // the server acted, the connection layer reports -10000
+        Duplicate,  // the reply arrives twice
+        Close,      // the server acted, then the connection closes
+    };
+
+    TradeOrderBook(TradeServerDouble& server, std::uint64_t nAccID) : m_server(server), m_nAccID(nAccID) {}
+
+    // Handles every request of the command not handled before, in send
+    // order; returns how many were handled.
+    int Serve(unsigned nCmd, Fate fate = Fate::Answer);
+    // Serves the list, batch and results queries that are waiting.
+    int ServeQueries();
+
+    // The server's notice naming orders (types 1, 3, 4, 6, 8, 9 as the test
+    // picks), carrying the orders when bWithOrders.
+    bool PushNotice(std::uint32_t nType, const std::vector<std::string>& orderIDs, bool bWithOrders) const;
+
+    const std::map<std::string, odr_sys_cmn::Order>& Orders() const { return m_orders; }
+    std::size_t PlacesSeen() const { return m_nPlaces; }
+    // Pages of the order list the server answers with (1 by default).
+    void SetListPageSize(int n) { m_nPageSize = n; }
+
+private:
+    bool Reply(const SentPacket& packet, const google::protobuf::MessageLite& rsp, Fate fate);
+
+    TradeServerDouble& m_server;
+    std::uint64_t m_nAccID;
+    std::map<std::string, odr_sys_cmn::Order> m_orders;
+    std::set<std::uint64_t> m_handled;
+    std::size_t m_nPlaces = 0;
+    int m_nNextID = 1;
+    int m_nPageSize = 0;  // 0: one page
+};
+
+}  // namespace vltest
