@@ -492,26 +492,17 @@ bool IQVProto_Trd_CN_Acc::KillTimerQueryFund(std::uint64_t nAccID) {
     return IMgr_TimerTask::KillTask(nAccID, kTaskFundTimer, &OnFundTimer);
 }
 
-#define CN_ACC_ROUTE(Method)                                                   \
-    if (!ms_bInited) {                                                         \
-        OM_WARN();                                                             \
-        return;                                                                \
-    }                                                                          \
-    std::uint64_t nAccID = 0;                                                  \
-    const std::uint64_t nKey = CNTrd_ReplyKeyAndAccount(nConnID, nSerialNo, &nAccID); \
-    GetImpl(nAccID)->Method(nKey, nSerialNo, enRet, pData, nLen);
-
 void IQVProto_Trd_CN_Acc::OnReply_QueryFund(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                             const char* pData, int nLen) {
-    CN_ACC_ROUTE(OnReply_Fund)
+    CN_TRD_ROUTE_REPLY(OnReply_Fund);
 }
 
 void IQVProto_Trd_CN_Acc::OnReply_QueryCanDrawCash(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                    const char* pData, int nLen) {
-    CN_ACC_ROUTE(OnReply_DrawCash)
+    CN_TRD_ROUTE_REPLY(OnReply_DrawCash);
 }
 
 void IQVProto_Trd_CN_Acc::OnReply_QueryPosition(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                 const char* pData, int nLen) {
-    CN_ACC_ROUTE(OnReply_Position)
+    CN_TRD_ROUTE_REPLY(OnReply_Position);
 }

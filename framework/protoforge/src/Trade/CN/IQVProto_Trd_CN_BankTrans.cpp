@@ -425,45 +425,27 @@ std::uint64_t IQVProto_Trd_CN_BankTrans::QueryBankAccList(std::uint64_t nAccID) 
     return GetImpl(nAccID)->QueryBankAccList();
 }
 
-#define CN_BANK_TRANS_ROUTE(nCmd)                                                      \
-    if (!ms_bInited) {                                                                 \
-        OM_WARN();                                                                     \
-        return;                                                                        \
-    }                                                                                  \
-    std::uint64_t nAccID = 0;                                                          \
-    const std::uint64_t nKey = CNTrd_ReplyKeyAndAccount(nConnID, nSerialNo, &nAccID); \
-    GetImpl(nAccID)->OnReply_Trans(nCmd, nKey, nSerialNo, enRet, pData, nLen);
-
 void IQVProto_Trd_CN_BankTrans::OnReply_DoTrans(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                 const char* pData, int nLen) {
-    CN_BANK_TRANS_ROUTE(kCmdTrans)
+    CN_TRD_ROUTE_REPLY(OnReply_Trans, kCmdTrans);
 }
 
 void IQVProto_Trd_CN_BankTrans::OnReply_DoTrans_BankToSecu(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                            const char* pData, int nLen) {
-    CN_BANK_TRANS_ROUTE(kCmdIn)
+    CN_TRD_ROUTE_REPLY(OnReply_Trans, kCmdIn);
 }
 
 void IQVProto_Trd_CN_BankTrans::OnReply_DoTrans_SecuToBank(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                            const char* pData, int nLen) {
-    CN_BANK_TRANS_ROUTE(kCmdOut)
+    CN_TRD_ROUTE_REPLY(OnReply_Trans, kCmdOut);
 }
-
-#define CN_BANK_ROUTE(Method)                                                          \
-    if (!ms_bInited) {                                                                 \
-        OM_WARN();                                                                     \
-        return;                                                                        \
-    }                                                                                  \
-    std::uint64_t nAccID = 0;                                                          \
-    const std::uint64_t nKey = CNTrd_ReplyKeyAndAccount(nConnID, nSerialNo, &nAccID); \
-    GetImpl(nAccID)->Method(nKey, nSerialNo, enRet, pData, nLen);
 
 void IQVProto_Trd_CN_BankTrans::OnReply_QueryTransActionList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                              const char* pData, int nLen) {
-    CN_BANK_ROUTE(OnReply_History)
+    CN_TRD_ROUTE_REPLY(OnReply_History);
 }
 
 void IQVProto_Trd_CN_BankTrans::OnReply_QueryBankAccList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                          const char* pData, int nLen) {
-    CN_BANK_ROUTE(OnReply_BankAcc)
+    CN_TRD_ROUTE_REPLY(OnReply_BankAcc);
 }

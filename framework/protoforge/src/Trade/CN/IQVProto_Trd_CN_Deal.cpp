@@ -449,21 +449,12 @@ std::uint64_t IQVProto_Trd_CN_Deal::QueryOneOrderDeal(std::uint64_t nAccID, std:
     return GetImpl(nAccID)->QueryOneOrderDeal(nOrderIDHash);
 }
 
-#define CN_DEAL_ROUTE(Method)                                                          \
-    if (!ms_bInited) {                                                                 \
-        OM_WARN();                                                                     \
-        return;                                                                        \
-    }                                                                                  \
-    std::uint64_t nAccID = 0;                                                          \
-    const std::uint64_t nKey = CNTrd_ReplyKeyAndAccount(nConnID, nSerialNo, &nAccID); \
-    GetImpl(nAccID)->Method(nKey, nSerialNo, enRet, pData, nLen);
-
 void IQVProto_Trd_CN_Deal::OnReply_QueryDealList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                  const char* pData, int nLen) {
-    CN_DEAL_ROUTE(OnReply_List)
+    CN_TRD_ROUTE_REPLY(OnReply_List);
 }
 
 void IQVProto_Trd_CN_Deal::OnReply_QueryHistoryDealList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                         const char* pData, int nLen) {
-    CN_DEAL_ROUTE(OnReply_History)
+    CN_TRD_ROUTE_REPLY(OnReply_History);
 }

@@ -459,31 +459,22 @@ void IQVProto_Trd_CN_Login::Logout(std::uint64_t nAccID) {
     IProtoforge::NotifyEventideent(33330, 0, OMLParam(static_cast<std::int64_t>(nAccID), 0, 0, 0, 0), true);
 }
 
-#define CN_LOGIN_ROUTE(Method)                                                         \
-    if (!ms_bInited) {                                                                 \
-        OM_WARN();                                                                     \
-        return;                                                                        \
-    }                                                                                  \
-    std::uint64_t nAccID = 0;                                                          \
-    const std::uint64_t nKey = CNTrd_ReplyKeyAndAccount(nConnID, nSerialNo, &nAccID); \
-    GetImpl(nAccID)->Method(nKey, nSerialNo, enRet, pData, nLen);
-
 void IQVProto_Trd_CN_Login::OnReply_Login_GetPreInfo(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                      const char* pData, int nLen) {
-    CN_LOGIN_ROUTE(OnReply_PreInfo)
+    CN_TRD_ROUTE_REPLY(OnReply_PreInfo);
 }
 
 void IQVProto_Trd_CN_Login::OnReply_Login(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                           const char* pData, int nLen) {
-    CN_LOGIN_ROUTE(OnReply_Login)
+    CN_TRD_ROUTE_REPLY(OnReply_Login);
 }
 
 void IQVProto_Trd_CN_Login::OnReply_Login_GetVerifyCode(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                         const char* pData, int nLen) {
-    CN_LOGIN_ROUTE(OnReply_VerifyCode)
+    CN_TRD_ROUTE_REPLY(OnReply_VerifyCode);
 }
 
 void IQVProto_Trd_CN_Login::OnReply_QueryRiskLimitDate_PingAn(unsigned nConnID, unsigned nSerialNo,
                                                               QV_ProtoRet enRet, const char* pData, int nLen) {
-    CN_LOGIN_ROUTE(OnReply_RiskDate)
+    CN_TRD_ROUTE_REPLY(OnReply_RiskDate);
 }

@@ -169,11 +169,5 @@ std::uint64_t IQVProto_Trd_CN_MaxQty::QueryMaxQty(std::uint64_t nAccID, std::int
 
 void IQVProto_Trd_CN_MaxQty::OnReply_QueryMaxQty(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                  const char* pData, int nLen) {
-    if (!ms_bInited) {
-        OM_WARN();
-        return;
-    }
-    std::uint64_t nAccID = 0;
-    const std::uint64_t nKey = CNTrd_ReplyKeyAndAccount(nConnID, nSerialNo, &nAccID);
-    GetImpl(nAccID)->OnReply(nKey, nSerialNo, enRet, pData, nLen);
+    CN_TRD_ROUTE_REPLY(OnReply);
 }

@@ -924,31 +924,22 @@ void IQVProto_Trd_CN_Order::DeleteLocalFailedOrder(std::uint64_t nAccID, std::ui
     GetImpl(nAccID)->DeleteLocalFailedOrder(nOrderIDHash);
 }
 
-#define CN_ORDER_ROUTE(Method)                                                         \
-    if (!ms_bInited) {                                                                 \
-        OM_WARN();                                                                     \
-        return;                                                                        \
-    }                                                                                  \
-    std::uint64_t nAccID = 0;                                                          \
-    const std::uint64_t nKey = CNTrd_ReplyKeyAndAccount(nConnID, nSerialNo, &nAccID); \
-    GetImpl(nAccID)->Method(nKey, nSerialNo, enRet, pData, nLen);
-
 void IQVProto_Trd_CN_Order::OnReply_PlaceOrder(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                const char* pData, int nLen) {
-    CN_ORDER_ROUTE(OnReply_Place)
+    CN_TRD_ROUTE_REPLY(OnReply_Place);
 }
 
 void IQVProto_Trd_CN_Order::OnReply_CancelOrder(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                 const char* pData, int nLen) {
-    CN_ORDER_ROUTE(OnReply_Cancel)
+    CN_TRD_ROUTE_REPLY(OnReply_Cancel);
 }
 
 void IQVProto_Trd_CN_Order::OnReply_QueryOrderList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                    const char* pData, int nLen) {
-    CN_ORDER_ROUTE(OnReply_List)
+    CN_TRD_ROUTE_REPLY(OnReply_List);
 }
 
 void IQVProto_Trd_CN_Order::OnReply_QueryHistoryOrderList(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                           const char* pData, int nLen) {
-    CN_ORDER_ROUTE(OnReply_History)
+    CN_TRD_ROUTE_REPLY(OnReply_History);
 }

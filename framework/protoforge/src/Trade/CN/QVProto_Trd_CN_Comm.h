@@ -99,3 +99,16 @@ PROTOFORGE_EXPORT void CNTrd_LogRequest(const char* pszLabel, bool bSent, std::u
 // the request was sent for (0 when unknown); the pair is forgotten.
 PROTOFORGE_EXPORT std::uint64_t CNTrd_ReplyKeyAndAccount(unsigned nConnID, unsigned nSerialNo,
                                                          std::uint64_t* pAccID);
+
+// The body of a per-account facade's reply callback (parameters nConnID,
+// nSerialNo, enRet, pData, nLen): refused while the facade is down, else the
+// reply goes to the instance of the account its request was sent for, as
+// Method(leading arguments..., key, serial, result, body, length).
+#define CN_TRD_ROUTE_REPLY(Method, ...)                                               \
+    if (!ms_bInited) {                                                                \
+        OM_WARN();                                                                    \
+        return;                                                                       \
+    }                                                                                 \
+    std::uint64_t nAccID = 0;                                                         \
+    const std::uint64_t nKey = CNTrd_ReplyKeyAndAccount(nConnID, nSerialNo, &nAccID); \
+    GetImpl(nAccID)->Method(__VA_ARGS__ __VA_OPT__(, ) nKey, nSerialNo, enRet, pData, nLen)
