@@ -279,7 +279,7 @@ HRESULT Endpoint::GetMaxMessageSize(std::uint32_t* size) {
 }
 HRESULT Endpoint::GetBufferSize(std::uint32_t* size) {
     if (!size) return E_INVALIDARG;
-    *size = bufferSize_;
+    *size = buffers_.StandardSize();
     return S_OK;
 }
 HRESULT Endpoint::GetState(std::uint32_t* state) {
@@ -308,7 +308,7 @@ HRESULT Endpoint::SetMaxMessageSize(std::uint32_t n) {
 }
 HRESULT Endpoint::SetBufferSize(std::uint32_t n) {
     if (n < 256 || n > 8192) return E_INVALIDARG;
-    bufferSize_ = n;
+    buffers_.SetStandardSize(n);
     return S_OK;
 }
 HRESULT Endpoint::SetNodeFlags(const tagSwitchyardNode* node, std::uint32_t set,
@@ -895,15 +895,18 @@ HRESULT Endpoint::SendResponse(const Descriptor& request, UINT_PTR origin, std::
         d.receiver = request.sender;
         d.sender = Node();
     }
-    std::vector<std::uint8_t> bytes;
-    if (!BuildMessage(d, data, length, maxMessage_, &bytes)) return OLE_E_ADVF;
     if (origin == kOriginLocal) {
+        std::vector<std::uint8_t> bytes;
+        if (!BuildMessage(d, data, length, maxMessage_, &bytes)) return OLE_E_ADVF;
         Enqueue(Item{std::move(bytes), kOriginLocal});
         return S_OK;
     }
+    std::vector<std::uint8_t> bytes = buffers_.Take(kDescriptorSize + (data ? length : 0));
+    if (!BuildMessage(d, data, length, maxMessage_, &bytes)) return OLE_E_ADVF;
     auto conn = ConnById(origin);
-    if (!conn) return OLE_E_ADVISENOTSUPPORTED;
-    return conn->Send(bytes) ? S_OK : OLE_E_ADVISENOTSUPPORTED;
+    const bool sent = conn && conn->Send(bytes);
+    buffers_.Give(std::move(bytes));  // Send copied what it did not write at once
+    return sent ? S_OK : OLE_E_ADVISENOTSUPPORTED;
 }
 
 // ---- requests
@@ -923,7 +926,7 @@ HRESULT Endpoint::BuildAndQueue(const tagSwitchyardNode* target, std::uint32_t m
     d.kind = kRequest;
     d.msgId = msgId;
     d.serial = NextSerial();
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes = buffers_.Take(kDescriptorSize + (data ? length : 0));
     if (!BuildMessage(d, data, length, maxMessage_, &bytes)) return OLE_E_ADVF;
     std::shared_ptr<Pending> record;
     if (wait || handler) {
@@ -945,7 +948,9 @@ HRESULT Endpoint::BuildAndQueue(const tagSwitchyardNode* target, std::uint32_t m
         std::lock_guard lock(pendingLock_);
         pending_[d.serial] = record;
     }
-    if (!conn->Send(bytes)) {
+    const bool sent = conn->Send(bytes);
+    buffers_.Give(std::move(bytes));
+    if (!sent) {
         if (record) {
             std::lock_guard lock(pendingLock_);
             pending_.erase(d.serial);

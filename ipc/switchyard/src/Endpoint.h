@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BufferPool.h"
 #include "Message.h"
 #include "Reactor.h"
 
@@ -204,7 +205,7 @@ private:
     std::atomic<std::uint32_t> maxThreads_{10};
     std::atomic<std::uint32_t> autoThreads_{1};
     std::atomic<std::uint32_t> maxMessage_{kDefaultMaxMessage};
-    std::atomic<std::uint32_t> bufferSize_{4096};
+    BufferPool buffers_;
 
     std::mutex flagsLock_;
     std::map<tagSwitchyardNode, std::uint32_t> nodeFlags_;
