@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -314,6 +315,51 @@ TEST_F(PipeTest, PortPacketsTimeOutAndClosingThePortReleasesItsWaiter) {
     CloseHandle(other);
     waiter.join();
     EXPECT_EQ(error, static_cast<DWORD>(ERROR_ABANDONED_WAIT_0));
+}
+
+TEST_F(PipeTest, AnotherUsersProcessIsClosedUnanswered) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to start a process of another user";
+    HANDLE server = CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, 0, 1, 0,
+                                     0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    ASSERT_EQ(CreateIoCompletionPort(server, port_, 1, 0), port_);
+    OVERLAPPED connect{};
+    ASSERT_FALSE(ConnectNamedPipe(server, &connect));
+    // The folders are opened so the stranger reaches the socket at all: what
+    // must refuse it is the peer check.
+    const std::string path = folder_ + "/pipe/net/endpoint_1";
+    for (const std::string& p : {folder_, folder_ + "/pipe", folder_ + "/pipe/net"}) {
+        chmod(p.c_str(), 0755);
+    }
+    chmod(path.c_str(), 0777);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(4);
+        send(fd, "x", 1, MSG_NOSIGNAL);
+        timeval tv{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        char b;
+        _exit(recv(fd, &b, 1, 0) == 0 || errno == ECONNRESET ? 0 : 5);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Next(100).error, static_cast<DWORD>(WAIT_TIMEOUT)) << "the stranger was connected";
+    // The instance still waits for a client of ours (a runtime folder open
+    // to others is refused, so close it again first).
+    chmod(folder_.c_str(), 0700);
+    HANDLE client = CreateFileW(kName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(Next().ov, &connect);
+    CloseHandle(client);
+    CloseHandle(server);
 }
 
 }  // namespace
