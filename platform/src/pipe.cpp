@@ -353,14 +353,15 @@ std::shared_ptr<Listener> OpenListener(const std::string& path, DWORD maxInstanc
         ++existing->instances;
         return existing;
     }
+    const int lockFd = plat::TakeOwnerLock(path + ".lock");
+    if (lockFd < 0) {
+        error = ERROR_PIPE_BUSY;  // served by another live process: leave its files alone
+        return nullptr;
+    }
     auto listener = std::make_shared<Listener>();
     listener->path = path;
     listener->maxInstances = maxInstances;
-    listener->lockFd = plat::TakeOwnerLock(path + ".lock");
-    if (listener->lockFd < 0) {
-        error = ERROR_PIPE_BUSY;  // served by another live process
-        return nullptr;
-    }
+    listener->lockFd = lockFd;
     unlink(path.c_str());  // what a crashed owner left
     listener->fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const sockaddr_un address = AddressOf(path);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -286,6 +287,27 @@ TEST_F(PipeTest, ClosingTheLastInstanceRemovesTheSocketAndItsLock) {
     }
     EXPECT_FALSE(std::filesystem::exists(socketPath));
     EXPECT_FALSE(std::filesystem::exists(socketPath + ".lock"));
+}
+
+TEST_F(PipeTest, ANameServedElsewhereIsBusyAndItsFilesStay) {
+    // Another live owner: its lock is held through another open file.
+    const std::string socketPath = plat::RuntimeSubdir("pipe/net") + "/endpoint_1";
+    const int owner = plat::TakeOwnerLock(socketPath + ".lock");
+    ASSERT_GE(owner, 0);
+    close(creat(socketPath.c_str(), 0600));
+    EXPECT_EQ(CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PIPE_BUSY));
+    EXPECT_TRUE(std::filesystem::exists(socketPath));
+    EXPECT_TRUE(std::filesystem::exists(socketPath + ".lock"));
+    // Once the owner is gone, what it left is replaced.
+    close(owner);
+    HANDLE server = CreateNamedPipeW(kName, PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    struct stat info{};
+    ASSERT_EQ(stat(socketPath.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    CloseHandle(server);
 }
 
 TEST_F(PipeTest, PortPacketsTimeOutAndClosingThePortReleasesItsWaiter) {
