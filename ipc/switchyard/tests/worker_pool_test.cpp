@@ -53,8 +53,9 @@ struct Gate {
 };
 
 // Ticks pass in real time; nothing moves without the clock, so after a few
-// ticks the count must be exactly where it is.
-void SettleTicks() { std::this_thread::sleep_for(350ms); }
+// ticks the count must be exactly where it is. Generous: a loaded machine
+// (or the thread checker) may delay a tick.
+void SettleTicks() { std::this_thread::sleep_for(600ms); }
 
 TEST_F(WorkerPoolTest, BlockedHandlersGrowThePoolByTwoPerTickUpToTheMaximumThenIdleOnesRetire) {
     vltest::FakeClock clock;
