@@ -353,6 +353,8 @@ std::shared_ptr<Listener> OpenListener(const std::string& path, DWORD maxInstanc
         ++existing->instances;
         return existing;
     }
+    // What crashed processes left beside it goes first.
+    plat::SweepUnowned(path.substr(0, path.rfind('/')));
     const int lockFd = plat::TakeOwnerLock(path + ".lock");
     if (lockFd < 0) {
         error = ERROR_PIPE_BUSY;  // served by another live process: leave its files alone
