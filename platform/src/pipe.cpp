@@ -69,10 +69,12 @@ void Deliver(std::vector<Done>& done) {
     Lock lock(G().mutex);
     for (Done& d : done) {
         LPOVERLAPPED ov = d.op.ov;
+        // Read before the status is published: from then on the caller may
+        // reuse or free the OVERLAPPED.
+        const auto raw = d.op.sync ? 0 : reinterpret_cast<std::uintptr_t>(ov->hEvent);
         __atomic_store_n(&ov->InternalHigh, static_cast<ULONG_PTR>(d.op.done), __ATOMIC_RELEASE);
         __atomic_store_n(&ov->Internal, static_cast<ULONG_PTR>(d.error), __ATOMIC_RELEASE);
         if (d.op.sync) continue;
-        const auto raw = reinterpret_cast<std::uintptr_t>(ov->hEvent);
         if (raw & ~std::uintptr_t{1}) {
             if (auto event = LookupHandle(reinterpret_cast<HANDLE>(raw & ~std::uintptr_t{1}))) {
                 event->Signal();
