@@ -18,9 +18,15 @@ std::atomic<std::uint64_t> g_connIds{1};
 
 constexpr std::uint32_t kRequestQueueLimit = 9999;
 constexpr std::uint32_t kRequestQueueDrop = 1000;
-constexpr std::uint32_t kIdleReapTicks = 600;
+// Idle reaping runs about once a minute (600 ticks), timed on the platform clock.
+constexpr std::uint64_t kIdleReapEveryMs = 60000;
 constexpr std::uint64_t kIdleReapMs = 300000;
 constexpr std::uint32_t kMaxListenBackoff = 5000;
+// Worker-pool sizing: a worker idle this long may retire, one busy this long
+// counts as held up; at most this many join per tick.
+constexpr std::uint64_t kLongIdleMs = 5000;
+constexpr std::uint64_t kLongBusyMs = 500;
+constexpr std::uint32_t kMaxGrowthPerTick = 2;
 
 std::uint32_t NextSerial() { return ++g_serial; }
 std::uint64_t Now() { return GetTickCount64(); }
@@ -273,7 +279,7 @@ HRESULT Endpoint::GetMaxMessageSize(std::uint32_t* size) {
 }
 HRESULT Endpoint::GetBufferSize(std::uint32_t* size) {
     if (!size) return E_INVALIDARG;
-    *size = bufferSize_;
+    *size = buffers_.StandardSize();
     return S_OK;
 }
 HRESULT Endpoint::GetState(std::uint32_t* state) {
@@ -302,7 +308,7 @@ HRESULT Endpoint::SetMaxMessageSize(std::uint32_t n) {
 }
 HRESULT Endpoint::SetBufferSize(std::uint32_t n) {
     if (n < 256 || n > 8192) return E_INVALIDARG;
-    bufferSize_ = n;
+    buffers_.SetStandardSize(n);
     return S_OK;
 }
 HRESULT Endpoint::SetNodeFlags(const tagSwitchyardNode* node, std::uint32_t set,
@@ -356,14 +362,16 @@ HRESULT Endpoint::Start() {
     if (state == kStateRunning) return S_OK;
     if (state == kStateShutDown || node_.kind == 0) return E_FAIL;
     state_ = kStateStarting;
-    ticks_ = 0;
+    nextReap_ = Now() + kIdleReapEveryMs;
     const std::uint32_t workers = std::max<std::uint32_t>(2, threadCount_);
     {
         std::lock_guard queue(queueLock_);
         stopWorkers_ = false;
-        workerCount_ = workers;
+        retire_ = 0;
+        workerEnded_ = false;
+        workerCount_ = 0;
+        for (std::uint32_t i = 0; i < workers; ++i) StartWorkerLocked();
     }
-    for (std::uint32_t i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
     reactor::AddTicker(this, weak_from_this());
     // What crashed processes left behind goes when an endpoint starts or stops.
     if (const std::string folder = SocketFolder(netName); !folder.empty()) {
@@ -410,10 +418,10 @@ void Endpoint::Stop(std::uint32_t finalState) {
             SetEvent(record->event);
         }
     }
-    std::vector<std::thread> workers;
-    workers.swap(workers_);
+    std::vector<std::unique_ptr<Worker>> workers;
     {
         std::lock_guard queue(queueLock_);
+        workers.swap(workers_);
         stopWorkers_ = true;
         responses_.clear();
         requests_.clear();
@@ -422,10 +430,10 @@ void Endpoint::Stop(std::uint32_t finalState) {
     guard.unlock();
     for (auto& worker : workers) {
         // The last reference may go inside a handler on a worker.
-        if (worker.get_id() == std::this_thread::get_id()) {
-            worker.detach();
+        if (worker->thread.get_id() == std::this_thread::get_id()) {
+            worker->thread.detach();
         } else {
-            worker.join();
+            worker->thread.join();
         }
     }
     std::map<std::uint64_t, std::shared_ptr<Conn>> conns;
@@ -507,7 +515,10 @@ void Endpoint::OnTick() {
         }
     }
     for (auto& [msgId, serial] : expired) EnqueueLocalResponse(msgId, serial, OLE_E_ENUM_NOMORE);
-    if (++ticks_ % kIdleReapTicks != 0 || anyPending) return;
+    AdjustWorkers();
+    if (now < nextReap_.load()) return;
+    nextReap_ = now + kIdleReapEveryMs;
+    if (anyPending) return;
     // Idle reaping: one opened connection per pass, only to flagged nodes.
     std::shared_ptr<Conn> idle;
     {
@@ -674,13 +685,64 @@ void Endpoint::EnqueueLocalResponse(std::uint32_t msgId, std::uint32_t serial,
     Enqueue(Item{std::move(bytes), kOriginLocal});
 }
 
-void Endpoint::WorkerLoop() {
+void Endpoint::StartWorkerLocked() {
+    auto worker = std::make_unique<Worker>();
+    worker->stamp = Now();
+    Worker* raw = worker.get();
+    worker->thread = std::thread([this, raw] { WorkerLoop(raw); });
+    workers_.push_back(std::move(worker));
+    ++workerCount_;
+}
+
+void Endpoint::AdjustWorkers() {
+    if (!autoThreads_) return;
+    std::vector<std::unique_ptr<Worker>> finished;
+    {
+        std::lock_guard lock(queueLock_);
+        if (stopWorkers_) return;
+        if (workerEnded_) {
+            // A worker retired since the last tick: only collect it this time.
+            workerEnded_ = false;
+            for (auto it = workers_.begin(); it != workers_.end();) {
+                if ((*it)->ended) {
+                    finished.push_back(std::move(*it));
+                    it = workers_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        } else {
+            const std::uint64_t now = Now();
+            std::uint32_t longIdle = 0;
+            std::uint32_t longBusy = 0;
+            for (auto& worker : workers_) {
+                if (worker->ended) continue;
+                const std::uint64_t limit = worker->busy ? kLongBusyMs : kLongIdleMs;
+                if (now - worker->stamp <= limit) continue;
+                worker->stamp = now;
+                ++(worker->busy ? longBusy : longIdle);
+            }
+            const std::uint32_t registered = static_cast<std::uint32_t>(workerCount_);
+            const std::uint32_t maximum = maxThreads_;
+            if (longIdle > 1 && registered > threadCount_) {
+                ++retire_;
+                queueCv_.notify_all();
+            } else if (longBusy + 1 >= registered && registered < maximum) {
+                const std::uint32_t add = std::min(maximum - registered, kMaxGrowthPerTick);
+                for (std::uint32_t i = 0; i < add; ++i) StartWorkerLocked();
+            }
+        }
+    }
+    for (auto& worker : finished) worker->thread.join();
+}
+
+void Endpoint::WorkerLoop(Worker* self) {
     std::unique_lock lock(queueLock_);
     for (;;) {
         std::size_t pick = 0;
         bool isRequest = false;
         auto ready = [&] {
-            if (stopWorkers_) return true;
+            if (stopWorkers_ || retire_ > 0) return true;
             if (!responses_.empty()) {
                 isRequest = false;
                 return true;
@@ -701,6 +763,16 @@ void Endpoint::WorkerLoop() {
         };
         queueCv_.wait(lock, ready);
         if (stopWorkers_) return;
+        if (retire_ > 0) {
+            --retire_;
+            --workerCount_;
+            self->ended = true;
+            workerEnded_ = true;
+            queueCv_.notify_all();  // one worker fewer may change who may dispatch
+            return;
+        }
+        self->busy = true;
+        self->stamp = Now();
         Item item;
         if (!isRequest) {
             item = std::move(responses_.front());
@@ -708,6 +780,8 @@ void Endpoint::WorkerLoop() {
             lock.unlock();
             Process(item);
             lock.lock();
+            self->busy = false;
+            self->stamp = Now();
             continue;
         }
         item = std::move(requests_[pick]);
@@ -720,6 +794,8 @@ void Endpoint::WorkerLoop() {
         lock.lock();
         busyOrigins_.erase(origin);
         --dispatchingRequests_;
+        self->busy = false;
+        self->stamp = Now();
         queueCv_.notify_all();
     }
 }
@@ -819,15 +895,18 @@ HRESULT Endpoint::SendResponse(const Descriptor& request, UINT_PTR origin, std::
         d.receiver = request.sender;
         d.sender = Node();
     }
-    std::vector<std::uint8_t> bytes;
-    if (!BuildMessage(d, data, length, maxMessage_, &bytes)) return OLE_E_ADVF;
     if (origin == kOriginLocal) {
+        std::vector<std::uint8_t> bytes;
+        if (!BuildMessage(d, data, length, maxMessage_, &bytes)) return OLE_E_ADVF;
         Enqueue(Item{std::move(bytes), kOriginLocal});
         return S_OK;
     }
+    std::vector<std::uint8_t> bytes = buffers_.Take(kDescriptorSize + (data ? length : 0));
+    if (!BuildMessage(d, data, length, maxMessage_, &bytes)) return OLE_E_ADVF;
     auto conn = ConnById(origin);
-    if (!conn) return OLE_E_ADVISENOTSUPPORTED;
-    return conn->Send(bytes) ? S_OK : OLE_E_ADVISENOTSUPPORTED;
+    const bool sent = conn && conn->Send(bytes);
+    buffers_.Give(std::move(bytes));  // Send copied what it did not write at once
+    return sent ? S_OK : OLE_E_ADVISENOTSUPPORTED;
 }
 
 // ---- requests
@@ -847,7 +926,7 @@ HRESULT Endpoint::BuildAndQueue(const tagSwitchyardNode* target, std::uint32_t m
     d.kind = kRequest;
     d.msgId = msgId;
     d.serial = NextSerial();
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes = buffers_.Take(kDescriptorSize + (data ? length : 0));
     if (!BuildMessage(d, data, length, maxMessage_, &bytes)) return OLE_E_ADVF;
     std::shared_ptr<Pending> record;
     if (wait || handler) {
@@ -869,7 +948,9 @@ HRESULT Endpoint::BuildAndQueue(const tagSwitchyardNode* target, std::uint32_t m
         std::lock_guard lock(pendingLock_);
         pending_[d.serial] = record;
     }
-    if (!conn->Send(bytes)) {
+    const bool sent = conn->Send(bytes);
+    buffers_.Give(std::move(bytes));
+    if (!sent) {
         if (record) {
             std::lock_guard lock(pendingLock_);
             pending_.erase(d.serial);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BufferPool.h"
 #include "Message.h"
 #include "Reactor.h"
 
@@ -171,7 +172,16 @@ private:
                         ISwitchyardMessage** response);
     void EnqueueLocalResponse(std::uint32_t msgId, std::uint32_t serial, std::uint32_t status);
     void Enqueue(Item item);
-    void WorkerLoop();
+    // A worker thread and what the pool sizing judges it by.
+    struct Worker {
+        std::thread thread;
+        bool busy = false;        // under queueLock_
+        std::uint64_t stamp = 0;  // when it last turned busy or idle, or was judged
+        bool ended = false;       // retired; joined by the next tick
+    };
+    void StartWorkerLocked();  // under queueLock_
+    void AdjustWorkers();
+    void WorkerLoop(Worker* self);
     void Process(Item& item);
     void DeliverResponse(Item& item);
     void DeliverRequest(Item& item);
@@ -195,7 +205,7 @@ private:
     std::atomic<std::uint32_t> maxThreads_{10};
     std::atomic<std::uint32_t> autoThreads_{1};
     std::atomic<std::uint32_t> maxMessage_{kDefaultMaxMessage};
-    std::atomic<std::uint32_t> bufferSize_{4096};
+    BufferPool buffers_;
 
     std::mutex flagsLock_;
     std::map<tagSwitchyardNode, std::uint32_t> nodeFlags_;
@@ -226,11 +236,13 @@ private:
     std::deque<Item> requests_;
     std::set<UINT_PTR> busyOrigins_;  // origins with a request in a handler right now
     std::uint32_t dispatchingRequests_ = 0;
-    std::size_t workerCount_ = 0;
+    std::size_t workerCount_ = 0;  // registered workers (not retired)
     bool stopWorkers_ = false;
-    std::vector<std::thread> workers_;
+    std::uint32_t retire_ = 0;     // workers asked to end
+    bool workerEnded_ = false;
+    std::vector<std::unique_ptr<Worker>> workers_;  // under queueLock_
 
-    std::atomic<std::uint32_t> ticks_{0};
+    std::atomic<std::uint64_t> nextReap_{0};
 };
 
 // The process-wide manager's table.

@@ -4,6 +4,7 @@
 //   10 echo the payload; 11 never answer; 12 answer status 5, no data;
 //   13 echo after 200 ms.
 // Prints "ready" once listening, then runs its message loop until killed.
+#include <platform/pipe.h>
 #include <platform/windows.h>
 
 #include <Switchyard/CIPCManageHelper.h>
@@ -101,6 +102,45 @@ int RunStore(int argc, char** argv, bool stay) {
     return 0;
 }
 
+// pipeecho: serves \\.\pipe\peer\echo with the platform's overlapped pipe
+// functions and a completion port, echoing every read; one client at a
+// time, the next after a hang-up.
+int RunPipeEcho() {
+    const char16_t* name = u"\\\\.\\pipe\\peer\\echo";
+    HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
+    HANDLE pipe = CreateNamedPipeW(name, PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED, 0, 1, 8192,
+                                   8192, 5000, nullptr);
+    if (!port || pipe == INVALID_HANDLE_VALUE || !CreateIoCompletionPort(pipe, port, 1, 0)) {
+        return 3;
+    }
+    static char buffer[65536];
+    OVERLAPPED connect{}, read{}, write{};
+    auto listen = [&] {
+        // A client that came first gets no completion: start reading at once.
+        if (!ConnectNamedPipe(pipe, &connect) && GetLastError() == ERROR_PIPE_CONNECTED) {
+            ReadFile(pipe, buffer, sizeof buffer, nullptr, &read);
+        }
+    };
+    listen();
+    std::printf("ready %u\n", static_cast<unsigned>(GetCurrentProcessId()));
+    std::fflush(stdout);
+    for (;;) {
+        DWORD n = 0;
+        ULONG_PTR key = 0;
+        LPOVERLAPPED done = nullptr;
+        const BOOL ok = GetQueuedCompletionStatus(port, &n, &key, &done, INFINITE);
+        if (!done) return 4;
+        if (!ok) {
+            DisconnectNamedPipe(pipe);
+            listen();
+        } else if (done == &read) {
+            WriteFile(pipe, buffer, n, nullptr, &write);
+        } else {
+            ReadFile(pipe, buffer, sizeof buffer, nullptr, &read);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +148,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "mutex") == 0) return RunMutex(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "groupmain") == 0) return RunGroupMain(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "echo") == 0) return RunEcho(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "pipeecho") == 0) return RunPipeEcho();
     if (argc >= 2 && std::strcmp(argv[1], "store") == 0) return RunStore(argc, argv, true);
     if (argc >= 2 && std::strcmp(argv[1], "storeget") == 0) return RunStore(argc, argv, false);
     std::fprintf(stderr, "usage: vl_ipc_peer echo <kind> <pid> <tag>\n");

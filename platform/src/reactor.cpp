@@ -1,28 +1,44 @@
-#include "Reactor.h"
+#include <platform/reactor.h>
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-namespace switchyard::reactor {
+namespace plat::reactor {
 namespace {
 
 constexpr int kTickMs = 100;
+constexpr std::uint64_t kWakeToken = 0;
 
 struct State {
     int epfd = -1;
+    int wakefd = -1;
     std::mutex lock;
     std::map<std::uint64_t, std::weak_ptr<Pollable>> clients;
     std::map<Tickable*, std::weak_ptr<Tickable>> tickers;
+    std::vector<std::function<void()>> posted;
     std::uint64_t nextToken = 1;
     std::thread::id thread;
 };
+
+void RunPosted(State* s) {
+    std::uint64_t count = 0;
+    while (read(s->wakefd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    std::vector<std::function<void()>> work;
+    {
+        std::lock_guard guard(s->lock);
+        work.swap(s->posted);
+    }
+    for (auto& step : work) step();
+}
 
 void Run(State* s) {
     epoll_event events[64];
@@ -30,6 +46,10 @@ void Run(State* s) {
     for (;;) {
         const int n = epoll_wait(s->epfd, events, 64, kTickMs);
         for (int i = 0; i < n; ++i) {
+            if (events[i].data.u64 == kWakeToken) {
+                RunPosted(s);
+                continue;
+            }
             std::shared_ptr<Pollable> client;
             {
                 std::lock_guard guard(s->lock);
@@ -58,6 +78,11 @@ State& S() {
     static State* state = [] {
         auto* s = new State;
         s->epfd = epoll_create1(EPOLL_CLOEXEC);
+        s->wakefd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        epoll_event ev{};
+        ev.events = EPOLLIN;
+        ev.data.u64 = kWakeToken;
+        epoll_ctl(s->epfd, EPOLL_CTL_ADD, s->wakefd, &ev);
         std::thread thread(Run, s);
         s->thread = thread.get_id();
         thread.detach();
@@ -66,9 +91,7 @@ State& S() {
     return *state;
 }
 
-}  // namespace
-
-std::uint64_t Add(int fd, std::weak_ptr<Pollable> client, bool wantOut) {
+std::uint64_t AddWith(int fd, std::weak_ptr<Pollable> client, std::uint32_t mask) {
     State& s = S();
     std::uint64_t token;
     {
@@ -77,7 +100,7 @@ std::uint64_t Add(int fd, std::weak_ptr<Pollable> client, bool wantOut) {
         s.clients.emplace(token, std::move(client));
     }
     epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLRDHUP | (wantOut ? EPOLLOUT : 0u);
+    ev.events = mask;
     ev.data.u64 = token;
     if (epoll_ctl(s.epfd, EPOLL_CTL_ADD, fd, &ev) != 0) {
         std::lock_guard guard(s.lock);
@@ -85,6 +108,16 @@ std::uint64_t Add(int fd, std::weak_ptr<Pollable> client, bool wantOut) {
         return 0;
     }
     return token;
+}
+
+}  // namespace
+
+std::uint64_t Add(int fd, std::weak_ptr<Pollable> client, bool wantOut) {
+    return AddWith(fd, std::move(client), EPOLLIN | EPOLLRDHUP | (wantOut ? EPOLLOUT : 0u));
+}
+
+std::uint64_t AddEdge(int fd, std::weak_ptr<Pollable> client) {
+    return AddWith(fd, std::move(client), EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET);
 }
 
 void Modify(int fd, std::uint64_t token, bool wantOut) {
@@ -113,6 +146,17 @@ void RemoveTicker(Tickable* ticker) {
     s.tickers.erase(ticker);
 }
 
+void Post(std::function<void()> work) {
+    State& s = S();
+    {
+        std::lock_guard guard(s.lock);
+        s.posted.push_back(std::move(work));
+    }
+    const std::uint64_t one = 1;
+    while (write(s.wakefd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
 bool OnReactorThread() { return std::this_thread::get_id() == S().thread; }
 
-}  // namespace switchyard::reactor
+}  // namespace plat::reactor
