@@ -247,6 +247,18 @@ TEST_F(KlineTest, AFailedLaterPageFailsTheWholeRequest) {
     }
 }
 
+TEST_F(KlineTest, PagesThatInterleaveFailTheJoin) {
+    ASSERT_NE(IQVProto_Quote_Kline::RequestKline(
+                  Qdt_Quote_KlineReqPacket(DayId(), Qdt_Quote_KlineReqRange(std::uint64_t{1}, 1000u))),
+              0u);
+    ASSERT_TRUE(Answer(Page(Sent6161().back(), {1, 3, 5}, true, 4)));
+    ASSERT_TRUE(Answer(Page(Sent6161().back(), {4, 6, 8}, false, 0)));
+    ASSERT_EQ(m_delegate.klines.size(), 1u);
+    EXPECT_FALSE(m_delegate.klines[0].pRsp->bIsSuccess);
+    EXPECT_EQ(m_delegate.klines[0].pRsp->enResult, QV_Quote_KlineResponseResult_Other);
+    EXPECT_STREQ(m_delegate.klines[0].pRsp->szError, "MergeItemVectorSteadily failed.");
+}
+
 TEST_F(KlineTest, AReplyThatDoesNotEchoTheRequestIsRefused) {
     struct Case {
         const char* name;
@@ -607,6 +619,7 @@ TEST(KlineMoveMerge, MovesSourcePointsAroundTheTargetWithoutOverwritingIt) {
         {"source spans without the same times", {2, 4}, {1, 3, 5}, false, {2, 4}, 0},
         {"misaligned overlap", {1, 2, 4}, {2, 3}, false, {1, 2, 4}, 0},
         {"unordered source", {1, 2}, {6, 5}, false, {1, 2}, 0},
+        {"interleaving without a shared time", {3, 5}, {1, 2, 4}, false, {3, 5}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -621,6 +634,46 @@ TEST(KlineMoveMerge, MovesSourcePointsAroundTheTargetWithoutOverwritingIt) {
             EXPECT_TRUE(source.v.empty());
         }
         FreeItemVector(&duplicates);
+    }
+}
+
+TEST(KlineMoveMerge, PagesJoinInTimeOrderAndTheLatestPageWinsAnOverlap) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::uint64_t>> latestFirst;
+        bool bOK;
+        std::vector<std::uint64_t> result;
+    };
+    const Case cases[] = {
+        {"fetched backwards", {{1, 2}, {3, 4}, {5, 6}}, true, {1, 2, 3, 4, 5, 6}},
+        {"fetched forwards", {{5, 6}, {3, 4}, {1, 2}}, true, {1, 2, 3, 4, 5, 6}},
+        {"aligned overlap", {{3, 4, 5}, {1, 2, 3}}, true, {1, 2, 3, 4, 5}},
+        {"misaligned overlap", {{3, 5}, {1, 2, 4}}, false, {}},
+        {"no page", {}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Qdt_Quote_KlinePointVector*> pages;
+        for (const auto& times : c.latestFirst) {
+            auto* v = new Qdt_Quote_KlinePointVector;
+            // The latest page's points carry zone 1, so the kept copy shows.
+            for (const std::uint64_t t : times) v->push_back(new Qdt_Quote_KlinePoint(t, pages.empty() ? 1 : 2));
+            pages.push_back(v);
+        }
+        Qdt_Quote_KlinePointVector* pOut = nullptr;
+        vltest::WarnProbe probe;
+        EXPECT_EQ(QVProto_JoinPageVectors(pages, &pOut), c.bOK);
+        EXPECT_TRUE(pages.empty());
+        std::vector<std::uint64_t> times;
+        if (pOut) {
+            for (const auto* p : *pOut) times.push_back(p->GetTime());
+            if (std::string(c.name) == "aligned overlap") {
+                EXPECT_EQ((*pOut)[2]->GetTimeZone(), 1);
+            }
+            FreeItemVector(pOut);
+            delete pOut;
+        }
+        EXPECT_EQ(times, c.result);
     }
 }
 

@@ -607,17 +607,9 @@ private:
             for (auto* pVec : taken) FreePoints(pVec);
             return makeDefault(enResult, strText.c_str());
         }
-        Qdt_Quote_KlinePointVector* pTarget = taken.empty() ? nullptr : taken.front();
-        for (std::size_t i = 1; i < taken.size(); ++i) {
-            Qdt_Quote_KlinePointVector duplicates;
-            if (!QVProto_MoveMergeItemVector(pTarget, taken[i], &duplicates)) {
-                for (std::size_t j = i; j < taken.size(); ++j) FreePoints(taken[j]);
-                FreePoints(pTarget);
-                return makeDefault(QV_Quote_KlineResponseResult_Other, "MergeItemVectorSteadily failed.");
-            }
-            FreeItemVector(&duplicates);
-            delete taken[i];
-        }
+        Qdt_Quote_KlinePointVector* pTarget = nullptr;
+        if (!QVProto_JoinPageVectors(taken, &pTarget))
+            return makeDefault(QV_Quote_KlineResponseResult_Other, "MergeItemVectorSteadily failed.");
         const bool bHasOlder = root.pPages->back()->pRsp->bHasOlderItem;
         return new Qdt_Quote_KlineRspPacket(root.req.stDataIdentifier, true, QV_Quote_KlineResponseResult_Success, "",
                                             root.req, bHasOlder, pTarget);

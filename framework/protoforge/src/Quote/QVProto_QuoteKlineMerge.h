@@ -5,6 +5,7 @@
 #include <Bedrock/OMWarn.h>
 #include <Tallyhouse/QVData_Quote_KlineItemVector.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <vector>
@@ -68,14 +69,80 @@ bool QVProto_MoveMergeItemVector(std::vector<T*>* target, std::vector<T*>* sourc
         target->swap(*source);
         return true;
     }
-    if (s0 <= t0 && t1 <= s1) {
+    // Without a shared time the two may only lie side by side: a source that
+    // spans or interleaves with the target would leave the result out of order.
+    if (s1 < t0)
+        target->insert(target->begin(), source->begin(), source->end());
+    else if (s0 > t1)
+        target->insert(target->end(), source->begin(), source->end());
+    else {
         OM_WARN();
         return false;
     }
-    if (s0 <= t1)
-        target->insert(target->begin(), source->begin(), source->end());
-    else
-        target->insert(target->end(), source->begin(), source->end());
     source->clear();
+    return true;
+}
+
+// Joins the point vectors of a request's pages, given latest page first, into
+// the one that merging every earlier page into the latest with
+// QVProto_MoveMergeItemVector gives. Pages that do not overlap (the usual
+// case) are laid end to end in time order in one pass; merging one by one
+// would move the growing result once per page. Takes every page vector: on
+// success *ppOut holds the result (null for no page) and the rest is freed;
+// on false everything is freed.
+template <typename T>
+bool QVProto_JoinPageVectors(std::vector<std::vector<T*>*>& latestFirst, std::vector<T*>** ppOut) {
+    *ppOut = nullptr;
+    const auto freeAll = [&latestFirst]() {
+        for (auto* pVec : latestFirst) {
+            FreeItemVector(pVec);
+            delete pVec;
+        }
+        latestFirst.clear();
+    };
+    if (latestFirst.empty()) return true;
+    std::vector<std::vector<T*>*> byTime;
+    std::size_t nTotal = 0;
+    for (auto* pVec : latestFirst) {
+        if (!pVec || !IsItemVectorInOrder(pVec)) {
+            OM_WARN();
+            freeAll();
+            return false;
+        }
+        nTotal += pVec->size();
+        if (!pVec->empty()) byTime.push_back(pVec);
+    }
+    std::sort(byTime.begin(), byTime.end(),
+              [](const std::vector<T*>* a, const std::vector<T*>* b) { return a->front()->GetTime() < b->front()->GetTime(); });
+    bool bDisjoint = true;
+    for (std::size_t i = 1; i < byTime.size() && bDisjoint; ++i)
+        bDisjoint = byTime[i - 1]->back()->GetTime() < byTime[i]->front()->GetTime();
+    if (bDisjoint) {
+        auto* pOut = latestFirst.front();
+        std::vector<T*> joined;
+        joined.reserve(nTotal);
+        for (auto* pVec : byTime) joined.insert(joined.end(), pVec->begin(), pVec->end());
+        for (auto* pVec : latestFirst) {
+            pVec->clear();
+            if (pVec != pOut) delete pVec;
+        }
+        pOut->swap(joined);
+        latestFirst.clear();
+        *ppOut = pOut;
+        return true;
+    }
+    std::vector<T*>* pTarget = latestFirst.front();
+    for (std::size_t i = 1; i < latestFirst.size(); ++i) {
+        std::vector<T*> duplicates;
+        if (!QVProto_MoveMergeItemVector(pTarget, latestFirst[i], &duplicates)) {
+            freeAll();
+            return false;
+        }
+        FreeItemVector(&duplicates);
+        delete latestFirst[i];
+        latestFirst[i] = nullptr;
+    }
+    latestFirst.clear();
+    *ppOut = pTarget;
     return true;
 }

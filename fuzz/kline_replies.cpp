@@ -1,0 +1,108 @@
+// K-line and time-share server bodies through the K-line module's registered
+// reply callbacks and its push entries. The first byte picks the path: 0 a
+// begin-count K-line request whose every page is answered with the same body
+// (so a body that asks for more pages drives the paging until it ends or is
+// capped), 1 an end-count request answered likewise, 2 a time-share request
+// and its answer (6160), 3 a K-line push body, 4 a time-share push body. The
+// rest is the body, copied into a block of exactly its size. A response
+// delivered as a success must hold its points in strictly increasing time.
+#include <Crossway/QVInter_Proto.h>
+#include <Eventide/IEventide.h>
+#include <Protoforge/IProtoforge.h>
+#include <Protoforge/IQVProto_Quote_Kline.h>
+#include <Tallyhouse/ITallyhouse.h>
+#include <Tallyhouse/QVData_Quote_KlineItemVector.h>
+#include <Tallyhouse/Qdt_Quote_TimeShareDay.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class LoopSender : public QVInter_TCPProtoSender {
+public:
+    bool Send(unsigned nCmd, unsigned* pConnID, unsigned* pSerialNo, const char*, int, const char*, int) override {
+        m_nCmd = nCmd;
+        *pConnID = 3;
+        *pSerialNo = ++m_nSerial == 0 ? ++m_nSerial : m_nSerial;
+        return true;
+    }
+    unsigned m_nCmd = 0;
+    unsigned m_nSerial = 0;
+};
+
+class CheckingDelegate : public QVProto_Quote_Kline_Delegate {
+public:
+    void OnTimeShareResponse(std::uint64_t, Qdt_Quote_TimeShareRspPacket* p) override {
+        ++m_nAnswers;
+        IQVProto_Quote_Kline::DeleteRspPacket(p);
+    }
+    void OnKlineResponse(std::uint64_t, Qdt_Quote_KlineRspPacket* p) override {
+        ++m_nAnswers;
+        if (p->bIsSuccess && !IsItemVectorInOrder(p->pVectPoints)) std::abort();
+        IQVProto_Quote_Kline::DeleteRspPacket(p);
+    }
+    void OnTimeSharePush(const Qdt_Quote_KlineDataIdentifier&, const Qdt_Quote_TimeSharePoint&) override {}
+    void OnKlinePush(const Qdt_Quote_KlineDataIdentifier&, const Qdt_Quote_KlinePoint&) override {}
+    int m_nAnswers = 0;
+};
+
+LoopSender& Setup() {
+    static LoopSender* pSender = [] {
+        IEventide::Init();
+        ITallyhouse::InitAll();
+        IProtoforge::InitAll();
+        auto* p = new LoopSender;
+        IQVInter_TCPProto::SetImpl_Sender(QV_TCPProtoCategory_Quote, p);
+        IQVProto_Quote_Kline::SetQuoteKlineDelegate(new CheckingDelegate);
+        IQVProto_Quote_Kline::SetMaxKlinePages(16);
+        return p;
+    }();
+    return *pSender;
+}
+
+Qdt_Quote_KlineDataIdentifier Id(QV_Quote_KlineType type) {
+    return Qdt_Quote_KlineDataIdentifier(1001, type, QV_Quote_KlineExRightType_None, false, QV_QuoteMktID(1), "1",
+                                         QV_QuoteSecurityType(3));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    LoopSender& sender = Setup();
+    if (size < 1 || size > 65536) return 0;
+    const std::size_t len = size - 1;
+    std::unique_ptr<char[]> body(new char[len ? len : 1]);
+    std::memcpy(body.get(), data + 1, len);
+    const int n = static_cast<int>(len);
+    const std::string strBody(body.get(), len);
+    switch (data[0] % 5) {
+    case 0:
+    case 1: {
+        const Qdt_Quote_KlineReqRange range = data[0] % 5 == 0
+                                                  ? Qdt_Quote_KlineReqRange(std::uint64_t{1}, 1000u)
+                                                  : Qdt_Quote_KlineReqRange(1000u, std::uint64_t{2000000000}, 0);
+        if (IQVProto_Quote_Kline::RequestKline(Qdt_Quote_KlineReqPacket(Id(QV_Quote_KlineType_Day), range)) == 0)
+            std::abort();
+        // Every page gets the same answer until the request ends.
+        // The page cap ends any paging well within these rounds.
+        for (int round = 0; round < 64 && IQVProto_Quote_Kline::PendingCountForTesting() > 0; ++round)
+            IQVInter_TCPProto::OnRecvReply(6161, 3, sender.m_nSerial, QV_ProtoRet_SvrReply, body.get(), n, 0);
+        if (IQVProto_Quote_Kline::PendingCountForTesting() != 0) std::abort();
+        break;
+    }
+    case 2: {
+        const Qdt_Quote_TimeShareReqPacket req(Id(QV_Quote_KlineType_TimeShare),
+                                               Qdt_Quote_TimeShareReqRange(1700000000, -4, 0, 0), QV_TS_Full);
+        if (IQVProto_Quote_Kline::RequestTimeShare(req) == 0) std::abort();
+        IQVInter_TCPProto::OnRecvReply(6160, 3, sender.m_nSerial, QV_ProtoRet_SvrReply, body.get(), n, 0);
+        if (IQVProto_Quote_Kline::PendingCountForTesting() != 0) std::abort();
+        break;
+    }
+    case 3: IQVProto_Quote_Kline::OnPush_Kline(1001, QV_SubscribeBit(21), strBody); break;
+    case 4: IQVProto_Quote_Kline::OnPush_TimeShare(1001, QV_SubscribeBit(20), strBody); break;
+    }
+    return 0;
+}
