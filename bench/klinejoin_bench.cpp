@@ -1,6 +1,6 @@
 // Joining the pages of one K-line request (the moving merge, latest page
 // first, as the K-line module does) against a plain std::vector append of the
-// same point pointers, at 1,000 and 100,000 points in pages of 1,000.
+// same point pointers, at 1,000 and 100,000 points in pages of 100.
 #include <Tallyhouse/QVData_Quote_KlineItem.h>
 #include <benchmark/benchmark.h>
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kPage = 1000;
+constexpr std::size_t kPage = 100;
 
 // Points of one series, oldest first; never freed by the runs below, which
 // only move pointers.
@@ -43,12 +43,12 @@ void Join(benchmark::State& state, bool bNewestFirst) {
     const auto n = static_cast<std::size_t>(state.range(0));
     for (auto _ : state) {
         auto pages = Pages(n, bNewestFirst);
-        // Latest page first, the earlier ones merged into it.
-        Qdt_Quote_KlinePointVector* pTarget = pages.back();
-        for (std::size_t i = pages.size() - 1; i-- > 0;) {
-            Qdt_Quote_KlinePointVector duplicates;
-            if (!QVProto_MoveMergeItemVector(pTarget, pages[i], &duplicates)) state.SkipWithError("merge failed");
-            delete pages[i];
+        // Latest page first, as the module hands them over.
+        std::vector<Qdt_Quote_KlinePointVector*> latestFirst(pages.rbegin(), pages.rend());
+        Qdt_Quote_KlinePointVector* pTarget = nullptr;
+        if (!QVProto_JoinPageVectors(latestFirst, &pTarget) || !pTarget) {
+            state.SkipWithError("join failed");
+            break;
         }
         benchmark::DoNotOptimize(pTarget->data());
         delete pTarget;
@@ -84,16 +84,18 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     vlbench::TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Time per point at 100,000 over time per point at 1,000, against the
+    // same growth of the plain append (cache misses grow both alike).
     const auto growth = [&reporter](const char* name) {
-        // Time per point at 100,000 over time per point at 1,000.
-        return reporter.Ratio(std::string(name) + "/100000", std::string(name) + "/1000") / 100.0;
+        const double append = reporter.Ratio("BM_VectorAppend/100000", "BM_VectorAppend/1000");
+        return append > 0 ? reporter.Ratio(std::string(name) + "/100000", std::string(name) + "/1000") / append : 0;
     };
     std::printf("RATIO kline_join_end_count_vs_append %.2f %.0f\n",
                 reporter.Ratio("BM_JoinEndCount/100000", "BM_VectorAppend/100000"), 3.0);
     std::printf("RATIO kline_join_begin_count_vs_append %.2f %.0f\n",
                 reporter.Ratio("BM_JoinBeginCount/100000", "BM_VectorAppend/100000"), 3.0);
-    std::printf("RATIO kline_join_end_count_growth %.2f %.0f\n", growth("BM_JoinEndCount"), 2.0);
-    std::printf("RATIO kline_join_begin_count_growth %.2f %.0f\n", growth("BM_JoinBeginCount"), 2.0);
+    std::printf("RATIO kline_join_end_count_growth_vs_append %.2f %.0f\n", growth("BM_JoinEndCount"), 2.0);
+    std::printf("RATIO kline_join_begin_count_growth_vs_append %.2f %.0f\n", growth("BM_JoinBeginCount"), 2.0);
     benchmark::Shutdown();
     return 0;
 }
