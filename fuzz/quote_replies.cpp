@@ -1,10 +1,11 @@
 // Quote server bodies through the registered reply callbacks and push
-// entries of the K-line and broker monitor modules. The first byte picks the path: 0 a
+// entries of the K-line, broker monitor and forecast modules. The first byte picks the path: 0 a
 // begin-count K-line request whose every page is answered with the same body
 // (so a body that asks for more pages drives the paging until it ends or is
 // capped), 1 an end-count request answered likewise, 2 a time-share request
 // and its answer (6160), 3 a K-line push body, 4 a time-share push body, 5 a
-// broker monitor pull and its answer (6621, raised as an event). The
+// broker monitor pull and its answer (6621), 6 a forecast pull and its
+// answer (6206), both raised as events. The
 // rest is the body, copied into a block of exactly its size. A response
 // delivered as a success must hold its points in strictly increasing time.
 #include <Crossway/QVInter_Proto.h>
@@ -12,6 +13,7 @@
 #include <Eventide/OMLParam.h>
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVBiz_Qot_Broker.h>
+#include <Protoforge/IQVBiz_Qot_Forecast.h>
 #include <Protoforge/IQVProto_Quote_Kline.h>
 #include <Tallyhouse/ITallyhouse.h>
 #include <Tallyhouse/QVData_Quote_KlineItemVector.h>
@@ -84,10 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(body.get(), data + 1, len);
     const int n = static_cast<int>(len);
     const std::string strBody(body.get(), len);
-    switch (data[0] % 6) {
+    switch (data[0] % 7) {
     case 0:
     case 1: {
-        const Qdt_Quote_KlineReqRange range = data[0] % 6 == 0
+        const Qdt_Quote_KlineReqRange range = data[0] % 7 == 0
                                                   ? Qdt_Quote_KlineReqRange(std::uint64_t{1}, 1000u)
                                                   : Qdt_Quote_KlineReqRange(1000u, std::uint64_t{2000000000}, 0);
         if (IQVProto_Quote_Kline::RequestKline(Qdt_Quote_KlineReqPacket(Id(QV_Quote_KlineType_Day), range)) == 0)
@@ -112,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5:
         if (IQVBiz_Qot_Broker::PullBrokerMonitor(77, QV_TradeDirection(1)) == 0) std::abort();
         IQVInter_TCPProto::OnRecvReply(6621, 3, sender.m_nSerial, QV_ProtoRet_SvrReply, body.get(), n, 0);
+        break;
+    case 6:
+        if (IQVBiz_Qot_Forecast::PullSecForecast(1001, 14) == 0) std::abort();
+        IQVInter_TCPProto::OnRecvReply(6206, 3, sender.m_nSerial, QV_ProtoRet_SvrReply, body.get(), n, 0);
         break;
     }
     return 0;

@@ -16,6 +16,7 @@
 
 #include "ProtoforgeTestSupport.h"
 #include "QuoteTestSupport.h"
+#include "QuoteTaskQueue.h"
 #include "VLCmd6621_6640.pb.h"
 
 namespace {
@@ -131,40 +132,8 @@ TEST_F(BrokerTest, TimerTaskIdsHashBrokerAndDirectionText) {
               IQVBiz_Qot_Broker::TimerTaskID(12, QV_TradeDirection(1)));
 }
 
-// Hands due timer tasks to the test thread, as the main program's
-// pre-receiver hands them to the main thread.
-class TaskQueue : public IEventidePreReceiver {
-public:
-    TaskQueue() { IMgr_Event::SetPreReceiver(this); }
-    ~TaskQueue() override { IMgr_Event::SetPreReceiver(nullptr); }
-    bool IsEnabled() override { return true; }
-    unsigned OnEvent(unsigned, unsigned, const OMLParam&, bool) override { return 0; }
-    void OnTimerTask(OMTimerTaskFunc func, std::uint64_t handle, std::uint64_t taskId,
-                     const OMLParam& param) override {
-        std::lock_guard lock(m_mutex);
-        m_due.push_back({func, handle, taskId, param});
-    }
-    void RunDue() {
-        std::vector<Due> due;
-        {
-            std::lock_guard lock(m_mutex);
-            due.swap(m_due);
-        }
-        for (const Due& d : due) d.func(d.handle, d.taskId, d.param);
-    }
-
-private:
-    struct Due {
-        OMTimerTaskFunc func;
-        std::uint64_t handle, taskId;
-        OMLParam param;
-    };
-    std::mutex m_mutex;
-    std::vector<Due> m_due;
-};
-
 TEST_F(BrokerTest, ATimerTaskRepeatsThePullUntilKilled) {
-    TaskQueue tasks;
+    qtest::TaskQueue tasks;
     const auto pulls = [&] { return m_layer.Quote().SentWithCmd(6621).size(); };
     const auto run = [&](int nPasses, std::size_t nUntil) {
         for (int pass = 0; pass < nPasses && pulls() < nUntil; ++pass) {
