@@ -1,7 +1,7 @@
 // Quote server bodies through the registered reply callbacks and push
 // entries of the K-line, broker monitor, forecast, view-follow and market
 // event-notice, Stock Connect quota and capital modules, and of the user
-// profile module. The first byte picks the path: 0 a
+// profile and bulletin modules. The first byte picks the path: 0 a
 // begin-count K-line request whose every page is answered with the same body
 // (so a body that asks for more pages drives the paging until it ends or is
 // capped), 1 an end-count request answered likewise, 2 a time-share request
@@ -12,7 +12,8 @@
 // answer (6823), 10 a registration answer (6822), 11 a Stock Connect quota
 // pull and its answer (6644), 12 a capital flow pull and its answer (6516),
 // 13 a capital distribution pull and its answer (6514), 14 a user profile
-// query and its answer (7204, stored into the data center). The
+// query and its answer (7204, stored into the data center), 15 a bulletin
+// pull and its answer (6518). The
 // rest is the body, copied into a block of exactly its size. A response
 // delivered as a success must hold its points in strictly increasing time.
 #include <Crossway/QVInter_Proto.h>
@@ -20,6 +21,7 @@
 #include <Eventide/OMLParam.h>
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVBiz_Qot_Broker.h>
+#include <Protoforge/IQVBiz_Qot_Bulletin.h>
 #include <Protoforge/IQVBiz_Qot_Capital.h>
 #include <Protoforge/IQVBiz_Qot_EventNotice.h>
 #include <Protoforge/IQVBiz_Qot_Forecast.h>
@@ -99,10 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(body.get(), data + 1, len);
     const int n = static_cast<int>(len);
     const std::string strBody(body.get(), len);
-    switch (data[0] % 15) {
+    switch (data[0] % 16) {
     case 0:
     case 1: {
-        const Qdt_Quote_KlineReqRange range = data[0] % 15 == 0
+        const Qdt_Quote_KlineReqRange range = data[0] % 16 == 0
                                                   ? Qdt_Quote_KlineReqRange(std::uint64_t{1}, 1000u)
                                                   : Qdt_Quote_KlineReqRange(1000u, std::uint64_t{2000000000}, 0);
         if (IQVProto_Quote_Kline::RequestKline(Qdt_Quote_KlineReqPacket(Id(QV_Quote_KlineType_Day), range)) == 0)
@@ -139,9 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 8: IQVBiz_Qot_EventNotice::OnPush_EventNotice(3, body.get(), n); break;
     case 9:
     case 10:
-        if (!(data[0] % 15 == 9 ? IQVBiz_Qot_EventNotice::PullEventNotice() : IQVBiz_Qot_EventNotice::SubEventNotice()))
+        if (!(data[0] % 16 == 9 ? IQVBiz_Qot_EventNotice::PullEventNotice() : IQVBiz_Qot_EventNotice::SubEventNotice()))
             std::abort();
-        IQVInter_TCPProto::OnRecvReply(data[0] % 15 == 9 ? 6823 : 6822, 3, sender.m_nSerial, QV_ProtoRet_SvrReply,
+        IQVInter_TCPProto::OnRecvReply(data[0] % 16 == 9 ? 6823 : 6822, 3, sender.m_nSerial, QV_ProtoRet_SvrReply,
                                        body.get(), n, 0);
         break;
     case 11:
@@ -163,6 +165,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         IQVInter_TCPProto::OnRecvReply(7204, 3, sender.m_nSerial, QV_ProtoRet_SvrReply, body.get(), n, 0);
         break;
     }
+    case 15:
+        if (IQVBiz_Qot_Bulletin::PullBulletin(1001, QV_BulletinType_1, 0, 4294967295u, 20) == 0) std::abort();
+        IQVInter_TCPProto::OnRecvReply(6518, 3, sender.m_nSerial, QV_ProtoRet_SvrReply, body.get(), n, 0);
+        break;
     }
     return 0;
 }
