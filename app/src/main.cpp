@@ -10,6 +10,7 @@
 #include <Bedrock/OMLog.h>
 #include <Common/IMessageDispatch.h>
 #include <Crossway/ICrossway.h>
+#include <Dealhouse/IDealhouse.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/IMgr_Event.h>
 #include <Logbook/Logbook.h>
@@ -46,6 +47,7 @@ public:
         ICrossway::InitAll();
         ITallyhouse::InitAll();
         IProtoforge::InitAll();
+        IDealhouse::InitAll();  // builds on the protocol center, so after it and stopped before it
         MSG msg;
         ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // this thread's queue
         m_busUp = qv_common::IMessageDispatch::Init();
@@ -56,6 +58,7 @@ public:
         IEventide::Stop();
         // Its receivers leave the switchboard first, so no reply reaches a
         // module once the data center it stores into is gone.
+        IDealhouse::UnInitAll();
         IProtoforge::UnInitAll();
         ITallyhouse::UnInitAll();
         ICrossway::UnInitAll();
