@@ -179,14 +179,11 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     vlbench::TimeCollector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // About 120x today, and nine tenths of it is the order store: its look-up
-    // and replace walk the account's list, so 10,000 orders cost 10,000
-    // walks of a growing list (three per order: the record, the placeholder
-    // of its local id, the write). The conversion, the batches and the
-    // announcements together come to about 12x. The limit holds today's
-    // figure with room for a busy machine; a store keyed by hash brings the
-    // whole path near the 12x and the limit should then come down with it.
-    reporter.AddRatio("hkcc_order_notice_vs_parse_map", reporter.Ratio("BM_NoticeToStore", "BM_ParseAndMap"), 200);
+    // About 3-5x: the conversion, the batches and the announcements, with
+    // the order store's look-ups and replaces answered from its key index.
+    // The limit leaves room for a busy machine; a store that walks its list
+    // per order again (quadratic in the notice, over 100x) fails it at once.
+    reporter.AddRatio("hkcc_order_notice_vs_parse_map", reporter.Ratio("BM_NoticeToStore", "BM_ParseAndMap"), 12);
     reporter.PrintRatios();
     benchmark::Shutdown();
     return 0;

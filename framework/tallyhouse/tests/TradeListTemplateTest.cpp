@@ -150,3 +150,66 @@ TEST(TradeListTemplate, DealsMatchByIdOrByNonEmptyTextId) {
         ITallyhouse::DeleteArr(deals);
     }
 }
+
+// Look-ups answer from a key index; it must follow every change of the list.
+TEST(TradeListTemplate, LookUpsFollowReplacedClearedAndShrunkLists) {
+    Positions store;
+    store.SetItemList(7, Of({1, 2, 3}));
+    store.SetItemList(7, Of({9, 1}));
+    EXPECT_FALSE(store.HasItem(7, 2));
+    EXPECT_TRUE(store.HasItem(7, 9));
+
+    store.ClearAccData(7);
+    EXPECT_FALSE(store.HasItem(7, 1));
+    store.SetItemList(8, Of({4}));
+    store.Clear();
+    EXPECT_FALSE(store.HasItem(8, 4));
+    bool isNew = false;
+    store.SetItem(8, MakePosition(4, u"4", 40), &isNew);  // no stale record to overwrite
+    EXPECT_TRUE(isNew);
+    EXPECT_EQ(Ids(store, 8), (std::vector<std::uint64_t>{4}));
+}
+
+TEST(TradeListTemplate, RemovingTheFirstOfTwinsLeavesTheNextOneFound) {
+    Positions store;
+    std::list<Qdt_Trd_AccPosition> list = Of({2, 5, 2, 6, 2});
+    std::int64_t q = 100;
+    for (Qdt_Trd_AccPosition& p : list) p.quantity = q++;  // 100 102 104 tell the twins apart
+    store.SetItemList(7, list);
+
+    Qdt_Trd_AccPosition found;
+    for (std::int64_t expected : {100, 102, 104}) {
+        ASSERT_TRUE(store.GetItem(7, 2, &found));
+        EXPECT_EQ(found.quantity, expected);
+        EXPECT_TRUE(store.DeleteItem(7, 2));
+    }
+    EXPECT_FALSE(store.HasItem(7, 2));
+    EXPECT_FALSE(store.DeleteItem(7, 2));
+    EXPECT_EQ(Ids(store, 7), (std::vector<std::uint64_t>{5, 6}));
+
+    // A set after the removals appends a fresh record instead of writing
+    // through a stale position.
+    bool isNew = false;
+    store.SetItem(7, MakePosition(2, u"2", 7), &isNew);
+    EXPECT_TRUE(isNew);
+    EXPECT_EQ(Ids(store, 7), (std::vector<std::uint64_t>{5, 6, 2}));
+}
+
+// A deal replaced through its text id takes the incoming id: it is found by
+// the new id, no longer by the old one, and a twin of the old id steps up.
+TEST(TradeListTemplate, ADealReplacedByTextIdIsFoundByItsNewId) {
+    QVData_Trd_AccListDataBase<Qdt_Trd_Deal> store;
+    store.SetItemList(1, {MakeDeal(3, "T-3", 10, 1), MakeDeal(3, "", 20, 1)});
+    bool isNew = true;
+    store.SetItem(1, MakeDeal(99, "T-3", 77, 7), &isNew);
+    ASSERT_FALSE(isNew);
+
+    Qdt_Trd_Deal found;
+    ASSERT_TRUE(store.GetItem(1, 99, &found));
+    EXPECT_EQ(found.price, 77);
+    ASSERT_TRUE(store.GetItem(1, 3, &found));
+    EXPECT_EQ(found.price, 20);
+    EXPECT_TRUE(store.DeleteItem(1, 3));
+    EXPECT_FALSE(store.HasItem(1, 3));
+    EXPECT_TRUE(store.HasItem(1, 99));
+}

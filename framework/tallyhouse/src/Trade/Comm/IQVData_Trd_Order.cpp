@@ -6,6 +6,9 @@
 #include <Bedrock/OMString.h>
 #include <Bedrock/OMTime.h>
 
+#include <optional>
+#include <unordered_set>
+
 using namespace qv_trade;
 
 namespace {
@@ -169,15 +172,19 @@ void IQVData_Trd_Order::_SetOrderList(std::uint64_t account, const std::list<Qdt
     ms_pImpl->SetItemList(account, orders);
     if (KeepsLocalOrders(account)) {
         const double now = static_cast<double>(OM::GetSvrTimeStamp());
+        // Built on the first kept order only: most replacements keep none.
+        std::optional<std::unordered_set<std::uint64_t>> listedLocalIds;
         for (int i = 0; i < n; ++i) {
             Qdt_Trd_Order kept = old[i];
             // Written as "young enough" so that a creation time that is not a
             // number never counts as young.
             const bool young = now - kept.createTime < kLocalOrderKeepSeconds;
             if (!IsLocalOnly(kept) || !young) continue;
-            bool listed = false;
-            for (const Qdt_Trd_Order& o : orders) listed = listed || o.localId == kept.localId;
-            if (listed) continue;
+            if (!listedLocalIds) {
+                listedLocalIds.emplace(orders.size());
+                for (const Qdt_Trd_Order& o : orders) listedLocalIds->insert(o.localId);
+            }
+            if (listedLocalIds->count(kept.localId) != 0) continue;
             if (kept.enStatus == 23) kept.enStatus = 24;
             bool isNew = false;
             _SetOrder(account, kept, &isNew, false);

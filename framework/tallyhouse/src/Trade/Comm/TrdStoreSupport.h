@@ -98,9 +98,6 @@ std::uint64_t SecondsToMicros(double seconds);
 // eighth decimal away from zero, then truncated.
 std::int64_t ToFixedPoint(double value);
 
-template <class T>
-concept KeyedRecord = requires(const T& item) { QVTrdItemKey<T>::Key(item); };
-
 // Applies a received list change of a list store: replace the list (1), set
 // each record (3, keyed records only), clear the account (5). A zero account,
 // a missing store or a payload without a whole record is refused; an unknown
