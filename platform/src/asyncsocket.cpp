@@ -8,7 +8,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/epoll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,8 +107,11 @@ using Entry = CAsyncSocketEx::Entry;
 // owner saw it (Winsock's re-enabling rule).
 class Reactor {
 public:
+    // Made on first use and never destroyed: a socket held by some static
+    // may still close after this file's statics are gone. The thread sleeps
+    // in epoll_wait when the process ends.
     static Reactor& Get() {
-        static Reactor reactor;
+        static Reactor& reactor = *new Reactor;
         return reactor;
     }
 
@@ -141,28 +143,14 @@ public:
 private:
     Reactor() {
         m_epoll = epoll_create1(EPOLL_CLOEXEC);
-        m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        epoll_event ev{};
-        ev.events = EPOLLIN;
-        ev.data.u64 = 0;
-        epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~Reactor() {
-        m_stop = true;
-        const std::uint64_t one = 1;
-        [[maybe_unused]] ssize_t n = write(m_wake, &one, sizeof one);
-        m_thread.join();
-        close(m_wake);
-        close(m_epoll);
+        std::thread([this] { Run(); }).detach();
     }
 
     void Run() {
         epoll_event events[64];
-        while (!m_stop) {
+        for (;;) {
             const int n = epoll_wait(m_epoll, events, 64, -1);
             for (int i = 0; i < n; ++i) {
-                if (events[i].data.u64 == 0) continue;
                 std::shared_ptr<Entry> entry;
                 {
                     std::lock_guard lock(m_mu);
@@ -186,19 +174,18 @@ private:
     }
 
     int m_epoll = -1;
-    int m_wake = -1;
-    std::atomic<bool> m_stop{false};
     std::mutex m_mu;
     std::uint64_t m_nextId = 0;
     std::map<std::uint64_t, std::weak_ptr<Entry>> m_entries;
-    std::thread m_thread;
 };
 
 // Name resolution off the owner thread: getaddrinfo blocks.
 class Resolver {
 public:
+    // Never destroyed, like the reactor; a look-up still running at exit
+    // only posts to a window that is gone.
     static Resolver& Get() {
-        static Resolver resolver;
+        static Resolver& resolver = *new Resolver;
         return resolver;
     }
     void Submit(std::function<void()> job) {
@@ -210,20 +197,11 @@ public:
     }
 
 private:
-    Resolver() : m_thread([this] { Run(); }) {}
-    ~Resolver() {
-        {
-            std::lock_guard lock(m_mu);
-            m_stop = true;
-        }
-        m_cv.notify_one();
-        m_thread.join();
-    }
+    Resolver() { std::thread([this] { Run(); }).detach(); }
     void Run() {
         std::unique_lock lock(m_mu);
         for (;;) {
-            m_cv.wait(lock, [this] { return m_stop || !m_jobs.empty(); });
-            if (m_stop) return;
+            m_cv.wait(lock, [this] { return !m_jobs.empty(); });
             auto job = std::move(m_jobs.front());
             m_jobs.pop_front();
             lock.unlock();
@@ -234,8 +212,6 @@ private:
     std::mutex m_mu;
     std::condition_variable m_cv;
     std::deque<std::function<void()>> m_jobs;
-    bool m_stop = false;
-    std::thread m_thread;
 };
 
 bool NumericAddress(const std::string& host, std::uint16_t port, sockaddr_storage& out,
