@@ -232,8 +232,8 @@ TEST(AsyncSocketProxy, BytesBehindTheHttpReplyReachTheOwner) {
 
 TEST(AsyncSocketProxy, SilentProxyTimesOutOnThePlatformClock) {
     LoopbackServer silent([](int fd) {
-        char c;
-        recv(fd, &c, 1, 0);  // holds the connection until the client leaves
+        char buffer[64];
+        while (recv(fd, buffer, sizeof buffer, 0) > 0) {}  // reads, never answers
     });
     vltest::FakeClock clock;
     RecordingSocket s;

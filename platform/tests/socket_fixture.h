@@ -145,7 +145,7 @@ private:
             case ProxyKind::Socks5: ok = Socks5(fd, r); break;
             case ProxyKind::Http: ok = Http(fd, r); break;
         }
-        Record(r);
+        if (!ok) Record(r);
         if (!ok || !m_grant) return;
         if (!m_extra.empty()) WriteText(fd, m_extra);
         Echo(fd);
@@ -167,6 +167,7 @@ private:
         inet_ntop(AF_INET, head + 4, ip, sizeof ip);
         r.host = ip;
         if (head[4] == 0 && head[5] == 0 && head[6] == 0 && head[7] != 0) r.host = ReadZ(fd);
+        Record(r);  // before the reply: the client may report its connection at once
         const std::uint8_t reply[8] = {0, std::uint8_t(m_grant ? 0x5A : 0x5B), 0, 0, 0, 0, 0, 0};
         // Split the reply to show the client reassembles it.
         WriteAll(fd, reply, 3);
@@ -213,6 +214,7 @@ private:
         std::uint8_t port[2];
         ReadExact(fd, port, 2);
         r.port = std::uint16_t(port[0] << 8 | port[1]);
+        Record(r);
         // A domain-typed bound address, to exercise the variable length.
         const std::uint8_t reply[] = {5, std::uint8_t(m_grant ? 0 : 5), 0, 3, 3, 'a', 'b', 'c', 0, 80};
         for (std::uint8_t b : reply) WriteAll(fd, &b, 1);
@@ -232,6 +234,7 @@ private:
         const std::string key = "Proxy-Authorization: ";
         if (auto at = head.find(key); at != std::string::npos)
             r.authorization = head.substr(at + key.size(), head.find("\r\n", at) - at - key.size());
+        Record(r);
         WriteText(fd, m_grant ? "HTTP/1.1 200 Connection established\r\nVia: x\r\n\r\n"
                               : "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
         return true;
