@@ -1,11 +1,8 @@
-#include <Common/ICommConfig.h>
+#include <Common/CommSettings.h>
 
 #include <Bedrock/OMFileHelper.h>
 #include <platform/text.h>
 
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
-#include <net/if.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,7 +102,6 @@ public:
         m_store[0].clear();
         m_store[1].clear();
     }
-    bool Overridden() const { return !m_folder.empty(); }
 
     Store& StoreLocked(int which) {
         if (!m_loaded[which]) {
@@ -159,7 +155,7 @@ private:
     Store m_store[2];
 };
 
-int Which(int flag) { return (flag & ICommConfig::kSecret) ? 1 : 0; }
+int Which(int flag) { return (flag & CommSettings::kSecret) ? 1 : 0; }
 
 bool CopyWide(const std::string& utf8, WCHAR* buffer, int capacity) {
     if (!buffer || capacity <= 0) return false;
@@ -181,7 +177,7 @@ void CopyNarrow(const std::string& text, char* buffer, std::size_t capacity) {
 
 }  // namespace
 
-std::shared_ptr<const std::string> ICommConfig::GetCommBlob(const char* section, const char* key,
+std::shared_ptr<const std::string> CommSettings::GetCommBlob(const char* section, const char* key,
                                                             int flag) {
     if (!ValidName(section) || !ValidName(key)) return nullptr;
     auto& files = ConfigFiles::Get();
@@ -194,7 +190,7 @@ std::shared_ptr<const std::string> ICommConfig::GetCommBlob(const char* section,
     return std::make_shared<const std::string>(k->second);
 }
 
-bool ICommConfig::SaveCommBlob(const char* section, const char* key, const std::string& value,
+bool CommSettings::SaveCommBlob(const char* section, const char* key, const std::string& value,
                                int flags) {
     if (!ValidName(section) || !ValidName(key)) return false;
     auto& files = ConfigFiles::Get();
@@ -213,7 +209,7 @@ bool ICommConfig::SaveCommBlob(const char* section, const char* key, const std::
     return false;
 }
 
-bool ICommConfig::DeleteComm(const char* section, const char* key, int flags) {
+bool CommSettings::DeleteComm(const char* section, const char* key, int flags) {
     if (!ValidName(section) || !ValidName(key)) return false;
     auto& files = ConfigFiles::Get();
     std::lock_guard lock(files.mu);
@@ -227,7 +223,7 @@ bool ICommConfig::DeleteComm(const char* section, const char* key, int flags) {
     return false;
 }
 
-std::int64_t ICommConfig::GetCommInt(const char* section, const char* key, std::int64_t def,
+std::int64_t CommSettings::GetCommInt(const char* section, const char* key, std::int64_t def,
                                      int flag) {
     auto text = GetCommBlob(section, key, flag);
     if (!text || text->empty()) return def;
@@ -237,87 +233,46 @@ std::int64_t ICommConfig::GetCommInt(const char* section, const char* key, std::
     return ec == std::errc() && ptr == end ? value : def;
 }
 
-bool ICommConfig::SaveCommInt(const char* section, const char* key, std::int64_t value, int flags) {
+bool CommSettings::SaveCommInt(const char* section, const char* key, std::int64_t value, int flags) {
     return SaveCommBlob(section, key, std::to_string(value), flags);
 }
 
-std::string ICommConfig::GetCommString(const char* section, const char* key, const std::string& def,
+std::string CommSettings::GetCommString(const char* section, const char* key, const std::string& def,
                                        int flag) {
     auto text = GetCommBlob(section, key, flag);
     return text ? *text : def;
 }
 
-void ICommConfig::UseFolder(const std::string& folder) {
+void CommSettings::UseFolder(const std::string& folder) {
     auto& files = ConfigFiles::Get();
     std::lock_guard lock(files.mu);
     files.UseFolderLocked(folder);
 }
 
-std::string ICommConfig::Folder() {
+std::string CommSettings::Folder() {
     auto& files = ConfigFiles::Get();
     std::lock_guard lock(files.mu);
     return files.FolderLocked();
 }
 
-namespace {
-
-std::string KindFolder(int kind) {
-    auto& files = ConfigFiles::Get();
-    std::string base;
-    bool overridden;
-    {
-        std::lock_guard lock(files.mu);
-        base = files.FolderLocked();
-        overridden = files.Overridden();
-    }
-    switch (kind) {
-        case IComm_Path::kConfig: return base;
-        case IComm_Path::kData:
-            return overridden ? base + "/data" : EnvOr("XDG_DATA_HOME", Home() + "/.local/share") + "/vlclient";
-        case IComm_Path::kCache:
-            return overridden ? base + "/cache" : EnvOr("XDG_CACHE_HOME", Home() + "/.cache") + "/vlclient";
-        case IComm_Path::kLog: return KindFolder(IComm_Path::kData) + "/log";
-        default: return {};
-    }
-}
-
-}  // namespace
-
-bool IComm_Path::GetUserFolderPath(WCHAR* buffer, int capacity) {
-    return GetCommFolderPath(kData, buffer, capacity);
-}
-
-bool IComm_Path::GetCommFolderPath(int kind, WCHAR* buffer, int capacity) {
-    const std::string folder = KindFolder(kind);
-    if (folder.empty()) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    return CopyWide(folder + "/", buffer, capacity);
-}
-
-bool IComm_Path::GetCommFilePath(int kind, WCHAR* buffer, int capacity) {
-    if (kind != kConfig) return false;
-    return CopyWide(KindFolder(kConfig) + "/common.conf", buffer, capacity);
-}
-
 bool GetGlobalProxyInfo(StoreProxyInfo* info) {
     if (!info) return false;
     *info = StoreProxyInfo{};
-    info->nType = int(ICommConfig::GetCommInt("Proxy", "Type", 0));
-    info->nPort = int(ICommConfig::GetCommInt("Proxy", "Port", 0));
-    CopyNarrow(ICommConfig::GetCommString("Proxy", "Host", ""), info->szHost, sizeof info->szHost);
-    CopyNarrow(ICommConfig::GetCommString("Proxy", "User", ""), info->szUser, sizeof info->szUser);
-    CopyNarrow(ICommConfig::GetCommString("Proxy", "Password", "", ICommConfig::kSecret),
+    info->nType = int(CommSettings::GetCommInt("Proxy", "Type", 0));
+    info->nPort = int(CommSettings::GetCommInt("Proxy", "Port", 0));
+    CopyNarrow(CommSettings::GetCommString("Proxy", "Host", ""), info->szHost, sizeof info->szHost);
+    CopyNarrow(CommSettings::GetCommString("Proxy", "User", ""), info->szUser, sizeof info->szUser);
+    CopyNarrow(CommSettings::GetCommString("Proxy", "Password", "", CommSettings::kSecret),
                info->szPassword, sizeof info->szPassword);
     return true;
 }
 
 bool SaveGlobalProxyInfo(const StoreProxyInfo& info) {
-    return ICommConfig::SaveCommInt("Proxy", "Type", info.nType) &&
-           ICommConfig::SaveCommBlob("Proxy", "Host", info.szHost) &&
-           ICommConfig::SaveCommInt("Proxy", "Port", info.nPort) &&
-           ICommConfig::SaveCommBlob("Proxy", "User", info.szUser) &&
-           ICommConfig::SaveCommBlob("Proxy", "Password", info.szPassword, ICommConfig::kSecret);
+    return CommSettings::SaveCommInt("Proxy", "Type", info.nType) &&
+           CommSettings::SaveCommBlob("Proxy", "Host", info.szHost) &&
+           CommSettings::SaveCommInt("Proxy", "Port", info.nPort) &&
+           CommSettings::SaveCommBlob("Proxy", "User", info.szUser) &&
+           CommSettings::SaveCommBlob("Proxy", "Password", info.szPassword, CommSettings::kSecret);
 }
 
 bool GetIEProxySetting(WCHAR* host, int capacity, int* port) {
@@ -358,37 +313,12 @@ bool GetIEProxySetting(WCHAR* host, int capacity, int* port) {
     return true;
 }
 
-void GetBestMacAddr(char* buffer) {
-    if (!buffer) return;
-    buffer[0] = 0;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return;
-    std::vector<std::pair<std::string, std::string>> found;
-    for (ifaddrs* it = list; it; it = it->ifa_next) {
-        if (!it->ifa_addr || it->ifa_addr->sa_family != AF_PACKET) continue;
-        if (it->ifa_flags & IFF_LOOPBACK) continue;
-        const auto* ll = reinterpret_cast<const sockaddr_ll*>(it->ifa_addr);
-        if (ll->sll_halen != 6) continue;
-        if (std::all_of(ll->sll_addr, ll->sll_addr + 6, [](unsigned char b) { return b == 0; }))
-            continue;
-        char text[18];
-        std::snprintf(text, sizeof text, "%02X-%02X-%02X-%02X-%02X-%02X", ll->sll_addr[0],
-                      ll->sll_addr[1], ll->sll_addr[2], ll->sll_addr[3], ll->sll_addr[4],
-                      ll->sll_addr[5]);
-        found.emplace_back(it->ifa_name, text);
-    }
-    freeifaddrs(list);
-    // By interface name, so the answer does not follow the kernel's order.
-    std::sort(found.begin(), found.end());
-    if (!found.empty()) std::memcpy(buffer, found.front().second.c_str(), 18);
-}
-
 void GetDeviceIDEx(char* buffer) {
     if (!buffer) return;
     static std::mutex mu;
     static std::string made;  // kept for the run even when it could not be saved
     std::lock_guard lock(mu);
-    std::string id = ICommConfig::GetCommString("Device", "Id", made);
+    std::string id = CommSettings::GetCommString("Device", "Id", made);
     const bool valid = id.size() == 32 && std::all_of(id.begin(), id.end(), [](char c) {
                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
                        });
@@ -407,7 +337,7 @@ void GetDeviceIDEx(char* buffer) {
             id += hex;
         }
         made = id;
-        ICommConfig::SaveCommBlob("Device", "Id", id);
+        CommSettings::SaveCommBlob("Device", "Id", id);
     }
     std::memcpy(buffer, id.c_str(), 33);
 }

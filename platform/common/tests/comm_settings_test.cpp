@@ -1,4 +1,4 @@
-#include <Common/ICommConfig.h>
+#include <Common/CommSettings.h>
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // Points the store at a fresh folder for one test and back afterwards.
-class CommConfigTest : public ::testing::Test {
+class CommSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/vlcommcfgXXXXXX";
         m_folder = mkdtemp(pattern);
-        ICommConfig::UseFolder(m_folder);
+        CommSettings::UseFolder(m_folder);
     }
     void TearDown() override {
-        ICommConfig::UseFolder("");
+        CommSettings::UseFolder("");
         fs::remove_all(m_folder);
     }
     // Forgets what was loaded, so the next read comes from the files.
-    void Reload() { ICommConfig::UseFolder(m_folder); }
+    void Reload() { CommSettings::UseFolder(m_folder); }
     static std::string ReadFile(const fs::path& p) {
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
@@ -35,40 +35,40 @@ protected:
     std::string m_folder;
 };
 
-TEST_F(CommConfigTest, ValuesSurviveAReloadWithAnyBytes) {
+TEST_F(CommSettingsTest, ValuesSurviveAReloadWithAnyBytes) {
     const std::string tricky = "line1\nline2\r\\n [x]\n=y";
-    EXPECT_TRUE(ICommConfig::SaveCommBlob("Net", "Hosts", tricky));
-    EXPECT_TRUE(ICommConfig::SaveCommInt("Net", "Port", -443));
-    EXPECT_TRUE(ICommConfig::SaveCommInt("Other", "Big", INT64_MAX));
+    EXPECT_TRUE(CommSettings::SaveCommBlob("Net", "Hosts", tricky));
+    EXPECT_TRUE(CommSettings::SaveCommInt("Net", "Port", -443));
+    EXPECT_TRUE(CommSettings::SaveCommInt("Other", "Big", INT64_MAX));
     Reload();
-    auto blob = ICommConfig::GetCommBlob("Net", "Hosts");
+    auto blob = CommSettings::GetCommBlob("Net", "Hosts");
     ASSERT_TRUE(blob);
     EXPECT_EQ(*blob, tricky);
-    EXPECT_EQ(ICommConfig::GetCommInt("Net", "Port", 0), -443);
-    EXPECT_EQ(ICommConfig::GetCommInt("Other", "Big", 0), INT64_MAX);
+    EXPECT_EQ(CommSettings::GetCommInt("Net", "Port", 0), -443);
+    EXPECT_EQ(CommSettings::GetCommInt("Other", "Big", 0), INT64_MAX);
     // An escaped value cannot forge a section or key of its own.
-    EXPECT_FALSE(ICommConfig::GetCommBlob("x", "y"));
-    EXPECT_EQ(ICommConfig::GetCommString("Net", "Absent", "dflt"), "dflt");
+    EXPECT_FALSE(CommSettings::GetCommBlob("x", "y"));
+    EXPECT_EQ(CommSettings::GetCommString("Net", "Absent", "dflt"), "dflt");
 
-    EXPECT_TRUE(ICommConfig::DeleteComm("Net", "Port"));
+    EXPECT_TRUE(CommSettings::DeleteComm("Net", "Port"));
     Reload();
-    EXPECT_EQ(ICommConfig::GetCommInt("Net", "Port", 7), 7);
+    EXPECT_EQ(CommSettings::GetCommInt("Net", "Port", 7), 7);
 }
 
-TEST_F(CommConfigTest, MalformedNumbersAndNamesFallBackOrAreRefused) {
+TEST_F(CommSettingsTest, MalformedNumbersAndNamesFallBackOrAreRefused) {
     for (const char* text : {"", "12x", " 12", "0x10", "99999999999999999999", "1.5"}) {
-        ASSERT_TRUE(ICommConfig::SaveCommBlob("N", "V", text));
-        EXPECT_EQ(ICommConfig::GetCommInt("N", "V", 42), 42) << text;
+        ASSERT_TRUE(CommSettings::SaveCommBlob("N", "V", text));
+        EXPECT_EQ(CommSettings::GetCommInt("N", "V", 42), 42) << text;
     }
     for (const char* name : {"", "a=b", "a]", "[a", "a\nb"}) {
-        EXPECT_FALSE(ICommConfig::SaveCommInt(name, "k", 1)) << name;
-        EXPECT_FALSE(ICommConfig::SaveCommInt("s", name, 1)) << name;
-        EXPECT_FALSE(ICommConfig::GetCommBlob(name, "k")) << name;
+        EXPECT_FALSE(CommSettings::SaveCommInt(name, "k", 1)) << name;
+        EXPECT_FALSE(CommSettings::SaveCommInt("s", name, 1)) << name;
+        EXPECT_FALSE(CommSettings::GetCommBlob(name, "k")) << name;
     }
-    EXPECT_FALSE(ICommConfig::SaveCommInt(nullptr, "k", 1));
+    EXPECT_FALSE(CommSettings::SaveCommInt(nullptr, "k", 1));
 }
 
-TEST_F(CommConfigTest, SecretsStayOutOfTheCommonFileAndArePrivate) {
+TEST_F(CommSettingsTest, SecretsStayOutOfTheCommonFileAndArePrivate) {
     StoreProxyInfo in;
     in.nType = 3;
     std::strcpy(in.szHost, "proxy.lan");
@@ -94,18 +94,18 @@ TEST_F(CommConfigTest, SecretsStayOutOfTheCommonFileAndArePrivate) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST_F(CommConfigTest, AFailedSaveKeepsTheOldValueEverywhere) {
-    ASSERT_TRUE(ICommConfig::SaveCommInt("S", "K", 1));
+TEST_F(CommSettingsTest, AFailedSaveKeepsTheOldValueEverywhere) {
+    ASSERT_TRUE(CommSettings::SaveCommInt("S", "K", 1));
     // The folder turns into a file: nothing can be written any more.
-    ICommConfig::UseFolder(m_folder + "/blocked");
+    CommSettings::UseFolder(m_folder + "/blocked");
     std::ofstream(m_folder + "/blocked") << "x";
-    EXPECT_FALSE(ICommConfig::SaveCommInt("S", "K", 2));
-    EXPECT_EQ(ICommConfig::GetCommInt("S", "K", 0), 0);
+    EXPECT_FALSE(CommSettings::SaveCommInt("S", "K", 2));
+    EXPECT_EQ(CommSettings::GetCommInt("S", "K", 0), 0);
     Reload();
-    EXPECT_EQ(ICommConfig::GetCommInt("S", "K", 0), 1);
+    EXPECT_EQ(CommSettings::GetCommInt("S", "K", 0), 1);
 }
 
-TEST_F(CommConfigTest, DeviceIdIsMadeOnceAndKept) {
+TEST_F(CommSettingsTest, DeviceIdIsMadeOnceAndKept) {
     char first[33];
     GetDeviceIDEx(first);
     EXPECT_TRUE(std::regex_match(first, std::regex("[0-9a-f]{32}"))) << first;
@@ -113,12 +113,6 @@ TEST_F(CommConfigTest, DeviceIdIsMadeOnceAndKept) {
     char again[33];
     GetDeviceIDEx(again);
     EXPECT_STREQ(first, again);
-
-    char mac[18];
-    GetBestMacAddr(mac);
-    if (*mac) {
-        EXPECT_TRUE(std::regex_match(mac, std::regex("([0-9A-F]{2}-){5}[0-9A-F]{2}"))) << mac;
-    }
 }
 
 TEST(CommProxy, SystemProxyComesFromTheEnvironment) {

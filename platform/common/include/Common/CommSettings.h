@@ -1,4 +1,4 @@
-// Common's configuration store, paths and machine facts.
+// Common's persistent settings, proxy settings and device identity.
 //
 // Settings live in key-value files under $XDG_CONFIG_HOME/vlclient/ (or
 // ~/.config/vlclient/): "common.conf" for ordinary values and
@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-class COMMON_EXPORT ICommConfig {
+class COMMON_EXPORT CommSettings {
 public:
     // The value as text, or null when absent. `flag` selects the secret file
     // when it is kSecret.
@@ -41,17 +41,6 @@ public:
     static std::string Folder();
 };
 
-class COMMON_EXPORT IComm_Path {
-public:
-    enum Kind { kConfig = 0, kData = 1, kCache = 2, kLog = 3 };
-    // The per-user folder (created on demand), as a wide path with a
-    // trailing '/'; false when it does not fit.
-    static bool GetUserFolderPath(WCHAR* buffer, int capacity);
-    static bool GetCommFolderPath(int kind, WCHAR* buffer, int capacity);
-    // "<folder of kind>/<name>" for the few fixed files Common names.
-    static bool GetCommFilePath(int kind, WCHAR* buffer, int capacity);
-};
-
 // The user's proxy choice as saved in section "Proxy": Type (0 none,
 // 1 SOCKS4, 2 SOCKS4A, 3 SOCKS5, 4 HTTP, 5 system proxy, 11 the service's
 // relay), Host, Port, User; the password lives in the secret file.
@@ -68,9 +57,6 @@ COMMON_EXPORT bool SaveGlobalProxyInfo(const StoreProxyInfo& info);
 // The system proxy, from https_proxy (then HTTPS_PROXY, http_proxy,
 // HTTP_PROXY): host into `host` (capacity in characters), port into `port`.
 COMMON_EXPORT bool GetIEProxySetting(WCHAR* host, int capacity, int* port);
-// The first non-loopback interface's hardware address, "AA-BB-CC-DD-EE-FF";
-// an empty text when there is none. `buffer` holds at least 18 bytes.
-COMMON_EXPORT void GetBestMacAddr(char* buffer);
 // A stable identity for this installation: 32 hex digits made once from a
 // random source and kept in the configuration. `buffer` holds 33 bytes.
 COMMON_EXPORT void GetDeviceIDEx(char* buffer);
