@@ -2,6 +2,7 @@
 #include <Bedrock/OMTime.h>
 #include <Bedrock/OMWarn.h>
 #include <Common/CommUtil.h>
+#include <Common/CommSettings.h>
 #include <platform/text.h>
 #include <unistd.h>
 
@@ -154,6 +155,10 @@ std::shared_ptr<std::string> ICommConfig::GetCommBlob(const char* section, const
         const auto it = state.values.find(name);
         if (it != state.values.end()) return std::make_shared<std::string>(it->second);
     }
+    // Values set in this process win; then the user's saved settings; then
+    // the built-in default.
+    if (const auto stored = CommSettings::GetCommBlob(section, key))
+        return std::make_shared<std::string>(*stored);
     const auto it = Defaults().find(name);
     if (it == Defaults().end()) return nullptr;
     return std::make_shared<std::string>(it->second);

@@ -43,10 +43,13 @@ public:
 // version as five decimal integers separated by blanks).
 class COMMON_EXPORT ICommConfig {
 public:
-    // The value, or null when the key has neither a value nor a default.
+    // The value set in this process, else the saved setting (CommSettings,
+    // the one file-backed store), else the built-in default; null when the
+    // key has none of them.
     // `flag` is accepted for callers that pass one and selects nothing.
     static std::shared_ptr<std::string> GetCommBlob(const char* section, const char* key,
                                                     bool flag = false);
+    // Sets a value for this process only; saving goes through CommSettings.
     static void SetCommBlob(const char* section, const char* key, const std::string& value);
     static void RemoveCommBlob(const char* section, const char* key);
     // Forgets every value set (tests).
