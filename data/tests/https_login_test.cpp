@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -106,23 +107,25 @@ TEST_F(HttpsLoginTest, OrderIdsAndRefusedRecords) {
     auto list = std::make_shared<StoreUserInfoList>(
         StoreUserInfoList{Login(u"a", 1), Login(u"b", 2), Login(u"c", 3)});
     IData_Https_Login::AddStoreUserInfoList(list);
-    // Same account, id 0: keeps the stored id and hands it to the caller.
-    auto again = Login(u"b", 0, "TGT2");
-    IData_Https_Login::AddStoreUserInfo(again, 0);
-    EXPECT_EQ(again->user_id, 2u);
     auto fresh = Login(u"d", 0);
     IData_Https_Login::AddStoreUserInfo(fresh, 5);
     EXPECT_EQ(fresh->user_id, 0u);
     IData_Https_Login::AddStoreUserInfo(Login(u"noticket", 9, ""), 0);
     IData_Https_Login::AddStoreUserInfo(Login(u"nokey", 9, "TGT", ""), 0);
+    // Same account, id 0: keeps the stored id and hands it to the caller.
+    auto again = Login(u"b", 0, "TGT2");
+    IData_Https_Login::AddStoreUserInfo(again, 0);
+    EXPECT_EQ(again->user_id, 2u);
 
     const auto rows = IData_Https_Login::GetUserInfoList();
     std::vector<std::u16string> order;
     for (const auto& r : *rows) order.push_back(Account(r));
-    // Within one second: order 0 first, then 1, 2, 3, then 5; later writes
-    // sort first anyway.
+    // The newest write sorts first; within one second order 0 comes before
+    // the moved list's 1, 2, 3, whose rows keep their list order.
     ASSERT_EQ(order.size(), 4u);
     EXPECT_EQ(order[0], u"b");
+    const auto pos = [&](const char16_t* a) { return std::find(order.begin(), order.end(), a); };
+    EXPECT_LT(pos(u"a"), pos(u"c"));
     EXPECT_EQ(std::string(rows->front()->user_tgtgt_base64), "TGT2");
     EXPECT_EQ(Account(IData_Https_Login::GetLastUserInfo()), u"b");
 }

@@ -5,6 +5,7 @@
 #include <Ledgerbank/IData_AppStatistics.h>
 #include <Ledgerbank/IData_ErrCode.h>
 #include <Ledgerbank/IData_HKS_StockList.h>
+#include <Ledgerbank/IData_HSGT_StockList.h>
 #include <Ledgerbank/IData_HttpConfig.h>
 #include <Ledgerbank/IData_LinkURL.h>
 #include <Ledgerbank/IData_Message.h>
@@ -80,7 +81,8 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {31, 'B', 0, 30, 21, true, "IDataHKBrokerHold", "0.10", LB_PLACE},
         {32, 'B', 0, 31, 22, true, "IDataTenBrokerHold", "0.10", LB_PLACE},
         {33, 'B', 0, 32, 0, false, "IData_HSGHoldRatio", "0.10", LB_PLACE},
-        {34, 'B', 0, 33, 0, false, "IData_HSGT_StockList", "0.10", LB_PLACE},
+        {34, 'B', 0, 33, 0, false, "IData_HSGT_StockList", "0.10",
+         LB_CALLS(IData_HSGT_StockList)},
         {35, 'B', 0, 36, 0, false, "IData_HSGStockFlow", "0.10", LB_PLACE},
         {36, 'B', 0, 34, 0, false, "IData_SecCapTrack", "10.210", LB_PLACE},
         {37, 'B', 0, 35, 0, false, "IDataETFInfo", "0.10", LB_PLACE},
