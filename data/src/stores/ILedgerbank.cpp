@@ -9,8 +9,10 @@
 #include <Ledgerbank/IData_HttpConfig.h>
 #include <Ledgerbank/IData_LinkURL.h>
 #include <Ledgerbank/IData_Message.h>
+#include <Ledgerbank/IData_NationalCode.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
 #include <Ledgerbank/IData_ServerInfo.h>
+#include <Ledgerbank/IData_SingleValues.h>
 #include <Ledgerbank/IData_SvrTime.h>
 #include <Ledgerbank/IData_TradeAccList.h>
 #include <Ledgerbank/IData_User.h>
@@ -60,7 +62,8 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {12, 'A', 0, 12, 8, true, "IData_HKS_StockRTInfo", "10.208",
          LB_CALLS(IData_HKS_StockRTInfo)},
         {13, 'A', 0, 13, 9, true, "IData_TradeAccList", "11.190", LB_CALLS(IData_TradeAccList)},
-        {14, 'A', 0, 14, 10, true, "IDataUniteBuyPower", "0.10", LB_PLACE},
+        {14, 'A', 0, 14, 10, true, "IDataUniteBuyPower", "0.10",
+         LB_CALLS(IDataUniteBuyPower)},
         {15, 'A', 0, 67, 0, false, "IData_SvrTime", "10.202", [] { IData_SvrTime::Init(); },
          [] { IData_SvrTime::UnInit(); }, nullptr, [] { return IData_SvrTime::Exists(); }},
         {16, 'B', 0, 15, 11, true, "IData_QTCapitalInfo", "11.146", LB_PLACE},
@@ -106,7 +109,8 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {54, 'B', 0, 51, 35, true, "IData_IM_Roster", "11.132", LB_PLACE},
         {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", "11.130", LB_PLACE},
         {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", "11.131", LB_PLACE},
-        {57, 'B', 0, 54, 43, true, "IData_AVUserSig", "0.10", LB_PLACE},
+        {57, 'B', 0, 54, 43, true, "IData_AVUserSig", "0.10",
+         LB_CALLS(IData_AVUserSig)},
         {58, 'A', 0, 56, 39, true, "IData_Medal", "11.163", LB_PLACE},
         {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", "11.152", LB_PLACE},
         {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", "11.163", LB_PLACE},
@@ -116,7 +120,8 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {64, 'A', 0, 62, 44, false, "IData_Dim2Cfg", "0.10", LB_PLACE},
         {65, 'A', 0, 63, 45, false, "IData_PlateSummary", "10.210", LB_PLACE},
         {66, 'A', 0, 64, 46, false, "IData_ConnectLimit", "0.10", LB_PLACE},
-        {67, 'B', 0, 65, 0, false, "IData_NationalCode", "10.211", LB_PLACE},
+        {67, 'B', 0, 65, 0, false, "IData_NationalCode", "10.211",
+         LB_CALLS(IData_NationalCode)},
         {68, 'A', 0, 66, 47, true, "IData_WikiInfo", "11.153", LB_PLACE},
         {70, 'A', 0, 69, 49, true, "IData_HSGT_Hot", "0.10", LB_PLACE},
         {71, 'A', 0, 70, 50, true, "IData_QT_NewsBulletin", "10.210", LB_PLACE},
