@@ -11,6 +11,7 @@
 #include <Ledgerbank/IData_Message.h>
 #include <Ledgerbank/IData_NationalCode.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
+#include <Ledgerbank/IData_SNS_ZhiBo_FileCfg.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_SingleValues.h>
 #include <Ledgerbank/IData_SvrTime.h>
@@ -116,7 +117,9 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", "11.163", LB_PLACE},
         {61, 'A', 0, 59, 0, false, "IData_HotStock", "11.145", LB_PLACE},
         {62, 'A', 0, 60, 42, true, "IData_SNS_ZhiBo", "10.211", LB_PLACE},
-        {63, 'A', 0, 61, 0, false, "IData_SNS_ZhiBo_FileCfg", "10.211", LB_PLACE},
+        {63, 'A', 0, 61, 0, false, "IData_SNS_ZhiBo_FileCfg", "10.211",
+         [] { IData_SNS_ZhiBo_FileCfg::Init(); }, [] { IData_SNS_ZhiBo_FileCfg::UnInit(); },
+         nullptr, [] { return IData_SNS_ZhiBo_FileCfg::ms_pImpl.Exists(); }},
         {64, 'A', 0, 62, 44, false, "IData_Dim2Cfg", "0.10", LB_PLACE},
         {65, 'A', 0, 63, 45, false, "IData_PlateSummary", "10.210", LB_PLACE},
         {66, 'A', 0, 64, 46, false, "IData_ConnectLimit", "0.10", LB_PLACE},
