@@ -7,6 +7,7 @@
 #include <Ledgerbank/IData_HKS_StockList.h>
 #include <Ledgerbank/IData_HSGT_StockList.h>
 #include <Ledgerbank/IData_HttpConfig.h>
+#include <Ledgerbank/IData_ImportantMattersNotice.h>
 #include <Ledgerbank/IData_LinkURL.h>
 #include <Ledgerbank/IData_Message.h>
 #include <Ledgerbank/IData_NationalCode.h>
@@ -73,7 +74,8 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {19, 'B', 0, 18, 0, false, "IData_QTPlateSetIDs", "11.148", LB_PLACE},
         {20, 'B', 0, 19, 0, false, "IData_QTPlateInfo", "11.148", LB_PLACE},
         {21, 'B', 0, 20, 14, false, "IData_QTBrokerOrder", "11.147", LB_PLACE},
-        {22, 'B', 0, 21, 15, true, "IData_ImportantMattersNotice", "0.10", LB_PLACE},
+        {22, 'B', 0, 21, 15, true, "IData_ImportantMattersNotice", "0.10",
+         LB_CALLS(IData_ImportantMattersNotice)},
         {23, 'B', 0, 22, 16, false, "IData_PickingStrategy", "10.210", LB_PLACE},
         {24, 'B', 0, 23, 17, true, "IData_OwnerPlate", "10.210", LB_PLACE},
         {25, 'B', 0, 24, 18, true, "IData_QTMarketENV", "10.210", LB_PLACE},
