@@ -15,6 +15,7 @@
 #include <Ledgerbank/IData_SNS_ZhiBo_FileCfg.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_SingleValues.h>
+#include <Ledgerbank/IData_TickerStatistic.h>
 #include <Ledgerbank/IData_SvrTime.h>
 #include <Ledgerbank/IData_TradeAccList.h>
 #include <Ledgerbank/IData_User.h>
@@ -93,7 +94,8 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {36, 'B', 0, 34, 0, false, "IData_SecCapTrack", "10.210", LB_PLACE},
         {37, 'B', 0, 35, 0, false, "IDataETFInfo", "0.10", LB_PLACE},
         {38, 'B', 0, 37, 23, true, "IData_USShortInfo", "10.210", LB_PLACE},
-        {39, 'B', 0, 38, 24, true, "IData_TickerStatistic", "10.210", LB_PLACE},
+        {39, 'B', 0, 38, 24, true, "IData_TickerStatistic", "10.210",
+         LB_CALLS(IData_TickerStatistic)},
         {40, 'B', 0, 39, 25, true, "IData_ETF_Cons", "0.10", LB_PLACE},
         {41, 'B', 0, 40, 26, true, "IData_Ledgerbank_NotifyInfo", "0.10", LB_PLACE},
         {42, 'B', 0, 41, 27, true, "IData_Ledgerbank_BonusInfo", "0.10", LB_PLACE},
