@@ -5,11 +5,17 @@
 #include <Ledgerbank/IData_AppStatistics.h>
 #include <Ledgerbank/IData_ErrCode.h>
 #include <Ledgerbank/IData_HKS_StockList.h>
+#include <Ledgerbank/IData_HSGT_StockList.h>
 #include <Ledgerbank/IData_HttpConfig.h>
+#include <Ledgerbank/IData_ImportantMattersNotice.h>
 #include <Ledgerbank/IData_LinkURL.h>
 #include <Ledgerbank/IData_Message.h>
+#include <Ledgerbank/IData_NationalCode.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
+#include <Ledgerbank/IData_SNS_ZhiBo_FileCfg.h>
 #include <Ledgerbank/IData_ServerInfo.h>
+#include <Ledgerbank/IData_SingleValues.h>
+#include <Ledgerbank/IData_TickerStatistic.h>
 #include <Ledgerbank/IData_SvrTime.h>
 #include <Ledgerbank/IData_TradeAccList.h>
 #include <Ledgerbank/IData_User.h>
@@ -59,7 +65,8 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {12, 'A', 0, 12, 8, true, "IData_HKS_StockRTInfo", "10.208",
          LB_CALLS(IData_HKS_StockRTInfo)},
         {13, 'A', 0, 13, 9, true, "IData_TradeAccList", "11.190", LB_CALLS(IData_TradeAccList)},
-        {14, 'A', 0, 14, 10, true, "IDataUniteBuyPower", "0.10", LB_PLACE},
+        {14, 'A', 0, 14, 10, true, "IDataUniteBuyPower", "0.10",
+         LB_CALLS(IDataUniteBuyPower)},
         {15, 'A', 0, 67, 0, false, "IData_SvrTime", "10.202", [] { IData_SvrTime::Init(); },
          [] { IData_SvrTime::UnInit(); }, nullptr, [] { return IData_SvrTime::Exists(); }},
         {16, 'B', 0, 15, 11, true, "IData_QTCapitalInfo", "11.146", LB_PLACE},
@@ -68,7 +75,8 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {19, 'B', 0, 18, 0, false, "IData_QTPlateSetIDs", "11.148", LB_PLACE},
         {20, 'B', 0, 19, 0, false, "IData_QTPlateInfo", "11.148", LB_PLACE},
         {21, 'B', 0, 20, 14, false, "IData_QTBrokerOrder", "11.147", LB_PLACE},
-        {22, 'B', 0, 21, 15, true, "IData_ImportantMattersNotice", "0.10", LB_PLACE},
+        {22, 'B', 0, 21, 15, true, "IData_ImportantMattersNotice", "0.10",
+         LB_CALLS(IData_ImportantMattersNotice)},
         {23, 'B', 0, 22, 16, false, "IData_PickingStrategy", "10.210", LB_PLACE},
         {24, 'B', 0, 23, 17, true, "IData_OwnerPlate", "10.210", LB_PLACE},
         {25, 'B', 0, 24, 18, true, "IData_QTMarketENV", "10.210", LB_PLACE},
@@ -80,12 +88,14 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {31, 'B', 0, 30, 21, true, "IDataHKBrokerHold", "0.10", LB_PLACE},
         {32, 'B', 0, 31, 22, true, "IDataTenBrokerHold", "0.10", LB_PLACE},
         {33, 'B', 0, 32, 0, false, "IData_HSGHoldRatio", "0.10", LB_PLACE},
-        {34, 'B', 0, 33, 0, false, "IData_HSGT_StockList", "0.10", LB_PLACE},
+        {34, 'B', 0, 33, 0, false, "IData_HSGT_StockList", "0.10",
+         LB_CALLS(IData_HSGT_StockList)},
         {35, 'B', 0, 36, 0, false, "IData_HSGStockFlow", "0.10", LB_PLACE},
         {36, 'B', 0, 34, 0, false, "IData_SecCapTrack", "10.210", LB_PLACE},
         {37, 'B', 0, 35, 0, false, "IDataETFInfo", "0.10", LB_PLACE},
         {38, 'B', 0, 37, 23, true, "IData_USShortInfo", "10.210", LB_PLACE},
-        {39, 'B', 0, 38, 24, true, "IData_TickerStatistic", "10.210", LB_PLACE},
+        {39, 'B', 0, 38, 24, true, "IData_TickerStatistic", "10.210",
+         LB_CALLS(IData_TickerStatistic)},
         {40, 'B', 0, 39, 25, true, "IData_ETF_Cons", "0.10", LB_PLACE},
         {41, 'B', 0, 40, 26, true, "IData_Ledgerbank_NotifyInfo", "0.10", LB_PLACE},
         {42, 'B', 0, 41, 27, true, "IData_Ledgerbank_BonusInfo", "0.10", LB_PLACE},
@@ -104,17 +114,21 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {54, 'B', 0, 51, 35, true, "IData_IM_Roster", "11.132", LB_PLACE},
         {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", "11.130", LB_PLACE},
         {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", "11.131", LB_PLACE},
-        {57, 'B', 0, 54, 43, true, "IData_AVUserSig", "0.10", LB_PLACE},
+        {57, 'B', 0, 54, 43, true, "IData_AVUserSig", "0.10",
+         LB_CALLS(IData_AVUserSig)},
         {58, 'A', 0, 56, 39, true, "IData_Medal", "11.163", LB_PLACE},
         {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", "11.152", LB_PLACE},
         {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", "11.163", LB_PLACE},
         {61, 'A', 0, 59, 0, false, "IData_HotStock", "11.145", LB_PLACE},
         {62, 'A', 0, 60, 42, true, "IData_SNS_ZhiBo", "10.211", LB_PLACE},
-        {63, 'A', 0, 61, 0, false, "IData_SNS_ZhiBo_FileCfg", "10.211", LB_PLACE},
+        {63, 'A', 0, 61, 0, false, "IData_SNS_ZhiBo_FileCfg", "10.211",
+         [] { IData_SNS_ZhiBo_FileCfg::Init(); }, [] { IData_SNS_ZhiBo_FileCfg::UnInit(); },
+         nullptr, [] { return IData_SNS_ZhiBo_FileCfg::ms_pImpl.Exists(); }},
         {64, 'A', 0, 62, 44, false, "IData_Dim2Cfg", "0.10", LB_PLACE},
         {65, 'A', 0, 63, 45, false, "IData_PlateSummary", "10.210", LB_PLACE},
         {66, 'A', 0, 64, 46, false, "IData_ConnectLimit", "0.10", LB_PLACE},
-        {67, 'B', 0, 65, 0, false, "IData_NationalCode", "10.211", LB_PLACE},
+        {67, 'B', 0, 65, 0, false, "IData_NationalCode", "10.211",
+         LB_CALLS(IData_NationalCode)},
         {68, 'A', 0, 66, 47, true, "IData_WikiInfo", "11.153", LB_PLACE},
         {70, 'A', 0, 69, 49, true, "IData_HSGT_Hot", "0.10", LB_PLACE},
         {71, 'A', 0, 70, 50, true, "IData_QT_NewsBulletin", "10.210", LB_PLACE},
