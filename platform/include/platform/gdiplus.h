@@ -6,12 +6,15 @@
 #pragma once
 
 #include <platform/gdi.h>
+#include <platform/ipc.h>
 #include <platform/types.h>
 #include <vlplatform/vlplatformExport.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+using CLSID = GUID;
 
 namespace Gdiplus {
 
@@ -244,6 +247,41 @@ struct PropertyItem {
     void* value;
 };
 
+// Encoders for Image::Save, found by MIME type ("image/bmp", "image/jpeg",
+// "image/gif", "image/png") in the list GetImageEncoders fills. The strings
+// point into the library, not into the caller's buffer.
+struct ImageCodecInfo {
+    CLSID Clsid;
+    GUID FormatID;
+    const WCHAR* CodecName;
+    const WCHAR* DllName;
+    const WCHAR* FormatDescription;
+    const WCHAR* FilenameExtension;
+    const WCHAR* MimeType;
+    DWORD Flags;
+    DWORD Version;
+    DWORD SigCount;
+    DWORD SigSize;
+    const BYTE* SigPattern;
+    const BYTE* SigMask;
+};
+VLPLATFORM_EXPORT Status GetImageEncodersSize(UINT* numEncoders, UINT* size);
+VLPLATFORM_EXPORT Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders);
+
+enum EncoderParameterValueType { EncoderParameterValueTypeLong = 4 };
+struct EncoderParameter {
+    GUID Guid;
+    ULONG NumberOfValues;
+    ULONG Type;
+    void* Value;
+};
+struct EncoderParameters {
+    UINT Count;
+    EncoderParameter Parameter[1];
+};
+// JPEG quality, one ULONG 0..100 (75 when not given).
+VLPLATFORM_EXPORT extern const GUID EncoderQuality;
+
 class VLPLATFORM_EXPORT Image : public GdiplusBase {
 public:
     virtual ~Image();
@@ -257,6 +295,10 @@ public:
     // Other properties are not kept (PropertyNotFound).
     UINT GetPropertyItemSize(PROPID id) const;
     Status GetPropertyItem(PROPID id, UINT size, PropertyItem* buffer) const;
+    // Encodes the active frame with the encoder `clsid` names and replaces
+    // the file whole (InvalidParameter for an unknown encoder or an empty
+    // image, Win32Error when the file cannot be written).
+    Status Save(const WCHAR* filename, const CLSID* clsid, const EncoderParameters* params = nullptr);
     struct Impl;
     Impl* impl() const { return m_impl.get(); }
 

@@ -230,6 +230,14 @@ private:
 
 std::unique_ptr<Host> CreateDesktopHost(int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
+    // A click that activates a window also acts on it, as the window
+    // system's own activation rules expect (WM_MOUSEACTIVATE decides, not
+    // the desktop); SDL would otherwise drop clicks just after a focus change.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The virtual screen is composed on the CPU already: the desktop's own
+    // framebuffer (shared memory on X11) takes it without a GPU renderer,
+    // which would also replace the desktop window on first use.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     SDL_Window* window = SDL_CreateWindow("vlclient", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           width, height, SDL_WINDOW_SHOWN);

@@ -371,7 +371,7 @@ Result Decode(const unsigned char* data, size_t size, Decoded* out) {
     return Result::Unknown;
 }
 
-bool ReadFile(const char16_t* path, std::vector<unsigned char>* out) {
+std::string Utf8Path(const char16_t* path) {
     std::string utf8;
     for (const char16_t* p = path; *p; ++p) {
         char32_t c = *p == u'\\' ? u'/' : *p;
@@ -395,6 +395,11 @@ bool ReadFile(const char16_t* path, std::vector<unsigned char>* out) {
             utf8 += char(0x80 | (c & 0x3F));
         }
     }
+    return utf8;
+}
+
+bool ReadFile(const char16_t* path, std::vector<unsigned char>* out) {
+    const std::string utf8 = Utf8Path(path);
     std::ifstream in(utf8, std::ios::binary);
     if (!in) return false;
     out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

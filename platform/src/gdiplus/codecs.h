@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace plat::codecs {
@@ -46,5 +47,13 @@ constexpr long long kMaxFramePixels = 64ll * 1024 * 1024;
 Result Decode(const unsigned char* data, size_t size, Decoded* out);
 // Reads a whole file given by a path with '\' or '/' separators.
 bool ReadFile(const char16_t* path, std::vector<unsigned char>* out);
+// The same path in UTF-8 with '/' separators.
+std::string Utf8Path(const char16_t* path);
+
+enum class Format { Png, Jpeg, Bmp, Gif };
+// Encodes an ARGB32 surface; `quality` (0..100) is JPEG's.
+Result Encode(cairo_surface_t* surface, Format format, int quality, std::vector<unsigned char>* out);
+// Writes a whole file through a temporary name and a rename.
+bool WriteFileReplacing(const char16_t* path, const std::vector<unsigned char>& bytes);
 
 }  // namespace plat::codecs

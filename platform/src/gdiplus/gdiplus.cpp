@@ -175,6 +175,75 @@ struct Image::Impl {
     }
 };
 
+namespace {
+
+struct EncoderEntry {
+    plat::codecs::Format format;
+    ImageCodecInfo info;
+};
+
+constexpr GUID Encoder(uint32_t first) {
+    return GUID{first, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+}
+
+const EncoderEntry kEncoders[] = {
+    {plat::codecs::Format::Bmp,
+     {Encoder(0x557CF400), GUID{}, u"Built-in BMP Codec", nullptr, u"BMP", u"*.BMP;*.DIB;*.RLE", u"image/bmp", 0x10007,
+      1, 0, 0, nullptr, nullptr}},
+    {plat::codecs::Format::Jpeg,
+     {Encoder(0x557CF401), GUID{}, u"Built-in JPEG Codec", nullptr, u"JPEG", u"*.JPG;*.JPEG;*.JPE;*.JFIF",
+      u"image/jpeg", 0x10007, 1, 0, 0, nullptr, nullptr}},
+    {plat::codecs::Format::Gif,
+     {Encoder(0x557CF402), GUID{}, u"Built-in GIF Codec", nullptr, u"GIF", u"*.GIF", u"image/gif", 0x10007, 1, 0, 0,
+      nullptr, nullptr}},
+    {plat::codecs::Format::Png,
+     {Encoder(0x557CF406), GUID{}, u"Built-in PNG Codec", nullptr, u"PNG", u"*.PNG", u"image/png", 0x10007, 1, 0, 0,
+      nullptr, nullptr}},
+};
+
+}  // namespace
+
+const GUID EncoderQuality{0x1D5BE4B5, 0xFA4A, 0x452D, {0x9C, 0xDD, 0x5D, 0xB3, 0x51, 0x05, 0xE7, 0xEB}};
+
+Status GetImageEncodersSize(UINT* numEncoders, UINT* size) {
+    if (!numEncoders || !size) return InvalidParameter;
+    *numEncoders = UINT(std::size(kEncoders));
+    *size = UINT(sizeof(ImageCodecInfo) * std::size(kEncoders));
+    return Ok;
+}
+
+Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders) {
+    if (!encoders || numEncoders != std::size(kEncoders) || size < sizeof(ImageCodecInfo) * std::size(kEncoders)) {
+        return InvalidParameter;
+    }
+    for (size_t i = 0; i < std::size(kEncoders); ++i) encoders[i] = kEncoders[i].info;
+    return Ok;
+}
+
+Status Image::Save(const WCHAR* filename, const CLSID* clsid, const EncoderParameters* params) {
+    if (!filename || !*filename || !clsid) return SetStatus(InvalidParameter);
+    const EncoderEntry* encoder = nullptr;
+    for (const EncoderEntry& e : kEncoders) {
+        if (e.info.Clsid == *clsid) encoder = &e;
+    }
+    if (!encoder || !m_impl->surface) return SetStatus(InvalidParameter);
+    int quality = 75;
+    if (params) {
+        for (UINT i = 0; i < params->Count; ++i) {
+            const EncoderParameter& p = params->Parameter[i];
+            if (p.Guid == EncoderQuality && p.Type == EncoderParameterValueTypeLong && p.NumberOfValues >= 1 &&
+                p.Value) {
+                quality = int(std::min<ULONG>(*static_cast<const ULONG*>(p.Value), 100));
+            }
+        }
+    }
+    std::vector<unsigned char> bytes;
+    if (plat::codecs::Encode(m_impl->surface, encoder->format, quality, &bytes) != plat::codecs::Result::Ok) {
+        return SetStatus(GenericError);
+    }
+    return plat::codecs::WriteFileReplacing(filename, bytes) ? Ok : SetStatus(Win32Error);
+}
+
 Image::Image() : m_impl(std::make_unique<Impl>()) {}
 Image::~Image() = default;
 
