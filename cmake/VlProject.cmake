@@ -41,6 +41,13 @@ if(VL_CCACHE)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+# GCC 12's overlap check misreads std::string concatenations of short
+# literals once the optimiser inlines them (a known false positive, in
+# libstdc++'s own char_traits): it would fail every optimised build that
+# writes `"a" + s`.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(VL_WERROR)
   add_compile_options(-Werror)
 endif()
