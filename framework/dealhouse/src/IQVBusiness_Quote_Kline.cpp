@@ -1,0 +1,451 @@
+#include <Dealhouse/IQVBusiness_Quote_Kline.h>
+#include <Dealhouse/IQVBusiness_Quote_Subscribe.h>
+#include <Dealhouse/QVBusiness_Quote_Kline_User.h>
+
+#include <Bedrock/OMWarn.h>
+#include <Protoforge/IProtoforge.h>
+#include <Protoforge/IQVProto_Quote_Kline.h>
+#include <Protoforge/IQVProto_Quote_Subscribe.h>
+#include <Tallyhouse/IQVData_Quote_Kline.h>
+#include <Tallyhouse/QVData_Quote_KlineItem.h>
+
+#include <set>
+#include <vector>
+
+class QVBusiness_Quote_Kline : public QVProto_Quote_Kline_Delegate {
+public:
+    QVBusiness_Quote_Kline() { IQVProto_Quote_Kline::SetQuoteKlineDelegate(this); }
+    ~QVBusiness_Quote_Kline() override {
+        IQVProto_Quote_Kline::SetQuoteKlineDelegate(nullptr);
+        m_pCallback = nullptr;
+        OMCriticalSectionAutoEL lock(&m_lock);
+        m_users.clear();
+    }
+
+    void Clear() {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        m_users.clear();
+    }
+
+    bool AddKlineUser(QVBusiness_Quote_Kline_User* pUser, bool bResubscribe) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        const auto [it, bNew] = m_users.emplace(pUser->Hash(), pUser);
+        if (bNew) {
+            if (!pUser->CreateData()) {
+                OM_WARN();
+                return false;
+            }
+            if (m_bSubscribeStrategy && bResubscribe) pUser->AddSubscribe();
+            return true;
+        }
+        if (!it->second || it->second->DataIdentifier().Hash() != pUser->DataIdentifier().Hash()) {
+            OM_WARN();
+            return false;
+        }
+        return true;  // added more than once
+    }
+
+    bool RemoveKlineUser(QVBusiness_Quote_Kline_User* pUser, bool bResubscribe) {
+        bool bRet = false;
+        {
+            OMCriticalSectionAutoEL lock(&m_lock);
+            bRet = m_users.erase(pUser->Hash()) != 0;
+        }
+        if (m_bSubscribeStrategy && bResubscribe) pUser->RemoveSubscribe();
+        return bRet;
+    }
+
+    QVBusiness_Quote_Kline_User* GetKlineUser(std::uint64_t nHash) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        const auto it = m_users.find(nHash);
+        return it == m_users.end() ? nullptr : it->second;
+    }
+
+    void CancelCurrentRequest(QVBusiness_Quote_Kline_User* pUser) {
+        if (!pUser) return;
+        OMCriticalSectionAutoEL lock(&m_lock);
+        const std::uint64_t nKey = pUser->GetCurrentReqKey();
+        if (nKey == 0) return;
+        pUser->SetCurrentReqKey(0, QV_Kline_RequestResult_None);
+        pUser->ClearCachedCurrentReqPacket();
+        m_latestKeys.erase(nKey);
+        m_centreKeys.erase(nKey);
+        IQVProto_Quote_Kline::CancelRspPacket(nKey);
+    }
+
+    void OnKlineResponse(std::uint64_t nKey, Qdt_Quote_KlineRspPacket* pRsp) override {
+        if (nKey == 0 || !pRsp) {
+            OM_WARN();
+            if (pRsp) IQVProto_Quote_Kline::DeleteRspPacket(pRsp);
+            return;
+        }
+        OMCriticalSectionAutoEL lock(&m_lock);
+        QVBusiness_Quote_Kline_User* pUser = UserWithKey(nKey);
+        const bool bLatest = m_latestKeys.erase(nKey) != 0;
+        const bool bCentre = m_centreKeys.erase(nKey) != 0;
+        if (!pUser) {
+            IQVProto_Quote_Kline::DeleteRspPacket(pRsp);
+            return;
+        }
+        if (pRsp->bIsSuccess)
+            IQVData_Quote_Kline::UpdateWithResponsePacket(pRsp, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
+        if (!m_pCallback) {
+            IQVProto_Quote_Kline::DeleteRspPacket(pRsp);
+            return;
+        }
+        if (bLatest)
+            m_pCallback->OnKlineLatestRequestResult(pUser->Hash(), QV_Kline_RequestResult_Sent, pRsp);
+        else if (bCentre)
+            m_pCallback->OnKlineCenterRequestResult(pUser->Hash(), QV_Kline_RequestResult_Sent, pRsp);
+        else
+            m_pCallback->OnKlineRequestResult(pUser->Hash(), QV_Kline_RequestResult_Sent, pRsp);
+    }
+
+    void OnTimeShareResponse(std::uint64_t nKey, Qdt_Quote_TimeShareRspPacket* pRsp) override {
+        if (nKey == 0 || !pRsp) {
+            OM_WARN();
+            if (pRsp) IQVProto_Quote_Kline::DeleteRspPacket(pRsp);
+            return;
+        }
+        OMCriticalSectionAutoEL lock(&m_lock);
+        QVBusiness_Quote_Kline_User* pUser = UserWithKey(nKey);
+        if (!pUser) {
+            IQVProto_Quote_Kline::DeleteRspPacket(pRsp);
+            return;
+        }
+        if (pRsp->bIsSuccess)
+            IQVData_Quote_Kline::UpdateWithResponsePacket(pRsp, QV_Quote_KlineDataUpdateStrategy_ReplaceIfNewer);
+        if (m_pCallback)
+            m_pCallback->OnTimeShareRequestResult(pUser->Hash(), QV_Kline_RequestResult_Sent, pRsp);
+        else
+            IQVProto_Quote_Kline::DeleteRspPacket(pRsp);
+    }
+
+    void OnKlinePush(const Qdt_Quote_KlineDataIdentifier& id, const Qdt_Quote_KlinePoint& point) override {
+        if (id.IsTimeShare()) {
+            OM_WARN();
+            return;
+        }
+        Qdt_Quote_KlinePoint scratch(0, 8);
+        Push(id, point, scratch, false);
+    }
+
+    void OnTimeSharePush(const Qdt_Quote_KlineDataIdentifier& id, const Qdt_Quote_TimeSharePoint& point) override {
+        if (!id.IsTimeShare()) {
+            OM_WARN();
+            return;
+        }
+        Qdt_Quote_TimeSharePoint scratch(0, 8);
+        Push(id, point, scratch, true);
+    }
+
+    void ReloadDataForUser(std::uint64_t nHash) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        const auto it = m_users.find(nHash);
+        if (!m_pCallback || it == m_users.end() || !it->second) {
+            OM_WARN();
+            return;
+        }
+        const Qdt_Quote_KlineDataIdentifier id = it->second->DataIdentifier();
+        std::vector<std::uint64_t> hashes;
+        for (const auto& [h, pUser] : m_users)
+            if (pUser && pUser->DataIdentifier().Hash() == id.Hash()) hashes.push_back(h);
+        for (const std::uint64_t h : hashes) m_pCallback->OnBeforeReloadData(h);
+        IQVData_Quote_Kline::RemoveData(id);
+        for (const std::uint64_t h : hashes) m_pCallback->OnAfterReloadData(h);
+    }
+
+    void ReloadMarket(QV_QuoteMktID enMarket) {
+        if (enMarket == QV_QuoteMktID(0)) {
+            OM_WARN();
+            return;
+        }
+        OMCriticalSectionAutoEL lock(&m_lock);
+        std::vector<std::uint64_t> hashes;
+        if (m_pCallback)
+            for (const auto& [h, pUser] : m_users)
+                if (pUser && pUser->DataIdentifier().enMarketID == enMarket) hashes.push_back(h);
+        for (const std::uint64_t h : hashes) m_pCallback->OnBeforeReloadData(h);
+        IQVData_Quote_Kline::RemoveDataForMarket(enMarket);
+        for (const std::uint64_t h : hashes) m_pCallback->OnAfterReloadData(h);
+    }
+
+    void ReloadAll() {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        std::vector<std::uint64_t> hashes;
+        if (m_pCallback)
+            for (const auto& entry : m_users) hashes.push_back(entry.first);
+        for (const std::uint64_t h : hashes) m_pCallback->OnBeforeReloadData(h);
+        IQVData_Quote_Kline::RemoveAllData();
+        for (const std::uint64_t h : hashes) m_pCallback->OnAfterReloadData(h);
+    }
+
+    void SetMarketState(QV_QuoteMktType enType, QV_Quote_MarketState enState) {
+        if (enType != QV_QuoteMktType_US) return;
+        OMCriticalSectionAutoEL lock(&m_lock);
+        if (enState == m_enUsState) return;
+        m_enUsState = enState;
+        std::vector<std::uint64_t> hashes;
+        for (const auto& [h, pUser] : m_users)
+            if (pUser && pUser->DataIdentifier().IsUsStockWithBeforeAfter()) hashes.push_back(h);
+        for (const std::uint64_t h : hashes) ReloadDataForUser(h);
+    }
+
+    Qdt_Quote_TimeShareViewTradeSectionInfo TradeSections(const Qdt_Quote_KlineDataIdentifier& id, bool bExtended) {
+        Qdt_Quote_TimeShareViewTradeSectionInfo info;
+        const auto add = [&info](QV_Quote_TimeShareReqTradeSection s, int nDay) {
+            info.arrSections[info.nCount].enTradeSection = s;
+            info.arrSections[info.nCount].enNaturalDayType = QV_Quote_TimeShareNaturalDayType(nDay);
+            ++info.nCount;
+        };
+        if (!id.IsUsStockWithBeforeAfter()) {
+            add(QV_TS_Normal, 0);
+            return info;
+        }
+        QV_Quote_MarketState enState = 0;
+        {
+            OMCriticalSectionAutoEL lock(&m_lock);
+            enState = m_enUsState == 9 ? 8 : m_enUsState;
+        }
+        if (!bExtended) {
+            add(QV_TS_Normal, 1);
+        } else if (enState == 3 || enState == 5) {
+            add(QV_TS_PerMarket, 1);
+            add(QV_TS_Normal, 1);
+            add(QV_TS_AfterHours, 2);
+        } else if (enState == 8) {
+            add(QV_TS_PerMarket, 1);
+            add(QV_TS_Normal, 2);
+            add(QV_TS_AfterHours, 2);
+        } else {
+            add(QV_TS_PerMarket, 1);
+            add(QV_TS_Normal, 1);
+            add(QV_TS_AfterHours, 1);
+        }
+        add(QV_TS_Full, 0);
+        return info;
+    }
+
+    std::uint64_t GetLatestTradeTime(QV_QuoteMktID enMarket) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        const auto it = m_tradeTimes.find(enMarket);
+        return it == m_tradeTimes.end() ? QV_KLINE_TIME_ALL_ONES : it->second;
+    }
+
+    void UpdateLatestTradeTime(const std::map<QV_QuoteMktID, std::uint64_t>& times) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        std::vector<QV_QuoteMktID> changed;
+        for (const auto& [enMarket, nTime] : times) {
+            std::uint64_t& stored = m_tradeTimes[enMarket];
+            if (stored != nTime) changed.push_back(enMarket);
+            stored = nTime;
+        }
+        for (const QV_QuoteMktID enMarket : changed) ReloadMarket(enMarket);
+    }
+
+    void UpdateIsQuoteLogined(bool bLogined) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        if (bLogined == m_bQuoteLogined) return;
+        m_bQuoteLogined = bLogined;
+        if (!bLogined) return;
+        if (m_enCacheStrategy == 2) {
+            ReloadAll();
+        } else if (m_pCallback) {
+            for (const auto& entry : m_users) m_pCallback->OnRequestLatestData(entry.first);
+        }
+        if (m_bSubscribeStrategy) IQVBusiness_Quote_Subscribe::ResubscribeAll();
+    }
+
+    void ConfigSubscribeStrategy(bool bOn) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        m_bSubscribeStrategy = bOn;
+        if (bOn)
+            IProtoforge::RegisterCallBack_OnPush(6212, &IQVProto_Quote_Subscribe::OnPush_QuotePush);
+        else
+            IProtoforge::UnRegisterCallBack_OnPush(6212, &IQVProto_Quote_Subscribe::OnPush_QuotePush);
+    }
+
+    void ConfigCacheStrategy(QVBusiness_Quote_Kline_Cache_Strategy enStrategy) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        m_enCacheStrategy = enStrategy;
+        IQVData_Quote_Kline::SetCacheStrategy(enStrategy == 1   ? QV_Quote_Kline_Cache_Strategy_Medium
+                                              : enStrategy == 2 ? QV_Quote_Kline_Cache_Strategy_Large
+                                                                : QV_Quote_Kline_Cache_Strategy_Small);
+    }
+
+    void MarkInFlight(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nKey, int nKind) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        pUser->SetCurrentReqKey(nKey, QV_Kline_RequestResult_Sent);
+        if (nKind == 1) m_latestKeys.insert(nKey);
+        if (nKind == 2) m_centreKeys.insert(nKey);
+    }
+
+    QVBusiness_Quote_Kline_Cache_Strategy m_enCacheStrategy = 0;
+    bool m_bSubscribeStrategy = true;
+    OMCriticalSection m_lock;
+    bool m_bQuoteLogined = false;
+    std::map<QV_QuoteMktID, std::uint64_t> m_tradeTimes;
+    QV_Quote_MarketState m_enUsState = 0;
+    std::map<std::uint64_t, QVBusiness_Quote_Kline_User*> m_users;
+    std::set<std::uint64_t> m_latestKeys;
+    std::set<std::uint64_t> m_centreKeys;
+    IQVBusiness_Quote_Kline_Callback* m_pCallback = nullptr;
+
+private:
+    QVBusiness_Quote_Kline_User* UserWithKey(std::uint64_t nKey) const {
+        for (const auto& entry : m_users)
+            if (entry.second && entry.second->GetCurrentReqKey() == nKey) return entry.second;
+        return nullptr;
+    }
+
+    void Push(const Qdt_Quote_KlineDataIdentifier& id, const Qdt_Quote_KlineBaseItem& item,
+              Qdt_Quote_KlineBaseItem& scratch, bool bTimeShare) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        std::vector<std::uint64_t> hashes;
+        for (const auto& [h, pUser] : m_users)
+            if (pUser && pUser->DataIdentifier().Hash() == id.Hash()) hashes.push_back(h);
+        if (hashes.empty()) return;
+        IQVData_Quote_Kline::UpdateWithPushItem(id, item, scratch);
+        if (!m_pCallback) return;
+        for (const std::uint64_t h : hashes) {
+            if (bTimeShare)
+                m_pCallback->OnTimeSharePushItem(h, item);
+            else
+                m_pCallback->OnKlinePushItem(h, item);
+        }
+    }
+};
+
+QVBusiness_Quote_Kline* IQVBusiness_Quote_Kline::ms_pImpl = nullptr;
+
+void IQVBusiness_Quote_Kline::Init() {
+    if (!ms_pImpl) ms_pImpl = new QVBusiness_Quote_Kline();
+}
+
+void IQVBusiness_Quote_Kline::UnInit() {
+    QVBusiness_Quote_Kline* p = ms_pImpl;
+    ms_pImpl = nullptr;
+    delete p;
+}
+
+bool IQVBusiness_Quote_Kline::IsInited() {
+    return ms_pImpl != nullptr;
+}
+
+#define QV_KLINE_IMPL_OR(...) \
+    if (!ms_pImpl) {          \
+        OM_WARN();            \
+        return __VA_ARGS__;   \
+    }
+
+void IQVBusiness_Quote_Kline::Clear() {
+    QV_KLINE_IMPL_OR();
+    ms_pImpl->Clear();
+}
+
+void IQVBusiness_Quote_Kline::SetCallBack(IQVBusiness_Quote_Kline_Callback* pCallback) {
+    QV_KLINE_IMPL_OR();
+    ms_pImpl->m_pCallback = pCallback;
+}
+
+IQVBusiness_Quote_Kline_Callback* IQVBusiness_Quote_Kline::GetCallBack() {
+    QV_KLINE_IMPL_OR(nullptr);
+    return ms_pImpl->m_pCallback;
+}
+
+OMCriticalSection* IQVBusiness_Quote_Kline::GetCriticalSection() {
+    QV_KLINE_IMPL_OR(nullptr);
+    return &ms_pImpl->m_lock;
+}
+
+bool IQVBusiness_Quote_Kline::AddKlineUser(QVBusiness_Quote_Kline_User* pUser, bool bResubscribe) {
+    QV_KLINE_IMPL_OR(false);
+    if (!pUser) {
+        OM_WARN();
+        return false;
+    }
+    return ms_pImpl->AddKlineUser(pUser, bResubscribe);
+}
+
+bool IQVBusiness_Quote_Kline::RemoveKlineUser(QVBusiness_Quote_Kline_User* pUser, bool bResubscribe) {
+    QV_KLINE_IMPL_OR(false);
+    if (!pUser) {
+        OM_WARN();
+        return false;
+    }
+    return ms_pImpl->RemoveKlineUser(pUser, bResubscribe);
+}
+
+QVBusiness_Quote_Kline_User* IQVBusiness_Quote_Kline::GetKlineUser(std::uint64_t nHash) {
+    QV_KLINE_IMPL_OR(nullptr);
+    if (nHash == 0) {
+        OM_WARN();
+        return nullptr;
+    }
+    return ms_pImpl->GetKlineUser(nHash);
+}
+
+void IQVBusiness_Quote_Kline::CancelCurrentRequest(QVBusiness_Quote_Kline_User* pUser) {
+    QV_KLINE_IMPL_OR();
+    ms_pImpl->CancelCurrentRequest(pUser);
+}
+
+void IQVBusiness_Quote_Kline::DeleteRspPacket(const Qdt_Quote_KlineRspBasePacket* pRsp) {
+    QV_KLINE_IMPL_OR();
+    if (pRsp) IQVProto_Quote_Kline::DeleteRspPacket(pRsp);
+}
+
+void IQVBusiness_Quote_Kline::ReloadDataForUser(std::uint64_t nHash) {
+    QV_KLINE_IMPL_OR();
+    if (nHash == 0) {
+        OM_WARN();
+        return;
+    }
+    ms_pImpl->ReloadDataForUser(nHash);
+}
+
+void IQVBusiness_Quote_Kline::SetMarketState(QV_QuoteMktType enType, QV_Quote_MarketState enState) {
+    QV_KLINE_IMPL_OR();
+    ms_pImpl->SetMarketState(enType, enState);
+}
+
+Qdt_Quote_TimeShareViewTradeSectionInfo IQVBusiness_Quote_Kline::GetTimeShareViewTradeSections(
+    const Qdt_Quote_KlineDataIdentifier& id, bool bExtended) {
+    QV_KLINE_IMPL_OR({});
+    return ms_pImpl->TradeSections(id, bExtended);
+}
+
+std::uint64_t IQVBusiness_Quote_Kline::GetLatestTradeTime(QV_QuoteMktID enMarket) {
+    QV_KLINE_IMPL_OR(QV_KLINE_TIME_ALL_ONES);
+    return ms_pImpl->GetLatestTradeTime(enMarket);
+}
+
+void IQVBusiness_Quote_Kline::UpdateLatestTradeTime(const std::map<QV_QuoteMktID, std::uint64_t>& times) {
+    QV_KLINE_IMPL_OR();
+    ms_pImpl->UpdateLatestTradeTime(times);
+}
+
+void IQVBusiness_Quote_Kline::UpdateIsQuoteLogined(bool bLogined) {
+    QV_KLINE_IMPL_OR();
+    ms_pImpl->UpdateIsQuoteLogined(bLogined);
+}
+
+void IQVBusiness_Quote_Kline::ConfigSubscribeStrategy(bool bOn) {
+    QV_KLINE_IMPL_OR();
+    ms_pImpl->ConfigSubscribeStrategy(bOn);
+}
+
+void IQVBusiness_Quote_Kline::ConfigCacheStrategy(QVBusiness_Quote_Kline_Cache_Strategy enStrategy) {
+    QV_KLINE_IMPL_OR();
+    ms_pImpl->ConfigCacheStrategy(enStrategy);
+}
+
+QVProto_Quote_Kline_Delegate* IQVBusiness_Quote_Kline::DelegateForTesting() {
+    return ms_pImpl;
+}
+
+void IQVBusiness_Quote_Kline::SetRequestInFlightForTesting(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nKey,
+                                                           int nKind) {
+    QV_KLINE_IMPL_OR();
+    ms_pImpl->MarkInFlight(pUser, nKey, nKind);
+}
