@@ -7,9 +7,11 @@
 #include <Protoforge/IQVProto_Quote_Kline.h>
 #include <Protoforge/IQVProto_Quote_Subscribe.h>
 #include <Tallyhouse/IQVData_Quote_Kline.h>
+#include <Tallyhouse/QVData_Quote_Kline.h>
 #include <Tallyhouse/QVData_Quote_KlineItem.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 class QVBusiness_Quote_Kline : public QVProto_Quote_Kline_Delegate {
@@ -280,6 +282,213 @@ public:
         if (nKind == 2) m_centreKeys.insert(nKey);
     }
 
+
+    // ---- request operations ----
+
+    enum class Notice { Kline, Latest, Centre };
+
+    struct Result {
+        QV_Kline_RequestResult enCode = QV_Kline_RequestResult_NotProcessed;
+        std::string strDetail = "none.";
+    };
+
+    void Tell(const QVBusiness_Quote_Kline_User* pUser, Notice enNotice, QV_Kline_RequestResult enCode) {
+        if (!m_pCallback) return;
+        const std::uint64_t h = pUser->Hash();
+        if (pUser->DataIdentifier().IsTimeShare())
+            m_pCallback->OnTimeShareRequestResult(h, enCode, nullptr);
+        else if (enNotice == Notice::Latest)
+            m_pCallback->OnKlineLatestRequestResult(h, enCode, nullptr);
+        else if (enNotice == Notice::Centre)
+            m_pCallback->OnKlineCenterRequestResult(h, enCode, nullptr);
+        else
+            m_pCallback->OnKlineRequestResult(h, enCode, nullptr);
+    }
+
+    // False when the operation ends here (result and notice already given).
+    bool PreCheck(QVBusiness_Quote_Kline_User* pUser, Notice enNotice, Result& r) {
+        if (!pUser || (!pUser->KlineData() && !pUser->TimeShareData()) || !m_pCallback) {
+            OM_WARN();
+            return false;
+        }
+        const auto it = m_tradeTimes.find(pUser->DataIdentifier().enMarketID);
+        if (it == m_tradeTimes.end() || it->second == 0) {
+            r.enCode = QV_Kline_RequestResult_NoTradeTime;
+            r.strDetail = "latest trade day time should be initialized!";
+        } else if (!pUser->KlineData()) {
+            OM_WARN();
+            r.enCode = QV_Kline_RequestResult_Invalid;
+            r.strDetail = "klineUser->KlineData nullptr";
+        } else if (pUser->GetCurrentReqKey() != 0) {
+            r.enCode = QV_Kline_RequestResult_Busy;
+            r.strDetail = "previous req not done. reqKey=" + std::to_string(pUser->GetCurrentReqKey());
+        } else {
+            return true;
+        }
+        Tell(pUser, enNotice, r.enCode);
+        return false;
+    }
+
+    // Sends one K-line packet for the user; a failure gives code 3 with the
+    // given notice (or none when bTellFailure is false).
+    bool Send(QVBusiness_Quote_Kline_User* pUser, const Qdt_Quote_KlineReqPacket& packet, Notice enNotice,
+              Result& r, std::set<std::uint64_t>* pKeys, const char* szSent, const char* szFailed) {
+        const std::uint64_t nKey = IQVProto_Quote_Kline::RequestKline(packet);
+        if (nKey == 0) {
+            r.enCode = QV_Kline_RequestResult_SendFailed;
+            r.strDetail = szFailed;
+            Tell(pUser, enNotice, r.enCode);
+            return false;
+        }
+        r.enCode = QV_Kline_RequestResult_Sent;
+        r.strDetail = szSent;
+        pUser->SetCurrentReqKey(nKey, QV_Kline_RequestResult_Sent);
+        if (pKeys && !pKeys->insert(nKey).second) OM_WARN();
+        return true;
+    }
+
+    void Served(QVBusiness_Quote_Kline_User* pUser, Notice enNotice, Result& r, const char* szDetail) {
+        r.enCode = QV_Kline_RequestResult_Cached;
+        r.strDetail = szDetail;
+        Tell(pUser, enNotice, r.enCode);
+    }
+
+    QV_Kline_RequestResult Latest(QVBusiness_Quote_Kline_User* pUser, unsigned nCount, unsigned nOffset,
+                                  unsigned nInvisible) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        Result r;
+        if (!PreCheck(pUser, Notice::Latest, r)) return r.enCode;
+        Qdt_Quote_KlineReqRange range(nCount, QV_KLINE_TIME_ALL_ONES, static_cast<std::int32_t>(nOffset));
+        range.nInvisible = static_cast<std::int32_t>(nInvisible);
+        const Qdt_Quote_KlineReqPacket packet(pUser->DataIdentifier(), range);
+        pUser->SetCurrentReqPacketForCache(new Qdt_Quote_KlineReqPacket(packet));
+        Qdt_Quote_KlineReqPacket network(packet);
+        QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(network);
+        QVData_Quote_Kline* pKline = pUser->KlineData();
+        if (pKline->GetAllKlinePoints().empty()) {
+            Send(pUser, network, Notice::Latest, r, &m_latestKeys, "empty send.", "empty failed on send.");
+            return r.enCode;
+        }
+        const auto it = m_tradeTimes.find(pUser->DataIdentifier().enMarketID);
+        const std::uint64_t nTradeTime = it == m_tradeTimes.end() ? QV_KLINE_TIME_ALL_ONES : it->second;
+        Qdt_Quote_KlineReqPacket incremental(network);
+        if (pKline->GetIncrementalRequestForLatestTradeDay(nTradeTime, incremental)) {
+            Send(pUser, incremental, Notice::Latest, r, &m_latestKeys, "incremental send.",
+                 "incremental failed on send.");
+            return r.enCode;
+        }
+        Qdt_Quote_KlineReqPacket real(network);
+        if (!pUser->ConvertKlineVirtualMarkRequest(real)) {
+            r.enCode = QV_Kline_RequestResult_Invalid;
+            r.strDetail = "not incremental failed on klineUser->ConvertKlineVirtualMarkRequest.";
+            Tell(pUser, Notice::Latest, r.enCode);
+            return r.enCode;
+        }
+        if (pKline->HasEnoughForRequest(real)) {
+            Served(pUser, Notice::Latest, r, "not incremental hasEnough.");
+            return r.enCode;
+        }
+        Send(pUser, real, Notice::Latest, r, &m_latestKeys, "not incremental send.", "not incremental failed on send.");
+        return r.enCode;
+    }
+
+    QV_Kline_RequestResult Phase2(QVBusiness_Quote_Kline_User* pUser, bool bCentre) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        Result r;
+        if (!pUser || !pUser->GetPhase2KlineReqPacket()) {
+            OM_WARN();
+            r.enCode = QV_Kline_RequestResult_Invalid;
+            r.strDetail = "failed on klineUser->GetPhase2KlineReqPacket return nullptr.";
+            return r.enCode;
+        }
+        const Qdt_Quote_KlineReqPacket packet(*pUser->GetPhase2KlineReqPacket());
+        if (bCentre) pUser->ClearPhase2KlineReqPacket();
+        Send(pUser, packet, bCentre ? Notice::Centre : Notice::Latest, r, bCentre ? &m_centreKeys : &m_latestKeys,
+             "send.", "failed on send.");
+        return r.enCode;
+    }
+
+    QV_Kline_RequestResult Bounded(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nTime, unsigned nCount,
+                                   unsigned nInvisible, bool bBegin) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        Result r;
+        if (!PreCheck(pUser, Notice::Kline, r)) return r.enCode;
+        if (nTime == 0 || nTime == QV_KLINE_TIME_ALL_ONES) {
+            r.enCode = QV_Kline_RequestResult_Invalid;
+            r.strDetail = bBegin ? "failed on beginTime is QV_Quote_KlineLatestPointTimeVirtualMark or zero."
+                                 : "failed on endTime is QV_Quote_KlineLatestPointTimeVirtualMark or zero.";
+            Tell(pUser, Notice::Kline, r.enCode);
+            return r.enCode;
+        }
+        Qdt_Quote_KlineReqRange range = bBegin ? Qdt_Quote_KlineReqRange(nTime, nCount)
+                                               : Qdt_Quote_KlineReqRange(nCount, nTime, 0);
+        range.nInvisible = static_cast<std::int32_t>(nInvisible);
+        const Qdt_Quote_KlineReqPacket packet(pUser->DataIdentifier(), range);
+        pUser->SetCurrentReqPacketForCache(new Qdt_Quote_KlineReqPacket(packet));
+        Qdt_Quote_KlineReqPacket q(packet);
+        QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(q);
+        if (pUser->KlineData()->HasEnoughForRequest(q))
+            Served(pUser, Notice::Kline, r, "hasEnough.");
+        else
+            Send(pUser, q, Notice::Kline, r, nullptr, "!hasEnough send.", "!hasEnough failed on send.");
+        return r.enCode;
+    }
+
+    QV_Kline_RequestResult Centre(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nTime, unsigned nLeft,
+                                  unsigned nRight, unsigned nLeftInvisible, unsigned nRightInvisible) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        Result r;
+        if (!PreCheck(pUser, Notice::Centre, r)) return r.enCode;
+        if ((nLeft == 0 && nRight == 0) || nTime == QV_KLINE_TIME_ALL_ONES) {
+            r.enCode = QV_Kline_RequestResult_Invalid;
+            r.strDetail = "failed on invalid params";
+            Tell(pUser, Notice::Centre, r.enCode);
+            return r.enCode;
+        }
+        if (nLeft == 0) return Bounded(pUser, nTime, nRight, nRightInvisible, true);
+        if (nRight == 0) return Bounded(pUser, nTime, nLeft, nLeftInvisible, false);
+        Qdt_Quote_KlineReqRange leftRange(nLeft, nTime, 0);
+        leftRange.nInvisible = static_cast<std::int32_t>(nLeftInvisible);
+        Qdt_Quote_KlineReqRange rightRange(nTime, nRight);
+        rightRange.nInvisible = static_cast<std::int32_t>(nRightInvisible);
+        const Qdt_Quote_KlineReqPacket left(pUser->DataIdentifier(), leftRange);
+        const Qdt_Quote_KlineReqPacket right(pUser->DataIdentifier(), rightRange);
+        pUser->SetKlineRequestWithCenterTimeTypeForCache(left, right);
+        QVData_Quote_Kline* pKline = pUser->KlineData();
+        Qdt_Quote_KlineReqPacket rq(right);
+        QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(rq);
+        if (!pKline->HasEnoughForRequest(rq)) {
+            if (Send(pUser, rq, Notice::Centre, r, &m_centreKeys, "right_not_enough send.",
+                     "right_not_enough failed on send."))
+                pUser->SetPhase2KlineReqPacket(left);
+            return r.enCode;
+        }
+        Qdt_Quote_KlineReqPacket lq(left);
+        QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(lq);
+        if (pKline->HasEnoughForRequest(lq))
+            Served(pUser, Notice::Centre, r, "right_enough, left_enough.");
+        else
+            Send(pUser, lq, Notice::Centre, r, &m_centreKeys, "right_enough, left_not_enough send.",
+                 "right_enough, left_not_enough failed on send.");
+        return r.enCode;
+    }
+
+    QV_Kline_RequestResult Incremental(QVBusiness_Quote_Kline_User* pUser, unsigned nOffset) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        Result r;
+        if (!PreCheck(pUser, Notice::Kline, r)) return r.enCode;
+        Qdt_Quote_KlineReqPacket packet(pUser->DataIdentifier(),
+                                        Qdt_Quote_KlineReqRange(QV_Quote_KlineReqRangeType_BeginEnd,
+                                                                QV_KLINE_TIME_ALL_ONES, QV_KLINE_TIME_ALL_ONES, 0,
+                                                                static_cast<std::int32_t>(nOffset)));
+        const std::uint64_t nTradeTime = m_tradeTimes[pUser->DataIdentifier().enMarketID];
+        if (!pUser->KlineData()->GetIncrementalRequestForLatestTradeDay(nTradeTime, packet))
+            Served(pUser, Notice::Kline, r, "none.");
+        else
+            Send(pUser, packet, Notice::Kline, r, nullptr, "none.", "none.");
+        return r.enCode;
+    }
+
     QVBusiness_Quote_Kline_Cache_Strategy m_enCacheStrategy = 0;
     bool m_bSubscribeStrategy = true;
     OMCriticalSection m_lock;
@@ -448,4 +657,48 @@ void IQVBusiness_Quote_Kline::SetRequestInFlightForTesting(QVBusiness_Quote_Klin
                                                            int nKind) {
     QV_KLINE_IMPL_OR();
     ms_pImpl->MarkInFlight(pUser, nKey, nKind);
+}
+
+QV_Kline_RequestResult IQVBusiness_Quote_Kline::RequestKlineLatest(QVBusiness_Quote_Kline_User* pUser, unsigned nCount,
+                                                                   unsigned nOffset, unsigned nInvisible) {
+    QV_KLINE_IMPL_OR(QV_Kline_RequestResult_None);
+    return ms_pImpl->Latest(pUser, nCount, nOffset, nInvisible);
+}
+
+QV_Kline_RequestResult IQVBusiness_Quote_Kline::RequestKlineLatestPhase2(QVBusiness_Quote_Kline_User* pUser) {
+    QV_KLINE_IMPL_OR(QV_Kline_RequestResult_None);
+    return ms_pImpl->Phase2(pUser, false);
+}
+
+QV_Kline_RequestResult IQVBusiness_Quote_Kline::RequestKlineWithBeginTime(QVBusiness_Quote_Kline_User* pUser,
+                                                                          std::uint64_t nBegin, unsigned nCount,
+                                                                          unsigned nInvisible) {
+    QV_KLINE_IMPL_OR(QV_Kline_RequestResult_None);
+    return ms_pImpl->Bounded(pUser, nBegin, nCount, nInvisible, true);
+}
+
+QV_Kline_RequestResult IQVBusiness_Quote_Kline::RequestKlineWithEndTime(QVBusiness_Quote_Kline_User* pUser,
+                                                                        std::uint64_t nEnd, unsigned nCount,
+                                                                        unsigned nInvisible) {
+    QV_KLINE_IMPL_OR(QV_Kline_RequestResult_None);
+    return ms_pImpl->Bounded(pUser, nEnd, nCount, nInvisible, false);
+}
+
+QV_Kline_RequestResult IQVBusiness_Quote_Kline::RequestKlineWithCenterTime(QVBusiness_Quote_Kline_User* pUser,
+                                                                           std::uint64_t nTime, unsigned nLeft,
+                                                                           unsigned nRight, unsigned nLeftInvisible,
+                                                                           unsigned nRightInvisible) {
+    QV_KLINE_IMPL_OR(QV_Kline_RequestResult_None);
+    return ms_pImpl->Centre(pUser, nTime, nLeft, nRight, nLeftInvisible, nRightInvisible);
+}
+
+QV_Kline_RequestResult IQVBusiness_Quote_Kline::RequestKlineWithCenterTimePhase2(QVBusiness_Quote_Kline_User* pUser) {
+    QV_KLINE_IMPL_OR(QV_Kline_RequestResult_None);
+    return ms_pImpl->Phase2(pUser, true);
+}
+
+QV_Kline_RequestResult IQVBusiness_Quote_Kline::RequestKlineLatestIncrementally(QVBusiness_Quote_Kline_User* pUser,
+                                                                                unsigned nOffset) {
+    QV_KLINE_IMPL_OR(QV_Kline_RequestResult_None);
+    return ms_pImpl->Incremental(pUser, nOffset);
 }

@@ -4,7 +4,10 @@
 #include <Crossway/QVInter_StockInfo.h>
 #include <Tallyhouse/IQVData_Quote_Kline.h>
 #include <Tallyhouse/QVData_Quote_Kline.h>
+#include <Tallyhouse/QVData_Quote_KlineItem.h>
 #include <Tallyhouse/QVData_Quote_TimeShare.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +59,9 @@ QVBusiness_Quote_Kline_User::QVBusiness_Quote_Kline_User(const Qdt_Quote_KlineDa
 QVBusiness_Quote_Kline_User::~QVBusiness_Quote_Kline_User() {
     ReleaseData();
     ClearCachedCurrentReqPacket();
+    ClearPhase2KlineReqPacket();
+    delete m_pCentreLeft;
+    delete m_pCentreRight;
 }
 
 std::uint64_t QVBusiness_Quote_Kline_User::GenerateNewHash() {
@@ -141,4 +147,59 @@ void QVBusiness_Quote_Kline_User::SetCurrentReqPacketForCache(Qdt_Quote_KlineReq
 void QVBusiness_Quote_Kline_User::ClearCachedCurrentReqPacket() {
     delete m_pCurrentReqPacket;
     m_pCurrentReqPacket = nullptr;
+}
+
+void QVBusiness_Quote_Kline_User::SetKlineRequestWithCenterTimeTypeForCache(const Qdt_Quote_KlineReqPacket& left,
+                                                                            const Qdt_Quote_KlineReqPacket& right) {
+    SetCurrentReqPacketForCache(new Qdt_Quote_KlineReqPacket(left));
+    delete m_pCentreLeft;
+    delete m_pCentreRight;
+    m_pCentreLeft = new Qdt_Quote_KlineReqPacket(left);
+    m_pCentreRight = new Qdt_Quote_KlineReqPacket(right);
+}
+
+void QVBusiness_Quote_Kline_User::SetPhase2KlineReqPacket(const Qdt_Quote_KlineReqPacket& packet) {
+    ClearPhase2KlineReqPacket();
+    m_pPhase2Packet = new Qdt_Quote_KlineReqPacket(packet);
+}
+
+void QVBusiness_Quote_Kline_User::ClearPhase2KlineReqPacket() {
+    delete m_pPhase2Packet;
+    m_pPhase2Packet = nullptr;
+}
+
+void QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(Qdt_Quote_KlineReqPacket& packet) {
+    Qdt_Quote_KlineReqRange& r = packet.stReqRange;
+    if (r.enRangeType != QV_Quote_KlineReqRangeType_BeginCount && r.enRangeType != QV_Quote_KlineReqRangeType_EndCount)
+        return;
+    r.nCount += static_cast<std::uint32_t>(r.nInvisible);
+    r.nInvisible = 0;
+}
+
+bool QVBusiness_Quote_Kline_User::ConvertKlineVirtualMarkRequest(Qdt_Quote_KlineReqPacket& packet) const {
+    Qdt_Quote_KlineReqRange& r = packet.stReqRange;
+    if (r.enRangeType != QV_Quote_KlineReqRangeType_EndCount || r.nEndTime != QV_KLINE_TIME_ALL_ONES) {
+        OM_WARN();
+        return false;
+    }
+    const QVData_Quote_Kline* pKline = KlineData();
+    if (!pKline) {
+        OM_WARN();
+        return false;
+    }
+    const auto& points = pKline->GetAllKlinePoints();
+    const std::int32_t nLatest = pKline->GetLatestNotBlankPointIndex();
+    if (points.empty() || nLatest < 0) return false;
+    std::int32_t nOffset = r.nOffset;
+    if (nOffset < 0) {
+        OM_WARN();
+        nOffset = 0;
+    }
+    const std::size_t nIndex =
+        std::min(static_cast<std::size_t>(nLatest) + static_cast<std::size_t>(nOffset), points.size() - 1);
+    r.nEndTime = points[nIndex]->GetTime();
+    r.nCount += static_cast<std::uint32_t>(r.nInvisible);
+    r.nOffset = 0;
+    r.nInvisible = 0;
+    return true;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 class QVBusiness_Quote_Kline;
 class QVBusiness_Quote_Kline_User;
@@ -86,6 +87,23 @@ public:
     static void UpdateIsQuoteLogined(bool bLogined);
     static void ConfigSubscribeStrategy(bool bOn);
     static void ConfigCacheStrategy(QVBusiness_Quote_Kline_Cache_Strategy enStrategy);
+
+    // K-line requests of one user. Each returns the result code; unless the
+    // request ends in flight (2) or the user, its copy or the callback is
+    // missing (5), the operation's result notice follows at once.
+    static QV_Kline_RequestResult RequestKlineLatest(QVBusiness_Quote_Kline_User* pUser, unsigned nCount,
+                                                     unsigned nOffset, unsigned nInvisible);
+    static QV_Kline_RequestResult RequestKlineLatestPhase2(QVBusiness_Quote_Kline_User* pUser);
+    static QV_Kline_RequestResult RequestKlineWithBeginTime(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nBegin,
+                                                            unsigned nCount, unsigned nInvisible);
+    static QV_Kline_RequestResult RequestKlineWithEndTime(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nEnd,
+                                                          unsigned nCount, unsigned nInvisible);
+    static QV_Kline_RequestResult RequestKlineWithCenterTime(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nTime,
+                                                             unsigned nLeft, unsigned nRight, unsigned nLeftInvisible,
+                                                             unsigned nRightInvisible);
+    static QV_Kline_RequestResult RequestKlineWithCenterTimePhase2(QVBusiness_Quote_Kline_User* pUser);
+    static QV_Kline_RequestResult RequestKlineLatestIncrementally(QVBusiness_Quote_Kline_User* pUser,
+                                                                  unsigned nOffset);
 
     // Test hooks: the protocol center's view of the scheduler, and a request
     // marked in flight for a user as the request operations would

@@ -48,6 +48,17 @@ protected:
     void ReleaseData();
     void SetCurrentReqPacketForCache(Qdt_Quote_KlineReqBasePacket* pPacket);
     void ClearCachedCurrentReqPacket();
+    const Qdt_Quote_KlineReqBasePacket* GetCurrentReqPacket() const { return m_pCurrentReqPacket; }
+    // The left half becomes the current packet; copies of both the centre pair.
+    void SetKlineRequestWithCenterTimeTypeForCache(const Qdt_Quote_KlineReqPacket& left,
+                                                   const Qdt_Quote_KlineReqPacket& right);
+    void SetPhase2KlineReqPacket(const Qdt_Quote_KlineReqPacket& packet);
+    const Qdt_Quote_KlineReqPacket* GetPhase2KlineReqPacket() const { return m_pPhase2Packet; }
+    void ClearPhase2KlineReqPacket();
+    // Counted ranges: the invisible points join the count.
+    static void ConvertKlineRequestForNetwork(Qdt_Quote_KlineReqPacket& packet);
+    // The latest mark becomes the time of a real cached point.
+    bool ConvertKlineVirtualMarkRequest(Qdt_Quote_KlineReqPacket& packet) const;
 
 private:
     // Push types and ex-right bits of the series; false for a type the
@@ -61,5 +72,8 @@ private:
     std::uint64_t m_currentReqKey = 0;
     QV_Kline_RequestResult m_enCurrentResult = QV_Kline_RequestResult_None;
     Qdt_Quote_KlineReqBasePacket* m_pCurrentReqPacket = nullptr;
+    Qdt_Quote_KlineReqPacket* m_pPhase2Packet = nullptr;
+    Qdt_Quote_KlineReqPacket* m_pCentreLeft = nullptr;
+    Qdt_Quote_KlineReqPacket* m_pCentreRight = nullptr;
     Qdt_SecuritySubscribe m_subscribe;
 };
