@@ -2,12 +2,14 @@
 #include <Dealhouse/IQVBusiness_Quote_Subscribe.h>
 #include <Dealhouse/QVBusiness_Quote_Kline_User.h>
 
+#include <Bedrock/OMTime.h>
 #include <Bedrock/OMWarn.h>
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVProto_Quote_Kline.h>
 #include <Protoforge/IQVProto_Quote_Subscribe.h>
 #include <Tallyhouse/IQVData_Quote_Kline.h>
 #include <Tallyhouse/QVData_Quote_Kline.h>
+#include <Tallyhouse/QVData_Quote_TimeShare.h>
 #include <Tallyhouse/QVData_Quote_KlineItem.h>
 
 #include <set>
@@ -275,6 +277,11 @@ public:
                                                                 : QV_Quote_Kline_Cache_Strategy_Small);
     }
 
+    const Qdt_Quote_KlineReqBasePacket* CurrentPacket(const QVBusiness_Quote_Kline_User* pUser) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        return pUser->GetCurrentReqPacket();
+    }
+
     void MarkInFlight(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nKey, int nKind) {
         OMCriticalSectionAutoEL lock(&m_lock);
         pUser->SetCurrentReqKey(nKey, QV_Kline_RequestResult_Sent);
@@ -306,16 +313,21 @@ public:
     }
 
     // False when the operation ends here (result and notice already given).
-    bool PreCheck(QVBusiness_Quote_Kline_User* pUser, Notice enNotice, Result& r) {
+    bool PreCheck(QVBusiness_Quote_Kline_User* pUser, Notice enNotice, Result& r, bool bTimeCheck = true,
+                  bool bTimeShare = false) {
         if (!pUser || (!pUser->KlineData() && !pUser->TimeShareData()) || !m_pCallback) {
             OM_WARN();
             return false;
         }
         const auto it = m_tradeTimes.find(pUser->DataIdentifier().enMarketID);
-        if (it == m_tradeTimes.end() || it->second == 0) {
+        if (bTimeCheck && (it == m_tradeTimes.end() || it->second == 0)) {
             r.enCode = QV_Kline_RequestResult_NoTradeTime;
             r.strDetail = "latest trade day time should be initialized!";
-        } else if (!pUser->KlineData()) {
+        } else if (bTimeShare && !pUser->TimeShareData()) {
+            OM_WARN();
+            r.enCode = QV_Kline_RequestResult_Invalid;
+            r.strDetail = "klineUser->TimeShareData nullptr";
+        } else if (!bTimeShare && !pUser->KlineData()) {
             OM_WARN();
             r.enCode = QV_Kline_RequestResult_Invalid;
             r.strDetail = "klineUser->KlineData nullptr";
@@ -486,6 +498,137 @@ public:
             Served(pUser, Notice::Kline, r, "none.");
         else
             Send(pUser, packet, Notice::Kline, r, nullptr, "none.", "none.");
+        return r.enCode;
+    }
+
+
+    // Moves a US time-share request onto the days its section lives on,
+    // given the market's state and how fresh the latest trade time is.
+    bool AdjustForUs(Qdt_Quote_TimeShareReqPacket& p, std::uint64_t nTradeTime) const {
+        Qdt_Quote_TimeShareReqRange& r = p.stReqRange;
+        const std::int32_t nDays = r.nEndOffset - r.nBeginOffset + 1;
+        if (nDays <= 0) {
+            OM_WARN();
+            return false;
+        }
+        const bool bUs = p.stDataIdentifier.IsUsStockWithBeforeAfter();
+        const QV_Quote_MarketState enState = m_enUsState == 9 ? 8 : m_enUsState;
+        const std::int64_t nAge = OM::GetSvrTimeStamp() - static_cast<std::int64_t>(nTradeTime);
+        const bool bRecent = nAge >= 0 && nAge < 86400;
+        const bool bLate = (enState == 8 && bRecent) || enState == 3 || enState == 5;
+        const auto set = [&r](std::int32_t b, std::int32_t e) {
+            r.nBeginOffset = b;
+            r.nEndOffset = e;
+        };
+        if (nDays > 1) {
+            if (p.enTradeSection == QV_TS_Full && bUs) {
+                r.nBeginOffset -= r.nEndOffset;
+                r.nEndOffset = 1;
+                p.bFirstDayAfterHoursOnly = true;
+            }
+            return true;
+        }
+        switch (p.enTradeSection) {
+        case QV_TS_Normal: set(0, 0); return true;
+        case QV_TS_PerMarket:
+            if (!bUs) break;
+            if (enState == 8 && !bRecent)
+                set(1, 1);
+            else
+                set(0, 0);
+            return true;
+        case QV_TS_AfterHours:
+            if (!bUs) break;
+            if (bLate)
+                set(-1, -1);
+            else
+                set(0, 0);
+            return true;
+        case QV_TS_Full:
+            if (!bUs) break;
+            if (bLate)
+                set(-1, 0);
+            else
+                set(0, 1);
+            p.bFirstDayAfterHoursOnly = true;
+            return true;
+        default: return true;
+        }
+        OM_WARN();
+        return false;
+    }
+
+    bool SendTimeShare(QVBusiness_Quote_Kline_User* pUser, const Qdt_Quote_TimeShareReqPacket& packet, Result& r,
+                       const std::string& strSent, const std::string& strFailed) {
+        const std::uint64_t nKey = IQVProto_Quote_Kline::RequestTimeShare(packet);
+        if (nKey == 0) {
+            r.enCode = QV_Kline_RequestResult_SendFailed;
+            r.strDetail = strFailed;
+            Tell(pUser, Notice::Kline, r.enCode);
+            return false;
+        }
+        r.enCode = QV_Kline_RequestResult_Sent;
+        r.strDetail = strSent + std::to_string(nKey);
+        pUser->SetCurrentReqKey(nKey, QV_Kline_RequestResult_Sent);
+        return true;
+    }
+
+    QV_Kline_RequestResult TimeShare(QVBusiness_Quote_Kline_User* pUser, unsigned nDays, std::uint64_t nEnd,
+                                     QV_Quote_TimeShareReqTradeSection enSection, int nEndOffset,
+                                     unsigned nExtraDays) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        Result r;
+        const bool bLatest = nEnd == QV_KLINE_TIME_ALL_ONES;
+        if (!PreCheck(pUser, Notice::Kline, r, bLatest, true)) return r.enCode;
+        Qdt_Quote_TimeShareReqPacket p(
+            pUser->DataIdentifier(),
+            Qdt_Quote_TimeShareReqRange(nEnd, nEndOffset - static_cast<std::int32_t>(nDays) + 1, nEndOffset,
+                                        static_cast<std::int32_t>(nExtraDays)),
+            enSection);
+        const auto it = m_tradeTimes.find(pUser->DataIdentifier().enMarketID);
+        const std::uint64_t nTradeTime = it == m_tradeTimes.end() ? 0 : it->second;
+        if (p.stReqRange.nBaseTime == QV_KLINE_TIME_ALL_ONES && it != m_tradeTimes.end())
+            p.stReqRange.nBaseTime = nTradeTime;
+        if (nTradeTime != 0 && bLatest && nEndOffset == 0 && !AdjustForUs(p, nTradeTime)) {
+            r.enCode = QV_Kline_RequestResult_Invalid;
+            r.strDetail = "Invalid parameters";
+            return r.enCode;
+        }
+        Qdt_Quote_TimeShareReqPacket q(p);
+        QVBusiness_Quote_Kline_User::ConvertTimeShareRequestForNetwork(q);
+        QVData_Quote_TimeShare* pData = pUser->TimeShareData();
+        const bool bEnough = pData->HasEnoughForRequest(q);
+        pUser->SetCurrentReqPacketForCache(new Qdt_Quote_TimeShareReqPacket(p));
+        if (!bEnough) {
+            SendTimeShare(pUser, q, r, "!hasEnough send. reqKey=", "!hasEnough failed on send. reqKey=0");
+        } else if (pData->GetIncrementalRequestForLatestTradeDay(nTradeTime, q)) {
+            SendTimeShare(pUser, q, r, "hasEnough incremental send.", "hasEnough incremental but failed on send.");
+        } else {
+            Served(pUser, Notice::Kline, r, "hasEnough not incremental.");
+        }
+        return r.enCode;
+    }
+
+    QV_Kline_RequestResult TimeShareIncremental(QVBusiness_Quote_Kline_User* pUser,
+                                                QV_Quote_TimeShareReqTradeSection enSection) {
+        OMCriticalSectionAutoEL lock(&m_lock);
+        Result r;
+        if (!PreCheck(pUser, Notice::Kline, r, true, true)) return r.enCode;
+        Qdt_Quote_TimeShareReqPacket p(pUser->DataIdentifier(),
+                                       Qdt_Quote_TimeShareReqRange(QV_KLINE_TIME_ALL_ONES, 0, 0, 0), enSection);
+        const auto it = m_tradeTimes.find(pUser->DataIdentifier().enMarketID);
+        const std::uint64_t nTradeTime = it == m_tradeTimes.end() ? 0 : it->second;
+        if (it != m_tradeTimes.end()) p.stReqRange.nBaseTime = nTradeTime;
+        Qdt_Quote_TimeShareReqPacket q(p);
+        if (nTradeTime != 0 && !AdjustForUs(q, nTradeTime)) {
+            r.enCode = QV_Kline_RequestResult_Invalid;
+            r.strDetail = "Invalid parameters";
+            return r.enCode;
+        }
+        if (!pUser->TimeShareData()->GetIncrementalRequestForLatestTradeDay(nTradeTime, q))
+            Served(pUser, Notice::Kline, r, "none.");
+        else
+            SendTimeShare(pUser, q, r, "send. reqKey=", "failed on send.");
         return r.enCode;
     }
 
@@ -701,4 +844,23 @@ QV_Kline_RequestResult IQVBusiness_Quote_Kline::RequestKlineLatestIncrementally(
                                                                                 unsigned nOffset) {
     QV_KLINE_IMPL_OR(QV_Kline_RequestResult_None);
     return ms_pImpl->Incremental(pUser, nOffset);
+}
+
+QV_Kline_RequestResult IQVBusiness_Quote_Kline::RequestTimeShare(QVBusiness_Quote_Kline_User* pUser, unsigned nDayCount,
+                                                                 std::uint64_t nEndTime,
+                                                                 QV_Quote_TimeShareReqTradeSection enSection,
+                                                                 int nEndTimeOffset, unsigned nExtraDays) {
+    QV_KLINE_IMPL_OR(QV_Kline_RequestResult_None);
+    return ms_pImpl->TimeShare(pUser, nDayCount, nEndTime, enSection, nEndTimeOffset, nExtraDays);
+}
+
+QV_Kline_RequestResult IQVBusiness_Quote_Kline::RequestTimeShareLatestIncrementally(
+    QVBusiness_Quote_Kline_User* pUser, QV_Quote_TimeShareReqTradeSection enSection) {
+    QV_KLINE_IMPL_OR(QV_Kline_RequestResult_None);
+    return ms_pImpl->TimeShareIncremental(pUser, enSection);
+}
+
+const Qdt_Quote_KlineReqBasePacket* IQVBusiness_Quote_Kline::CurrentRequestForTesting(
+    const QVBusiness_Quote_Kline_User* pUser) {
+    return ms_pImpl->CurrentPacket(pUser);
 }

@@ -203,3 +203,8 @@ bool QVBusiness_Quote_Kline_User::ConvertKlineVirtualMarkRequest(Qdt_Quote_Kline
     r.nInvisible = 0;
     return true;
 }
+
+void QVBusiness_Quote_Kline_User::ConvertTimeShareRequestForNetwork(Qdt_Quote_TimeShareReqPacket& packet) {
+    packet.stReqRange.nBeginOffset -= packet.stReqRange.nInvisibleDayCount;
+    packet.stReqRange.nInvisibleDayCount = 0;
+}

@@ -7,6 +7,7 @@
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVProto_Quote_Kline.h>
 #include <Tallyhouse/IQVData_Quote_Kline.h>
+#include <Bedrock/OMTime.h>
 #include <Tallyhouse/ITallyhouse.h>
 #include <gtest/gtest.h>
 #include <testing/FakeClock.h>
@@ -16,6 +17,7 @@
 #include <vltesting_switchboard/FakeStockHooks.h>
 #include <vltesting_switchboard/SwitchboardProbe.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +28,19 @@ namespace {
 
 constexpr std::uint64_t kStock = 700;
 constexpr QV_QuoteMktID kHK = QV_QuoteMktID(1);
+constexpr QV_QuoteMktID kUS = QV_QuoteMktID(10);
+constexpr std::uint64_t kUsStock = 9001;
 constexpr std::uint64_t kDay = 86400;
 constexpr std::uint64_t kT0 = 1'700'006'400;  // a day boundary in UTC+8
 
 Qdt_Quote_KlineDataIdentifier DayId() {
     return Qdt_Quote_KlineDataIdentifier(kStock, QV_Quote_KlineType_Day, QV_Quote_KlineExRightType_None, false, kHK,
                                          "00700", QV_QuoteSecurityType(3));
+}
+
+Qdt_Quote_KlineDataIdentifier MinutesId(std::uint64_t stock, QV_QuoteMktID market) {
+    return Qdt_Quote_KlineDataIdentifier(stock, QV_Quote_KlineType_TimeShare, QV_Quote_KlineExRightType_None, false,
+                                         market, "X", QV_QuoteSecurityType(3));
 }
 
 struct Req {
@@ -45,7 +54,7 @@ class KlineRequests : public ::testing::Test {
 protected:
     void SetUp() override {
         ITallyhouse::InitAll();
-        m_stocks.Add(kStock, u"00700", QV_QuoteMktType_HK);
+        m_stocks.Add(kStock, u"00700", QV_QuoteMktType_HK).Add(kUsStock, u"AAPL", QV_QuoteMktType_US);
         IProtoforge::SetMain(true);
         IProtoforge::InitAll();
         IDealhouse::InitAll();
@@ -64,8 +73,8 @@ protected:
         ITallyhouse::UnInitAll();
         vltest::SwitchboardProbe::ResetNetStatus();
     }
-    QVBusiness_Quote_Kline_User* NewUser(std::uint64_t hash) {
-        m_users.push_back(std::make_unique<QVBusiness_Quote_Kline_User>(DayId(), hash));
+    QVBusiness_Quote_Kline_User* NewUser(std::uint64_t hash, const Qdt_Quote_KlineDataIdentifier& id = DayId()) {
+        m_users.push_back(std::make_unique<QVBusiness_Quote_Kline_User>(id, hash));
         EXPECT_TRUE(IQVBusiness_Quote_Kline::AddKlineUser(m_users.back().get(), false));
         return m_users.back().get();
     }
@@ -237,6 +246,73 @@ TEST_F(KlineRequests, AClosedQuoteConnectionEndsTheRequestInFlightWithAFailedAns
     ASSERT_EQ(m_cb.Summary(), (std::vector<std::string>{N("OnKlineLatestRequestResult", 1)}));
     ASSERT_NE(m_cb.Notices()[0].pRsp, nullptr);
     EXPECT_FALSE(m_cb.Notices()[0].pRsp->bIsSuccess);
+}
+
+TEST_F(KlineRequests, TimeShareDaysAreCountedBackFromTheEndOffsetAndExtraDaysGoOnTheWire) {
+    QVBusiness_Quote_Kline_User* u = NewUser(1, MinutesId(kStock, kHK));
+    ASSERT_EQ(IQVBusiness_Quote_Kline::RequestTimeShare(u, 5, QV_KLINE_TIME_ALL_ONES, QV_TS_Normal, 0, 2),
+              QV_Kline_RequestResult_Sent);
+    const auto* p = dynamic_cast<const Qdt_Quote_TimeShareReqPacket*>(IQVBusiness_Quote_Kline::CurrentRequestForTesting(u));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->stReqRange, Qdt_Quote_TimeShareReqRange(kT0 + 20 * kDay, -4, 0, 2));
+    const auto sent = m_layer.Quote().SentWithCmd(6160);
+    ASSERT_EQ(sent.size(), 1u);
+    VLCmdKline::TimeShareReq req;
+    ASSERT_TRUE(req.ParseFromString(sent[0].body));
+    EXPECT_EQ(req.base_time(), kT0 + 20 * kDay);
+    EXPECT_EQ(req.begin_day_offset(), -6);
+    EXPECT_EQ(req.end_day_offset(), 0);
+    // A second request while this one is in flight: its notice is the time-share one.
+    EXPECT_EQ(IQVBusiness_Quote_Kline::RequestTimeShareLatestIncrementally(u, QV_TS_Normal),
+              QV_Kline_RequestResult_Busy);
+    EXPECT_EQ(m_cb.Summary(), (std::vector<std::string>{N("OnTimeShareRequestResult", 1)}));
+}
+
+TEST_F(KlineRequests, SingleDayTimeShareSectionsMoveWithTheUsMarketState) {
+    struct Case {
+        const char* name;
+        QV_Quote_TimeShareReqTradeSection section;
+        QV_Quote_MarketState state;
+        std::int64_t nAge;  // server time minus the latest trade time
+        std::int32_t nBegin, nEnd;
+        bool bFlag;
+    };
+    const Case cases[] = {
+        {"full, state 3", QV_TS_Full, 3, 2 * 86400, -1, 0, true},
+        {"full, state 8, old trade day", QV_TS_Full, 8, 2 * 86400, 0, 1, true},
+        {"full, state 9 counts as 8, recent", QV_TS_Full, 9, 3600, -1, 0, true},
+        {"after-hours, state 5", QV_TS_AfterHours, 5, 3600, -1, -1, false},
+        {"after-hours, state 1", QV_TS_AfterHours, 1, 3600, 0, 0, false},
+        {"pre-market, state 8, old trade day", QV_TS_PerMarket, 8, 2 * 86400, 1, 1, false},
+        {"pre-market, state 8, recent", QV_TS_PerMarket, 8, 3600, 0, 0, false},
+    };
+    const std::uint64_t nTrade = kT0 + 20 * kDay;
+    const std::int64_t nSavedNow = OM::GetSvrTimeStamp();
+    IQVBusiness_Quote_Kline::UpdateLatestTradeTime({{kUS, nTrade}});
+    std::uint64_t hash = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OM::SetSvrTimeStamp(static_cast<std::int64_t>(nTrade) + c.nAge);
+        IQVBusiness_Quote_Kline::SetMarketState(QV_QuoteMktType_US, c.state);
+        QVBusiness_Quote_Kline_User* u = NewUser(++hash, MinutesId(kUsStock, kUS));
+        IQVBusiness_Quote_Kline::RequestTimeShare(u, 1, QV_KLINE_TIME_ALL_ONES, c.section, 0, 0);
+        const auto* p =
+            dynamic_cast<const Qdt_Quote_TimeShareReqPacket*>(IQVBusiness_Quote_Kline::CurrentRequestForTesting(u));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->stReqRange.nBeginOffset, c.nBegin);
+        EXPECT_EQ(p->stReqRange.nEndOffset, c.nEnd);
+        EXPECT_EQ(p->bFirstDayAfterHoursOnly, c.bFlag);
+    }
+    OM::SetSvrTimeStamp(nSavedNow);
+    // Extended sections of a stock without them: invalid, and no notice.
+    m_cb.Reset();
+    QVBusiness_Quote_Kline_User* hk = NewUser(++hash, MinutesId(kStock, kHK));
+    vltest::WarnProbe warn;
+    EXPECT_EQ(IQVBusiness_Quote_Kline::RequestTimeShare(hk, 1, QV_KLINE_TIME_ALL_ONES, QV_TS_Full, 0, 0),
+              QV_Kline_RequestResult_Invalid);
+    EXPECT_EQ(warn.Count(), 1);
+    EXPECT_TRUE(m_cb.Notices().empty());
+    EXPECT_EQ(m_layer.Quote().SentWithCmd(6160).size(), std::size(cases));
 }
 
 }  // namespace

@@ -104,11 +104,19 @@ public:
     static QV_Kline_RequestResult RequestKlineWithCenterTimePhase2(QVBusiness_Quote_Kline_User* pUser);
     static QV_Kline_RequestResult RequestKlineLatestIncrementally(QVBusiness_Quote_Kline_User* pUser,
                                                                   unsigned nOffset);
+    // Time-share requests: dayCount days ending endTimeOffset days from
+    // endTime (all ones: the latest trade day), plus extra days before them.
+    static QV_Kline_RequestResult RequestTimeShare(QVBusiness_Quote_Kline_User* pUser, unsigned nDayCount,
+                                                   std::uint64_t nEndTime, QV_Quote_TimeShareReqTradeSection enSection,
+                                                   int nEndTimeOffset, unsigned nExtraDays);
+    static QV_Kline_RequestResult RequestTimeShareLatestIncrementally(QVBusiness_Quote_Kline_User* pUser,
+                                                                      QV_Quote_TimeShareReqTradeSection enSection);
 
     // Test hooks: the protocol center's view of the scheduler, and a request
     // marked in flight for a user as the request operations would
     // (kind 0 plain, 1 latest, 2 centre).
     static QVProto_Quote_Kline_Delegate* DelegateForTesting();
+    static const Qdt_Quote_KlineReqBasePacket* CurrentRequestForTesting(const QVBusiness_Quote_Kline_User* pUser);
     static void SetRequestInFlightForTesting(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nKey, int nKind);
 
 private:

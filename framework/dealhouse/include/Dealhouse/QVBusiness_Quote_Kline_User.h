@@ -57,6 +57,8 @@ protected:
     void ClearPhase2KlineReqPacket();
     // Counted ranges: the invisible points join the count.
     static void ConvertKlineRequestForNetwork(Qdt_Quote_KlineReqPacket& packet);
+    // Days: the extra days move the first day back.
+    static void ConvertTimeShareRequestForNetwork(Qdt_Quote_TimeShareReqPacket& packet);
     // The latest mark becomes the time of a real cached point.
     bool ConvertKlineVirtualMarkRequest(Qdt_Quote_KlineReqPacket& packet) const;
 
