@@ -1,4 +1,5 @@
 #include <Dealhouse/IDealhouse.h>
+#include <Dealhouse/IQVBusiness_Quote_Kline.h>
 #include <Dealhouse/IQVBusiness_Quote_Subscribe.h>
 
 #include <vector>
@@ -23,6 +24,9 @@ void IDealhouse::InitAll() {
     lists.init.push_back(&IQVBusiness_Quote_Subscribe::Init);
     lists.uninit.push_back(&IQVBusiness_Quote_Subscribe::UnInit);
     lists.clear.push_back(&IQVBusiness_Quote_Subscribe::Clear);
+    lists.init.push_back(&IQVBusiness_Quote_Kline::Init);
+    lists.uninit.push_back(&IQVBusiness_Quote_Kline::UnInit);
+    lists.clear.push_back(&IQVBusiness_Quote_Kline::Clear);
     for (const ModuleFunc f : lists.init) f();
 }
 

@@ -1,6 +1,7 @@
 // The business center's start-up and its shared subscription set, sending
 // through the real protocol center to the connection layer's fakes.
 #include <Dealhouse/IDealhouse.h>
+#include <Dealhouse/IQVBusiness_Quote_Kline.h>
 #include <Dealhouse/IQVBusiness_Quote_Subscribe.h>
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVProto_Quote_Subscribe.h>
@@ -179,10 +180,12 @@ TEST(DealhouseLifeCycle, InitTwiceMakesOneObjectAndUnInitEndsEverything) {
     }
     IDealhouse::InitAll();
     IDealhouse::InitAll();
-    EXPECT_EQ(IDealhouse::InitListSizeForTesting(), 2u);
+    EXPECT_EQ(IDealhouse::InitListSizeForTesting(), 4u);
     EXPECT_TRUE(IQVBusiness_Quote_Subscribe::IsInited());
+    EXPECT_TRUE(IQVBusiness_Quote_Kline::IsInited());
     IDealhouse::UnInitAll();
     EXPECT_FALSE(IQVBusiness_Quote_Subscribe::IsInited());
+    EXPECT_FALSE(IQVBusiness_Quote_Kline::IsInited());
     EXPECT_EQ(IDealhouse::InitListSizeForTesting(), 0u);
 }
 
