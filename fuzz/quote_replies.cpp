@@ -13,10 +13,13 @@
 // pull and its answer (6644), 12 a capital flow pull and its answer (6516),
 // 13 a capital distribution pull and its answer (6514), 14 a user profile
 // query and its answer (7204, stored into the data center), 15 a bulletin
-// pull and its answer (6518). The
+// pull and its answer (6518), 16 a ticker statistics summary pull and its
+// answer (6365), 17 a ticker statistics detail pull whose every page is
+// answered with the same body until the fetch ends or is capped (6366). The
 // rest is the body, copied into a block of exactly its size. A response
 // delivered as a success must hold its points in strictly increasing time.
 #include <Crossway/QVInter_Proto.h>
+#include <Crossway/QVInter_StockInfo.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/OMLParam.h>
 #include <Protoforge/IProtoforge.h>
@@ -26,6 +29,7 @@
 #include <Protoforge/IQVBiz_Qot_EventNotice.h>
 #include <Protoforge/IQVBiz_Qot_Forecast.h>
 #include <Protoforge/IQVBiz_Qot_StockConn.h>
+#include <Protoforge/IQVBiz_Qot_TickerStatistics.h>
 #include <Protoforge/IQVBiz_Qot_ViewFollow.h>
 #include <Protoforge/IQVProto_UserProfile.h>
 #include <Protoforge/IQVProto_Quote_Kline.h>
@@ -68,6 +72,15 @@ public:
     int m_nAnswers = 0;
 };
 
+// Knows no security, so that only the id-range defaults answer.
+class NoStocks : public QVInter_StockInfo {
+public:
+    bool GetBasicInfoByID(std::uint64_t, Qdt_StockBasicInfo*) override { return false; }
+    bool GetBasicInfoByCode(const WCHAR*, QV_QuoteMktType, Qdt_StockBasicInfo*) override { return false; }
+    bool Sub(std::uint64_t, std::uint64_t, const std::uint64_t*, unsigned, unsigned) override { return false; }
+    bool UnSub(std::uint64_t, std::uint64_t, const std::uint64_t*, unsigned, unsigned) override { return false; }
+};
+
 void IgnoreEvent(unsigned, unsigned, const OMLParam&, bool) {}
 
 LoopSender& Setup() {
@@ -81,6 +94,8 @@ LoopSender& Setup() {
         IQVInter_TCPProto::SetImpl_Sender(QV_TCPProtoCategory_Login, p);
         IQVProto_Quote_Kline::SetQuoteKlineDelegate(new CheckingDelegate);
         IQVProto_Quote_Kline::SetMaxKlinePages(16);
+        IQVBiz_Qot_TickerStatistics::SetMaxDetailPages(16);
+        IQVInter_StockInfo::SetImpl(new NoStocks);
         return p;
     }();
     return *pSender;
@@ -90,6 +105,8 @@ Qdt_Quote_KlineDataIdentifier Id(QV_Quote_KlineType type) {
     return Qdt_Quote_KlineDataIdentifier(1001, type, QV_Quote_KlineExRightType_None, false, QV_QuoteMktID(1), "1",
                                          QV_QuoteSecurityType(3));
 }
+
+constexpr std::uint64_t kTickerSec = 20000001;
 
 }  // namespace
 
@@ -101,10 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(body.get(), data + 1, len);
     const int n = static_cast<int>(len);
     const std::string strBody(body.get(), len);
-    switch (data[0] % 16) {
+    switch (data[0] % 18) {
     case 0:
     case 1: {
-        const Qdt_Quote_KlineReqRange range = data[0] % 16 == 0
+        const Qdt_Quote_KlineReqRange range = data[0] % 18 == 0
                                                   ? Qdt_Quote_KlineReqRange(std::uint64_t{1}, 1000u)
                                                   : Qdt_Quote_KlineReqRange(1000u, std::uint64_t{2000000000}, 0);
         if (IQVProto_Quote_Kline::RequestKline(Qdt_Quote_KlineReqPacket(Id(QV_Quote_KlineType_Day), range)) == 0)
@@ -141,9 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 8: IQVBiz_Qot_EventNotice::OnPush_EventNotice(3, body.get(), n); break;
     case 9:
     case 10:
-        if (!(data[0] % 16 == 9 ? IQVBiz_Qot_EventNotice::PullEventNotice() : IQVBiz_Qot_EventNotice::SubEventNotice()))
+        if (!(data[0] % 18 == 9 ? IQVBiz_Qot_EventNotice::PullEventNotice() : IQVBiz_Qot_EventNotice::SubEventNotice()))
             std::abort();
-        IQVInter_TCPProto::OnRecvReply(data[0] % 16 == 9 ? 6823 : 6822, 3, sender.m_nSerial, QV_ProtoRet_SvrReply,
+        IQVInter_TCPProto::OnRecvReply(data[0] % 18 == 9 ? 6823 : 6822, 3, sender.m_nSerial, QV_ProtoRet_SvrReply,
                                        body.get(), n, 0);
         break;
     case 11:
@@ -169,6 +186,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (IQVBiz_Qot_Bulletin::PullBulletin(1001, QV_BulletinType_1, 0, 4294967295u, 20) == 0) std::abort();
         IQVInter_TCPProto::OnRecvReply(6518, 3, sender.m_nSerial, QV_ProtoRet_SvrReply, body.get(), n, 0);
         break;
+    case 16:
+        // A security of the switchboard's default records: no stock table is installed.
+        if (IQVBiz_Qot_TickerStatistics::PullTickerStatistics(1, 1, kTickerSec, 0, 0, 0) == 0) std::abort();
+        IQVInter_TCPProto::OnRecvReply(6365, 3, sender.m_nSerial, QV_ProtoRet_SvrReply, body.get(), n, 0);
+        break;
+    case 17: {
+        QVBiz_Qot_TickerStatisticsDetailPullParam param;
+        param.nSecID = kTickerSec;
+        param.nDataCountPerFetch = 50;
+        if (!IQVBiz_Qot_TickerStatistics::SetTimerPullTickerStatisticsDetail(1, 2, param, 3600, true)) std::abort();
+        if (IQVBiz_Qot_TickerStatistics::PullTickerStatisticsDetail(1, 2, param) == 0) std::abort();
+        // Every page gets the same answer; the page cap ends the fetch well
+        // within these rounds, and the pair can fetch again afterwards.
+        unsigned nAsked = sender.m_nSerial;
+        for (int round = 0; round < 64; ++round) {
+            IQVInter_TCPProto::OnRecvReply(6366, 3, nAsked, QV_ProtoRet_SvrReply, body.get(), n, 0);
+            if (sender.m_nSerial == nAsked) break;
+            nAsked = sender.m_nSerial;
+        }
+        if (sender.m_nSerial != nAsked) std::abort();
+        if (IQVBiz_Qot_TickerStatistics::PullTickerStatisticsDetail(1, 2, param) == 0) std::abort();
+        IQVBiz_Qot_TickerStatistics::KillTimerPullTickerStatisticsDetail(1, 2);
+        break;
+    }
     }
     return 0;
 }
