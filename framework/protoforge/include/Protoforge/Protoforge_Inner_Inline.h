@@ -18,6 +18,8 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 // ---- Request keys: connection id in the high half, packet serial in the low
 // half, both non-zero; key 0 means "no request".
@@ -38,6 +40,23 @@ inline std::uint32_t QVProto_GetReqKeyConnID(std::uint64_t nReqKey) {
         return 0;
     }
     return static_cast<std::uint32_t>(nReqKey >> 32);
+}
+
+// The request keys of a pending table (a set of keys, or a map keyed by
+// them) whose requests went out on connection nConnID: what a close must
+// settle. The caller holds the table's lock.
+template <class Pending>
+std::vector<std::uint64_t> QVProto_KeysOnConn(const Pending& pending, std::uint32_t nConnID) {
+    std::vector<std::uint64_t> keys;
+    for (const auto& entry : pending) {
+        std::uint64_t nKey;
+        if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, std::uint64_t>)
+            nKey = entry;
+        else
+            nKey = entry.first;
+        if (QVProto_GetReqKeyConnID(nKey) == nConnID) keys.push_back(nKey);
+    }
+    return keys;
 }
 
 // Key 0: failed check, 0.

@@ -184,10 +184,7 @@ public:
 
     std::vector<std::uint64_t> KeysOn(unsigned nConnID) {
         OMCriticalSectionAutoEL lock(&m_lock);
-        std::vector<std::uint64_t> keys;
-        for (const auto& [nKey, nSec] : m_pending)
-            if (QVProto_GetReqKeyConnID(nKey) == nConnID) keys.push_back(nKey);
-        return keys;
+        return QVProto_KeysOnConn(m_pending, nConnID);
     }
 
     OMCriticalSection m_lock;
