@@ -1,5 +1,5 @@
 // The one registry of the library's stores: each row names a facade, its
-// group, the Part of its store, its place in the creation, destruction and
+// group, the section number of its store, its place in the creation, destruction and
 // clear-all orders and, once its store is built, the facade's life-cycle
 // calls. Rows without calls are places kept for stores still to come.
 #include <Ledgerbank/IData_AppStatistics.h>
