@@ -1,10 +1,12 @@
 // The drawing calls: rectangles, text, skin-image cells (aligned, stretched,
 // nine-part frames), window corners cut to transparent pixels, and the
 // bitmap file of a DC.
+#include <Bedrock/OMFileHelper.h>
 #include <Bedrock/OMWarn.h>
 #include <Paintkit/IUI.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -483,16 +485,12 @@ int IUI::WriteBmp(const std::u16string& path, HDC dc) {
     SelectObject(mem, old);
     DeleteObject(dib);
     DeleteDC(mem);
-    std::string utf8;
-    for (char16_t c : path) {
-        if (c < 0x80) utf8 += static_cast<char>(c == u'\\' ? '/' : c);
-        else if (c < 0x800) utf8 += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
-        else utf8 += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
-    }
-    FILE* f = std::fopen(utf8.c_str(), "wb");
-    if (!f) return 0;
-    const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-    return std::fclose(f) == 0 && ok ? 1 : 0;
+    // Through the one atomic save, so a failed write never leaves half a file.
+    if (file.size() > static_cast<size_t>(INT_MAX)) return 0;
+    return OMFileHelper::SaveDataToFile(path.c_str(), reinterpret_cast<const char*>(file.data()),
+                                        static_cast<int>(file.size()))
+               ? 1
+               : 0;
 }
 
 Gdiplus::Bitmap* IUI::GetImgFromID(int) { return nullptr; }
