@@ -51,6 +51,12 @@ endif()
 if(VL_WERROR)
   add_compile_options(-Werror)
 endif()
+# Builds that carry tests, benchmarks or fuzz targets export a few internal
+# classes and functions (<NAME>_TEST_EXPORT) so those programs can reach
+# them; what ships keeps them hidden.
+if(VL_BUILD_TESTS OR VL_BUILD_BENCH OR VL_BUILD_FUZZ)
+  add_compile_definitions(VL_EXPORT_FOR_TESTING)
+endif()
 
 # Fuzzing instruments every library for coverage and the sanitizers, not
 # only the fuzz programs, so the fuzzer sees and checks inside them.

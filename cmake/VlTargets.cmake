@@ -6,7 +6,8 @@ include(GenerateExportHeader)
 
 # vl_library(<name> [STATIC] [DEPS <public deps>] [PRIVATE_DEPS <deps>])
 # Builds a shared library with hidden visibility and an export header
-# <name>/<name>Export.h that defines <NAME>_EXPORT.
+# <name>/<name>Export.h that defines <NAME>_EXPORT, and <NAME>_TEST_EXPORT for
+# internals that only test, benchmark and fuzz builds export.
 function(vl_library name)
   cmake_parse_arguments(A "STATIC" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -19,8 +20,11 @@ function(vl_library name)
   target_include_directories(${name}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_BINARY_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  string(TOUPPER ${name} upper)
+  set(test_export "#if defined(VL_EXPORT_FOR_TESTING)\n#define ${upper}_TEST_EXPORT ${upper}_EXPORT\n#else\n#define ${upper}_TEST_EXPORT\n#endif\n")
   generate_export_header(${name}
-    EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${name}/${name}Export.h)
+    EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${name}/${name}Export.h
+    CUSTOM_CONTENT_FROM_VARIABLE test_export)
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
   endif()

@@ -28,13 +28,7 @@ struct OMLogLine {
 
 // The channel class stays inside the library in what ships; test builds
 // export it for the library's own tests. Callers use <Bedrock/OMLog.h>.
-#if defined(VL_EXPORT_FOR_TESTING)
-#define OMLOG_CHANNEL_EXPORT BEDROCK_EXPORT
-#else
-#define OMLOG_CHANNEL_EXPORT
-#endif
-
-class OMLOG_CHANNEL_EXPORT OMLog : public OMMsgThread {
+class BEDROCK_TEST_EXPORT OMLog : public OMMsgThread {
 public:
     // With a null lParam: write the lines queued so far. With an OMLogLine
     // (a buffer of this channel's pool): write that line.

@@ -40,7 +40,7 @@ struct QVQuote_ParseContext {
     std::int64_t nSvrTime = 0;   // server time in seconds; 0 for pulled data
 };
 
-class PROTOFORGE_EXPORT QVBiz_Qot_StockQuotePbParser {
+class PROTOFORGE_TEST_EXPORT QVBiz_Qot_StockQuotePbParser {
 public:
     // A push: context {now in microseconds, server time}. False (with a
     // failed check) at the first security that could not be parsed; the ones
@@ -69,4 +69,4 @@ public:
 // Converts UTF-8 into a fixed UTF-16 field of nCapacity units: the field is
 // cleared, then filled with as much of the text as fits before a closing
 // zero, never splitting a surrogate pair.
-PROTOFORGE_EXPORT void QVQuote_CopyText(const std::string& text, char16_t* pField, int nCapacity);
+PROTOFORGE_TEST_EXPORT void QVQuote_CopyText(const std::string& text, char16_t* pField, int nCapacity);

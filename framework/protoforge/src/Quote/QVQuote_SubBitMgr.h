@@ -22,24 +22,24 @@ class RepeatedPtrField;
 }
 
 // Bits whose subscriptions and pulls carry a parameter (6, 21-31, 36, 37).
-PROTOFORGE_EXPORT bool QVQuote_IsParamBit(std::int32_t nBit);
+PROTOFORGE_TEST_EXPORT bool QVQuote_IsParamBit(std::int32_t nBit);
 // Bits whose subscriptions carry level-2 items (17, 19).
-PROTOFORGE_EXPORT bool QVQuote_IsLV2Bit(std::int32_t nBit);
+PROTOFORGE_TEST_EXPORT bool QVQuote_IsLV2Bit(std::int32_t nBit);
 // The bits a subscription of nBit for a security of the market stands for:
 // the bit itself when it is known (0-32, 35-37) and, for the market-bound
 // bits (9-11 HK markets, 12-13 US markets, 14 A-share markets), only in its
 // markets; otherwise none.
-PROTOFORGE_EXPORT std::set<std::uint32_t> QVQuote_GetServerSubBits(std::int32_t nMarket,
+PROTOFORGE_TEST_EXPORT std::set<std::uint32_t> QVQuote_GetServerSubBits(std::int32_t nMarket,
                                                                    std::int32_t nBit);
 // Log names; "" for a value without one. Market names are UTF-8.
-PROTOFORGE_EXPORT const char* QVQuote_BitName(std::int32_t nBit);
-PROTOFORGE_EXPORT const char* QVQuote_MarketName(std::int32_t nMarket);
+PROTOFORGE_TEST_EXPORT const char* QVQuote_BitName(std::int32_t nBit);
+PROTOFORGE_TEST_EXPORT const char* QVQuote_MarketName(std::int32_t nMarket);
 // The one byte plus zero byte that follows a quote request on the wire.
-PROTOFORGE_EXPORT std::string QVQuote_MarketExtra(std::int32_t nMarket);
+PROTOFORGE_TEST_EXPORT std::string QVQuote_MarketExtra(std::int32_t nMarket);
 // The market of a security from the stock information; false when unknown.
-PROTOFORGE_EXPORT bool QVQuote_GetMarket(std::uint64_t nSecID, std::int32_t* pMarket);
+PROTOFORGE_TEST_EXPORT bool QVQuote_GetMarket(std::uint64_t nSecID, std::int32_t* pMarket);
 
-struct PROTOFORGE_EXPORT QVQuote_SubEntry {
+struct PROTOFORGE_TEST_EXPORT QVQuote_SubEntry {
     std::uint32_t nBit = 0;
     std::uint32_t nParam = 0;
     std::string strDetail;  // a serialised USLV2OrderSubProb for bits 17 and 19
@@ -52,7 +52,7 @@ struct PROTOFORGE_EXPORT QVQuote_SubEntry {
     }
 };
 
-class PROTOFORGE_EXPORT CQotSubBitMgr {
+class PROTOFORGE_TEST_EXPORT CQotSubBitMgr {
 public:
     using EntrySet = std::set<QVQuote_SubEntry>;
     using StockMap = std::map<std::uint64_t, EntrySet>;

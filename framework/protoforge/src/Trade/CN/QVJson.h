@@ -15,7 +15,7 @@
 // for good; "optional" reads never touch the flag and give "" or 0 for a
 // missing member. A reader over a non-object value is valid but every
 // required member read fails.
-class PROTOFORGE_EXPORT QVJsonReader {
+class PROTOFORGE_TEST_EXPORT QVJsonReader {
 public:
     QVJsonReader() = default;
     // A reader over an item of a list (a copy of it).
@@ -58,7 +58,7 @@ private:
 // Builds one request object. A set adds the member only when the object does
 // not have it yet, so a member the operation chose is never overwritten by a
 // channel default.
-class PROTOFORGE_EXPORT QVJsonWriter {
+class PROTOFORGE_TEST_EXPORT QVJsonWriter {
 public:
     void SetString(const char* pszName, const std::string& value);
     void SetInt(const char* pszName, std::int32_t value);
@@ -79,4 +79,4 @@ private:
 };
 
 // The compact text of any value (no whitespace, keys in ascending order).
-PROTOFORGE_EXPORT std::string QVJson_WriteCompact(const Json::Value& value);
+PROTOFORGE_TEST_EXPORT std::string QVJson_WriteCompact(const Json::Value& value);

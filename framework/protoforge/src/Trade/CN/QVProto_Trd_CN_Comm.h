@@ -27,13 +27,13 @@ enum class CNTrd_Channel { None, Velnor, PingAn };
 
 // The channel of the account's broker; None, with a failed check, for any
 // other broker.
-PROTOFORGE_EXPORT CNTrd_Channel CNTrd_GetChannel(std::uint64_t nAccID);
+PROTOFORGE_TEST_EXPORT CNTrd_Channel CNTrd_GetChannel(std::uint64_t nAccID);
 
-PROTOFORGE_EXPORT QV_BrokerID CNTrd_GetAccBrokerID(std::uint64_t nAccID);
-PROTOFORGE_EXPORT std::uint64_t CNTrd_GetAccUserID(std::uint64_t nAccID);
+PROTOFORGE_TEST_EXPORT QV_BrokerID CNTrd_GetAccBrokerID(std::uint64_t nAccID);
+PROTOFORGE_TEST_EXPORT std::uint64_t CNTrd_GetAccUserID(std::uint64_t nAccID);
 // The user id a log line shows: the owner, or the logged-in user for the
 // account ids 0 and 1, which name no trade account.
-PROTOFORGE_EXPORT std::uint64_t CNTrd_GetLogUserID(std::uint64_t nAccID);
+PROTOFORGE_TEST_EXPORT std::uint64_t CNTrd_GetLogUserID(std::uint64_t nAccID);
 
 inline QV_MktType_CN CNTrd_GetMktTypeByCode(const char16_t* pszCode) {
     return QVProto_GetMktTypeByCode(pszCode);
@@ -48,20 +48,20 @@ inline bool CNTrd_IsAShare(QV_MktType_CN enMkt) {
 // empty, else the first stored for the account and market (a failed check
 // when bWarnIfAmbiguous and there are several), else "". *pbDefault tells
 // whether the stored one was used.
-PROTOFORGE_EXPORT std::string CNTrd_SelectSecuAcc(QV_MktType_CN enMkt, std::uint64_t nAccID,
+PROTOFORGE_TEST_EXPORT std::string CNTrd_SelectSecuAcc(QV_MktType_CN enMkt, std::uint64_t nAccID,
                                 const char16_t* pszSecuAcc, bool bWarnIfAmbiguous,
                                 bool* pbDefault = nullptr);
 
 // Copies the id text into buf (capacity bytes, terminator included), stores
 // its hash in *pHash and returns it. A null or empty text, a null buffer or
 // a capacity below 1: failed check, 0, *pHash untouched.
-PROTOFORGE_EXPORT std::uint64_t CNTrd_HashOrderID(char* pBuf, const char* pszID, int nCapacity,
+PROTOFORGE_TEST_EXPORT std::uint64_t CNTrd_HashOrderID(char* pBuf, const char* pszID, int nCapacity,
                                 std::uint64_t* pHash);
 
 // True when the reader is valid and the member is an array of at least
 // nMinCount items (copied to out). A missing member invalidates the reader;
 // an empty name is a failed check.
-PROTOFORGE_EXPORT bool CNTrd_GetJsonArray(QVJsonReader& reader, const char* pszName, Json::Value& out,
+PROTOFORGE_TEST_EXPORT bool CNTrd_GetJsonArray(QVJsonReader& reader, const char* pszName, Json::Value& out,
                         int nMinCount);
 
 // One A-share reply's outcome and what its log line shows.
@@ -83,21 +83,21 @@ struct CNTrd_ReplyInfo {
 // result event (value the result; P1 key, P2 account, P3 error-text id, P4
 // and P5 as given, data block as given); then the reply line. A reply that
 // matched no pending request is only logged.
-PROTOFORGE_EXPORT void CNTrd_FinishReply(const CNTrd_ReplyInfo& info, unsigned nEventID, const char* pData,
+PROTOFORGE_TEST_EXPORT void CNTrd_FinishReply(const CNTrd_ReplyInfo& info, unsigned nEventID, const char* pData,
                        int nLen, std::int64_t nP4 = 0, std::int64_t nP5 = 0,
                        const std::string& exData = {});
 
 // Writes a reply line alone (no event), e.g. for a reply that matched nothing.
-PROTOFORGE_EXPORT void CNTrd_LogReply(const CNTrd_ReplyInfo& info);
+PROTOFORGE_TEST_EXPORT void CNTrd_LogReply(const CNTrd_ReplyInfo& info);
 
 // A request line: label, " Ret=", " UID=", " AID=", " RK=", " SNO=", then
 // the request's own fields.
-PROTOFORGE_EXPORT void CNTrd_LogRequest(const char* pszLabel, bool bSent, std::uint64_t nAccID,
+PROTOFORGE_TEST_EXPORT void CNTrd_LogRequest(const char* pszLabel, bool bSent, std::uint64_t nAccID,
                       std::uint64_t nReqKey, const std::string& strExtra);
 
 // The key of a reply (0 with a failed check when a half is 0) and the account
 // the request was sent for (0 when unknown); the pair is forgotten.
-PROTOFORGE_EXPORT std::uint64_t CNTrd_ReplyKeyAndAccount(unsigned nConnID, unsigned nSerialNo,
+PROTOFORGE_TEST_EXPORT std::uint64_t CNTrd_ReplyKeyAndAccount(unsigned nConnID, unsigned nSerialNo,
                                                          std::uint64_t* pAccID);
 
 // The body of a per-account facade's reply callback (parameters nConnID,

@@ -51,7 +51,7 @@ std::uint64_t QVProto_HKCC_LogUID(std::uint64_t nAccID);
 
 // ---- Error texts.
 
-PROTOFORGE_EXPORT std::u16string QVProto_GetErrDescStr(std::int64_t nErrDescID);
+PROTOFORGE_TEST_EXPORT std::u16string QVProto_GetErrDescStr(std::int64_t nErrDescID);
 // The stored text in the ANSI code page, for the summary lines.
 std::string QVProto_GetErrDescAnsi(std::int64_t nErrDescID);
 
@@ -75,24 +75,24 @@ void QVProto_HKCC_Utf8ToWide(const std::string& text, WCHAR* pOut, int nCapacity
 
 // ---- Wire code tables (unknown values: failed check and the fallback).
 
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_MarketFromWire(std::uint32_t nWire);        // 1,2,3,4 -> 1,11,12,31
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_SecurityTypeFromWire(std::uint32_t nWire);  // 1,2,3 -> 1,2,4
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_BoolFromWire(std::int64_t nWire);           // 0,1 -> 0,1; else -1
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_MarketFromWire(std::uint32_t nWire);        // 1,2,3,4 -> 1,11,12,31
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_SecurityTypeFromWire(std::uint32_t nWire);  // 1,2,3 -> 1,2,4
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_BoolFromWire(std::int64_t nWire);           // 0,1 -> 0,1; else -1
 
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_SecurityTypeToWire(std::int32_t nType);     // 1,2,4 -> 1,2,3; else -1
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_SecurityTypeToWire(std::int32_t nType);     // 1,2,4 -> 1,2,3; else -1
 // 1->1, 2->3, 5->2, 6->4, 7->5, 8->7, 11->6; else -1
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_OrderTypeToWire(std::int32_t nType);
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_LotTypeToWire(std::int32_t nType);          // 1,2 kept; else -1
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_OrderTypeToWire(std::int32_t nType);
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_LotTypeToWire(std::int32_t nType);          // 1,2 kept; else -1
 // 1->1, 2->5, 3->2, 4->6, 5->7, 6->11, 7->8; else 0
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_OrderTypeFromWire(std::uint32_t nWire);
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_OrderTypeFromWire(std::uint32_t nWire);
 // 1->1, 2->10, 3->7, 4->8, 5->6, 6->9, 7->5, 101->15, 102->13, 103->14, 104->12; else -1
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_OrderStatusFromWire(std::uint32_t nWire);
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_OrderStatusFromWire(std::uint32_t nWire);
 // A quantity text: the value plus 0.000005, truncated; 0 when not a number.
-PROTOFORGE_EXPORT std::int64_t QVProto_HKCC_QtyText(const std::string& text);
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_TradeSideFromWire(std::uint32_t nWire);     // 1..4 kept; else 0
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_CurrencyFromWire(std::uint32_t nWire);      // 1,2,3 -> 2,3,4; else 0
+PROTOFORGE_TEST_EXPORT std::int64_t QVProto_HKCC_QtyText(const std::string& text);
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_TradeSideFromWire(std::uint32_t nWire);     // 1..4 kept; else 0
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_CurrencyFromWire(std::uint32_t nWire);      // 1,2,3 -> 2,3,4; else 0
 // The A-share market type of a six-digit code; 0 for any other code.
-PROTOFORGE_EXPORT std::int32_t QVProto_HKCC_CNMktType(const WCHAR* pszCode);
+PROTOFORGE_TEST_EXPORT std::int32_t QVProto_HKCC_CNMktType(const WCHAR* pszCode);
 
 // ---- Events.
 

@@ -16,7 +16,7 @@
 
 #include "QVProto_Trd_HKCC_Comm.h"
 
-class PROTOFORGE_EXPORT QVProto_Trd_HKCC_Order {
+class PROTOFORGE_TEST_EXPORT QVProto_Trd_HKCC_Order {
 public:
     explicit QVProto_Trd_HKCC_Order(std::uint64_t nAccID);
     QVProto_Trd_HKCC_Order(const QVProto_Trd_HKCC_Order&) = delete;
