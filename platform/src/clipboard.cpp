@@ -103,6 +103,7 @@ BOOL EmptyClipboard() {
     if (!OpenByCaller(tid)) return FALSE;
     auto& entries = G().clipboard.entries;
     Drop(entries.begin(), entries.end());
+    ++G().clipboard.sequence;
     return TRUE;
 }
 
@@ -131,6 +132,7 @@ HANDLE SetClipboardData(UINT format, HANDLE memory) {
          entries.end());
     block->onClipboard = true;
     entries.push_back({format, memory, false});
+    ++G().clipboard.sequence;
     return memory;
 }
 
@@ -162,6 +164,11 @@ HANDLE GetClipboardData(UINT format) {
     }
     G().clipboard.entries.push_back({format, memory, true});
     return memory;
+}
+
+DWORD GetClipboardSequenceNumber() {
+    std::lock_guard lock(G().mutex);
+    return G().clipboard.sequence;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {

@@ -320,6 +320,7 @@ struct ClipEntry {
 
 struct Clipboard {
     DWORD openBy = 0;  // thread that has it open; 0: closed
+    DWORD sequence = 1;  // GetClipboardSequenceNumber: one step per change
     std::vector<ClipEntry> entries;  // in the order they were set
 };
 

@@ -273,3 +273,27 @@ TEST_F(Clipboard, TextFormatsStandInForEachOther) {
 }
 
 }  // namespace
+
+// A watcher (the desktop host) tells new contents by the sequence number:
+// every empty and set moves it, reads and conversions do not, nor do
+// refused changes.
+TEST_F(Clipboard, SequenceNumberMovesWithEachChangeOnly) {
+    const DWORD start = GetClipboardSequenceNumber();
+    HGLOBAL refused = WideBlock(u"x");
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, refused), nullptr) << "not open";
+    EXPECT_EQ(GetClipboardSequenceNumber(), start);
+    GlobalFree(refused);
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    const DWORD emptied = GetClipboardSequenceNumber();
+    EXPECT_NE(emptied, start);
+    HGLOBAL text = WideBlock(u"abc");
+    ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, text), text);
+    const DWORD set = GetClipboardSequenceNumber();
+    EXPECT_NE(set, emptied);
+    ASSERT_NE(GetClipboardData(CF_TEXT), nullptr);
+    EXPECT_EQ(GetClipboardSequenceNumber(), set) << "a conversion is no change";
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_EQ(GetClipboardSequenceNumber(), set);
+}

@@ -292,6 +292,9 @@ VLPLATFORM_EXPORT HANDLE SetClipboardData(UINT format, HANDLE memory);
 // CloseClipboard, since the next opener may empty it; never free it.
 VLPLATFORM_EXPORT HANDLE GetClipboardData(UINT format);
 VLPLATFORM_EXPORT BOOL IsClipboardFormatAvailable(UINT format);
+// Changes with every EmptyClipboard and SetClipboardData (text converted on
+// request is not a change), so a watcher can tell new contents apart.
+VLPLATFORM_EXPORT DWORD GetClipboardSequenceNumber();
 
 // Only the W names exist: unsuffixed macros would rename members of other
 // libraries (GetMessage, SendMessage) behind their backs.

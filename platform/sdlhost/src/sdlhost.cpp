@@ -1,9 +1,10 @@
 // The SDL2 desktop host: the virtual screen composed into a desktop window,
 // desktop input fed into the window system's input path, the text
-// clipboard mirrored, and the window system's cursor shown.
+// clipboard mirrored both ways, and the window system's cursor shown.
 // The window system's headers come first: X11's, pulled in by SDL_syswm.h,
 // define macros (None, Status, Bool) that would rename their members.
 #include <platform/sdlhost.h>
+#include <platform/text.h>
 #include <platform/windows.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -101,12 +102,16 @@ public:
     }
 
     bool WaitEvents(DWORD milliseconds) override {
+        // The client's own changes happen between waits: they go out to the
+        // desktop before the host blocks again.
+        MirrorClipboardOut();
         SDL_Event e;
         if (!SDL_WaitEventTimeout(&e, static_cast<int>(milliseconds))) return false;
         do {
             Handle(e);
         } while (SDL_PollEvent(&e));
         ShowCursor();
+        MirrorClipboardOut();
         return true;
     }
 
@@ -182,8 +187,11 @@ private:
     void MirrorClipboardIn() {
         char* text = SDL_GetClipboardText();
         if (!text) return;
+        // Our own text coming back from the desktop is no news.
+        const bool echo = m_lastOut == text;
         const std::u16string wide = Utf16(text);
         SDL_free(text);
+        if (echo) return;
         if (!OpenClipboard(nullptr)) return;
         EmptyClipboard();
         const size_t bytes = (wide.size() + 1) * sizeof(char16_t);
@@ -195,7 +203,37 @@ private:
             }
             if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
         }
+        m_clipboardSeen = GetClipboardSequenceNumber();
         CloseClipboard();
+    }
+
+    // Text the client put on its clipboard since the last look goes to the
+    // desktop's. Another thread holding the clipboard open only delays it.
+    void MirrorClipboardOut() {
+        const DWORD sequence = GetClipboardSequenceNumber();
+        if (sequence == m_clipboardSeen) return;
+        if (!OpenClipboard(nullptr)) return;
+        std::string utf8;
+        bool haveText = false;
+        if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+            const auto* wide = static_cast<const WCHAR*>(GlobalLock(block));
+            if (wide) {
+                const SIZE_T units = GlobalSize(block) / sizeof(WCHAR);
+                int length = 0;
+                while (static_cast<SIZE_T>(length) < units && wide[length]) ++length;
+                const int bytes =
+                    length ? WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr) : 0;
+                utf8.resize(static_cast<size_t>(bytes));
+                if (bytes) WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), bytes, nullptr, nullptr);
+                GlobalUnlock(block);
+                haveText = true;
+            }
+        }
+        m_clipboardSeen = GetClipboardSequenceNumber();
+        CloseClipboard();
+        if (!haveText) return;  // only text crosses to the desktop
+        m_lastOut = utf8;
+        SDL_SetClipboardText(utf8.c_str());
     }
 
     void ShowCursor() {
@@ -223,6 +261,8 @@ private:
     int m_w, m_h;
     Uint32 m_wake = 0;
     HCURSOR m_shown = nullptr;
+    DWORD m_clipboardSeen = GetClipboardSequenceNumber();
+    std::string m_lastOut;  // the text last given to the desktop
     SDL_Cursor* m_cursors[10] = {};
 };
 

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -283,6 +284,55 @@ TEST_F(Desktop, XInputReachesTheWindowProcedure) {
     ASSERT_TRUE(PumpUntil([&] { return m_seen.keys.size() >= 2; })) << "the keys never arrived";
     EXPECT_EQ(m_seen.keys[0], static_cast<WPARAM>('A'));
     EXPECT_EQ(m_seen.keys[1], static_cast<WPARAM>(VK_RETURN));
+}
+
+// Text the client puts on its clipboard is what another X client gets when
+// it asks for the desktop's clipboard.
+TEST_F(Desktop, ClientClipboardTextReachesTheDesktop) {
+    const std::u16string text = u"600519 \u8d35\u5dde";  // a code and two CJK characters
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    const size_t bytes = (text.size() + 1) * sizeof(char16_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    ASSERT_NE(block, nullptr);
+    std::memcpy(GlobalLock(block), text.c_str(), bytes);
+    GlobalUnlock(block);
+    ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, block), block);
+    ASSERT_TRUE(CloseClipboard());
+
+    const Atom clipboard = XInternAtom(m_x, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(m_x, "UTF8_STRING", False);
+    const Atom target = XInternAtom(m_x, "VL_TEST_PASTE", False);
+    const ::Window requestor = XCreateSimpleWindow(m_x, DefaultRootWindow(m_x), 0, 0, 1, 1, 0, 0, 0);
+    std::string pasted;
+    bool asked = false;
+    ASSERT_TRUE(PumpUntil([&] {
+        if (XGetSelectionOwner(m_x, clipboard) == 0) return false;  // not handed over yet
+        if (!asked) {
+            XConvertSelection(m_x, clipboard, utf8, target, requestor, CurrentTime);
+            XFlush(m_x);
+            asked = true;
+        }
+        XEvent e;
+        if (!XCheckTypedWindowEvent(m_x, requestor, SelectionNotify, &e)) return false;
+        if (e.xselection.property == 0) {
+            asked = false;  // refused while the owner was still settling: ask again
+            return false;
+        }
+        Atom type;
+        int format;
+        unsigned long count, left;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(m_x, requestor, target, 0, 1 << 16, True, AnyPropertyType, &type, &format,
+                           &count, &left, &data);
+        if (data) {
+            pasted.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+        }
+        return true;
+    })) << "no X client could read the clipboard";
+    XDestroyWindow(m_x, requestor);
+    EXPECT_EQ(pasted, "600519 \xE8\xB4\xB5\xE5\xB7\x9E");
 }
 
 }  // namespace
