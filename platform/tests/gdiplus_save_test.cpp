@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,73 @@ TEST_F(SaveTest, RefusalsLeaveNoFileBehind) {
     ASSERT_EQ(b.Save(path.c_str(), png), Ok);
     ASSERT_EQ(b.Save(path.c_str(), png), Ok);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
+}
+
+// Skins and servers hand images over as streams: saving into one gives the
+// bytes a file gets, and decoding reads from the stream's position on.
+TEST_F(SaveTest, StreamsCarryTheSameBytesAsFiles) {
+    Bitmap source(8, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) source.SetPixel(x, y, Color(255, BYTE(x * 30), BYTE(y * 30), 90));
+    }
+    std::vector<ImageCodecInfo> list;
+    const CLSID* png = EncoderFor(u"image/png", list);
+    ASSERT_NE(png, nullptr);
+    const std::u16string path = Path("s.png");
+    ASSERT_EQ(source.Save(path.c_str(), png), Ok);
+
+    // A prefix before the image, as when the image sits inside a larger record.
+    const BYTE prefix[3] = {1, 2, 3};
+    IStream* stream = SHCreateMemStream(prefix, sizeof prefix);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(stream->Seek(0, STREAM_SEEK_END, nullptr), S_OK);
+    ASSERT_EQ(source.Save(stream, png), Ok);
+    STATSTG stat{};
+    ASSERT_EQ(stream->Stat(&stat, STATFLAG_NONAME), S_OK);
+    EXPECT_EQ(stat.cbSize, sizeof prefix + std::filesystem::file_size(m_dir / "s.png"));
+
+    ASSERT_EQ(stream->Seek(sizeof prefix, STREAM_SEEK_SET, nullptr), S_OK);
+    std::unique_ptr<Bitmap> back(Bitmap::FromStream(stream));
+    ASSERT_EQ(back->GetLastStatus(), Ok);
+    ASSERT_EQ(back->GetWidth(), 8u);
+    Color c;
+    back->GetPixel(5, 2, &c);
+    EXPECT_EQ(c.GetR(), 150);
+    EXPECT_EQ(c.GetG(), 60);
+
+    // From the start the prefix spoils the image: a status, not a picture.
+    ASSERT_EQ(stream->Seek(0, STREAM_SEEK_SET, nullptr), S_OK);
+    std::unique_ptr<Bitmap> spoiled(Bitmap::FromStream(stream));
+    EXPECT_EQ(spoiled->GetLastStatus(), UnknownImageFormat);
+    stream->Release();
+
+    EXPECT_EQ(source.Save(static_cast<IStream*>(nullptr), png), InvalidParameter);
+    std::unique_ptr<Bitmap> none(Bitmap::FromStream(nullptr));
+    EXPECT_EQ(none->GetLastStatus(), InvalidParameter);
+}
+
+// A stream that takes no bytes: the save reports it instead of success.
+TEST_F(SaveTest, AStreamThatRefusesWritesFailsTheSave) {
+    class Full final : public IStream {
+    public:
+        ULONG AddRef() override { return 1; }
+        ULONG Release() override { return 1; }
+        HRESULT Read(void*, ULONG, ULONG* read) override {
+            if (read) *read = 0;
+            return S_FALSE;
+        }
+        HRESULT Write(const void*, ULONG, ULONG* written) override {
+            if (written) *written = 0;
+            return STG_E_MEDIUMFULL;
+        }
+        HRESULT Seek(LONGLONG, DWORD, ULONGLONG*) override { return S_OK; }
+        HRESULT SetSize(ULONGLONG) override { return S_OK; }
+        HRESULT Commit(DWORD) override { return S_OK; }
+        HRESULT Stat(STATSTG*, DWORD) override { return E_NOTIMPL; }
+    } full;
+    Bitmap b(4, 4);
+    std::vector<ImageCodecInfo> list;
+    EXPECT_EQ(b.Save(&full, EncoderFor(u"image/png", list)), Win32Error);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <platform/gdi.h>
 #include <platform/ipc.h>
+#include <platform/objidl.h>
 #include <platform/types.h>
 #include <vlplatform/vlplatformExport.h>
 
@@ -299,12 +300,18 @@ public:
     // the file whole (InvalidParameter for an unknown encoder or an empty
     // image, Win32Error when the file cannot be written).
     Status Save(const WCHAR* filename, const CLSID* clsid, const EncoderParameters* params = nullptr);
+    // The same bytes written at the stream's position (Win32Error when the
+    // stream refuses them).
+    Status Save(IStream* stream, const CLSID* clsid, const EncoderParameters* params = nullptr);
     struct Impl;
     Impl* impl() const { return m_impl.get(); }
 
 protected:
     Image();
     std::unique_ptr<Impl> m_impl;
+
+private:
+    Status Encode(const CLSID* clsid, const EncoderParameters* params, std::vector<unsigned char>* bytes);
 };
 
 class VLPLATFORM_EXPORT Bitmap : public Image {
@@ -317,6 +324,8 @@ public:
     static Bitmap* FromFile(const WCHAR* file, BOOL useEmbeddedColorManagement = FALSE);
     // Decodes an image held in memory.
     static Bitmap* FromMemory(const void* data, size_t size);
+    // Decodes the image that runs from the stream's position to its end.
+    static Bitmap* FromStream(IStream* stream, BOOL useEmbeddedColorManagement = FALSE);
     // Copies a GDI bitmap's pixels.
     static Bitmap* FromHBITMAP(HBITMAP bitmap, void* palette);
     Status GetPixel(INT x, INT y, Color* color) const;

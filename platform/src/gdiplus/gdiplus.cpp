@@ -220,8 +220,8 @@ Status GetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders) {
     return Ok;
 }
 
-Status Image::Save(const WCHAR* filename, const CLSID* clsid, const EncoderParameters* params) {
-    if (!filename || !*filename || !clsid) return SetStatus(InvalidParameter);
+Status Image::Encode(const CLSID* clsid, const EncoderParameters* params, std::vector<unsigned char>* bytes) {
+    if (!clsid) return SetStatus(InvalidParameter);
     const EncoderEntry* encoder = nullptr;
     for (const EncoderEntry& e : kEncoders) {
         if (e.info.Clsid == *clsid) encoder = &e;
@@ -237,11 +237,33 @@ Status Image::Save(const WCHAR* filename, const CLSID* clsid, const EncoderParam
             }
         }
     }
-    std::vector<unsigned char> bytes;
-    if (plat::codecs::Encode(m_impl->surface, encoder->format, quality, &bytes) != plat::codecs::Result::Ok) {
+    if (plat::codecs::Encode(m_impl->surface, encoder->format, quality, bytes) != plat::codecs::Result::Ok) {
         return SetStatus(GenericError);
     }
+    return Ok;
+}
+
+Status Image::Save(const WCHAR* filename, const CLSID* clsid, const EncoderParameters* params) {
+    if (!filename || !*filename) return SetStatus(InvalidParameter);
+    std::vector<unsigned char> bytes;
+    if (const Status s = Encode(clsid, params, &bytes); s != Ok) return s;
     return plat::codecs::WriteFileReplacing(filename, bytes) ? Ok : SetStatus(Win32Error);
+}
+
+Status Image::Save(IStream* stream, const CLSID* clsid, const EncoderParameters* params) {
+    if (!stream) return SetStatus(InvalidParameter);
+    std::vector<unsigned char> bytes;
+    if (const Status s = Encode(clsid, params, &bytes); s != Ok) return s;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ULONG chunk = ULONG(std::min<size_t>(bytes.size() - done, 1u << 30));
+        ULONG written = 0;
+        if (FAILED(stream->Write(bytes.data() + done, chunk, &written)) || written == 0) {
+            return SetStatus(Win32Error);
+        }
+        done += written;
+    }
+    return Ok;
 }
 
 Image::Image() : m_impl(std::make_unique<Impl>()) {}
@@ -333,6 +355,37 @@ Bitmap* Bitmap::FromMemory(const void* data, size_t size) {
     auto* bitmap = new Bitmap();
     if (!data) bitmap->SetStatus(InvalidParameter);
     else bitmap->SetStatus(Load(*bitmap->m_impl, data, size));
+    return bitmap;
+}
+
+Bitmap* Bitmap::FromStream(IStream* stream, BOOL) {
+    auto* bitmap = new Bitmap();
+    if (!stream) {
+        bitmap->SetStatus(InvalidParameter);
+        return bitmap;
+    }
+    // The image runs from the stream's position to its end; a stream larger
+    // than any image this process decodes is refused before it is read.
+    constexpr size_t kLimit = size_t(256) << 20;
+    std::vector<unsigned char> bytes;
+    for (;;) {
+        const size_t at = bytes.size();
+        if (at >= kLimit) {
+            bitmap->SetStatus(OutOfMemory);
+            return bitmap;
+        }
+        const ULONG want = ULONG(std::min<size_t>(64 * 1024, kLimit - at));
+        bytes.resize(at + want);
+        ULONG got = 0;
+        const HRESULT hr = stream->Read(bytes.data() + at, want, &got);
+        bytes.resize(at + std::min(got, want));
+        if (FAILED(hr)) {
+            bitmap->SetStatus(Win32Error);
+            return bitmap;
+        }
+        if (got < want) break;
+    }
+    bitmap->SetStatus(Load(*bitmap->m_impl, bytes.data(), bytes.size()));
     return bitmap;
 }
 

@@ -1,10 +1,12 @@
 // The structured-storage vocabulary that users of compound files see:
-// storages, streams, element enumerators, access modes and result codes.
+// storages, element enumerators, access modes and result codes; streams are
+// the platform's (<platform/objidl.h>).
 // Objects are reference counted; every interface pointer handed out carries
 // one reference that its receiver releases.
 #pragma once
 
 #include <Bedrock/BedrockExport.h>
+#include <platform/objidl.h>
 #include <platform/types.h>
 
 // Access and sharing modes.
@@ -20,58 +22,15 @@
 #define STGM_CREATE 0x00001000L
 #define STGM_FAILIFTHERE 0x00000000L
 
-#define STGTY_STORAGE 1
-#define STGTY_STREAM 2
-
-#define STATFLAG_DEFAULT 0
-#define STATFLAG_NONAME 1
-
-#define STREAM_SEEK_SET 0
-#define STREAM_SEEK_CUR 1
-#define STREAM_SEEK_END 2
-
-#define STG_E_INVALIDFUNCTION (static_cast<HRESULT>(0x80030001L))
 #define STG_E_FILENOTFOUND (static_cast<HRESULT>(0x80030002L))
 #define STG_E_PATHNOTFOUND (static_cast<HRESULT>(0x80030003L))
 #define STG_E_ACCESSDENIED (static_cast<HRESULT>(0x80030005L))
-#define STG_E_INVALIDPOINTER (static_cast<HRESULT>(0x80030009L))
 #define STG_E_WRITEFAULT (static_cast<HRESULT>(0x8003001DL))
 #define STG_E_READFAULT (static_cast<HRESULT>(0x8003001EL))
 #define STG_E_FILEALREADYEXISTS (static_cast<HRESULT>(0x80030050L))
 #define STG_E_INVALIDPARAMETER (static_cast<HRESULT>(0x80030057L))
 #define STG_E_INVALIDHEADER (static_cast<HRESULT>(0x800300FBL))
 #define STG_E_INVALIDNAME (static_cast<HRESULT>(0x800300FCL))
-
-struct STATSTG {
-    WCHAR* pwcsName;  // freed by the receiver with CoTaskMemFree
-    DWORD type;       // STGTY_
-    ULONGLONG cbSize;
-    ULONGLONG mtime;  // file times: 100 ns units since 1601
-    ULONGLONG ctime;
-    ULONGLONG atime;
-    DWORD grfMode;
-    DWORD grfLocksSupported;
-    BYTE clsid[16];
-    DWORD grfStateBits;
-    DWORD reserved;
-};
-
-BEDROCK_EXPORT void CoTaskMemFree(void* memory);
-
-class IStream {
-public:
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-    virtual HRESULT Read(void* data, ULONG count, ULONG* read) = 0;
-    virtual HRESULT Write(const void* data, ULONG count, ULONG* written) = 0;
-    virtual HRESULT Seek(LONGLONG move, DWORD origin, ULONGLONG* newPosition) = 0;
-    virtual HRESULT SetSize(ULONGLONG size) = 0;
-    virtual HRESULT Commit(DWORD flags) = 0;
-    virtual HRESULT Stat(STATSTG* stat, DWORD flags) = 0;
-
-protected:
-    virtual ~IStream() = default;
-};
 
 class IEnumSTATSTG {
 public:

@@ -14,10 +14,6 @@
 #include "File/FsPath.h"
 #include "Storage/CfbFormat.h"
 
-void CoTaskMemFree(void* memory) {
-    std::free(memory);
-}
-
 namespace {
 
 using om_cfb::Entry;
