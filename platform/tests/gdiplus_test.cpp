@@ -173,6 +173,41 @@ TEST(GdiPlus, PathsHitTestAndBecomeGdiRegions) {
     EXPECT_TRUE(curve.IsOutlineVisible(10, 10, &thin));
 }
 
+// GDI drawing in the middle of GDI+ drawing: the DC handed out draws into
+// the same pixels, and the Graphics waits its turn until the DC comes back.
+TEST(GdiPlus, GetHdcLendsTheSamePixelsToGdi) {
+    Bitmap image(6, 2);
+    Graphics g(&image);
+    SolidBrush red(Color(255, 255, 0, 0));
+    ASSERT_EQ(g.FillRectangle(&red, 0, 0, 6, 2), Ok);
+    HDC dc = g.GetHDC();
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(g.GetHDC(), nullptr) << "one DC at a time";
+    EXPECT_EQ(g.GetLastStatus(), ObjectBusy);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 0, 0)) << "what GDI+ drew is there";
+    RECT right{3, 0, 6, 2};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &right, blue);
+    DeleteObject(blue);
+    EXPECT_EQ(g.FillRectangle(&red, 0, 0, 6, 2), ObjectBusy) << "GDI+ waits while GDI draws";
+    g.ReleaseHDC(dc);
+    Color c;
+    image.GetPixel(1, 1, &c);
+    EXPECT_EQ(c.GetValue(), Color(255, 255, 0, 0).GetValue());
+    image.GetPixel(4, 1, &c);
+    EXPECT_EQ(c.GetValue(), Color(255, 0, 0, 255).GetValue());
+    g.ReleaseHDC(dc);
+    EXPECT_EQ(g.GetLastStatus(), InvalidParameter) << "released twice";
+    EXPECT_EQ(g.FillRectangle(&red, 0, 0, 1, 1), Ok);
+
+    // A Graphics made from a DC lends that DC.
+    Surface s(4, 4);
+    Graphics onDc(s.dc);
+    EXPECT_EQ(onDc.GetHDC(), s.dc);
+    onDc.ReleaseHDC(s.dc);
+    EXPECT_EQ(onDc.GetLastStatus(), Ok);
+}
+
 TEST(GdiPlus, StringsAlignInTheirLayoutBox) {
     Font font(u"Arial", 9.0f);
     ASSERT_EQ(font.GetLastStatus(), Ok);

@@ -440,6 +440,10 @@ public:
     Status ScaleTransform(REAL sx, REAL sy);
     Status RotateTransform(REAL degrees);
     Status ResetTransform();
+    // A DC over the same pixels for GDI drawing: the DC itself for a
+    // Graphics made from one, a memory DC over the image for one made from an
+    // image. Until ReleaseHDC, this Graphics' own drawing answers ObjectBusy
+    // and a second GetHDC gives null.
     HDC GetHDC();
     void ReleaseHDC(HDC dc);
 

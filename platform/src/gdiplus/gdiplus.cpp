@@ -713,8 +713,11 @@ struct Graphics::Impl {
     };
     std::vector<Saved> saved;
     GraphicsState nextState = 1;
-    HDC dc = nullptr;  // GetHDC
+    HDC sourceDC = nullptr;  // the DC this Graphics draws into, if any
+    HDC hdcOut = nullptr;    // handed out by GetHDC until ReleaseHDC
+    bool ownsHdcOut = false;
     ~Impl() {
+        if (ownsHdcOut) DeleteDC(hdcOut);
         if (cr) cairo_destroy(cr);
         if (target) cairo_surface_destroy(target);
     }
@@ -731,6 +734,7 @@ Graphics::Graphics(HDC handle) : m_impl(std::make_unique<Impl>()) {
         return;
     }
     cairo_surface_flush(dc->target);
+    m_impl->sourceDC = handle;
     m_impl->target = cairo_surface_reference(dc->target);
     m_impl->cr = cairo_create(m_impl->target);
     std::optional<Pixels> clip = dc->visible;
@@ -766,8 +770,9 @@ Graphics::~Graphics() {
     if (m_impl->target) cairo_surface_flush(m_impl->target);
 }
 
-#define VL_NEED_CR() \
-    if (!m_impl->cr) return SetStatus(InvalidParameter)
+#define VL_NEED_CR()                                      \
+    if (!m_impl->cr) return SetStatus(InvalidParameter); \
+    if (m_impl->hdcOut) return SetStatus(ObjectBusy)
 
 Status Graphics::SetSmoothingMode(SmoothingMode mode) {
     m_impl->smoothing = mode;
@@ -1197,8 +1202,35 @@ Status Graphics::ResetTransform() {
     return Ok;
 }
 
-HDC Graphics::GetHDC() { return nullptr; }
-void Graphics::ReleaseHDC(HDC) {}
+HDC Graphics::GetHDC() {
+    if (!m_impl->cr || m_impl->hdcOut) {
+        SetStatus(m_impl->hdcOut ? ObjectBusy : InvalidParameter);
+        return nullptr;
+    }
+    // What this Graphics drew must be in the pixels before GDI draws over them.
+    cairo_surface_flush(m_impl->target);
+    if (m_impl->sourceDC) {
+        m_impl->hdcOut = m_impl->sourceDC;
+    } else {
+        const int w = cairo_image_surface_get_width(m_impl->target);
+        const int h = cairo_image_surface_get_height(m_impl->target);
+        m_impl->hdcOut = gdi::NewWindowDC(nullptr, m_impl->target, POINT{0, 0},
+                                          plat::core::Region(RECT{0, 0, w, h}), false);
+        m_impl->ownsHdcOut = true;
+    }
+    return m_impl->hdcOut;
+}
+
+void Graphics::ReleaseHDC(HDC dc) {
+    if (!dc || dc != m_impl->hdcOut) {
+        SetStatus(InvalidParameter);
+        return;
+    }
+    if (m_impl->ownsHdcOut) DeleteDC(dc);
+    cairo_surface_mark_dirty(m_impl->target);
+    m_impl->hdcOut = nullptr;
+    m_impl->ownsHdcOut = false;
+}
 
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput*, void*) {
     if (!token) return InvalidParameter;
