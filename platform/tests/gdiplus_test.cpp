@@ -5,6 +5,7 @@
 #include <platform/gdiplus.h>
 #include <platform/windows.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -206,6 +207,75 @@ TEST(GdiPlus, GetHdcLendsTheSamePixelsToGdi) {
     EXPECT_EQ(onDc.GetHDC(), s.dc);
     onDc.ReleaseHDC(s.dc);
     EXPECT_EQ(onDc.GetLastStatus(), Ok);
+}
+
+// Clickable curves: a polyline widened by a pen and outlined becomes the
+// region a click on the drawn line hits.
+TEST(GdiPlus, WidenedPathsCoverWhatThePenDraws) {
+    struct Probe {
+        float x, y;
+        bool in;
+    };
+    // A V with a mitred corner; the bands overlap on the inner side of the
+    // corner, which must stay inside (winding, not alternate).
+    GraphicsPath v;
+    const PointF pts[] = {PointF(0, 0), PointF(20, 20), PointF(40, 0)};
+    v.AddLines(pts, 3);
+    Pen pen(Color(0, 0, 0), 10.0f);
+    ASSERT_EQ(v.Widen(&pen, nullptr, 0.25f), Ok);
+    ASSERT_EQ(v.Outline(), Ok);
+    EXPECT_EQ(v.GetFillMode(), FillModeWinding);
+    const Probe vProbes[] = {
+        {20, 16, true},    // inside both bands at the corner
+        {20, 26.5f, true}, // in the miter, 7.07 below the corner
+        {20, 28, false},   // beyond the miter's tip
+        {10, 10, true},    // on the first leg
+        {13, 7, true},     // 4.2 off the leg
+        {14, 6, false},    // 5.7 off the leg
+        {-3, -3, false},   // before the flat start
+    };
+    Region vRegion(&v);
+    HRGN rgn = vRegion.GetHRGN(nullptr);
+    for (const Probe& p : vProbes) {
+        SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
+        EXPECT_EQ(v.IsVisible(p.x, p.y) != FALSE, p.in);
+        EXPECT_EQ(PtInRegion(rgn, int(std::floor(p.x)), int(std::floor(p.y))) != FALSE, p.in);
+    }
+    DeleteObject(rgn);
+
+    // Dashes: 3 widths on, 1 off.
+    GraphicsPath line;
+    line.AddLine(0, 10, 40, 10);
+    Pen dashed(Color(0, 0, 0), 2.0f);
+    dashed.SetDashStyle(DashStyleDash);
+    ASSERT_EQ(line.Widen(&dashed), Ok);
+    EXPECT_TRUE(line.IsVisible(3, 10.5f));
+    EXPECT_FALSE(line.IsVisible(7, 10.5f)) << "in the gap";
+    EXPECT_TRUE(line.IsVisible(10, 10.5f));
+    EXPECT_FALSE(line.IsVisible(3, 12.5f)) << "beyond the half-width";
+
+    // A closed figure gets its closing corner too.
+    GraphicsPath square;
+    square.AddRectangle(RectF(10, 10, 20, 20));
+    Pen four(Color(0, 0, 0), 4.0f);
+    ASSERT_EQ(square.Widen(&four), Ok);
+    EXPECT_TRUE(square.IsVisible(8.5f, 8.5f)) << "the mitred corner at the figure's start";
+    EXPECT_FALSE(square.IsVisible(20, 20)) << "the inside is not part of the stroke";
+
+    EXPECT_EQ(line.Widen(nullptr), InvalidParameter);
+}
+
+TEST(GdiPlus, OutlineKeepsTheFilledAreaUnderTheFillMode) {
+    GraphicsPath overlap;  // alternate: the overlap is a hole
+    overlap.AddRectangle(RectF(0, 0, 20, 20));
+    overlap.AddEllipse(RectF(10, 0, 20, 20));
+    EXPECT_FALSE(overlap.IsVisible(15, 10));
+    ASSERT_EQ(overlap.Outline(), Ok);
+    EXPECT_FALSE(overlap.IsVisible(15, 10));
+    EXPECT_TRUE(overlap.IsVisible(5, 10));
+    EXPECT_TRUE(overlap.IsVisible(25, 10));
+    ASSERT_EQ(overlap.SetFillMode(FillModeWinding), Ok);
+    EXPECT_TRUE(overlap.IsVisible(15, 10));
 }
 
 TEST(GdiPlus, StringsAlignInTheirLayoutBox) {

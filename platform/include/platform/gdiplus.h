@@ -55,6 +55,12 @@ enum StringAlignment { StringAlignmentNear = 0, StringAlignmentCenter = 1, Strin
 enum StringFormatFlags { StringFormatFlagsNoWrap = 0x1000, StringFormatFlagsNoClip = 0x4000, StringFormatFlagsLineLimit = 0x2000 };
 enum StringTrimming { StringTrimmingNone = 0, StringTrimmingCharacter = 1, StringTrimmingWord = 2, StringTrimmingEllipsisCharacter = 3, StringTrimmingEllipsisWord = 4, StringTrimmingEllipsisPath = 5 };
 enum DashStyle { DashStyleSolid = 0, DashStyleDash = 1, DashStyleDot = 2, DashStyleDashDot = 3, DashStyleCustom = 5 };
+enum FillMode { FillModeAlternate = 0, FillModeWinding = 1 };
+// Curves become lines no farther than this from them (pixels).
+constexpr REAL FlatnessDefault = 0.25f;
+// Transforms of paths are not kept: the calls that take one accept null only
+// (NotImplemented otherwise).
+class Matrix;
 enum CombineMode { CombineModeReplace = 0, CombineModeIntersect = 1, CombineModeUnion = 2, CombineModeXor = 3, CombineModeExclude = 4 };
 enum LinearGradientMode { LinearGradientModeHorizontal = 0, LinearGradientModeVertical = 1 };
 enum ImageLockMode { ImageLockModeRead = 1, ImageLockModeWrite = 2 };
@@ -342,8 +348,10 @@ private:
 
 class VLPLATFORM_EXPORT GraphicsPath : public GdiplusBase {
 public:
-    GraphicsPath();
+    explicit GraphicsPath(FillMode fillMode = FillModeAlternate);
     ~GraphicsPath();
+    Status SetFillMode(FillMode fillMode);
+    FillMode GetFillMode() const;
     Status AddLine(REAL x1, REAL y1, REAL x2, REAL y2);
     Status AddLines(const PointF* points, INT count);
     Status AddBezier(const PointF& p1, const PointF& p2, const PointF& p3, const PointF& p4);
@@ -354,7 +362,14 @@ public:
     Status StartFigure();
     Status CloseFigure();
     Status GetBounds(RectF* bounds) const;
-    // Whether a point lies inside the filled path.
+    // Curves replaced by lines.
+    Status Flatten(const Matrix* matrix = nullptr, REAL flatness = FlatnessDefault);
+    // The path becomes the area the pen covers when it draws the path
+    // (width, dashes, mitred corners, flat ends), filled by the winding rule.
+    Status Widen(const Pen* pen, const Matrix* matrix = nullptr, REAL flatness = FlatnessDefault);
+    // Flattened; the filled area (by the path's fill mode) is kept.
+    Status Outline(const Matrix* matrix = nullptr, REAL flatness = FlatnessDefault);
+    // Whether a point lies inside the filled path (by its fill mode).
     BOOL IsVisible(REAL x, REAL y) const;
     // Whether a point lies on the outline drawn with the pen.
     BOOL IsOutlineVisible(REAL x, REAL y, const Pen* pen) const;

@@ -501,10 +501,36 @@ Status Bitmap::UnlockBits(BitmapData* data) {
 
 // Paths and regions.
 
+namespace {
+// A pen draws at least one pixel wide.
+double PenWidth(const Pen* pen) { return std::max(pen->GetWidth(), 1.0f); }
+
+// On and off lengths of the pen's dashes in pixels; empty for a solid pen.
+std::vector<double> DashLengths(const Pen* pen) {
+    const double w = PenWidth(pen);
+    std::vector<double> dashes;
+    switch (pen->dashStyle()) {
+        case DashStyleDash: dashes = {3 * w, w}; break;
+        case DashStyleDot: dashes = {w, w}; break;
+        case DashStyleDashDot: dashes = {3 * w, w, w, w}; break;
+        case DashStyleCustom:
+            for (REAL v : pen->dashPattern()) dashes.push_back(v * w);
+            break;
+        default: break;
+    }
+    return dashes;
+}
+
+cairo_fill_rule_t FillRule(FillMode mode) {
+    return mode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+}
+}  // namespace
+
 struct GraphicsPath::Impl {
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(scratch);  // holds the path
     bool figureOpen = false;
+    FillMode fillMode = FillModeAlternate;
     ~Impl() {
         cairo_destroy(cr);
         cairo_surface_destroy(scratch);
@@ -516,8 +542,18 @@ struct GraphicsPath::Impl {
     }
 };
 
-GraphicsPath::GraphicsPath() : m_impl(std::make_unique<Impl>()) {}
+GraphicsPath::GraphicsPath(FillMode fillMode) : m_impl(std::make_unique<Impl>()) {
+    m_impl->fillMode = fillMode;
+}
 GraphicsPath::~GraphicsPath() = default;
+
+Status GraphicsPath::SetFillMode(FillMode fillMode) {
+    if (fillMode != FillModeAlternate && fillMode != FillModeWinding) return SetStatus(InvalidParameter);
+    m_impl->fillMode = fillMode;
+    return Ok;
+}
+
+FillMode GraphicsPath::GetFillMode() const { return m_impl->fillMode; }
 
 Status GraphicsPath::AddLine(REAL x1, REAL y1, REAL x2, REAL y2) {
     m_impl->Join(x1, y1);
@@ -621,13 +657,188 @@ Status GraphicsPath::GetBounds(RectF* b) const {
 }
 
 BOOL GraphicsPath::IsVisible(REAL x, REAL y) const {
-    cairo_set_fill_rule(m_impl->cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(m_impl->cr, FillRule(m_impl->fillMode));
     return cairo_in_fill(m_impl->cr, x, y) ? TRUE : FALSE;
 }
 
 BOOL GraphicsPath::IsOutlineVisible(REAL x, REAL y, const Pen* pen) const {
-    cairo_set_line_width(m_impl->cr, pen ? std::max(pen->GetWidth(), 1.0f) : 1.0);
+    cairo_set_line_width(m_impl->cr, pen ? PenWidth(pen) : 1.0);
     return cairo_in_stroke(m_impl->cr, x, y) ? TRUE : FALSE;
+}
+
+namespace {
+struct Pt {
+    double x, y;
+};
+using Polyline = std::vector<Pt>;
+
+// The path as polylines, curves cut into lines no farther than `flatness`
+// from them; closed figures repeat their first point at the end.
+std::vector<std::pair<Polyline, bool>> FlatFigures(cairo_t* cr, double flatness) {
+    std::vector<std::pair<Polyline, bool>> figures;
+    cairo_set_tolerance(cr, std::max(flatness, 0.01));
+    cairo_path_t* flat = cairo_copy_path_flat(cr);
+    for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
+        const cairo_path_data_t* d = &flat->data[i];
+        switch (d->header.type) {
+            case CAIRO_PATH_MOVE_TO: figures.push_back({{{d[1].point.x, d[1].point.y}}, false}); break;
+            case CAIRO_PATH_LINE_TO:
+                if (figures.empty()) figures.push_back({{}, false});
+                figures.back().first.push_back({d[1].point.x, d[1].point.y});
+                break;
+            case CAIRO_PATH_CLOSE_PATH:
+                if (!figures.empty() && !figures.back().first.empty()) {
+                    figures.back().first.push_back(figures.back().first.front());
+                    figures.back().second = true;
+                }
+                break;
+            default: break;
+        }
+    }
+    cairo_path_destroy(flat);
+    return figures;
+}
+
+// The pieces of a polyline that a dashed pen draws.
+std::vector<Polyline> Dashed(const Polyline& line, const std::vector<double>& dashes) {
+    double total = 0;
+    for (double d : dashes) total += d;
+    if (dashes.empty() || total <= 0) return {line};
+    std::vector<Polyline> pieces;
+    size_t index = 0;
+    double left = dashes[0];
+    bool on = true;
+    if (on) pieces.push_back({line.front()});
+    for (size_t i = 1; i < line.size(); ++i) {
+        Pt a = line[i - 1];
+        const Pt b = line[i];
+        double length = std::hypot(b.x - a.x, b.y - a.y);
+        while (length > left) {
+            const double t = left / length;
+            const Pt cut{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            if (on) pieces.back().push_back(cut);
+            on = !on;
+            if (on) pieces.push_back({cut});
+            length -= left;
+            a = cut;
+            index = (index + 1) % dashes.size();
+            left = dashes[index];
+        }
+        left -= length;
+        if (on) pieces.back().push_back(b);
+    }
+    return pieces;
+}
+
+double SignedArea(const Polyline& p) {
+    double a = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Pt& u = p[i];
+        const Pt& v = p[(i + 1) % p.size()];
+        a += u.x * v.y - v.x * u.y;
+    }
+    return a / 2;
+}
+
+// The area a pen of half-width `h` covers along a polyline, as polygons of
+// one orientation whose union (winding fill) is that area: a band per
+// segment and a mitred or bevelled wedge per corner (flat ends, the pen's
+// default, add nothing).
+void StrokePolygons(const Polyline& raw, bool closed, double h, std::vector<Polyline>* out) {
+    Polyline line;
+    for (const Pt& p : raw) {
+        if (line.empty() || std::hypot(p.x - line.back().x, p.y - line.back().y) > 1e-9) line.push_back(p);
+    }
+    if (line.size() < 2) return;
+    auto add = [out](Polyline poly) {
+        if (SignedArea(poly) < 0) std::reverse(poly.begin(), poly.end());
+        out->push_back(std::move(poly));
+    };
+    auto normal = [](const Pt& a, const Pt& b) {
+        const double len = std::hypot(b.x - a.x, b.y - a.y);
+        return Pt{-(b.y - a.y) / len, (b.x - a.x) / len};
+    };
+    for (size_t i = 1; i < line.size(); ++i) {
+        const Pt a = line[i - 1], b = line[i];
+        const Pt n = normal(a, b);
+        add({{a.x + n.x * h, a.y + n.y * h}, {b.x + n.x * h, b.y + n.y * h}, {b.x - n.x * h, b.y - n.y * h},
+             {a.x - n.x * h, a.y - n.y * h}});
+    }
+    constexpr double kMiterLimit = 10;  // the pen's default, in half-widths
+    const size_t corners = line.size() - (closed ? 1 : 2);
+    for (size_t k = 0; k < corners; ++k) {
+        const size_t at = k + 1 < line.size() - 1 || !closed ? k + 1 : 0;
+        const Pt p = line[at];
+        const Pt prev = line[at == 0 ? line.size() - 2 : at - 1];
+        const Pt next = line[at + 1];
+        const Pt n1 = normal(prev, p), n2 = normal(p, next);
+        const double cross = n1.x * n2.y - n1.y * n2.x;
+        if (std::fabs(cross) < 1e-12 && n1.x * n2.x + n1.y * n2.y > 0) continue;  // straight on
+        const double side = cross > 0 ? -1 : 1;  // the outer side of the turn
+        const Pt a{p.x + side * n1.x * h, p.y + side * n1.y * h};
+        const Pt b{p.x + side * n2.x * h, p.y + side * n2.y * h};
+        const Pt sum{n1.x + n2.x, n1.y + n2.y};
+        const double sum2 = sum.x * sum.x + sum.y * sum.y;
+        if (sum2 > 1e-12 && 2 / std::sqrt(sum2) <= kMiterLimit) {
+            const Pt miter{p.x + side * sum.x * 2 * h / sum2, p.y + side * sum.y * 2 * h / sum2};
+            add({p, a, miter, b});
+        } else {
+            add({p, a, b});
+        }
+    }
+}
+
+void ReplacePath(cairo_t* cr, const std::vector<Polyline>& polygons, bool close) {
+    cairo_new_path(cr);
+    for (const Polyline& poly : polygons) {
+        if (poly.empty()) continue;
+        cairo_move_to(cr, poly[0].x, poly[0].y);
+        for (size_t i = 1; i < poly.size(); ++i) cairo_line_to(cr, poly[i].x, poly[i].y);
+        if (close) cairo_close_path(cr);
+    }
+}
+}  // namespace
+
+Status GraphicsPath::Flatten(const Matrix* matrix, REAL flatness) {
+    if (matrix) return SetStatus(NotImplemented);
+    auto figures = FlatFigures(m_impl->cr, flatness);
+    cairo_new_path(m_impl->cr);
+    for (auto& [line, closed] : figures) {
+        if (line.empty()) continue;
+        if (closed) line.pop_back();
+        cairo_move_to(m_impl->cr, line[0].x, line[0].y);
+        for (size_t i = 1; i < line.size(); ++i) cairo_line_to(m_impl->cr, line[i].x, line[i].y);
+        if (closed) cairo_close_path(m_impl->cr);
+    }
+    m_impl->figureOpen = false;
+    return Ok;
+}
+
+Status GraphicsPath::Widen(const Pen* pen, const Matrix* matrix, REAL flatness) {
+    if (!pen) return SetStatus(InvalidParameter);
+    if (matrix) return SetStatus(NotImplemented);
+    const double half = PenWidth(pen) / 2;
+    const std::vector<double> dashes = DashLengths(pen);
+    std::vector<Polyline> polygons;
+    for (const auto& [line, closed] : FlatFigures(m_impl->cr, flatness)) {
+        if (dashes.empty()) {
+            StrokePolygons(line, closed, half, &polygons);
+        } else {
+            for (const Polyline& piece : Dashed(line, dashes)) StrokePolygons(piece, false, half, &polygons);
+        }
+    }
+    ReplacePath(m_impl->cr, polygons, true);
+    m_impl->figureOpen = false;
+    m_impl->fillMode = FillModeWinding;
+    return Ok;
+}
+
+Status GraphicsPath::Outline(const Matrix* matrix, REAL flatness) {
+    // The filled area stays what it was, in straight lines: overlapping
+    // figures are kept under the path's own fill mode rather than merged
+    // into one boundary, which fills, hit-tests and converts to a region
+    // the same.
+    return Flatten(matrix, flatness);
 }
 
 struct Region::Impl {
@@ -662,7 +873,7 @@ Region::Region(const GraphicsPath* path) : Region() {
     cairo_path_t* copy = cairo_copy_path(cr);
     cairo_append_path(m, copy);
     cairo_path_destroy(copy);
-    cairo_set_fill_rule(m, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(m, FillRule(path->GetFillMode()));
     cairo_fill(m);
     cairo_destroy(m);
     cairo_surface_flush(mask);
@@ -809,18 +1020,8 @@ void UseBrush(cairo_t* cr, const Brush* brush) {
 void UsePen(cairo_t* cr, const Pen* pen) {
     const Color c = pen->color();
     cairo_set_source_rgba(cr, c.GetR() / 255.0, c.GetG() / 255.0, c.GetB() / 255.0, c.GetA() / 255.0);
-    const double w = std::max(pen->GetWidth(), 1.0f);
-    cairo_set_line_width(cr, w);
-    std::vector<double> dashes;
-    switch (pen->dashStyle()) {
-        case DashStyleDash: dashes = {3 * w, w}; break;
-        case DashStyleDot: dashes = {w, w}; break;
-        case DashStyleDashDot: dashes = {3 * w, w, w, w}; break;
-        case DashStyleCustom:
-            for (REAL v : pen->dashPattern()) dashes.push_back(v * w);
-            break;
-        default: break;
-    }
+    cairo_set_line_width(cr, PenWidth(pen));
+    const std::vector<double> dashes = DashLengths(pen);
     cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
 }
 
@@ -950,7 +1151,7 @@ Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path) {
     cairo_new_path(s.cr);
     cairo_append_path(s.cr, copy);
     cairo_path_destroy(copy);
-    cairo_set_fill_rule(s.cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_fill_rule(s.cr, FillRule(path->GetFillMode()));
     cairo_fill(s.cr);
     return Ok;
 }
