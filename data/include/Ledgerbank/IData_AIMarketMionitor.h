@@ -55,6 +55,7 @@ struct CStockStatistics {
     std::int32_t stockIndicator;
     std::int64_t updateTime;
 };
+static_assert(sizeof(CStockStatistics) == 72);
 
 struct CStockEventData {
     std::int32_t eventType = 0;  // VLCMDTAPEREADING::StockEventType

@@ -16,6 +16,7 @@ struct BrokerHoldItemSum {
     WCHAR broker2[128];
     double ratio;  // the server's value / 1000
 };
+static_assert(sizeof(BrokerHoldItemSum) == 520);
 
 struct BrokerHoldDetailItem {
     std::uint64_t time;  // the history's key
@@ -26,6 +27,7 @@ struct BrokerHoldDetailItem {
     double ratio2;  // / 1000
     double change;  // (second - third amount) / third, 0 when the third is 0
 };
+static_assert(sizeof(BrokerHoldDetailItem) == 72);
 
 struct TenBrokerHoldItem {
     WCHAR broker1[128];
@@ -33,6 +35,7 @@ struct TenBrokerHoldItem {
     std::int64_t holdChange;  // negated server value on the selling side
     double ratio;             // / 100
 };
+static_assert(sizeof(TenBrokerHoldItem) == 528);
 
 class DataHKBrokerHold;
 class DataTenBrokerHold;
