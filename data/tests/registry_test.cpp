@@ -60,7 +60,10 @@ TEST_F(StoresTest, InitMakesGroupAOnlyWithFalseAndEveryGroupWithTrue) {
     ILedgerbank::Init(false);
     for (const auto& row : LedgerbankRowsForTesting())
         if (row.built) {
-            EXPECT_EQ(row.present, row.group == 'A' && row.initStep > 0) << row.facade;
+            // The turnover store has a second creation step in group A.
+            const bool madeByA = (row.group == 'A' && row.initStep > 0) ||
+                                 row.facade == "IData_Ledgerbank_DSCJTJ";
+            EXPECT_EQ(row.present, madeByA) << row.facade;
         }
 
     IData_ServerInfo::SetLoginFailedDesc("kept");

@@ -1,19 +1,28 @@
 // The one registry of the library's stores: each row names a facade, its
 // group, its place in the creation, destruction and clear-all orders and, once its store is built,
 // the facade's life-cycle calls. Rows without calls are places kept for stores still to come.
+#include <Ledgerbank/IData_AIMarketMionitor.h>
 #include <Ledgerbank/IData_AppStatistics.h>
+#include <Ledgerbank/IData_BrokerHold.h>
+#include <Ledgerbank/IData_Chat_Expression.h>
 #include <Ledgerbank/IData_ErrCode.h>
+#include <Ledgerbank/IData_FinancialPoint.h>
 #include <Ledgerbank/IData_HKS_StockList.h>
 #include <Ledgerbank/IData_HSGT_StockList.h>
 #include <Ledgerbank/IData_HttpConfig.h>
 #include <Ledgerbank/IData_ImportantMattersNotice.h>
 #include <Ledgerbank/IData_LinkURL.h>
+#include <Ledgerbank/IData_ListSnapshots.h>
+#include <Ledgerbank/IData_MarketTurnover.h>
 #include <Ledgerbank/IData_Message.h>
 #include <Ledgerbank/IData_NationalCode.h>
+#include <Ledgerbank/IData_NewStockCalendar.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
+#include <Ledgerbank/IData_QuoteCards.h>
 #include <Ledgerbank/IData_SNS_ZhiBo_FileCfg.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_SingleValues.h>
+#include <Ledgerbank/IData_StockCaches.h>
 #include <Ledgerbank/IData_SvrTime.h>
 #include <Ledgerbank/IData_TickerStatistic.h>
 #include <Ledgerbank/IData_TradeAccList.h>
@@ -81,29 +90,35 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {28, 'B', 0, 27, 0, false, "IData_NewBrokerList", LB_PLACE},
         {29, 'B', 0, 28, 19, true, "IData_HKShortInfo", LB_PLACE},
         {30, 'B', 0, 29, 20, true, "IData_HKBrokerHold", LB_PLACE},
-        {31, 'B', 0, 30, 21, true, "IDataHKBrokerHold", LB_PLACE},
-        {32, 'B', 0, 31, 22, true, "IDataTenBrokerHold", LB_PLACE},
+        {31, 'B', 0, 30, 21, true, "IDataHKBrokerHold", LB_CALLS(IDataHKBrokerHold)},
+        {32, 'B', 0, 31, 22, true, "IDataTenBrokerHold", LB_CALLS(IDataTenBrokerHold)},
         {33, 'B', 0, 32, 0, false, "IData_HSGHoldRatio", LB_PLACE},
         {34, 'B', 0, 33, 0, false, "IData_HSGT_StockList", LB_CALLS(IData_HSGT_StockList)},
         {35, 'B', 0, 36, 0, false, "IData_HSGStockFlow", LB_PLACE},
         {36, 'B', 0, 34, 0, false, "IData_SecCapTrack", LB_PLACE},
-        {37, 'B', 0, 35, 0, false, "IDataETFInfo", LB_PLACE},
+        {37, 'B', 0, 35, 0, false, "IDataETFInfo", LB_CALLS(IDataETFInfo)},
         {38, 'B', 0, 37, 23, true, "IData_USShortInfo", LB_PLACE},
         {39, 'B', 0, 38, 24, true, "IData_TickerStatistic", LB_CALLS(IData_TickerStatistic)},
-        {40, 'B', 0, 39, 25, true, "IData_ETF_Cons", LB_PLACE},
-        {41, 'B', 0, 40, 26, true, "IData_Ledgerbank_NotifyInfo", LB_PLACE},
-        {42, 'B', 0, 41, 27, true, "IData_Ledgerbank_BonusInfo", LB_PLACE},
+        {40, 'B', 0, 39, 25, true, "IData_ETF_Cons", LB_CALLS(IData_ETF_Cons)},
+        {41, 'B', 0, 40, 26, true, "IData_Ledgerbank_NotifyInfo",
+         LB_CALLS(IData_Ledgerbank_NotifyInfo)},
+        {42, 'B', 0, 41, 27, true, "IData_Ledgerbank_BonusInfo",
+         LB_CALLS(IData_Ledgerbank_BonusInfo)},
         {43, 'B', 0, 42, 28, true, "IData_StockRemind_Set", LB_PLACE},
         {44, 'B', 0, 43, 29, true, "IData_StockRemind_Get", LB_PLACE},
-        {45, 'B', 0, 44, 30, true, "IData_Ledgerbank_NewStockCalendar", LB_PLACE},
-        {46, 'B', 0, 45, 31, false, "IData_FinancialPoint", LB_PLACE},
-        {47, 'B', 0, 46, 32, false, "IData_CFGCardElemFutureInfo", LB_PLACE},
-        {48, 'B', 0, 47, 33, false, "IDataPositionDistribution", LB_PLACE},
-        {49, 'B', 0, 48, 34, false, "IData_IndexUnscramble", LB_PLACE},
+        {45, 'B', 0, 44, 30, true, "IData_Ledgerbank_NewStockCalendar",
+         LB_CALLS(IData_Ledgerbank_NewStockCalendar)},
+        {46, 'B', 0, 45, 31, false, "IData_FinancialPoint", LB_CALLS(IData_FinancialPoint)},
+        {47, 'B', 0, 46, 32, false, "IData_CFGCardElemFutureInfo",
+         LB_CALLS(IData_CFGCardElemFutureInfo)},
+        {48, 'B', 0, 47, 33, false, "IDataPositionDistribution",
+         LB_CALLS(IDataPositionDistribution)},
+        {49, 'B', 0, 48, 34, false, "IData_IndexUnscramble", LB_CALLS(IData_IndexUnscramble)},
         {50, 'B', 0, 49, 0, false, "IData_OptionList", LB_PLACE},
         {51, 'B', 0, 50, 0, false, "IData_OptionPushList", LB_PLACE},
         // Made by Init(true) at step 52, else by step 69 of group A.
-        {52, 'B', 69, 68, 48, true, "IData_Ledgerbank_DSCJTJ", LB_PLACE},
+        {52, 'B', 69, 68, 48, true, "IData_Ledgerbank_DSCJTJ",
+         LB_CALLS(IData_Ledgerbank_DSCJTJ)},
         {53, 'B', 0, 73, 53, false, "IData_GraphData", LB_PLACE},
         {54, 'B', 0, 51, 35, true, "IData_IM_Roster", LB_PLACE},
         {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", LB_PLACE},
@@ -119,17 +134,19 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
          nullptr, [] { return IData_SNS_ZhiBo_FileCfg::ms_pImpl.Exists(); }},
         {64, 'A', 0, 62, 44, false, "IData_Dim2Cfg", LB_PLACE},
         {65, 'A', 0, 63, 45, false, "IData_PlateSummary", LB_PLACE},
-        {66, 'A', 0, 64, 46, false, "IData_ConnectLimit", LB_PLACE},
+        {66, 'A', 0, 64, 46, false, "IData_ConnectLimit", LB_CALLS(IData_ConnectLimit)},
         {67, 'B', 0, 65, 0, false, "IData_NationalCode", LB_CALLS(IData_NationalCode)},
         {68, 'A', 0, 66, 47, true, "IData_WikiInfo", LB_PLACE},
         {70, 'A', 0, 69, 49, true, "IData_HSGT_Hot", LB_PLACE},
         {71, 'A', 0, 70, 50, true, "IData_QT_NewsBulletin", LB_PLACE},
         {72, 'A', 0, 71, 51, true, "IData_KL_NewsBulletin", LB_PLACE},
-        {73, 'A', 0, 72, 52, true, "IData_BMPDelayPrice", LB_PLACE},
+        {73, 'A', 0, 72, 52, true, "IData_BMPDelayPrice", LB_CALLS(IData_BMPDelayPrice)},
         {74, 'A', 0, 74, 54, true, "IData_K7R_Ex", LB_PLACE},
-        {75, 'A', 0, 75, 55, true, "IData_AIMarketMionitor", LB_PLACE},
+        {75, 'A', 0, 75, 55, true, "IData_AIMarketMionitor",
+         LB_CALLS(IData_AIMarketMionitor)},
         // Made by its own facade on first use; destroyed only when made.
-        {0, 'A', 0, 55, 38, true, "IData_Chat_Expression", LB_PLACE},
+        {0, 'A', 0, 55, 38, true, "IData_Chat_Expression",
+         LB_CALLS(IData_Chat_Expression)},
     };
     return rows;
 }
