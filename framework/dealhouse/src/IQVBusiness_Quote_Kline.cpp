@@ -12,6 +12,7 @@
 #include <Tallyhouse/QVData_Quote_TimeShare.h>
 #include <Tallyhouse/QVData_Quote_KlineItem.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -344,12 +345,13 @@ public:
     // Sends one K-line packet for the user; a failure gives code 3 with the
     // given notice (or none when bTellFailure is false).
     bool Send(QVBusiness_Quote_Kline_User* pUser, const Qdt_Quote_KlineReqPacket& packet, Notice enNotice,
-              Result& r, std::set<std::uint64_t>* pKeys, const char* szSent, const char* szFailed) {
+              Result& r, std::set<std::uint64_t>* pKeys, const char* szSent, const char* szFailed,
+              bool bTellFailure = true) {
         const std::uint64_t nKey = IQVProto_Quote_Kline::RequestKline(packet);
         if (nKey == 0) {
             r.enCode = QV_Kline_RequestResult_SendFailed;
             r.strDetail = szFailed;
-            Tell(pUser, enNotice, r.enCode);
+            if (bTellFailure) Tell(pUser, enNotice, r.enCode);
             return false;
         }
         r.enCode = QV_Kline_RequestResult_Sent;
@@ -357,6 +359,13 @@ public:
         pUser->SetCurrentReqKey(nKey, QV_Kline_RequestResult_Sent);
         if (pKeys && !pKeys->insert(nKey).second) OM_WARN();
         return true;
+    }
+
+    // A centre send that failed: the user shows what its copy holds of the
+    // centre pair, then hears of the failure.
+    void FailedCentreSend(QVBusiness_Quote_Kline_User* pUser) {
+        pUser->UpdateKlineCacheRangeForCenterRequest();
+        Tell(pUser, Notice::Centre, QV_Kline_RequestResult_SendFailed);
     }
 
     void Served(QVBusiness_Quote_Kline_User* pUser, Notice enNotice, Result& r, const char* szDetail) {
@@ -391,12 +400,14 @@ public:
         }
         Qdt_Quote_KlineReqPacket real(network);
         if (!pUser->ConvertKlineVirtualMarkRequest(real)) {
+            pUser->UpdateKlineCacheRange();
             r.enCode = QV_Kline_RequestResult_Invalid;
             r.strDetail = "not incremental failed on klineUser->ConvertKlineVirtualMarkRequest.";
             Tell(pUser, Notice::Latest, r.enCode);
             return r.enCode;
         }
         if (pKline->HasEnoughForRequest(real)) {
+            pUser->UpdateKlineCacheRange();
             Served(pUser, Notice::Latest, r, "not incremental hasEnough.");
             return r.enCode;
         }
@@ -439,10 +450,12 @@ public:
         pUser->SetCurrentReqPacketForCache(new Qdt_Quote_KlineReqPacket(packet));
         Qdt_Quote_KlineReqPacket q(packet);
         QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(q);
-        if (pUser->KlineData()->HasEnoughForRequest(q))
+        if (pUser->KlineData()->HasEnoughForRequest(q)) {
+            pUser->UpdateKlineCacheRange();
             Served(pUser, Notice::Kline, r, "hasEnough.");
-        else
+        } else {
             Send(pUser, q, Notice::Kline, r, nullptr, "!hasEnough send.", "!hasEnough failed on send.");
+        }
         return r.enCode;
     }
 
@@ -453,7 +466,12 @@ public:
         if (!PreCheck(pUser, Notice::Centre, r)) return r.enCode;
         if ((nLeft == 0 && nRight == 0) || nTime == QV_KLINE_TIME_ALL_ONES) {
             r.enCode = QV_Kline_RequestResult_Invalid;
-            r.strDetail = "failed on invalid params";
+            char szDetail[192] = {};
+            std::snprintf(szDetail, sizeof(szDetail),
+                          "failed on invalid params, time:%llu left:%d right:%d left_invisible:%d right_invisible:%d",
+                          static_cast<unsigned long long>(nTime), static_cast<int>(nLeft), static_cast<int>(nRight),
+                          static_cast<int>(nLeftInvisible), static_cast<int>(nRightInvisible));
+            r.strDetail = szDetail;
             Tell(pUser, Notice::Centre, r.enCode);
             return r.enCode;
         }
@@ -471,17 +489,21 @@ public:
         QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(rq);
         if (!pKline->HasEnoughForRequest(rq)) {
             if (Send(pUser, rq, Notice::Centre, r, &m_centreKeys, "right_not_enough send.",
-                     "right_not_enough failed on send."))
+                     "right_not_enough failed on send.", false))
                 pUser->SetPhase2KlineReqPacket(left);
+            else
+                FailedCentreSend(pUser);
             return r.enCode;
         }
         Qdt_Quote_KlineReqPacket lq(left);
         QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(lq);
-        if (pKline->HasEnoughForRequest(lq))
+        if (pKline->HasEnoughForRequest(lq)) {
+            pUser->UpdateKlineCacheRangeForCenterRequest();
             Served(pUser, Notice::Centre, r, "right_enough, left_enough.");
-        else
-            Send(pUser, lq, Notice::Centre, r, &m_centreKeys, "right_enough, left_not_enough send.",
-                 "right_enough, left_not_enough failed on send.");
+        } else if (!Send(pUser, lq, Notice::Centre, r, &m_centreKeys, "right_enough, left_not_enough send.",
+                         "right_enough, left_not_enough failed on send.", false)) {
+            FailedCentreSend(pUser);
+        }
         return r.enCode;
     }
 
@@ -604,6 +626,7 @@ public:
         } else if (pData->GetIncrementalRequestForLatestTradeDay(nTradeTime, q)) {
             SendTimeShare(pUser, q, r, "hasEnough incremental send.", "hasEnough incremental but failed on send.");
         } else {
+            pUser->UpdateTimeShareCache();
             Served(pUser, Notice::Kline, r, "hasEnough not incremental.");
         }
         return r.enCode;
