@@ -7,15 +7,32 @@
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVProto_Quote_Kline.h>
 #include <Protoforge/IQVProto_Quote_Subscribe.h>
+#include <Protoforge/Protoforge_Inner_Inline.h>
 #include <Tallyhouse/IQVData_Quote_Kline.h>
 #include <Tallyhouse/QVData_Quote_Kline.h>
 #include <Tallyhouse/QVData_Quote_TimeShare.h>
 #include <Tallyhouse/QVData_Quote_KlineItem.h>
 
+#include <atomic>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace {
+
+#define QV_SCHED_LOG(name) QVBase_LogBeginWarn("KlineBL__", "QVBusiness_Quote_Kline::" name, __LINE__)
+
+// Numbers every request record of the process, first 1.
+std::atomic<long long> g_nRequestSerial{0};
+
+std::string TimeText(std::uint64_t nTime) {
+    char buf[OM::OM_TIME_STR_CAPACITY] = {};
+    if (!OM::TimeStampToTimeStr(static_cast<std::int64_t>(nTime), buf, OM::OMTimeFmtType(4), "-", 8)) return {};
+    return buf;
+}
+
+}  // namespace
 
 class QVBusiness_Quote_Kline : public QVProto_Quote_Kline_Delegate {
 public:
@@ -41,13 +58,18 @@ public:
                 return false;
             }
             if (m_bSubscribeStrategy && bResubscribe) pUser->AddSubscribe();
+            QV_SCHED_LOG("AddKlineUser") << "Hash:" << pUser->Hash() << " SecurityId:"
+                                         << pUser->DataIdentifier().nStockID << " Resubscribe:" << bResubscribe
+                                         << OMLog_End;
+            pUser->DataIdentifier().PrintLog(QV_LogLevel_Warning);
             return true;
         }
         if (!it->second || it->second->DataIdentifier().Hash() != pUser->DataIdentifier().Hash()) {
             OM_WARN();
             return false;
         }
-        return true;  // added more than once
+        QV_SCHED_LOG("AddKlineUser") << "AddKlineUser more than once." << OMLog_End;
+        return true;
     }
 
     bool RemoveKlineUser(QVBusiness_Quote_Kline_User* pUser, bool bResubscribe) {
@@ -57,13 +79,21 @@ public:
             bRet = m_users.erase(pUser->Hash()) != 0;
         }
         if (m_bSubscribeStrategy && bResubscribe) pUser->RemoveSubscribe();
+        QV_SCHED_LOG("RemoveKlineUser") << "Hash:" << pUser->Hash() << " SecurityId:"
+                                        << pUser->DataIdentifier().nStockID << " Resubscribe:" << bResubscribe
+                                        << " bRet:" << bRet << OMLog_End;
+        pUser->DataIdentifier().PrintLog(QV_LogLevel_Warning);
         return bRet;
     }
 
     QVBusiness_Quote_Kline_User* GetKlineUser(std::uint64_t nHash) {
         OMCriticalSectionAutoEL lock(&m_lock);
         const auto it = m_users.find(nHash);
-        return it == m_users.end() ? nullptr : it->second;
+        if (it == m_users.end()) {
+            QV_SCHED_LOG("GetKlineUser") << "klineUserHash:" << nHash << " not existed." << OMLog_End;
+            return nullptr;
+        }
+        return it->second;
     }
 
     void CancelCurrentRequest(QVBusiness_Quote_Kline_User* pUser) {
@@ -71,6 +101,10 @@ public:
         OMCriticalSectionAutoEL lock(&m_lock);
         const std::uint64_t nKey = pUser->GetCurrentReqKey();
         if (nKey == 0) return;
+        char szLine[96] = {};
+        std::snprintf(szLine, sizeof(szLine), "request cancel: reqKey=%llu; kuHash=%llu",
+                      static_cast<unsigned long long>(nKey), static_cast<unsigned long long>(pUser->Hash()));
+        QV_SCHED_LOG("CancelCurrentRequest") << szLine << OMLog_End;
         pUser->SetCurrentReqKey(0, QV_Kline_RequestResult_None);
         pUser->ClearCachedCurrentReqPacket();
         m_latestKeys.erase(nKey);
@@ -189,6 +223,8 @@ public:
         if (enType != QV_QuoteMktType_US) return;
         OMCriticalSectionAutoEL lock(&m_lock);
         if (enState == m_enUsState) return;
+        QV_SCHED_LOG("SetMarketState") << "US market state change from:" << m_enUsState << " to:" << enState
+                                       << OMLog_End;
         m_enUsState = enState;
         std::vector<std::uint64_t> hashes;
         for (const auto& [h, pUser] : m_users)
@@ -239,16 +275,27 @@ public:
 
     void UpdateLatestTradeTime(const std::map<QV_QuoteMktID, std::uint64_t>& times) {
         OMCriticalSectionAutoEL lock(&m_lock);
-        std::vector<QV_QuoteMktID> changed;
+        struct Change {
+            QV_QuoteMktID enMarket;
+            std::uint64_t nOld, nNew;
+        };
+        std::vector<Change> changed;
         for (const auto& [enMarket, nTime] : times) {
             std::uint64_t& stored = m_tradeTimes[enMarket];
-            if (stored != nTime) changed.push_back(enMarket);
+            if (stored != nTime) changed.push_back({enMarket, stored, nTime});
             stored = nTime;
         }
-        for (const QV_QuoteMktID enMarket : changed) ReloadMarket(enMarket);
+        for (const Change& c : changed) {
+            QV_SCHED_LOG("UpdateLatestTradeTime")
+                << "MktID:" << static_cast<int>(c.enMarket) << " oldTime:" << TimeText(c.nOld)
+                << " newTime:" << TimeText(c.nNew) << " oldTime:" << c.nOld << " newTime:" << c.nNew << OMLog_End;
+            ReloadMarket(c.enMarket);
+        }
     }
 
     void UpdateIsQuoteLogined(bool bLogined) {
+        QV_SCHED_LOG("UpdateIsQuoteLogined") << "IsQuoteLogined(new):" << bLogined << " (old):" << m_bQuoteLogined
+                                             << OMLog_End;
         OMCriticalSectionAutoEL lock(&m_lock);
         if (bLogined == m_bQuoteLogined) return;
         m_bQuoteLogined = bLogined;
@@ -256,12 +303,19 @@ public:
         if (m_enCacheStrategy == 2) {
             ReloadAll();
         } else if (m_pCallback) {
-            for (const auto& entry : m_users) m_pCallback->OnRequestLatestData(entry.first);
+            for (const auto& [h, pUser] : m_users) {
+                QV_SCHED_LOG("UpdateIsQuoteLogined")
+                    << "CallbackTo OnRequestLatestData KlineUserHash:" << h
+                    << " DataIDHash:" << (pUser ? pUser->DataIdentifier().Hash() : 0) << OMLog_End;
+                m_pCallback->OnRequestLatestData(h);
+            }
         }
         if (m_bSubscribeStrategy) IQVBusiness_Quote_Subscribe::ResubscribeAll();
     }
 
     void ConfigSubscribeStrategy(bool bOn) {
+        QV_SCHED_LOG("ConfigSubscribeStrategy") << "ConfigSubscribeStrategy(new):" << bOn
+                                                << " (old):" << m_bSubscribeStrategy << OMLog_End;
         OMCriticalSectionAutoEL lock(&m_lock);
         m_bSubscribeStrategy = bOn;
         if (bOn)
@@ -271,6 +325,8 @@ public:
     }
 
     void ConfigCacheStrategy(QVBusiness_Quote_Kline_Cache_Strategy enStrategy) {
+        QV_SCHED_LOG("ConfigCacheStrategy") << "ConfigCacheStrategy(new):" << enStrategy
+                                            << " (old):" << m_enCacheStrategy << OMLog_End;
         OMCriticalSectionAutoEL lock(&m_lock);
         m_enCacheStrategy = enStrategy;
         IQVData_Quote_Kline::SetCacheStrategy(enStrategy == 1   ? QV_Quote_Kline_Cache_Strategy_Medium
@@ -298,6 +354,31 @@ public:
     struct Result {
         QV_Kline_RequestResult enCode = QV_Kline_RequestResult_NotProcessed;
         std::string strDetail = "none.";
+        long long nSerial = ++g_nRequestSerial;
+
+        std::string Description() const {
+            char szHead[96] = {};
+            std::snprintf(szHead, sizeof(szHead), "<Qdt_Kline_RequestResult: %lld %d ", nSerial,
+                          static_cast<int>(enCode));
+            return szHead + strDetail + ">";
+        }
+    };
+
+    // Writes an operation's closing lines when it returns: its result unless
+    // served from the cache or refused as busy, then the user it was for.
+    struct ClosingLog {
+        const QVBusiness_Quote_Kline_User* pUser;
+        const Result& r;
+        const char* pszName;
+        bool bEnabled = true;
+        ~ClosingLog() {
+            if (!bEnabled) return;
+            if (r.enCode != QV_Kline_RequestResult_Cached && r.enCode != QV_Kline_RequestResult_Busy)
+                QVBase_LogBeginWarn("KlineBL__", pszName, __LINE__) << r.Description() << OMLog_End;
+            QVBase_LogBeginWarn("KlineBL__", pszName, __LINE__)
+                << "LogReq Return" << " KlineUserHash:" << (pUser ? pUser->Hash() : 0)
+                << " DataIDHash:" << (pUser ? pUser->DataIdentifier().Hash() : 0) << r.Description() << OMLog_End;
+        }
     };
 
     void Tell(const QVBusiness_Quote_Kline_User* pUser, Notice enNotice, QV_Kline_RequestResult enCode) {
@@ -378,6 +459,7 @@ public:
                                   unsigned nInvisible) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r, "QVBusiness_Quote_Kline::RequestKlineLatest"};
         if (!PreCheck(pUser, Notice::Latest, r)) return r.enCode;
         Qdt_Quote_KlineReqRange range(nCount, QV_KLINE_TIME_ALL_ONES, static_cast<std::int32_t>(nOffset));
         range.nInvisible = static_cast<std::int32_t>(nInvisible);
@@ -418,6 +500,9 @@ public:
     QV_Kline_RequestResult Phase2(QVBusiness_Quote_Kline_User* pUser, bool bCentre) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r,
+                           bCentre ? "QVBusiness_Quote_Kline::RequestKlineWithCenterTimePhase2"
+                                   : "QVBusiness_Quote_Kline::RequestKlineLatestPhase2"};
         if (!pUser || !pUser->GetPhase2KlineReqPacket()) {
             OM_WARN();
             r.enCode = QV_Kline_RequestResult_Invalid;
@@ -435,6 +520,9 @@ public:
                                    unsigned nInvisible, bool bBegin) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r,
+                           bBegin ? "QVBusiness_Quote_Kline::RequestKlineWithBeginTime"
+                                  : "QVBusiness_Quote_Kline::RequestKlineWithEndTime"};
         if (!PreCheck(pUser, Notice::Kline, r)) return r.enCode;
         if (nTime == 0 || nTime == QV_KLINE_TIME_ALL_ONES) {
             r.enCode = QV_Kline_RequestResult_Invalid;
@@ -463,6 +551,7 @@ public:
                                   unsigned nRight, unsigned nLeftInvisible, unsigned nRightInvisible) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r, "QVBusiness_Quote_Kline::RequestKlineWithCenterTime"};
         if (!PreCheck(pUser, Notice::Centre, r)) return r.enCode;
         if ((nLeft == 0 && nRight == 0) || nTime == QV_KLINE_TIME_ALL_ONES) {
             r.enCode = QV_Kline_RequestResult_Invalid;
@@ -475,8 +564,15 @@ public:
             Tell(pUser, Notice::Centre, r.enCode);
             return r.enCode;
         }
-        if (nLeft == 0) return Bounded(pUser, nTime, nRight, nRightInvisible, true);
-        if (nRight == 0) return Bounded(pUser, nTime, nLeft, nLeftInvisible, false);
+        if (nLeft == 0 || nRight == 0) {
+            // The called form writes the closing lines.
+            closing.bEnabled = false;
+            QV_SCHED_LOG("RequestKlineWithCenterTime")
+                << (nLeft == 0 ? "switch to call RequestKlineWithBeginTime" : "switch to call RequestKlineWithEndTime")
+                << OMLog_End;
+            return nLeft == 0 ? Bounded(pUser, nTime, nRight, nRightInvisible, true)
+                              : Bounded(pUser, nTime, nLeft, nLeftInvisible, false);
+        }
         Qdt_Quote_KlineReqRange leftRange(nLeft, nTime, 0);
         leftRange.nInvisible = static_cast<std::int32_t>(nLeftInvisible);
         Qdt_Quote_KlineReqRange rightRange(nTime, nRight);
@@ -510,7 +606,9 @@ public:
     QV_Kline_RequestResult Incremental(QVBusiness_Quote_Kline_User* pUser, unsigned nOffset) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r, "QVBusiness_Quote_Kline::RequestKlineLatestIncrementally"};
         if (!PreCheck(pUser, Notice::Kline, r)) return r.enCode;
+        closing.bEnabled = false;  // only a refusal is closed with the two lines
         Qdt_Quote_KlineReqPacket packet(pUser->DataIdentifier(),
                                         Qdt_Quote_KlineReqRange(QV_Quote_KlineReqRangeType_BeginEnd,
                                                                 QV_KLINE_TIME_ALL_ONES, QV_KLINE_TIME_ALL_ONES, 0,
@@ -600,6 +698,12 @@ public:
                                      unsigned nExtraDays) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r, "QVBusiness_Quote_Kline::RequestTimeShare"};
+        QV_SCHED_LOG("RequestTimeShare") << "Begin: klineUser:" << (pUser ? pUser->Hash() : 0) << " dayCount:" << nDays
+                                         << " endTime" << nEnd << " tradeSection:" << static_cast<int>(enSection)
+                                         << " endTimeOffset:" << nEndOffset << " reqResult:" << r.Description()
+                                         << OMLog_End;
+        if (pUser) pUser->DataIdentifier().PrintLog(QV_LogLevel_Warning);
         const bool bLatest = nEnd == QV_KLINE_TIME_ALL_ONES;
         if (!PreCheck(pUser, Notice::Kline, r, bLatest, true)) return r.enCode;
         Qdt_Quote_TimeShareReqPacket p(
@@ -636,6 +740,11 @@ public:
                                                 QV_Quote_TimeShareReqTradeSection enSection) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r, "QVBusiness_Quote_Kline::RequestTimeShareLatestIncrementally"};
+        QV_SCHED_LOG("RequestTimeShareLatestIncrementally")
+            << "LogReq begin: klineUser:" << (pUser ? pUser->Hash() : 0)
+            << " tradeSection:" << static_cast<int>(enSection) << " reqResult:" << r.Description() << OMLog_End;
+        if (pUser) pUser->DataIdentifier().PrintLog(QV_LogLevel_Warning);
         if (!PreCheck(pUser, Notice::Kline, r, true, true)) return r.enCode;
         Qdt_Quote_TimeShareReqPacket p(pUser->DataIdentifier(),
                                        Qdt_Quote_TimeShareReqRange(QV_KLINE_TIME_ALL_ONES, 0, 0, 0), enSection);

@@ -383,6 +383,68 @@ TEST_F(KlineUser, PushesMergeIntoTheCopyOfTheirKindOnly) {
     EXPECT_EQ(minutes->OnPushKline(*pushed, merged), QV_Quote_KlineUserUpdate_NoData);
 }
 
+TEST_F(KlineUser, TimeShareAnswerBuildsTheViewOfTheLatestDay) {
+    constexpr std::uint64_t kDayTime = 1'699'999'200;
+    IQVBusiness_Quote_Kline::UpdateLatestTradeTime({{kHK, kDayTime}});
+    TestUser* u = NewUser(MinutesId());
+    ASSERT_EQ(IQVBusiness_Quote_Kline::RequestTimeShare(u, 1, QV_KLINE_TIME_ALL_ONES, QV_TS_Normal, 0, 0),
+              QV_Kline_RequestResult_Sent);
+    VLCmdKline::TimeShareRsp rsp;
+    rsp.set_result(0);
+    rsp.set_stock_id(kStock);
+    auto* day = rsp.add_days();
+    day->set_day_time(kDayTime);
+    const std::uint32_t sections[] = {2, 3};  // morning, afternoon
+    std::uint64_t t = 1'700'000'000;
+    for (const std::uint32_t n : sections) {
+        auto* s = day->add_sections();
+        s->set_section_type(n);
+        s->set_last_close_price(9'000'000'000 + n);
+        s->set_time_zone(8);
+        for (int i = 0; i < 3; ++i, t += 60) {
+            auto* p = s->add_points();
+            p->set_time(t);
+            p->set_price(10'000'000'000);
+            p->set_open_price(10'000'000'000);
+            p->set_high_price(10'000'000'000);
+            p->set_low_price(10'000'000'000);
+            p->set_volume(100);
+        }
+    }
+    std::string body;
+    ASSERT_TRUE(rsp.SerializeToString(&body));
+    ASSERT_TRUE(m_layer.Quote().ReplyToLast(QV_ProtoRet_SvrReply, body));
+    const auto notices = m_cb.Notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].strKind, "OnTimeShareRequestResult");
+    const auto* pRsp = dynamic_cast<const Qdt_Quote_TimeShareRspPacket*>(notices[0].pRsp);
+    ASSERT_NE(pRsp, nullptr);
+
+    Qdt_Quote_KlineTimeRange changed;
+    EXPECT_EQ(u->OnResponseTimeShare(QV_Kline_RequestResult_Sent, pRsp, changed), QV_Quote_KlineUserUpdate_Changed);
+    EXPECT_FALSE(u->IsRequesting());
+    double fLastClose = 0;
+    const QVBusiness_Quote_Kline_User::SectionInfoVector* pInfos = nullptr;
+    const auto& points = u->GetCacheTimeSharePoints(fLastClose, &pInfos);
+    ASSERT_EQ(points.size(), 6u);
+    EXPECT_EQ(points.front()->GetTime(), 1'700'000'000u);
+    ASSERT_NE(pInfos, nullptr);
+    ASSERT_EQ(pInfos->size(), 2u);
+    // The reference close is the first section's.
+    EXPECT_DOUBLE_EQ(fLastClose, (*pInfos)[0].fLastClose);
+    EXPECT_DOUBLE_EQ(fLastClose, 9.000000002);
+    const std::uint64_t nValue = u->GetCacheDataValueSequence();
+    EXPECT_GT(nValue, 0u);
+
+    // A push of a shown minute changes its value in the view.
+    Qdt_Quote_TimeSharePoint pushed(*points.back());
+    pushed.fPrice = 11;
+    Qdt_Quote_TimeSharePoint merged;
+    EXPECT_EQ(u->OnPushTimeShare(pushed, merged), QV_Quote_KlineUserUpdate_Changed);
+    EXPECT_DOUBLE_EQ(merged.fPrice, 11);
+    EXPECT_GT(u->GetCacheDataValueSequence(), nValue);
+}
+
 TEST_F(KlineUser, SubscriptionRecordsFollowTheSeries) {
     TestUser* minutes = NewUser(MinutesId());
     EXPECT_EQ(minutes->GetCacheDataValueSequence(), 0u);
