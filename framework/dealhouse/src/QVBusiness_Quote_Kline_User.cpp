@@ -548,6 +548,10 @@ QV_Quote_KlineUserUpdateResultType QVBusiness_Quote_Kline_User::OnResponseKlineC
     bNeedPhase2 = false;
     Qdt_Quote_KlineUserUpdateResult result;
     if (IsRspPacketCanceled(pRsp)) ClearKlineRequestWithCenterTimeType();
+    // The left half stands for the request until the centre window replaces
+    // it: without a last packet a chart's first centre answer would be
+    // refused every time.
+    ReplaceLastReqPacketWithCurrentIfNotCanceled(pRsp);
     if (!OnResponseParametersCheck(enResult, pRsp, result)) {
         UpdateKlineCacheRangeForCenterRequest();
         QV_USER_LOG("OnResponseKlineCenter") << result.Description() << OMLog_End;

@@ -7,14 +7,17 @@
 #include <Tallyhouse/IQVData_Quote_Kline.h>
 #include <Tallyhouse/ITallyhouse.h>
 #include <Tallyhouse/QVData_Quote_KlineItem.h>
+#include <Bedrock/OMLog.h>
 #include <gtest/gtest.h>
 #include <testing/FakeClock.h>
+#include <testing/LoopDriver.h>
 #include <testing/WarnProbe.h>
 #include <vltesting_dealhouse/RecordingKlineCallback.h>
 #include <vltesting_switchboard/FakeProtoSenders.h>
 #include <vltesting_switchboard/SwitchboardProbe.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,46 @@ public:
         int b = 0, e = 0;
         GetCacheKlinePoints(b, e);
         return {b, e};
+    }
+};
+
+std::mutex g_logMutex;
+std::vector<std::string> g_logLines;
+
+void OnLogLine(unsigned int, int, const char* text) {
+    std::lock_guard lock(g_logMutex);
+    g_logLines.emplace_back(text ? text : "");
+}
+
+// Captures the lines of log channel 2 while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        OMLog_Init(3);
+        OMLog_SetCallBack(2, &OnLogLine, true);
+    }
+    ~LogCapture() {
+        OMLog_SetCallBack(2, nullptr, false);
+        OMLog_UnInit();
+        std::lock_guard lock(g_logMutex);
+        g_logLines.clear();
+    }
+    // Waits for a line holding every one of the texts; "" when none came.
+    std::string WaitFor(std::initializer_list<const char*> texts) {
+        std::string found;
+        vltest::WaitUntil([&] {
+            std::lock_guard lock(g_logMutex);
+            for (const std::string& line : g_logLines) {
+                bool bAll = true;
+                for (const char* t : texts) bAll = bAll && line.find(t) != std::string::npos;
+                if (bAll) {
+                    found = line;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
     }
 };
 
@@ -225,6 +268,25 @@ TEST_F(KlineUser, WindowOfTheLastRequestOverTheCachedPoints) {
     }
 }
 
+TEST_F(KlineUser, WindowAndRegistrationLinesCarryTheirTagsAndPlaces) {
+    FillStore(300);
+    LogCapture log;
+    TestUser* u = NewUser();
+    EXPECT_TRUE(IQVBusiness_Quote_Kline::AddKlineUser(u, false));
+    u->SetLastReqPacketForCache(Packet(EndCount(T(400), 100, 400)));
+    {
+        vltest::WarnProbe warn;
+        u->UpdateKlineCacheRange();
+    }
+    EXPECT_NE(log.WaitFor({" | K7R | Warning | KlineBL__ | QVBusiness_Quote_Kline::AddKlineUser ",
+                           "AddKlineUser more than once."}),
+              "");
+    EXPECT_NE(log.WaitFor({"| KlineBLUS | QVBusiness_Quote_Kline_User::UpdateKlineCacheRange ",
+                           "Invalid! cacheRange=[0~-101], adjust to latest count(100)"}),
+              "");
+    EXPECT_NE(log.WaitFor({"| KlineBLUS | ", "cacheRange=[199~299]"}), "");
+}
+
 TEST_F(KlineUser, NoPointsNoPacketOrNoKlineCopyGiveNoWindow) {
     TestUser* empty = NewUser();
     empty->SetLastReqPacketForCache(Packet(EndCount(QV_KLINE_TIME_ALL_ONES, 100)));
@@ -304,6 +366,38 @@ TEST_F(KlineUser, LatestAnswerIsMergedAndTheMissingOlderPartBecomesPhase2) {
     const auto& points = u->GetCacheKlinePoints(b, e);
     ASSERT_EQ(points.size(), 100u);
     EXPECT_EQ(points[static_cast<std::size_t>(e)]->GetTime(), T(99));
+}
+
+TEST_F(KlineUser, CentreAnswersFetchTheRightHalfThenTheLeftAndShowBoth) {
+    TestUser* u = NewUser();
+    ASSERT_EQ(IQVBusiness_Quote_Kline::RequestKlineWithCenterTime(u, T(100), 30, 40, 0, 0),
+              QV_Kline_RequestResult_Sent);
+    VLCmdKline::KlineReq sent = LastSent();
+    EXPECT_EQ(sent.begin_time(), T(100));
+    EXPECT_EQ(sent.count(), 40u);
+    AnswerDays(100, 40);
+    ASSERT_EQ(m_cb.Notices().size(), 1u);
+    EXPECT_EQ(m_cb.Notices()[0].strKind, "OnKlineCenterRequestResult");
+    bool bPhase2 = false;
+    Qdt_Quote_KlineTimeRange changed;
+    EXPECT_EQ(u->OnResponseKlineCenter(QV_Kline_RequestResult_Sent, LastAnswer(), bPhase2, changed),
+              QV_Quote_KlineUserUpdate_Changed);
+    // The left half is missing: the window waits for it.
+    ASSERT_TRUE(bPhase2);
+    EXPECT_EQ(u->Window(), std::make_pair(-1, -1));
+
+    m_cb.Reset();
+    ASSERT_EQ(IQVBusiness_Quote_Kline::RequestKlineWithCenterTimePhase2(u), QV_Kline_RequestResult_Sent);
+    sent = LastSent();
+    EXPECT_EQ(sent.end_time(), T(100));
+    AnswerDays(30, 71);  // an end-count answer holds its end point
+    EXPECT_EQ(u->OnResponseKlineCenter(QV_Kline_RequestResult_Sent, LastAnswer(), bPhase2, changed),
+              QV_Quote_KlineUserUpdate_Changed);
+    EXPECT_FALSE(bPhase2);
+    // Days 30..139 cached; the centre (day 100) is point 70: the window runs
+    // from 31 points before it to the 40th point after it.
+    EXPECT_EQ(u->Window(), std::make_pair(39, 109));
+    EXPECT_FALSE(u->IsRequesting());
 }
 
 TEST_F(KlineUser, AnswerServedFromTheCacheShowsThePromotedRequest) {
