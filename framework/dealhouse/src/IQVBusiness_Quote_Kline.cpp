@@ -318,10 +318,17 @@ public:
                                                 << " (old):" << m_bSubscribeStrategy << OMLog_End;
         OMCriticalSectionAutoEL lock(&m_lock);
         m_bSubscribeStrategy = bOn;
-        if (bOn)
-            IProtoforge::RegisterCallBack_OnPush(6212, &IQVProto_Quote_Subscribe::OnPush_QuotePush);
-        else
+        // The protocol center keeps one push handler per command and removes
+        // whichever one a command has: only the handler registered here may
+        // be removed here, or turning the strategy off would silence the
+        // quote push module's handler of the same command.
+        if (bOn) {
+            if (IProtoforge::RegisterCallBack_OnPush(6212, &IQVProto_Quote_Subscribe::OnPush_QuotePush))
+                m_bOwnsPushHandler = true;
+        } else if (m_bOwnsPushHandler) {
             IProtoforge::UnRegisterCallBack_OnPush(6212, &IQVProto_Quote_Subscribe::OnPush_QuotePush);
+            m_bOwnsPushHandler = false;
+        }
     }
 
     void ConfigCacheStrategy(QVBusiness_Quote_Kline_Cache_Strategy enStrategy) {
@@ -766,6 +773,7 @@ public:
 
     QVBusiness_Quote_Kline_Cache_Strategy m_enCacheStrategy = 0;
     bool m_bSubscribeStrategy = true;
+    bool m_bOwnsPushHandler = false;  // 6212's handler is the one ConfigSubscribeStrategy registered
     OMCriticalSection m_lock;
     bool m_bQuoteLogined = false;
     std::map<QV_QuoteMktID, std::uint64_t> m_tradeTimes;

@@ -248,4 +248,30 @@ TEST_F(ChartEndToEnd, LatestPagesPushCloseAndReloginOfOneChart) {
     EXPECT_EQ(IQVBusiness_Quote_Kline::RequestKlineLatest(m_pUser.get(), 200, 0, 50), QV_Kline_RequestResult_Sent);
 }
 
+TEST_F(ChartEndToEnd, TurningTheSubscriptionStrategyOffKeepsTheQuotePushHandler) {
+    m_pUser = std::make_unique<QVBusiness_Quote_Kline_User>(ChartId(), QVBusiness_Quote_Kline_User::GenerateNewHash());
+    ASSERT_TRUE(IQVBusiness_Quote_Kline::AddKlineUser(m_pUser.get(), false));
+    // The quote push module holds command 6212 from the protocol center's start.
+    IQVBusiness_Quote_Kline::ConfigSubscribeStrategy(true);
+    IQVBusiness_Quote_Kline::ConfigSubscribeStrategy(false);
+    VLBitQta::Kline kline;
+    auto* p = kline.add_points();
+    p->set_kline_type(2);
+    p->set_exright_type(0);
+    auto* item = p->mutable_kline_item();
+    item->set_time(T(10));
+    item->set_open_price(kPrice);
+    item->set_high_price(kPrice);
+    item->set_low_price(kPrice);
+    item->set_close_price(kPrice);
+    VLCmdStockQuoteSub::QuotePush push;
+    auto* sec = push.add_quote_list();
+    sec->set_stock_id(kStock);
+    auto* bit = sec->add_bit_quote_list();
+    bit->set_bit(27);
+    bit->set_data(kline.SerializeAsString());
+    ASSERT_TRUE(m_layer.Quote().Push(6212, push.SerializeAsString()));
+    EXPECT_EQ(m_cb.Summary(), (std::vector<std::string>{N("OnKlinePushItem", m_pUser->Hash())}));
+}
+
 }  // namespace
