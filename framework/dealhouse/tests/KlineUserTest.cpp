@@ -285,6 +285,12 @@ TEST_F(KlineUser, WindowAndRegistrationLinesCarryTheirTagsAndPlaces) {
                            "Invalid! cacheRange=[0~-101], adjust to latest count(100)"}),
               "");
     EXPECT_NE(log.WaitFor({"| KlineBLUS | ", "cacheRange=[199~299]"}), "");
+    // The cache dump names the user and every cached point, without a place.
+    u->LogCachePoints();
+    EXPECT_NE(log.WaitFor({" | K7R | Warning | Kline | Begin dump klineUser cache points. klineUserHash=",
+                           std::to_string(u->Hash()).c_str()}),
+              "");
+    EXPECT_NE(log.WaitFor({" | K7R | Warning | Kline | End dump klineUser cache points"}), "");
 }
 
 TEST_F(KlineUser, NoPointsNoPacketOrNoKlineCopyGiveNoWindow) {
@@ -515,7 +521,9 @@ TEST_F(KlineUser, TimeShareAnswerBuildsTheViewOfTheLatestDay) {
     ASSERT_NE(pRsp, nullptr);
 
     Qdt_Quote_KlineTimeRange changed;
+    vltest::WarnProbe warn;
     EXPECT_EQ(u->OnResponseTimeShare(QV_Kline_RequestResult_Sent, pRsp, changed), QV_Quote_KlineUserUpdate_Changed);
+    EXPECT_EQ(warn.CountFrom("QVBusiness_Quote_Kline_User.cpp"), 0);  // the view stays where the copy keeps it
     EXPECT_FALSE(u->IsRequesting());
     double fLastClose = 0;
     const QVBusiness_Quote_Kline_User::SectionInfoVector* pInfos = nullptr;
