@@ -7,14 +7,32 @@
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVProto_Quote_Kline.h>
 #include <Protoforge/IQVProto_Quote_Subscribe.h>
+#include <Protoforge/Protoforge_Inner_Inline.h>
 #include <Tallyhouse/IQVData_Quote_Kline.h>
 #include <Tallyhouse/QVData_Quote_Kline.h>
 #include <Tallyhouse/QVData_Quote_TimeShare.h>
 #include <Tallyhouse/QVData_Quote_KlineItem.h>
 
+#include <atomic>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace {
+
+#define QV_SCHED_LOG(name) QVBase_LogBeginWarn("KlineBL__", "QVBusiness_Quote_Kline::" name, __LINE__)
+
+// Numbers every request record of the process, first 1.
+std::atomic<long long> g_nRequestSerial{0};
+
+std::string TimeText(std::uint64_t nTime) {
+    char buf[OM::OM_TIME_STR_CAPACITY] = {};
+    if (!OM::TimeStampToTimeStr(static_cast<std::int64_t>(nTime), buf, OM::OMTimeFmtType(4), "-", 8)) return {};
+    return buf;
+}
+
+}  // namespace
 
 class QVBusiness_Quote_Kline : public QVProto_Quote_Kline_Delegate {
 public:
@@ -40,13 +58,18 @@ public:
                 return false;
             }
             if (m_bSubscribeStrategy && bResubscribe) pUser->AddSubscribe();
+            QV_SCHED_LOG("AddKlineUser") << "Hash:" << pUser->Hash() << " SecurityId:"
+                                         << pUser->DataIdentifier().nStockID << " Resubscribe:" << bResubscribe
+                                         << OMLog_End;
+            pUser->DataIdentifier().PrintLog(QV_LogLevel_Warning);
             return true;
         }
         if (!it->second || it->second->DataIdentifier().Hash() != pUser->DataIdentifier().Hash()) {
             OM_WARN();
             return false;
         }
-        return true;  // added more than once
+        QV_SCHED_LOG("AddKlineUser") << "AddKlineUser more than once." << OMLog_End;
+        return true;
     }
 
     bool RemoveKlineUser(QVBusiness_Quote_Kline_User* pUser, bool bResubscribe) {
@@ -56,13 +79,21 @@ public:
             bRet = m_users.erase(pUser->Hash()) != 0;
         }
         if (m_bSubscribeStrategy && bResubscribe) pUser->RemoveSubscribe();
+        QV_SCHED_LOG("RemoveKlineUser") << "Hash:" << pUser->Hash() << " SecurityId:"
+                                        << pUser->DataIdentifier().nStockID << " Resubscribe:" << bResubscribe
+                                        << " bRet:" << bRet << OMLog_End;
+        pUser->DataIdentifier().PrintLog(QV_LogLevel_Warning);
         return bRet;
     }
 
     QVBusiness_Quote_Kline_User* GetKlineUser(std::uint64_t nHash) {
         OMCriticalSectionAutoEL lock(&m_lock);
         const auto it = m_users.find(nHash);
-        return it == m_users.end() ? nullptr : it->second;
+        if (it == m_users.end()) {
+            QV_SCHED_LOG("GetKlineUser") << "klineUserHash:" << nHash << " not existed." << OMLog_End;
+            return nullptr;
+        }
+        return it->second;
     }
 
     void CancelCurrentRequest(QVBusiness_Quote_Kline_User* pUser) {
@@ -70,6 +101,10 @@ public:
         OMCriticalSectionAutoEL lock(&m_lock);
         const std::uint64_t nKey = pUser->GetCurrentReqKey();
         if (nKey == 0) return;
+        char szLine[96] = {};
+        std::snprintf(szLine, sizeof(szLine), "request cancel: reqKey=%llu; kuHash=%llu",
+                      static_cast<unsigned long long>(nKey), static_cast<unsigned long long>(pUser->Hash()));
+        QV_SCHED_LOG("CancelCurrentRequest") << szLine << OMLog_End;
         pUser->SetCurrentReqKey(0, QV_Kline_RequestResult_None);
         pUser->ClearCachedCurrentReqPacket();
         m_latestKeys.erase(nKey);
@@ -188,6 +223,8 @@ public:
         if (enType != QV_QuoteMktType_US) return;
         OMCriticalSectionAutoEL lock(&m_lock);
         if (enState == m_enUsState) return;
+        QV_SCHED_LOG("SetMarketState") << "US market state change from:" << m_enUsState << " to:" << enState
+                                       << OMLog_End;
         m_enUsState = enState;
         std::vector<std::uint64_t> hashes;
         for (const auto& [h, pUser] : m_users)
@@ -238,16 +275,27 @@ public:
 
     void UpdateLatestTradeTime(const std::map<QV_QuoteMktID, std::uint64_t>& times) {
         OMCriticalSectionAutoEL lock(&m_lock);
-        std::vector<QV_QuoteMktID> changed;
+        struct Change {
+            QV_QuoteMktID enMarket;
+            std::uint64_t nOld, nNew;
+        };
+        std::vector<Change> changed;
         for (const auto& [enMarket, nTime] : times) {
             std::uint64_t& stored = m_tradeTimes[enMarket];
-            if (stored != nTime) changed.push_back(enMarket);
+            if (stored != nTime) changed.push_back({enMarket, stored, nTime});
             stored = nTime;
         }
-        for (const QV_QuoteMktID enMarket : changed) ReloadMarket(enMarket);
+        for (const Change& c : changed) {
+            QV_SCHED_LOG("UpdateLatestTradeTime")
+                << "MktID:" << static_cast<int>(c.enMarket) << " oldTime:" << TimeText(c.nOld)
+                << " newTime:" << TimeText(c.nNew) << " oldTime:" << c.nOld << " newTime:" << c.nNew << OMLog_End;
+            ReloadMarket(c.enMarket);
+        }
     }
 
     void UpdateIsQuoteLogined(bool bLogined) {
+        QV_SCHED_LOG("UpdateIsQuoteLogined") << "IsQuoteLogined(new):" << bLogined << " (old):" << m_bQuoteLogined
+                                             << OMLog_End;
         OMCriticalSectionAutoEL lock(&m_lock);
         if (bLogined == m_bQuoteLogined) return;
         m_bQuoteLogined = bLogined;
@@ -255,21 +303,37 @@ public:
         if (m_enCacheStrategy == 2) {
             ReloadAll();
         } else if (m_pCallback) {
-            for (const auto& entry : m_users) m_pCallback->OnRequestLatestData(entry.first);
+            for (const auto& [h, pUser] : m_users) {
+                QV_SCHED_LOG("UpdateIsQuoteLogined")
+                    << "CallbackTo OnRequestLatestData KlineUserHash:" << h
+                    << " DataIDHash:" << (pUser ? pUser->DataIdentifier().Hash() : 0) << OMLog_End;
+                m_pCallback->OnRequestLatestData(h);
+            }
         }
         if (m_bSubscribeStrategy) IQVBusiness_Quote_Subscribe::ResubscribeAll();
     }
 
     void ConfigSubscribeStrategy(bool bOn) {
+        QV_SCHED_LOG("ConfigSubscribeStrategy") << "ConfigSubscribeStrategy(new):" << bOn
+                                                << " (old):" << m_bSubscribeStrategy << OMLog_End;
         OMCriticalSectionAutoEL lock(&m_lock);
         m_bSubscribeStrategy = bOn;
-        if (bOn)
-            IProtoforge::RegisterCallBack_OnPush(6212, &IQVProto_Quote_Subscribe::OnPush_QuotePush);
-        else
+        // The protocol center keeps one push handler per command and removes
+        // whichever one a command has: only the handler registered here may
+        // be removed here, or turning the strategy off would silence the
+        // quote push module's handler of the same command.
+        if (bOn) {
+            if (IProtoforge::RegisterCallBack_OnPush(6212, &IQVProto_Quote_Subscribe::OnPush_QuotePush))
+                m_bOwnsPushHandler = true;
+        } else if (m_bOwnsPushHandler) {
             IProtoforge::UnRegisterCallBack_OnPush(6212, &IQVProto_Quote_Subscribe::OnPush_QuotePush);
+            m_bOwnsPushHandler = false;
+        }
     }
 
     void ConfigCacheStrategy(QVBusiness_Quote_Kline_Cache_Strategy enStrategy) {
+        QV_SCHED_LOG("ConfigCacheStrategy") << "ConfigCacheStrategy(new):" << enStrategy
+                                            << " (old):" << m_enCacheStrategy << OMLog_End;
         OMCriticalSectionAutoEL lock(&m_lock);
         m_enCacheStrategy = enStrategy;
         IQVData_Quote_Kline::SetCacheStrategy(enStrategy == 1   ? QV_Quote_Kline_Cache_Strategy_Medium
@@ -297,6 +361,31 @@ public:
     struct Result {
         QV_Kline_RequestResult enCode = QV_Kline_RequestResult_NotProcessed;
         std::string strDetail = "none.";
+        long long nSerial = ++g_nRequestSerial;
+
+        std::string Description() const {
+            char szHead[96] = {};
+            std::snprintf(szHead, sizeof(szHead), "<Qdt_Kline_RequestResult: %lld %d ", nSerial,
+                          static_cast<int>(enCode));
+            return szHead + strDetail + ">";
+        }
+    };
+
+    // Writes an operation's closing lines when it returns: its result unless
+    // served from the cache or refused as busy, then the user it was for.
+    struct ClosingLog {
+        const QVBusiness_Quote_Kline_User* pUser;
+        const Result& r;
+        const char* pszName;
+        bool bEnabled = true;
+        ~ClosingLog() {
+            if (!bEnabled) return;
+            if (r.enCode != QV_Kline_RequestResult_Cached && r.enCode != QV_Kline_RequestResult_Busy)
+                QVBase_LogBeginWarn("KlineBL__", pszName, __LINE__) << r.Description() << OMLog_End;
+            QVBase_LogBeginWarn("KlineBL__", pszName, __LINE__)
+                << "LogReq Return" << " KlineUserHash:" << (pUser ? pUser->Hash() : 0)
+                << " DataIDHash:" << (pUser ? pUser->DataIdentifier().Hash() : 0) << r.Description() << OMLog_End;
+        }
     };
 
     void Tell(const QVBusiness_Quote_Kline_User* pUser, Notice enNotice, QV_Kline_RequestResult enCode) {
@@ -344,12 +433,13 @@ public:
     // Sends one K-line packet for the user; a failure gives code 3 with the
     // given notice (or none when bTellFailure is false).
     bool Send(QVBusiness_Quote_Kline_User* pUser, const Qdt_Quote_KlineReqPacket& packet, Notice enNotice,
-              Result& r, std::set<std::uint64_t>* pKeys, const char* szSent, const char* szFailed) {
+              Result& r, std::set<std::uint64_t>* pKeys, const char* szSent, const char* szFailed,
+              bool bTellFailure = true) {
         const std::uint64_t nKey = IQVProto_Quote_Kline::RequestKline(packet);
         if (nKey == 0) {
             r.enCode = QV_Kline_RequestResult_SendFailed;
             r.strDetail = szFailed;
-            Tell(pUser, enNotice, r.enCode);
+            if (bTellFailure) Tell(pUser, enNotice, r.enCode);
             return false;
         }
         r.enCode = QV_Kline_RequestResult_Sent;
@@ -357,6 +447,13 @@ public:
         pUser->SetCurrentReqKey(nKey, QV_Kline_RequestResult_Sent);
         if (pKeys && !pKeys->insert(nKey).second) OM_WARN();
         return true;
+    }
+
+    // A centre send that failed: the user shows what its copy holds of the
+    // centre pair, then hears of the failure.
+    void FailedCentreSend(QVBusiness_Quote_Kline_User* pUser) {
+        pUser->UpdateKlineCacheRangeForCenterRequest();
+        Tell(pUser, Notice::Centre, QV_Kline_RequestResult_SendFailed);
     }
 
     void Served(QVBusiness_Quote_Kline_User* pUser, Notice enNotice, Result& r, const char* szDetail) {
@@ -369,6 +466,7 @@ public:
                                   unsigned nInvisible) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r, "QVBusiness_Quote_Kline::RequestKlineLatest"};
         if (!PreCheck(pUser, Notice::Latest, r)) return r.enCode;
         Qdt_Quote_KlineReqRange range(nCount, QV_KLINE_TIME_ALL_ONES, static_cast<std::int32_t>(nOffset));
         range.nInvisible = static_cast<std::int32_t>(nInvisible);
@@ -391,12 +489,14 @@ public:
         }
         Qdt_Quote_KlineReqPacket real(network);
         if (!pUser->ConvertKlineVirtualMarkRequest(real)) {
+            pUser->UpdateKlineCacheRange();
             r.enCode = QV_Kline_RequestResult_Invalid;
             r.strDetail = "not incremental failed on klineUser->ConvertKlineVirtualMarkRequest.";
             Tell(pUser, Notice::Latest, r.enCode);
             return r.enCode;
         }
         if (pKline->HasEnoughForRequest(real)) {
+            pUser->UpdateKlineCacheRange();
             Served(pUser, Notice::Latest, r, "not incremental hasEnough.");
             return r.enCode;
         }
@@ -407,6 +507,9 @@ public:
     QV_Kline_RequestResult Phase2(QVBusiness_Quote_Kline_User* pUser, bool bCentre) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r,
+                           bCentre ? "QVBusiness_Quote_Kline::RequestKlineWithCenterTimePhase2"
+                                   : "QVBusiness_Quote_Kline::RequestKlineLatestPhase2"};
         if (!pUser || !pUser->GetPhase2KlineReqPacket()) {
             OM_WARN();
             r.enCode = QV_Kline_RequestResult_Invalid;
@@ -424,6 +527,9 @@ public:
                                    unsigned nInvisible, bool bBegin) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r,
+                           bBegin ? "QVBusiness_Quote_Kline::RequestKlineWithBeginTime"
+                                  : "QVBusiness_Quote_Kline::RequestKlineWithEndTime"};
         if (!PreCheck(pUser, Notice::Kline, r)) return r.enCode;
         if (nTime == 0 || nTime == QV_KLINE_TIME_ALL_ONES) {
             r.enCode = QV_Kline_RequestResult_Invalid;
@@ -439,10 +545,12 @@ public:
         pUser->SetCurrentReqPacketForCache(new Qdt_Quote_KlineReqPacket(packet));
         Qdt_Quote_KlineReqPacket q(packet);
         QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(q);
-        if (pUser->KlineData()->HasEnoughForRequest(q))
+        if (pUser->KlineData()->HasEnoughForRequest(q)) {
+            pUser->UpdateKlineCacheRange();
             Served(pUser, Notice::Kline, r, "hasEnough.");
-        else
+        } else {
             Send(pUser, q, Notice::Kline, r, nullptr, "!hasEnough send.", "!hasEnough failed on send.");
+        }
         return r.enCode;
     }
 
@@ -450,15 +558,28 @@ public:
                                   unsigned nRight, unsigned nLeftInvisible, unsigned nRightInvisible) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r, "QVBusiness_Quote_Kline::RequestKlineWithCenterTime"};
         if (!PreCheck(pUser, Notice::Centre, r)) return r.enCode;
         if ((nLeft == 0 && nRight == 0) || nTime == QV_KLINE_TIME_ALL_ONES) {
             r.enCode = QV_Kline_RequestResult_Invalid;
-            r.strDetail = "failed on invalid params";
+            char szDetail[192] = {};
+            std::snprintf(szDetail, sizeof(szDetail),
+                          "failed on invalid params, time:%llu left:%d right:%d left_invisible:%d right_invisible:%d",
+                          static_cast<unsigned long long>(nTime), static_cast<int>(nLeft), static_cast<int>(nRight),
+                          static_cast<int>(nLeftInvisible), static_cast<int>(nRightInvisible));
+            r.strDetail = szDetail;
             Tell(pUser, Notice::Centre, r.enCode);
             return r.enCode;
         }
-        if (nLeft == 0) return Bounded(pUser, nTime, nRight, nRightInvisible, true);
-        if (nRight == 0) return Bounded(pUser, nTime, nLeft, nLeftInvisible, false);
+        if (nLeft == 0 || nRight == 0) {
+            // The called form writes the closing lines.
+            closing.bEnabled = false;
+            QV_SCHED_LOG("RequestKlineWithCenterTime")
+                << (nLeft == 0 ? "switch to call RequestKlineWithBeginTime" : "switch to call RequestKlineWithEndTime")
+                << OMLog_End;
+            return nLeft == 0 ? Bounded(pUser, nTime, nRight, nRightInvisible, true)
+                              : Bounded(pUser, nTime, nLeft, nLeftInvisible, false);
+        }
         Qdt_Quote_KlineReqRange leftRange(nLeft, nTime, 0);
         leftRange.nInvisible = static_cast<std::int32_t>(nLeftInvisible);
         Qdt_Quote_KlineReqRange rightRange(nTime, nRight);
@@ -471,24 +592,30 @@ public:
         QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(rq);
         if (!pKline->HasEnoughForRequest(rq)) {
             if (Send(pUser, rq, Notice::Centre, r, &m_centreKeys, "right_not_enough send.",
-                     "right_not_enough failed on send."))
+                     "right_not_enough failed on send.", false))
                 pUser->SetPhase2KlineReqPacket(left);
+            else
+                FailedCentreSend(pUser);
             return r.enCode;
         }
         Qdt_Quote_KlineReqPacket lq(left);
         QVBusiness_Quote_Kline_User::ConvertKlineRequestForNetwork(lq);
-        if (pKline->HasEnoughForRequest(lq))
+        if (pKline->HasEnoughForRequest(lq)) {
+            pUser->UpdateKlineCacheRangeForCenterRequest();
             Served(pUser, Notice::Centre, r, "right_enough, left_enough.");
-        else
-            Send(pUser, lq, Notice::Centre, r, &m_centreKeys, "right_enough, left_not_enough send.",
-                 "right_enough, left_not_enough failed on send.");
+        } else if (!Send(pUser, lq, Notice::Centre, r, &m_centreKeys, "right_enough, left_not_enough send.",
+                         "right_enough, left_not_enough failed on send.", false)) {
+            FailedCentreSend(pUser);
+        }
         return r.enCode;
     }
 
     QV_Kline_RequestResult Incremental(QVBusiness_Quote_Kline_User* pUser, unsigned nOffset) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r, "QVBusiness_Quote_Kline::RequestKlineLatestIncrementally"};
         if (!PreCheck(pUser, Notice::Kline, r)) return r.enCode;
+        closing.bEnabled = false;  // only a refusal is closed with the two lines
         Qdt_Quote_KlineReqPacket packet(pUser->DataIdentifier(),
                                         Qdt_Quote_KlineReqRange(QV_Quote_KlineReqRangeType_BeginEnd,
                                                                 QV_KLINE_TIME_ALL_ONES, QV_KLINE_TIME_ALL_ONES, 0,
@@ -578,6 +705,12 @@ public:
                                      unsigned nExtraDays) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r, "QVBusiness_Quote_Kline::RequestTimeShare"};
+        QV_SCHED_LOG("RequestTimeShare") << "Begin: klineUser:" << (pUser ? pUser->Hash() : 0) << " dayCount:" << nDays
+                                         << " endTime" << nEnd << " tradeSection:" << static_cast<int>(enSection)
+                                         << " endTimeOffset:" << nEndOffset << " reqResult:" << r.Description()
+                                         << OMLog_End;
+        if (pUser) pUser->DataIdentifier().PrintLog(QV_LogLevel_Warning);
         const bool bLatest = nEnd == QV_KLINE_TIME_ALL_ONES;
         if (!PreCheck(pUser, Notice::Kline, r, bLatest, true)) return r.enCode;
         Qdt_Quote_TimeShareReqPacket p(
@@ -604,6 +737,7 @@ public:
         } else if (pData->GetIncrementalRequestForLatestTradeDay(nTradeTime, q)) {
             SendTimeShare(pUser, q, r, "hasEnough incremental send.", "hasEnough incremental but failed on send.");
         } else {
+            pUser->UpdateTimeShareCache();
             Served(pUser, Notice::Kline, r, "hasEnough not incremental.");
         }
         return r.enCode;
@@ -613,6 +747,11 @@ public:
                                                 QV_Quote_TimeShareReqTradeSection enSection) {
         OMCriticalSectionAutoEL lock(&m_lock);
         Result r;
+        ClosingLog closing{pUser, r, "QVBusiness_Quote_Kline::RequestTimeShareLatestIncrementally"};
+        QV_SCHED_LOG("RequestTimeShareLatestIncrementally")
+            << "LogReq begin: klineUser:" << (pUser ? pUser->Hash() : 0)
+            << " tradeSection:" << static_cast<int>(enSection) << " reqResult:" << r.Description() << OMLog_End;
+        if (pUser) pUser->DataIdentifier().PrintLog(QV_LogLevel_Warning);
         if (!PreCheck(pUser, Notice::Kline, r, true, true)) return r.enCode;
         Qdt_Quote_TimeShareReqPacket p(pUser->DataIdentifier(),
                                        Qdt_Quote_TimeShareReqRange(QV_KLINE_TIME_ALL_ONES, 0, 0, 0), enSection);
@@ -634,6 +773,7 @@ public:
 
     QVBusiness_Quote_Kline_Cache_Strategy m_enCacheStrategy = 0;
     bool m_bSubscribeStrategy = true;
+    bool m_bOwnsPushHandler = false;  // 6212's handler is the one ConfigSubscribeStrategy registered
     OMCriticalSection m_lock;
     bool m_bQuoteLogined = false;
     std::map<QV_QuoteMktID, std::uint64_t> m_tradeTimes;

@@ -165,6 +165,7 @@ TEST_F(KlineTest, PagesAreFetchedAndJoinedUnderTheFirstKey) {
         ASSERT_EQ(m_delegate.klines.size(), 1u);
         const auto& answer = m_delegate.klines[0];
         EXPECT_EQ(answer.nKey, nKey);
+        EXPECT_EQ(answer.pRsp->GetReqKey(), nKey);  // the receiver matches the answer by it
         ASSERT_TRUE(answer.pRsp->bIsSuccess);
         EXPECT_EQ(answer.pRsp->enResult, QV_Quote_KlineResponseResult_Success);
         const auto times = PointTimes(*answer.pRsp);

@@ -190,6 +190,9 @@ public:
         root->pPages->push_back(std::make_unique<KlineItem>(req));
         const std::uint64_t nKey = SendPage(*root->pPages->back());
         root->nKey = nKey;
+        // The joined answer carries the root request: its key names the
+        // request to whoever receives the answer.
+        root->req.SetReqKey(nKey);
         if (nKey != 0) m_roots.push_back(std::move(root));
         return nKey;
     }

@@ -5,7 +5,10 @@
 
 #include <Dealhouse/IQVBusiness_Quote_Kline.h>
 
+#include <Tallyhouse/QVData_Quote_KlineItem.h>
+
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +23,9 @@ public:
         QV_Kline_RequestResult enResult = QV_Kline_RequestResult_None;
         const Qdt_Quote_KlineRspBasePacket* pRsp = nullptr;  // owned by the recorder
         std::uint64_t nItemTime = 0;                          // pushes: the item's time
+        // Pushes: a copy of the pushed point, to hand on to the user.
+        std::shared_ptr<const Qdt_Quote_KlinePoint> pKlinePoint;
+        std::shared_ptr<const Qdt_Quote_TimeSharePoint> pTimeSharePoint;
     };
 
     RecordingKlineCallback() = default;
