@@ -6,6 +6,7 @@
 #include <Ledgerbank/IData_HKS_StockList.h>
 #include <Ledgerbank/IData_HSGT_StockList.h>
 #include <Ledgerbank/IData_HttpConfig.h>
+#include <Ledgerbank/IData_IM.h>
 #include <Ledgerbank/IData_ImportantMattersNotice.h>
 #include <Ledgerbank/IData_LinkURL.h>
 #include <Ledgerbank/IData_Message.h>
@@ -105,9 +106,9 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         // Made by Init(true) at step 52, else by step 69 of group A.
         {52, 'B', 69, 68, 48, true, "IData_Ledgerbank_DSCJTJ", LB_PLACE},
         {53, 'B', 0, 73, 53, false, "IData_GraphData", LB_PLACE},
-        {54, 'B', 0, 51, 35, true, "IData_IM_Roster", LB_PLACE},
-        {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", LB_PLACE},
-        {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", LB_PLACE},
+        {54, 'B', 0, 51, 35, true, "IData_IM_Roster", LB_CALLS(IData_IM_Roster)},
+        {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", LB_CALLS(IData_IM_Chat_OneV1)},
+        {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", LB_CALLS(IData_IM_Chat_Room)},
         {57, 'B', 0, 54, 43, true, "IData_AVUserSig", LB_CALLS(IData_AVUserSig)},
         {58, 'A', 0, 56, 39, true, "IData_Medal", LB_PLACE},
         {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", LB_PLACE},
