@@ -9,6 +9,7 @@
 #include <Ledgerbank/IData_IM.h>
 #include <Ledgerbank/IData_ImportantMattersNotice.h>
 #include <Ledgerbank/IData_LinkURL.h>
+#include <Ledgerbank/IData_Medal.h>
 #include <Ledgerbank/IData_Message.h>
 #include <Ledgerbank/IData_NationalCode.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
@@ -110,9 +111,9 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", LB_CALLS(IData_IM_Chat_OneV1)},
         {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", LB_CALLS(IData_IM_Chat_Room)},
         {57, 'B', 0, 54, 43, true, "IData_AVUserSig", LB_CALLS(IData_AVUserSig)},
-        {58, 'A', 0, 56, 39, true, "IData_Medal", LB_PLACE},
+        {58, 'A', 0, 56, 39, true, "IData_Medal", LB_CALLS(IData_Medal)},
         {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", LB_PLACE},
-        {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", LB_PLACE},
+        {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", LB_CALLS(IData_SNS_Follow)},
         {61, 'A', 0, 59, 0, false, "IData_HotStock", LB_PLACE},
         {62, 'A', 0, 60, 42, true, "IData_SNS_ZhiBo", LB_PLACE},
         {63, 'A', 0, 61, 0, false, "IData_SNS_ZhiBo_FileCfg",
