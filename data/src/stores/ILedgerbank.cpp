@@ -5,6 +5,7 @@
 #include <Ledgerbank/IData_ErrCode.h>
 #include <Ledgerbank/IData_HKS_StockList.h>
 #include <Ledgerbank/IData_HSGT_StockList.h>
+#include <Ledgerbank/IData_HotStock.h>
 #include <Ledgerbank/IData_HttpConfig.h>
 #include <Ledgerbank/IData_IM.h>
 #include <Ledgerbank/IData_ImportantMattersNotice.h>
@@ -114,7 +115,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {58, 'A', 0, 56, 39, true, "IData_Medal", LB_CALLS(IData_Medal)},
         {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", LB_PLACE},
         {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", LB_CALLS(IData_SNS_Follow)},
-        {61, 'A', 0, 59, 0, false, "IData_HotStock", LB_PLACE},
+        {61, 'A', 0, 59, 0, false, "IData_HotStock", LB_CALLS(IData_HotStock)},
         {62, 'A', 0, 60, 42, true, "IData_SNS_ZhiBo", LB_PLACE},
         {63, 'A', 0, 61, 0, false, "IData_SNS_ZhiBo_FileCfg",
          [] { IData_SNS_ZhiBo_FileCfg::Init(); }, [] { IData_SNS_ZhiBo_FileCfg::UnInit(); },
