@@ -9,11 +9,14 @@
 #include <Ledgerbank/IData_FinancialPoint.h>
 #include <Ledgerbank/IData_HKS_StockList.h>
 #include <Ledgerbank/IData_HSGT_StockList.h>
+#include <Ledgerbank/IData_HotStock.h>
 #include <Ledgerbank/IData_HttpConfig.h>
+#include <Ledgerbank/IData_IM.h>
 #include <Ledgerbank/IData_ImportantMattersNotice.h>
 #include <Ledgerbank/IData_LinkURL.h>
 #include <Ledgerbank/IData_ListSnapshots.h>
 #include <Ledgerbank/IData_MarketTurnover.h>
+#include <Ledgerbank/IData_Medal.h>
 #include <Ledgerbank/IData_Message.h>
 #include <Ledgerbank/IData_NationalCode.h>
 #include <Ledgerbank/IData_NewStockCalendar.h>
@@ -120,14 +123,14 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {52, 'B', 69, 68, 48, true, "IData_Ledgerbank_DSCJTJ",
          LB_CALLS(IData_Ledgerbank_DSCJTJ)},
         {53, 'B', 0, 73, 53, false, "IData_GraphData", LB_PLACE},
-        {54, 'B', 0, 51, 35, true, "IData_IM_Roster", LB_PLACE},
-        {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", LB_PLACE},
-        {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", LB_PLACE},
+        {54, 'B', 0, 51, 35, true, "IData_IM_Roster", LB_CALLS(IData_IM_Roster)},
+        {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", LB_CALLS(IData_IM_Chat_OneV1)},
+        {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", LB_CALLS(IData_IM_Chat_Room)},
         {57, 'B', 0, 54, 43, true, "IData_AVUserSig", LB_CALLS(IData_AVUserSig)},
-        {58, 'A', 0, 56, 39, true, "IData_Medal", LB_PLACE},
+        {58, 'A', 0, 56, 39, true, "IData_Medal", LB_CALLS(IData_Medal)},
         {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", LB_PLACE},
-        {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", LB_PLACE},
-        {61, 'A', 0, 59, 0, false, "IData_HotStock", LB_PLACE},
+        {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", LB_CALLS(IData_SNS_Follow)},
+        {61, 'A', 0, 59, 0, false, "IData_HotStock", LB_CALLS(IData_HotStock)},
         {62, 'A', 0, 60, 42, true, "IData_SNS_ZhiBo", LB_PLACE},
         {63, 'A', 0, 61, 0, false, "IData_SNS_ZhiBo_FileCfg",
          [] { IData_SNS_ZhiBo_FileCfg::Init(); }, [] { IData_SNS_ZhiBo_FileCfg::UnInit(); },
