@@ -3,6 +3,7 @@
 // the facade's life-cycle calls. Rows without calls are places kept for stores still to come.
 #include <Ledgerbank/IData_AppStatistics.h>
 #include <Ledgerbank/IData_ErrCode.h>
+#include <Ledgerbank/IData_GraphData.h>
 #include <Ledgerbank/IData_HKS_StockList.h>
 #include <Ledgerbank/IData_HSGT_Hot.h>
 #include <Ledgerbank/IData_HSGT_StockList.h>
@@ -113,7 +114,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {51, 'B', 0, 50, 0, false, "IData_OptionPushList", LB_PLACE},
         // Made by Init(true) at step 52, else by step 69 of group A.
         {52, 'B', 69, 68, 48, true, "IData_Ledgerbank_DSCJTJ", LB_PLACE},
-        {53, 'B', 0, 73, 53, false, "IData_GraphData", LB_PLACE},
+        {53, 'B', 0, 73, 53, false, "IData_GraphData", LB_CALLS(IData_GraphData)},
         {54, 'B', 0, 51, 35, true, "IData_IM_Roster", LB_PLACE},
         {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", LB_PLACE},
         {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", LB_PLACE},
