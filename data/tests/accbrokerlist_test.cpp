@@ -43,8 +43,7 @@ TEST_F(AccBrokerListTest, NameSpliceJoinsUpToTheMaximumThenTheTail) {
         IData_Http_AccBrokerList::SetAccBrokerList(list);
         WCHAR out[72];
         std::fill(std::begin(out), std::end(out), u'#');
-        IData_Http_AccBrokerList::GetAccBrokerNameSplice(out, c.capacity, u'/', c.maxCount,
-                                                         c.tail);
+        IData_Http_AccBrokerList::GetAccBrokerNameSplice(out, c.capacity, u'/', c.maxCount, c.tail);
         EXPECT_EQ(std::u16string(out), c.want) << c.names.size() << " max " << c.maxCount;
         EXPECT_EQ(out[c.capacity], u'#');  // nothing past the buffer
         EXPECT_TRUE(warns.Expect(c.warns));

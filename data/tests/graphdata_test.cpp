@@ -50,7 +50,8 @@ TEST_F(GraphDataTest, DownloadsKeepOneCopyPerDataIdAndRememberTheirRange) {
     EXPECT_EQ(Ids(7, 1, "text"), (std::vector<std::int64_t>{2}));
     EXPECT_TRUE(Ids(7, 1, "lin").empty());  // whole texts only
     EXPECT_TRUE(Ids(7, 2, "line").empty());
-    EXPECT_EQ(IData_GraphData::GetVLCMDGraphData(7, 1, "line")->at(0).value_1(), 0);  // not overwritten
+    EXPECT_EQ(IData_GraphData::GetVLCMDGraphData(7, 1, "line")->at(0).value_1(),
+              0);  // not overwritten
 
     IData_GraphData::GetCurTimeRange({7, 1}, begin, end, none);
     EXPECT_EQ(begin, 150u);

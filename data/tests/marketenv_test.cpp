@@ -54,9 +54,9 @@ TEST_F(MarketEnvTest, StartsWithFiveOpenMarketsAndClearRestoresThem) {
 TEST_F(MarketEnvTest, StatusChangesAreReportedOnceWithOldAndNewStatus) {
     IData_QTMarketENV::Clear();
     const Dts_MktStatus_Item first[] = {
-        Item(1, 0),             // a seeded market that reports its zero record: no change
+        Item(1, 0),              // a seeded market that reports its zero record: no change
         Item(11, 6, u"Closed"),  // status 0 -> 6
-        Item(40, 0),            // new market: replaces an all-zero record, market id too
+        Item(40, 0),             // new market: replaces an all-zero record, market id too
     };
     std::uint32_t* markets = nullptr;
     std::uint64_t* changes = nullptr;

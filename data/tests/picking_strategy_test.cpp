@@ -81,8 +81,8 @@ TEST_F(PickingStrategyTest, StrategyListsReportWhetherTheyChanged) {
     auto changedByte = items;
     changedByte[1].values[2] = 1;
     const Step steps[] = {
-        {items, 7, true},  {items, 7, false}, {items, 8, true},
-        {changedByte, 8, true}, {Infos(1, 100), 8, true}, {{}, 8, true}, {{}, 8, false},
+        {items, 7, true},         {items, 7, false}, {items, 8, true}, {changedByte, 8, true},
+        {Infos(1, 100), 8, true}, {{}, 8, true},     {{}, 8, false},
     };
     for (const Step& s : steps)
         EXPECT_EQ(IData_PickingStrategy::UpdatePickingInfo(
@@ -120,7 +120,7 @@ TEST_F(PickingStrategyTest, PickedStocksExpireAfterTheirFirstStoreAndClearStopsT
     Passes(70);
     IData_PickingStrategy::SetPickingStocksData(2, stocks, 1, 0, 0, 3);
     EXPECT_TRUE(warns.Expect(2));  // replaced, and its timer already ran
-    Passes(110);  // 2.7 s in
+    Passes(110);                   // 2.7 s in
     ASSERT_TRUE(Stored(2));
     ASSERT_TRUE(IData_PickingStrategy::GetPickingStocksData(2, view, count, v1, v2));
     EXPECT_EQ(count, 1);

@@ -159,9 +159,9 @@ TEST_F(ReferenceStoresTest, SnapshotListsKeepEarlierDataAndIgnoreStockZero) {
         EXPECT_EQ(store.get(9, &count, &first), 0);
         EXPECT_EQ(count, -1);
         store.set(9, true, 2);
-        store.set(9, true, 0);      // count 0 keeps the earlier records
-        store.set(9, false, 3);     // so does a null pointer
-        store.set(0, true, 3);      // stock 0 is never stored
+        store.set(9, true, 0);   // count 0 keeps the earlier records
+        store.set(9, false, 3);  // so does a null pointer
+        store.set(0, true, 3);   // stock 0 is never stored
         ASSERT_EQ(store.get(9, &count, &first), 1);
         EXPECT_EQ(count, 2);
         EXPECT_EQ(first, 102);
@@ -208,7 +208,7 @@ TEST_F(ReferenceStoresTest, CapitalTrackingViewsAndCopies) {
     record.record_value_1 = -5;
     record.record_value_2 = 6;
     IData_SecCapTrack::SetDataSecCapRecordData(1, record);  // absent: nothing
-    IData_SecCapTrack::Clear();                              // makes it
+    IData_SecCapTrack::Clear();                             // makes it
     EXPECT_TRUE(Present("IData_SecCapTrack"));
 
     SecCapBrokerRecord* list = reinterpret_cast<SecCapBrokerRecord*>(&record);

@@ -47,11 +47,10 @@ TEST_F(ZhiBoTest, RoomsAreChargedOnlyForOtherUsersWithoutAccess) {
         std::uint64_t user;
         bool notFree;
     } cases[] = {
-        {500, 42, false},  // the host
-        {500, 7, true},
-        {501, 7, false},  // has access
-        {502, 7, false},  // not charged
-        {999, 7, false},  // unknown room
+        {500, 42, false},                   // the host
+        {500, 7, true},   {501, 7, false},  // has access
+        {502, 7, false},                    // not charged
+        {999, 7, false},                    // unknown room
     };
     for (const Case& c : cases)
         EXPECT_EQ(IData_SNS_ZhiBo::IsNotFreeZhiBoRoom(c.room, c.user), c.notFree)

@@ -56,29 +56,29 @@ bool IsFolder(const std::string& path) {
 // file only when its folder exists.
 DWORD ErrorOf(int err, const std::string& path) {
     switch (err) {
-    case ENOENT:
-        return IsFolder(ParentOf(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-    case ENOTDIR:
-        return ERROR_PATH_NOT_FOUND;
-    case EEXIST:
-        return ERROR_ALREADY_EXISTS;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-        return ERROR_ACCESS_DENIED;
-    case ENAMETOOLONG:
-        return ERROR_FILENAME_EXCED_RANGE;
-    case ENOSPC:
-    case EDQUOT:
-        return ERROR_DISK_FULL;
-    case EBUSY:
-    case ETXTBSY:
-        return ERROR_SHARING_VIOLATION;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    default:
-        return ERROR_GEN_FAILURE;
+        case ENOENT:
+            return IsFolder(ParentOf(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return ERROR_ACCESS_DENIED;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case ENOSPC:
+        case EDQUOT:
+            return ERROR_DISK_FULL;
+        case EBUSY:
+        case ETXTBSY:
+            return ERROR_SHARING_VIOLATION;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_GEN_FAILURE;
     }
 }
 
@@ -293,28 +293,28 @@ BOOL SHGetSpecialFolderPathW(HWND, LPWSTR path, int csidl, BOOL create) {
     const std::string home = EnvPath("HOME");
     std::string folder;
     switch (csidl & ~CSIDL_FLAG_CREATE) {
-    case CSIDL_APPDATA:
-        folder = EnvPath("XDG_CONFIG_HOME");
-        if (folder.empty() && !home.empty()) folder = home + "/.config";
-        break;
-    case CSIDL_LOCAL_APPDATA:
-        folder = EnvPath("XDG_DATA_HOME");
-        if (folder.empty() && !home.empty()) folder = home + "/.local/share";
-        break;
-    case CSIDL_PERSONAL:
-        folder = home;
-        break;
-    default:
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
+        case CSIDL_APPDATA:
+            folder = EnvPath("XDG_CONFIG_HOME");
+            if (folder.empty() && !home.empty()) folder = home + "/.config";
+            break;
+        case CSIDL_LOCAL_APPDATA:
+            folder = EnvPath("XDG_DATA_HOME");
+            if (folder.empty() && !home.empty()) folder = home + "/.local/share";
+            break;
+        case CSIDL_PERSONAL:
+            folder = home;
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
     }
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (folder.empty()) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    const int n = MultiByteToWideChar(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()),
-                                      nullptr, 0);
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, folder.data(), static_cast<int>(folder.size()), nullptr, 0);
     if (n <= 0 || n >= MAX_PATH) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return FALSE;

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+std::u16string Wide(const std::string& text) {
+    return std::u16string(text.begin(), text.end());
+}
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -120,8 +122,8 @@ TEST_F(FileCalls, ExistenceAndAttributes) {
     EXPECT_EQ(data.nFileSizeHigh, 0u);
     EXPECT_EQ(data.nFileSizeLow, 70000u);
     // 1700000000 s after 1970 is 133444736000000005 ticks of 100 ns after 1601.
-    const std::uint64_t ticks =
-        (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+    const std::uint64_t ticks = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                                data.ftLastWriteTime.dwLowDateTime;
     EXPECT_EQ(ticks, 133444736000000005ull);
 
     ASSERT_TRUE(GetFileAttributesExW(Win("dir").c_str(), GetFileExInfoStandard, &data));

@@ -115,8 +115,8 @@ public:
     // Keyed by market code: 30 HGT SH, 31 SGT SZ, 1 HGT HK.
     static void SetHSGFlowInDetailData(unsigned marketCode,
                                        const ns_HSGTHotStruct::HSGFlowInDetailData* data);
-    static void GetHSGFlowInDetailData(
-        unsigned marketCode, std::shared_ptr<ns_HSGTHotStruct::HSGFlowInDetailData>& out);
+    static void GetHSGFlowInDetailData(unsigned marketCode,
+                                       std::shared_ptr<ns_HSGTHotStruct::HSGFlowInDetailData>& out);
     static void SetHSGFlowInDetailDateData(unsigned marketCode,
                                            const ns_HSGTHotStruct::HSGFlowInDetailDateData* data);
     static void GetHSGFlowInDetailDateData(

@@ -47,8 +47,8 @@ public:
     // seconds after the first store since the last expiry: storing again
     // while the strategy's timer runs does not extend it.
     static void SetPickingStocksData(std::uint32_t strategy, Dts_PickingStockItem* items,
-                                     std::int32_t count, std::int32_t value1,
-                                     std::int32_t value2, std::int32_t seconds);
+                                     std::int32_t count, std::int32_t value1, std::int32_t value2,
+                                     std::int32_t seconds);
     // A view of the strategy's stocks (null when empty), valid until its
     // next store, expiry or Clear.
     static bool GetPickingStocksData(std::uint32_t strategy, Dts_PickingStockItem*& out,

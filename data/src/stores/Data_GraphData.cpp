@@ -58,8 +58,8 @@ void IData_GraphData::UpdateVLCMDGraphData(std::uint64_t stock, int klType, std:
     }
     if (Logbook::IsLevelEnable(3))
         Logbook(3, "QT", "Data_GraphData", "UpdateVLCMDGraphData", __LINE__)
-            << "Data_GraphData::UpdateVLCMDGraphData StockID = " << stock
-            << " KLType = " << klType << " ItemSize = " << static_cast<std::uint64_t>(target.size());
+            << "Data_GraphData::UpdateVLCMDGraphData StockID = " << stock << " KLType = " << klType
+            << " ItemSize = " << static_cast<std::uint64_t>(target.size());
     store.ranges[key] = {begin, end};
 }
 
@@ -68,28 +68,32 @@ bool IData_GraphData::UpdateItemData(const VLData::VLGraphItem& item, GrpahDataU
     auto& list = ms_pImpl->items[KeyOf(item)];
     const auto found = FindById(list, item.item_id());
     switch (type) {
-    case GrpahDataUpdateType_Create:
-        if (found == list.end())
-            list.push_back(item);
-        else
-            LogItem("Data_GraphData::UpdateItemData Find Item When Create stockID = ", item);
-        break;
-    case GrpahDataUpdateType_Change:
-        if (found == list.end()) {
-            LogItem("Data_GraphData::UpdateItemData Cannot Find Item When Delete Or Create stockID = ",
+        case GrpahDataUpdateType_Create:
+            if (found == list.end())
+                list.push_back(item);
+            else
+                LogItem("Data_GraphData::UpdateItemData Find Item When Create stockID = ", item);
+            break;
+        case GrpahDataUpdateType_Change:
+            if (found == list.end()) {
+                LogItem(
+                    "Data_GraphData::UpdateItemData Cannot Find Item When Delete Or Create stockID "
+                    "= ",
                     item);
-        } else if (&*found != &item) {
-            found->Clear();
-            found->CopyFrom(item);
-        }
-        break;
-    case GrpahDataUpdateType_Delete:
-        if (found == list.end())
-            LogItem("Data_GraphData::UpdateItemData Cannot Find Item When Delete Or Create stockID = ",
+            } else if (&*found != &item) {
+                found->Clear();
+                found->CopyFrom(item);
+            }
+            break;
+        case GrpahDataUpdateType_Delete:
+            if (found == list.end())
+                LogItem(
+                    "Data_GraphData::UpdateItemData Cannot Find Item When Delete Or Create stockID "
+                    "= ",
                     item);
-        else
-            list.erase(found);
-        break;
+            else
+                list.erase(found);
+            break;
     }
     return true;
 }

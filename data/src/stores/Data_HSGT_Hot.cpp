@@ -73,20 +73,22 @@ bool IData_HSGT_Hot::Exists() {
            ms_pImpl_GGTG.Exists();
 }
 
-void IData_HSGT_Hot::Clear() { Init(); }
+void IData_HSGT_Hot::Clear() {
+    Init();
+}
 
 const plat::FacadeSlot<Data_HSGT_Hot>* IData_HSGT_Hot::GetDataImpl(unsigned channel) {
     switch (channel) {
-    case kHGTH:
-        return &ms_pImpl_HGTH;
-    case kGGTH:
-        return &ms_pImpl_GGTH;
-    case kSGTS:
-        return &ms_pImpl_SGTS;
-    case kGGTG:
-        return &ms_pImpl_GGTG;
-    default:
-        return nullptr;
+        case kHGTH:
+            return &ms_pImpl_HGTH;
+        case kGGTH:
+            return &ms_pImpl_GGTH;
+        case kSGTS:
+            return &ms_pImpl_SGTS;
+        case kGGTG:
+            return &ms_pImpl_GGTG;
+        default:
+            return nullptr;
     }
 }
 
@@ -150,7 +152,8 @@ void IData_HSGT_Hot::GetTradeTop10DateData(unsigned channel,
 void IData_HSGT_Hot::SetStockConnectLimitData(const StockConnectLimitData* data) {
     if (!data) return;
     const unsigned channels[4] = {kHGTH, kGGTH, kSGTS, kGGTG};
-    for (int i = 0; i < 4; ++i) Set(GetDataImpl(channels[i]), &Data_HSGT_Hot::quota, &data->blocks[i]);
+    for (int i = 0; i < 4; ++i)
+        Set(GetDataImpl(channels[i]), &Data_HSGT_Hot::quota, &data->blocks[i]);
 }
 
 void IData_HSGT_Hot::GetStockConnectLimitData(std::shared_ptr<StockConnectLimitData>& out) {

@@ -120,12 +120,12 @@ QV_BrokerID IData_Http_AccBrokerList::GetBrokerIDByIntID(int id) {
 LinkUrlID IData_Http_AccBrokerList::GetForgetPassLinkUrlIDByBrokerID(QV_BrokerID id) {
     LB_CREATE_ON_USE(0);
     switch (id) {
-    case 1002:
-        return 2030020;
-    case 1004:
-        return 2030021;
-    default:
-        return 0;
+        case 1002:
+            return 2030020;
+        case 1004:
+            return 2030021;
+        default:
+            return 0;
     }
 }
 
@@ -158,7 +158,8 @@ void IData_Http_AccBrokerList::GetBrokerForbidTradeInfo(QV_BrokerID id,
         }
 }
 
-void IData_Http_AccBrokerList::SetChangChenUnderCarriageInfo(const DtsChangChenUnderCarriage& info) {
+void IData_Http_AccBrokerList::SetChangChenUnderCarriageInfo(
+    const DtsChangChenUnderCarriage& info) {
     LB_CREATE_ON_USE();
     CAutoOMCriticalSection guard(&ms_pImpl->lock);
     ms_pImpl->underCarriage = info;

@@ -129,13 +129,14 @@ void IData_PickingStrategy::SetPickingStocksData(std::uint32_t strategy,
         store->timers[timerId] = strategy;
     }
     const std::uint64_t ms = std::uint64_t{static_cast<std::uint32_t>(std::max(seconds, 1))} * 1000;
-    IMgr_Timer::SetTimer(store, timerId, static_cast<unsigned>(std::min<std::uint64_t>(ms, 0xFFFFFFFEu)),
-                         false, nullptr);
+    IMgr_Timer::SetTimer(store, timerId,
+                         static_cast<unsigned>(std::min<std::uint64_t>(ms, 0xFFFFFFFEu)), false,
+                         nullptr);
 }
 
-bool IData_PickingStrategy::GetPickingStocksData(std::uint32_t strategy,
-                                                 Dts_PickingStockItem*& out, std::int32_t& count,
-                                                 std::int32_t& value1, std::int32_t& value2) {
+bool IData_PickingStrategy::GetPickingStocksData(std::uint32_t strategy, Dts_PickingStockItem*& out,
+                                                 std::int32_t& count, std::int32_t& value1,
+                                                 std::int32_t& value2) {
     LB_PRESENT_ONLY(false);
     CAutoOMCriticalSection guard(&ms_pImpl->lock);
     const auto it = ms_pImpl->stocks.find(strategy);

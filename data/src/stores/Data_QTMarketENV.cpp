@@ -88,14 +88,12 @@ void IData_QTMarketENV::UpdateMktStatus_Delete(std::uint32_t* markets, std::uint
     delete[] changes;
 }
 
-void IData_QTMarketENV::UpdateMktTradeTime_Delete(std::uint32_t* markets,
-                                                  std::uint64_t* changes) {
+void IData_QTMarketENV::UpdateMktTradeTime_Delete(std::uint32_t* markets, std::uint64_t* changes) {
     UpdateMktStatus_Delete(markets, changes);
 }
 
-void IData_QTMarketENV::UpdateMktTradeTime(const std::uint32_t* markets,
-                                           const std::uint32_t* dates, std::int32_t count,
-                                           std::uint32_t** changedMarkets,
+void IData_QTMarketENV::UpdateMktTradeTime(const std::uint32_t* markets, const std::uint32_t* dates,
+                                           std::int32_t count, std::uint32_t** changedMarkets,
                                            std::uint64_t** changes, std::int32_t* changedCount) {
     LB_CREATE_ON_USE();
     if (!markets || !dates || count <= 0) {

@@ -113,9 +113,8 @@ bool IData_SNS_ZhiBo::UpdateZhiBoCourseInfoData(const Dts_ZhiBoCourseInfo& info)
     }
     CAutoOMCriticalSection guard(&ms_pImpl->lock);
     auto& courses = ms_pImpl->courses;
-    const auto it = std::find_if(courses.begin(), courses.end(), [&](const auto& c) {
-        return c.course_id == info.course_id;
-    });
+    const auto it = std::find_if(courses.begin(), courses.end(),
+                                 [&](const auto& c) { return c.course_id == info.course_id; });
     if (it != courses.end())
         *it = info;
     else
@@ -149,11 +148,11 @@ bool IData_SNS_ZhiBo::IsNotFreeZhiBoCourseRoom(const std::uint64_t& room, std::u
 
 std::uint32_t IData_SNS_ZhiBo::GetZhiBoLiveID(std::uint32_t id, ZhiBoStage stage) {
     switch (stage) {
-    case ZhiBoStage_Studio:
-        return GetAVLiveID(id);
-    case ZhiBoStage_CourseLesson:
-        return GetLessonLiveID(id);
-    default:
-        return 0;
+        case ZhiBoStage_Studio:
+            return GetAVLiveID(id);
+        case ZhiBoStage_CourseLesson:
+            return GetLessonLiveID(id);
+        default:
+            return 0;
     }
 }
