@@ -7,10 +7,13 @@
 #include <Ledgerbank/IData_Chat_Expression.h>
 #include <Ledgerbank/IData_ErrCode.h>
 #include <Ledgerbank/IData_FinancialPoint.h>
+#include <Ledgerbank/IData_GraphData.h>
 #include <Ledgerbank/IData_HKS_StockList.h>
+#include <Ledgerbank/IData_HSGT_Hot.h>
 #include <Ledgerbank/IData_HSGT_StockList.h>
 #include <Ledgerbank/IData_HotStock.h>
 #include <Ledgerbank/IData_HttpConfig.h>
+#include <Ledgerbank/IData_Http_AccBrokerList.h>
 #include <Ledgerbank/IData_IM.h>
 #include <Ledgerbank/IData_ImportantMattersNotice.h>
 #include <Ledgerbank/IData_LinkURL.h>
@@ -20,12 +23,19 @@
 #include <Ledgerbank/IData_Message.h>
 #include <Ledgerbank/IData_NationalCode.h>
 #include <Ledgerbank/IData_NewStockCalendar.h>
+#include <Ledgerbank/IData_OwnerPlate.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
+#include <Ledgerbank/IData_PickingStrategy.h>
+#include <Ledgerbank/IData_QTMarketENV.h>
 #include <Ledgerbank/IData_QuoteCards.h>
+#include <Ledgerbank/IData_SNS_ZhiBo.h>
 #include <Ledgerbank/IData_SNS_ZhiBo_FileCfg.h>
+#include <Ledgerbank/IData_SecCapTrack.h>
 #include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/IData_SingleValues.h>
 #include <Ledgerbank/IData_StockCaches.h>
+#include <Ledgerbank/IData_StockRemind.h>
+#include <Ledgerbank/IData_StockSnapshot.h>
 #include <Ledgerbank/IData_SvrTime.h>
 #include <Ledgerbank/IData_TickerStatistic.h>
 #include <Ledgerbank/IData_TradeAccList.h>
@@ -70,7 +80,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {7, 'A', 0, 7, 0, false, "IData_UserSyncCfg", LB_CALLS(IData_UserSyncCfg)},
         {8, 'A', 0, 8, 5, true, "IData_Message", LB_CALLS(IData_Message)},
         {9, 'A', 0, 9, 6, true, "IData_PersonalInfo", LB_CALLS(IData_PersonalInfo)},
-        {10, 'A', 0, 10, 7, true, "IData_Http_AccBrokerList", LB_PLACE},
+        {10, 'A', 0, 10, 7, true, "IData_Http_AccBrokerList", LB_CALLS(IData_Http_AccBrokerList)},
         {11, 'A', 0, 11, 0, false, "IData_HKS_StockList", LB_CALLS(IData_HKS_StockList)},
         {12, 'A', 0, 12, 8, true, "IData_HKS_StockRTInfo", LB_CALLS(IData_HKS_StockRTInfo)},
         {13, 'A', 0, 13, 9, true, "IData_TradeAccList", LB_CALLS(IData_TradeAccList)},
@@ -85,30 +95,30 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {21, 'B', 0, 20, 14, false, "IData_QTBrokerOrder", LB_PLACE},
         {22, 'B', 0, 21, 15, true, "IData_ImportantMattersNotice",
          LB_CALLS(IData_ImportantMattersNotice)},
-        {23, 'B', 0, 22, 16, false, "IData_PickingStrategy", LB_PLACE},
-        {24, 'B', 0, 23, 17, true, "IData_OwnerPlate", LB_PLACE},
-        {25, 'B', 0, 24, 18, true, "IData_QTMarketENV", LB_PLACE},
+        {23, 'B', 0, 22, 16, false, "IData_PickingStrategy", LB_CALLS(IData_PickingStrategy)},
+        {24, 'B', 0, 23, 17, true, "IData_OwnerPlate", LB_CALLS(IData_OwnerPlate)},
+        {25, 'B', 0, 24, 18, true, "IData_QTMarketENV", LB_CALLS(IData_QTMarketENV)},
         {26, 'B', 0, 25, 0, false, "IData_StockSpread", LB_PLACE},
         {27, 'B', 0, 26, 0, false, "IData_NewStockList", LB_PLACE},
         {28, 'B', 0, 27, 0, false, "IData_NewBrokerList", LB_PLACE},
-        {29, 'B', 0, 28, 19, true, "IData_HKShortInfo", LB_PLACE},
-        {30, 'B', 0, 29, 20, true, "IData_HKBrokerHold", LB_PLACE},
+        {29, 'B', 0, 28, 19, true, "IData_HKShortInfo", LB_CALLS(IData_HKShortInfo)},
+        {30, 'B', 0, 29, 20, true, "IData_HKBrokerHold", LB_CALLS(IData_HKBrokerHold)},
         {31, 'B', 0, 30, 21, true, "IDataHKBrokerHold", LB_CALLS(IDataHKBrokerHold)},
         {32, 'B', 0, 31, 22, true, "IDataTenBrokerHold", LB_CALLS(IDataTenBrokerHold)},
-        {33, 'B', 0, 32, 0, false, "IData_HSGHoldRatio", LB_PLACE},
+        {33, 'B', 0, 32, 0, false, "IData_HSGHoldRatio", LB_CALLS(IData_HSGHoldRatio)},
         {34, 'B', 0, 33, 0, false, "IData_HSGT_StockList", LB_CALLS(IData_HSGT_StockList)},
-        {35, 'B', 0, 36, 0, false, "IData_HSGStockFlow", LB_PLACE},
-        {36, 'B', 0, 34, 0, false, "IData_SecCapTrack", LB_PLACE},
+        {35, 'B', 0, 36, 0, false, "IData_HSGStockFlow", LB_CALLS(IData_HSGStockFlow)},
+        {36, 'B', 0, 34, 0, false, "IData_SecCapTrack", LB_CALLS(IData_SecCapTrack)},
         {37, 'B', 0, 35, 0, false, "IDataETFInfo", LB_CALLS(IDataETFInfo)},
-        {38, 'B', 0, 37, 23, true, "IData_USShortInfo", LB_PLACE},
+        {38, 'B', 0, 37, 23, true, "IData_USShortInfo", LB_CALLS(IData_USShortInfo)},
         {39, 'B', 0, 38, 24, true, "IData_TickerStatistic", LB_CALLS(IData_TickerStatistic)},
         {40, 'B', 0, 39, 25, true, "IData_ETF_Cons", LB_CALLS(IData_ETF_Cons)},
         {41, 'B', 0, 40, 26, true, "IData_Ledgerbank_NotifyInfo",
          LB_CALLS(IData_Ledgerbank_NotifyInfo)},
         {42, 'B', 0, 41, 27, true, "IData_Ledgerbank_BonusInfo",
          LB_CALLS(IData_Ledgerbank_BonusInfo)},
-        {43, 'B', 0, 42, 28, true, "IData_StockRemind_Set", LB_PLACE},
-        {44, 'B', 0, 43, 29, true, "IData_StockRemind_Get", LB_PLACE},
+        {43, 'B', 0, 42, 28, true, "IData_StockRemind_Set", LB_CALLS(IData_StockRemind_Set)},
+        {44, 'B', 0, 43, 29, true, "IData_StockRemind_Get", LB_CALLS(IData_StockRemind_Get)},
         {45, 'B', 0, 44, 30, true, "IData_Ledgerbank_NewStockCalendar",
          LB_CALLS(IData_Ledgerbank_NewStockCalendar)},
         {46, 'B', 0, 45, 31, false, "IData_FinancialPoint", LB_CALLS(IData_FinancialPoint)},
@@ -122,7 +132,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         // Made by Init(true) at step 52, else by step 69 of group A.
         {52, 'B', 69, 68, 48, true, "IData_Ledgerbank_DSCJTJ",
          LB_CALLS(IData_Ledgerbank_DSCJTJ)},
-        {53, 'B', 0, 73, 53, false, "IData_GraphData", LB_PLACE},
+        {53, 'B', 0, 73, 53, false, "IData_GraphData", LB_CALLS(IData_GraphData)},
         {54, 'B', 0, 51, 35, true, "IData_IM_Roster", LB_CALLS(IData_IM_Roster)},
         {55, 'B', 0, 52, 36, true, "IData_IM_Chat_OneV1", LB_CALLS(IData_IM_Chat_OneV1)},
         {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", LB_CALLS(IData_IM_Chat_Room)},
@@ -131,16 +141,18 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", LB_PLACE},
         {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", LB_CALLS(IData_SNS_Follow)},
         {61, 'A', 0, 59, 0, false, "IData_HotStock", LB_CALLS(IData_HotStock)},
-        {62, 'A', 0, 60, 42, true, "IData_SNS_ZhiBo", LB_PLACE},
+        {62, 'A', 0, 60, 42, true, "IData_SNS_ZhiBo", LB_CALLS(IData_SNS_ZhiBo)},
         {63, 'A', 0, 61, 0, false, "IData_SNS_ZhiBo_FileCfg",
          [] { IData_SNS_ZhiBo_FileCfg::Init(); }, [] { IData_SNS_ZhiBo_FileCfg::UnInit(); },
          nullptr, [] { return IData_SNS_ZhiBo_FileCfg::ms_pImpl.Exists(); }},
         {64, 'A', 0, 62, 44, false, "IData_Dim2Cfg", LB_PLACE},
-        {65, 'A', 0, 63, 45, false, "IData_PlateSummary", LB_PLACE},
+        {65, 'A', 0, 63, 45, false, "IData_PlateSummary", LB_CALLS(IData_PlateSummary)},
         {66, 'A', 0, 64, 46, false, "IData_ConnectLimit", LB_CALLS(IData_ConnectLimit)},
         {67, 'B', 0, 65, 0, false, "IData_NationalCode", LB_CALLS(IData_NationalCode)},
-        {68, 'A', 0, 66, 47, true, "IData_WikiInfo", LB_PLACE},
-        {70, 'A', 0, 69, 49, true, "IData_HSGT_Hot", LB_PLACE},
+        {68, 'A', 0, 66, 47, true, "IData_WikiInfo", LB_CALLS(IData_WikiInfo)},
+        {70, 'A', 0, 69, 49, true, "IData_HSGT_Hot", [] { IData_HSGT_Hot::Init(); },
+         [] { IData_HSGT_Hot::UnInit(); }, [] { IData_HSGT_Hot::Clear(); },
+         [] { return IData_HSGT_Hot::Exists(); }},
         {71, 'A', 0, 70, 50, true, "IData_QT_NewsBulletin", LB_PLACE},
         {72, 'A', 0, 71, 51, true, "IData_KL_NewsBulletin", LB_PLACE},
         {73, 'A', 0, 72, 52, true, "IData_BMPDelayPrice", LB_CALLS(IData_BMPDelayPrice)},
