@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)once;
     const std::string file = (root / "Common" / "Stocks" / "9" / "StockNews.dat").string();
     const std::u16string wide(file.begin(), file.end());
-    OMFileHelper::SaveDataToFile_CompressEncrypt_Default(reinterpret_cast<const WCHAR*>(wide.c_str()),
-                                                         reinterpret_cast<const char*>(data),
-                                                         static_cast<int>(size));
+    OMFileHelper::SaveDataToFile_CompressEncrypt_Default(
+        reinterpret_cast<const WCHAR*>(wide.c_str()), reinterpret_cast<const char*>(data),
+        static_cast<int>(size));
     IData_KL_NewsBulletin::ClearSolo(9);
     std::shared_ptr<BulletinItemList> list;
     IData_KL_NewsBulletin::GetNewsPtrData(nullptr, 9, 0, -1, list, enBulletinType_News);
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t first = 0, last = 0;
     if (!IData_KL_NewsBulletin::GetCacheNewsSeq(9, first, last, enBulletinType_News)) std::abort();
     std::int32_t type = 0;
-    const std::int32_t n = IData_KL_NewsBulletin::QueryNewsCount(9, 0, 1ll << 32, &type, enBulletinType_News);
+    const std::int32_t n =
+        IData_KL_NewsBulletin::QueryNewsCount(9, 0, 1ll << 32, &type, enBulletinType_News);
     if (n != static_cast<std::int32_t>(list->size())) std::abort();
     return 0;
 }

@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)once;
     const std::string file = (root / "Common" / "StockSpreadBin.dat").string();
     const std::u16string wide(file.begin(), file.end());
-    OMFileHelper::SaveDataToFile_CompressEncrypt_Default(reinterpret_cast<const WCHAR*>(wide.c_str()),
-                                                         reinterpret_cast<const char*>(data),
-                                                         static_cast<int>(size));
+    OMFileHelper::SaveDataToFile_CompressEncrypt_Default(
+        reinterpret_cast<const WCHAR*>(wide.c_str()), reinterpret_cast<const char*>(data),
+        static_cast<int>(size));
     ILedgerbank::UnInit();
     ILedgerbank::Init(true);
     // The table codes the content names first (bytes 8-9), and a fixed one.

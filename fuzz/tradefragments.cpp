@@ -58,8 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         IData_K7R_Ex::SetApplyForTesting([](QV_IPCSetDataModule, const OMLParam& param) {
             int n = 0;
             const char* bytes = param.GetExData(&n);
-            g_applied.push_back({static_cast<std::uint64_t>(param.P1),
-                                 bytes ? std::string(bytes, static_cast<std::size_t>(n)) : std::string()});
+            g_applied.push_back(
+                {static_cast<std::uint64_t>(param.P1),
+                 bytes ? std::string(bytes, static_cast<std::size_t>(n)) : std::string()});
             return true;
         });
         return g;

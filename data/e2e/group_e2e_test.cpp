@@ -2,6 +2,7 @@
 // process (vl_ledgerbank_tab).
 #include <Common/IMessageDispatch.h>
 #include <Eventide/IEventide.h>
+#include <Eventide/OMLParam.h>
 #include <Ledgerbank/IData_Dim2Cfg.h>
 #include <Ledgerbank/IData_K7R_Ex.h>
 #include <Ledgerbank/IData_StockSpread.h>
@@ -10,7 +11,6 @@
 #include <Switchyard/CIPCManageHelper.h>
 #include <Tabrelay/ITabIPCMgr.h>
 #include <Tabrelay/ITabIPCMsgDispatch.h>
-#include <Eventide/OMLParam.h>
 #include <Tallyhouse/IQVData_Trd_Order.h>
 #include <Tallyhouse/ITallyhouse.h>
 #include <gtest/gtest.h>
@@ -43,7 +43,8 @@ class LedgerbankGroupTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The tab inherits the data folder, so both read the same common files.
-        dataRoot = std::filesystem::temp_directory_path() / ("vl_lbgroup_" + std::to_string(getpid()));
+        dataRoot =
+            std::filesystem::temp_directory_path() / ("vl_lbgroup_" + std::to_string(getpid()));
         std::filesystem::remove_all(dataRoot);
         setenv("VL_DATA_DIR", dataRoot.c_str(), 1);
         MSG msg;
@@ -192,7 +193,8 @@ TEST_F(LedgerbankGroupTest, AMultiFragmentTradeChangeIsAppliedOnceWholeInTheOthe
 TEST_F(LedgerbankGroupTest, TabsReloadSpreadsOnMessage30) {
     StartTab();
     EXPECT_EQ(AskTab(5, 10005), 0u);  // no tables yet
-    tagStockSpreadRow rows[] = {{0, 10'000'000'000, 1'000'000}, {10'000'000'000, 20'000'000'000, 5'000'000}};
+    tagStockSpreadRow rows[] = {{0, 10'000'000'000, 1'000'000},
+                                {10'000'000'000, 20'000'000'000, 5'000'000}};
     tagStockSpreadNew table{7, 2, rows};
     IData_StockSpread::UpdateStockSpread(&table, 1);
     // Message 30 left before the question, on the same connection.

@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
                 out->set_p1(1);
             } else if (body->p1() == 3) {
                 const std::string data = "tab:" + std::to_string(body->p3());
-                out->set_p1(IData_Dim2Cfg::UpdateConfigData(static_cast<std::uint32_t>(body->p2()), body->p3(),
-                                                            body->p4(), data.data(),
+                out->set_p1(IData_Dim2Cfg::UpdateConfigData(static_cast<std::uint32_t>(body->p2()),
+                                                            body->p3(), body->p4(), data.data(),
                                                             static_cast<int>(data.size()), false));
             } else if (body->p1() == 4) {
                 std::list<Qdt_Trd_Order> orders(body->p2());
@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
                 IQVData_Trd_Order::SetOrderList(body->p3(), orders);
                 out->set_p1(1);
             } else if (body->p1() == 5) {
-                out->set_p1(IData_StockSpread::IsSpreadPriceLegal(7, static_cast<std::int32_t>(body->p2())));
+                out->set_p1(IData_StockSpread::IsSpreadPriceLegal(
+                    7, static_cast<std::int32_t>(body->p2())));
             } else {
                 out->set_p1(static_cast<std::uint64_t>(g_unlocks));
             }

@@ -34,7 +34,8 @@ Dts_Dim2Cfg_Item Item(std::uint32_t type, std::uint64_t id, std::uint64_t time, 
 }
 
 // One entry of the stored form, written by hand.
-std::string Entry(std::uint32_t type, std::uint64_t id, std::uint64_t time, const std::string& data) {
+std::string Entry(std::uint32_t type, std::uint64_t id, std::uint64_t time,
+                  const std::string& data) {
     return LE(type, 4) + LE(id, 8) + LE(time, 8) + LE(data.size(), 4) + LE(data.size(), 4) + data;
 }
 
@@ -42,7 +43,8 @@ std::string Stream(std::uint32_t version, std::int32_t count, const std::string&
     return LE(version, 4) + LE(static_cast<std::uint32_t>(count), 4) + entries;
 }
 
-std::unique_ptr<Dts_Dim2Cfg_Item, void (*)(Dts_Dim2Cfg_Item*)> Get(std::uint32_t type, std::uint64_t id) {
+std::unique_ptr<Dts_Dim2Cfg_Item, void (*)(Dts_Dim2Cfg_Item*)> Get(std::uint32_t type,
+                                                                   std::uint64_t id) {
     return {D::GetConfigData(type, id), &D::GetConfigData_Delete};
 }
 
@@ -50,7 +52,8 @@ TEST(Dim2CfgStream, EncodesTheDocumentedLayoutAndSkipsEmptyItems) {
     const std::string zeros("a\0b", 3);
     const std::string bytes = D::EncodeForTesting(
         {Item(7, 0x1122334455667788ull, 99, zeros), Item(8, 1, 5, ""), Item(9, 2, 6, "xyz")});
-    EXPECT_EQ(bytes, Stream(100, 2, Entry(7, 0x1122334455667788ull, 99, zeros) + Entry(9, 2, 6, "xyz")));
+    EXPECT_EQ(bytes,
+              Stream(100, 2, Entry(7, 0x1122334455667788ull, 99, zeros) + Entry(9, 2, 6, "xyz")));
     EXPECT_EQ(bytes.size(), 8u + 28 * 2 + 3 + 3);
 
     std::vector<Dts_Dim2Cfg_Item> back;
@@ -87,8 +90,9 @@ TEST(Dim2CfgStream, DecodesOnlyWholeStreams) {
         // the next fields and the stream falls out of step.
         {"length 65536", Stream(100, 1, LE(1, 4) + LE(1, 8) + LE(1, 8) + LE(65536, 4)), true, 1},
         {"length 65536 with its data",
-         Stream(100, 1, LE(1, 4) + LE(1, 8) + LE(1, 8) + LE(65536, 4) + LE(65536, 4) +
-                            std::string(65536, 'q')),
+         Stream(100, 1,
+                LE(1, 4) + LE(1, 8) + LE(1, 8) + LE(65536, 4) + LE(65536, 4) +
+                    std::string(65536, 'q')),
          false, 0},
         {"10,000 entries", Stream(100, 10000, tenThousand), true, 10000},
         {"10,001 entries", Stream(100, 10001, tenThousandOne), false, 0},
@@ -124,9 +128,11 @@ protected:
         OMFileHelper reader;
         int length = 0;
         std::vector<Dts_Dim2Cfg_Item> items;
-        if (reader.ReadDataFromFile_DecryptUnCompress_Default(reinterpret_cast<const WCHAR*>(wide.c_str()))) {
+        if (reader.ReadDataFromFile_DecryptUnCompress_Default(
+                reinterpret_cast<const WCHAR*>(wide.c_str()))) {
             const char* data = reader.GetReadData(&length);
-            EXPECT_TRUE(D::DecodeForTesting(std::string(data, static_cast<std::size_t>(length)), &items));
+            EXPECT_TRUE(
+                D::DecodeForTesting(std::string(data, static_cast<std::size_t>(length)), &items));
         }
         return items;
     }

@@ -21,8 +21,8 @@ using QT = IData_QT_NewsBulletin;
 constexpr auto kNews = enBulletinType_News;
 constexpr auto kAnnounce = enBulletinType_Announcement;
 
-BulletinItem Item(std::int64_t id, std::int64_t stock, std::uint32_t time, enBulletinType type = kNews,
-                  const std::u16string& title = u"t") {
+BulletinItem Item(std::int64_t id, std::int64_t stock, std::uint32_t time,
+                  enBulletinType type = kNews, const std::u16string& title = u"t") {
     BulletinItem item;
     item.news_id = id;
     item.stock_id = stock;
@@ -70,13 +70,15 @@ protected:
     }
     std::int32_t Merge(std::int64_t stock, std::vector<BulletinItem> page, int reset = 0,
                        enBulletinType type = kNews) {
-        return KL::UpdateNewsData2(stock, page.data(), static_cast<std::int32_t>(page.size()), reset, type, 1);
+        return KL::UpdateNewsData2(stock, page.data(), static_cast<std::int32_t>(page.size()),
+                                   reset, type, 1);
     }
     void WritePlain(const fs::path& path, const std::string& plain) {
         fs::create_directories(path.parent_path());
         const std::u16string wide = ledgerbank::FromFsPath(path);
         ASSERT_TRUE(OMFileHelper::SaveDataToFile_CompressEncrypt_Default(
-            reinterpret_cast<const WCHAR*>(wide.c_str()), plain.data(), static_cast<int>(plain.size())));
+            reinterpret_cast<const WCHAR*>(wide.c_str()), plain.data(),
+            static_cast<int>(plain.size())));
     }
 
     lbtest::FakeGroupSync group;
@@ -84,23 +86,24 @@ protected:
 };
 
 // The cache file's plain content, written by hand.
-std::string CacheFile(std::uint32_t magic, int version, std::int64_t stock, const std::vector<BulletinItem>& items,
-                      int count = -1) {
+std::string CacheFile(std::uint32_t magic, int version, std::int64_t stock,
+                      const std::vector<BulletinItem>& items, int count = -1) {
     OMBinSrz out(false, 64);
     out << magic << version << static_cast<long long>(stock)
         << (count < 0 ? static_cast<int>(items.size()) : count);
     for (const BulletinItem& item : items) {
         std::u16string title(item.title), url(item.url);
-        out << static_cast<long long>(item.news_id) << static_cast<long long>(item.stock_id) << item.reserved
-            << item.time << static_cast<int>(item.type) << title << url << static_cast<int>(item.flag);
+        out << static_cast<long long>(item.news_id) << static_cast<long long>(item.stock_id)
+            << item.reserved << item.time << static_cast<int>(item.type) << title << url
+            << static_cast<int>(item.flag);
     }
     return std::string(out.GetSrzData(), out.GetSrzDataLen());
 }
 constexpr std::uint32_t kMagic = 0x564C4E53;  // "SNLV"
 
 TEST_F(NewsTest, PagesMergeInTimeOrderAndOnlyTheirStockAndKind) {
-    EXPECT_EQ(Merge(5, {Item(1, 5, 300), Item(2, 5, 100), Item(3, 6, 50), Item(4, 5, 200, kAnnounce),
-                        Item(5, 5, 100)}),
+    EXPECT_EQ(Merge(5, {Item(1, 5, 300), Item(2, 5, 100), Item(3, 6, 50),
+                        Item(4, 5, 200, kAnnounce), Item(5, 5, 100)}),
               3);
     EXPECT_EQ(KLIds(5), (std::vector<std::int64_t>{2, 5, 1}));  // equal times keep their arrival
     std::uint32_t first = 9, last = 9;
@@ -141,13 +144,17 @@ TEST_F(NewsTest, RangesAndCountsFollowTheLow32BitsOfTheBounds) {
         std::int64_t from, to;
         std::int32_t count;
     } counts[] = {
-        {100, 300, 2},  {100, 301, 3},       {200, 200, 0}, {300, 100, 0},
+        {100, 300, 2},
+        {100, 301, 3},
+        {200, 200, 0},
+        {300, 100, 0},
         {0, 1ll << 32, 4},  // to's low word 0: the upper limit is the largest time
         {(1ll << 32) + 150, (1ll << 32) + 250, 1},
     };
     for (const auto& c : counts) {
         std::int32_t type = -1;
-        EXPECT_EQ(KL::QueryNewsCount(5, c.from, c.to, &type, kNews), c.count) << c.from << " " << c.to;
+        EXPECT_EQ(KL::QueryNewsCount(5, c.from, c.to, &type, kNews), c.count)
+            << c.from << " " << c.to;
         EXPECT_EQ(type, c.count ? kNews : 0);
     }
     EXPECT_EQ(KL::QueryNewsCount(5, 100, 301, nullptr, kNews), 3);
@@ -193,7 +200,8 @@ TEST_F(NewsTest, TheEleventhStockDropsTheFirstOpened) {
     Listener first;
     std::shared_ptr<BulletinItemList> list;
     KL::GetNewsPtrData(&first, 1, 0, -1, list, kNews);
-    for (std::int64_t stock = 2; stock <= 10; ++stock) KL::GetNewsPtrData(nullptr, stock, 0, -1, list, kNews);
+    for (std::int64_t stock = 2; stock <= 10; ++stock)
+        KL::GetNewsPtrData(nullptr, stock, 0, -1, list, kNews);
     KL::GetNewsPtrData(nullptr, 1, 0, -1, list, kNews);  // read again: still the oldest
     KL::SetNewsDataDirty(1, kNews);
     EXPECT_EQ(first.cleared, 0);
@@ -226,12 +234,14 @@ TEST_F(NewsTest, TheMainKeepsEachListInAFileThatOnlyItsStockReads) {
     {
         const std::u16string wide = ledgerbank::FromFsPath(File(5));
         OMFileHelper reader;
-        ASSERT_TRUE(reader.ReadDataFromFile_DecryptUnCompress_Default(reinterpret_cast<const WCHAR*>(wide.c_str())));
+        ASSERT_TRUE(reader.ReadDataFromFile_DecryptUnCompress_Default(
+            reinterpret_cast<const WCHAR*>(wide.c_str())));
         int length = 0;
         const char* data = reader.GetReadData(&length);
         std::vector<BulletinItem> expected{Item(2, 5, 50), renamed};
         for (BulletinItem& item : expected) item.reserved = 0;
-        EXPECT_EQ(std::string(data, static_cast<std::size_t>(length)), CacheFile(kMagic, 111, 5, expected));
+        EXPECT_EQ(std::string(data, static_cast<std::size_t>(length)),
+                  CacheFile(kMagic, 111, 5, expected));
     }
 
     ILedgerbank::ClearAllData();
@@ -283,7 +293,8 @@ TEST_F(NewsTest, AnUpdateThatMovesAnItemInTimeKeepsTheOrder) {
     EXPECT_EQ(KLIds(5), (std::vector<std::int64_t>{2, 1, 3}));
     EXPECT_EQ(KL::QueryNewsCount(5, 240, 260, nullptr, kNews), 1);
 
-    QT::UpdateQTNewsData(5, std::vector<BulletinItem>{Item(1, 5, 100), Item(2, 5, 200)}.data(), 2, 0, kNews, false);
+    QT::UpdateQTNewsData(5, std::vector<BulletinItem>{Item(1, 5, 100), Item(2, 5, 200)}.data(), 2,
+                         0, kNews, false);
     const BulletinItem moved = Item(1, 5, 300);
     QT::UpdateQTNewsData(5, &moved, 1, 0, kNews, false);
     std::shared_ptr<BulletinItemList> list;
@@ -293,7 +304,8 @@ TEST_F(NewsTest, AnUpdateThatMovesAnItemInTimeKeepsTheOrder) {
 }
 
 TEST_F(NewsTest, QuotePageListsTakeEveryKindOfTheirStockAndStayInMemory) {
-    const std::vector<BulletinItem> page{Item(1, 5, 300), Item(2, 5, 100, kAnnounce), Item(3, 6, 200)};
+    const std::vector<BulletinItem> page{Item(1, 5, 300), Item(2, 5, 100, kAnnounce),
+                                         Item(3, 6, 200)};
     EXPECT_EQ(QT::UpdateQTNewsData(5, page.data(), 3, 0, kNews, true), 2);
     std::shared_ptr<BulletinItemList> list;
     bool updated = false;

@@ -23,7 +23,8 @@ constexpr std::int64_t kNano = 1'000'000'000;
 // The ladder of the examples: [0, 10) by 0.001, [10, 20) by 0.005.
 tagStockSpreadRow g_rows[] = {{0, 10 * kNano, 1'000'000}, {10 * kNano, 20 * kNano, 5'000'000}};
 // A band of tick 0 between two usable ones.
-tagStockSpreadRow g_zeroRows[] = {{0, kNano, 1'000'000}, {kNano, 2 * kNano, 0}, {2 * kNano, 3 * kNano, 10'000'000}};
+tagStockSpreadRow g_zeroRows[] = {
+    {0, kNano, 1'000'000}, {kNano, 2 * kNano, 0}, {2 * kNano, 3 * kNano, 10'000'000}};
 
 class StockSpreadTest : public lbtest::StoresTest {
 protected:
@@ -47,7 +48,8 @@ protected:
         fs::create_directories(file.parent_path());
         const std::u16string wide = ledgerbank::FromFsPath(file);
         ASSERT_TRUE(OMFileHelper::SaveDataToFile_CompressEncrypt_Default(
-            reinterpret_cast<const WCHAR*>(wide.c_str()), plain.data(), static_cast<int>(plain.size())));
+            reinterpret_cast<const WCHAR*>(wide.c_str()), plain.data(),
+            static_cast<int>(plain.size())));
     }
 
     lbtest::FakeGroupSync group;
@@ -64,15 +66,13 @@ TEST_F(StockSpreadTest, PriceRulesOfTheLadder) {
         bool ok;
         std::int32_t spread;
     } trade[] = {
-        {7, 10000, true, true, 5},    // on a boundary, up: the band above
-        {7, 10000, false, true, 1},   // down: the band below
-        {7, 9999, true, true, 1},
-        {7, 10001, false, true, 5},
-        {7, 20000, true, false, 0},   // past every band
-        {7, 10, true, true, 1},       // small prices step by 1 whatever the table
-        {404, 10, false, true, 1},
-        {404, 11, true, false, 0},
-        {9, 1500, true, false, 0},    // a band of tick 0 holds nothing
+        {7, 10000, true, true, 5},   // on a boundary, up: the band above
+        {7, 10000, false, true, 1},  // down: the band below
+        {7, 9999, true, true, 1},   {7, 10001, false, true, 5},
+        {7, 20000, true, false, 0},  // past every band
+        {7, 10, true, true, 1},      // small prices step by 1 whatever the table
+        {404, 10, false, true, 1},  {404, 11, true, false, 0},
+        {9, 1500, true, false, 0},  // a band of tick 0 holds nothing
         {9, 2500, true, true, 10},
     };
     for (const Case& c : trade) {
@@ -94,20 +94,18 @@ TEST_F(StockSpreadTest, PriceRulesOfTheLadder) {
         std::int32_t price;
         bool legal;
     } legal[] = {{7, 10005, true}, {7, 10001, false}, {7, 9999, true}, {7, 20000, false},
-                 {7, -5, false},   {9, 1500, false},  {9, 2010, true},  {404, 1000, false}};
-    for (const auto& c : legal) EXPECT_EQ(S::IsSpreadPriceLegal(c.table, c.price), c.legal) << c.price;
+                 {7, -5, false},   {9, 1500, false},  {9, 2010, true}, {404, 1000, false}};
+    for (const auto& c : legal)
+        EXPECT_EQ(S::IsSpreadPriceLegal(c.table, c.price), c.legal) << c.price;
 
     const struct {
         double price;
         bool ok;
         double spread;
-    } chart[] = {{5.0, true, 0.001},
-                 {10.0, true, 0.005},
+    } chart[] = {{5.0, true, 0.001},       {10.0, true, 0.005},
                  {-3.0, true, 0.001},  // the band's lower end is not looked at
-                 {20.0, false, 0},
-                 {1e12, false, 0},
-                 {std::nan(""), false, 0},
-                 {-std::numeric_limits<double>::infinity(), false, 0}};
+                 {20.0, false, 0},         {1e12, false, 0},
+                 {std::nan(""), false, 0}, {-std::numeric_limits<double>::infinity(), false, 0}};
     for (const auto& c : chart) {
         double out = -1;
         EXPECT_EQ(S::GetStockSpreadPriceForKL(7, c.price, &out), c.ok) << c.price;

@@ -24,7 +24,8 @@ struct Applied {
 
 std::uint32_t LE32(const std::string& bytes, std::size_t at) {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
     return v;
 }
 
@@ -35,8 +36,8 @@ std::string Header(std::uint32_t module, std::uint32_t cookie, std::uint32_t fla
     return out;
 }
 
-GroupMessage Fragment(std::uint32_t sender, std::uint32_t cookie, std::uint32_t flags, std::string data,
-                      std::uint64_t p1 = 1) {
+GroupMessage Fragment(std::uint32_t sender, std::uint32_t cookie, std::uint32_t flags,
+                      std::string data, std::uint64_t p1 = 1) {
     GroupMessage m;
     m.id = 53;
     m.hasWParam = true;
@@ -62,10 +63,11 @@ protected:
         R::SetApplyForTesting([this](QV_IPCSetDataModule module, const OMLParam& param) {
             int n = 0;
             const char* data = param.GetExData(&n);
-            applied.push_back({module,
-                               {param.P1, param.P2, param.P3, param.P4, param.P5},
-                               data ? std::string(data, static_cast<std::size_t>(n)) : std::string(),
-                               param.IsSecret()});
+            applied.push_back(
+                {module,
+                 {param.P1, param.P2, param.P3, param.P4, param.P5},
+                 data ? std::string(data, static_cast<std::size_t>(n)) : std::string(),
+                 param.IsSecret()});
             return true;
         });
         ILedgerbank::Init(false);
@@ -242,10 +244,11 @@ TEST(TradeDataRelayFacade, MarketsMapAndClearOnlyCreates) {
     const struct {
         int market;
         QV_AccMarket expected;
-    } cases[] = {{0, QV_AccMarket_HK},   {1, QV_AccMarket_US},  {2, QV_AccMarket_CN},
+    } cases[] = {{0, QV_AccMarket_HK},   {1, QV_AccMarket_US},    {2, QV_AccMarket_CN},
                  {3, QV_AccMarket_HKCC}, {-1, QV_AccMarket_None}, {4, QV_AccMarket_None}};
     for (const auto& c : cases)
-        EXPECT_EQ(R::TradeMarketType2QVAccMarket(static_cast<TradeMarketType>(c.market)), c.expected)
+        EXPECT_EQ(R::TradeMarketType2QVAccMarket(static_cast<TradeMarketType>(c.market)),
+                  c.expected)
             << c.market;
 
     ILedgerbank::UnInit();

@@ -29,8 +29,7 @@ public:
     // what applies a whole change in place of ITallyhouse::OnIPCSetData
     // (empty: the data center again).
     static void SetLastCookieForTesting(std::int32_t cookie);
-    static void SetApplyForTesting(
-        std::function<bool(QV_IPCSetDataModule, const OMLParam&)> apply);
+    static void SetApplyForTesting(std::function<bool(QV_IPCSetDataModule, const OMLParam&)> apply);
 
 private:
     friend class ILedgerbank;

@@ -60,8 +60,8 @@ public:
                                 enBulletinType type);
     // Merges a page of the stock's items of that kind; the number that were new.
     static std::int32_t UpdateNewsData2(std::int64_t stock, const BulletinItem* items,
-                                        std::int32_t count, std::int32_t reset,
-                                        enBulletinType type, std::int32_t updated);
+                                        std::int32_t count, std::int32_t reset, enBulletinType type,
+                                        std::int32_t updated);
     // Items with a time in [from, to) (low 32 bits of each); *firstType the
     // type of the first of them.
     static std::int32_t QueryNewsCount(std::int64_t stock, std::int64_t from, std::int64_t to,

@@ -259,8 +259,8 @@ bool IData_Dim2Cfg::UpdateConfigData(std::uint32_t nType, std::uint64_t nID, std
     item.nTimeLastModify = time;
     const bool given = data && length > 0;
     const auto size = static_cast<std::size_t>(given ? length : 0);
-    const bool changed = size != item.strData.size() ||
-                         (given && item.strData.compare(0, size, data, size) != 0);
+    const bool changed =
+        size != item.strData.size() || (given && item.strData.compare(0, size, data, size) != 0);
     if (!changed) return false;
     if (given)
         item.strData.assign(data, size);

@@ -44,7 +44,8 @@ void PutLE32(char* out, std::uint32_t v) {
 
 std::uint32_t GetLE32(const char* in) {
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << (8 * i);
     return v;
 }
 
@@ -61,7 +62,8 @@ void Forget(std::string& data, bool secret) {
 }
 
 // The data center's forwarding callback: one change as fragments of message 53.
-bool ForwardChange(const QV_IPCSetDataModule& module, const OMLParam& change, std::uint64_t target) {
+bool ForwardChange(const QV_IPCSetDataModule& module, const OMLParam& change,
+                   std::uint64_t target) {
     int length = 0;
     const char* data = change.GetExData(&length);
     const bool hasData = data && length >= 1;
@@ -132,7 +134,8 @@ private:
 Data_K7R_Ex::Data_K7R_Ex() {
     RegisterForwarding();
     ledgerbank::CurrentGroupSync().Bind(
-        kMessage, [this](const ledgerbank::GroupMessage& body) { return OnTabIPC_MT2OTradeData(body); },
+        kMessage,
+        [this](const ledgerbank::GroupMessage& body) { return OnTabIPC_MT2OTradeData(body); },
         this);
 }
 
@@ -236,11 +239,16 @@ void IData_K7R_Ex::Clear() {
 
 QV_AccMarket IData_K7R_Ex::TradeMarketType2QVAccMarket(TradeMarketType market) {
     switch (market) {
-        case TradeMarket_HK: return QV_AccMarket_HK;
-        case TradeMarket_US: return QV_AccMarket_US;
-        case TradeMarket_A: return QV_AccMarket_CN;
-        case TradeMarket_AConnect: return QV_AccMarket_HKCC;
-        default: return QV_AccMarket_None;
+        case TradeMarket_HK:
+            return QV_AccMarket_HK;
+        case TradeMarket_US:
+            return QV_AccMarket_US;
+        case TradeMarket_A:
+            return QV_AccMarket_CN;
+        case TradeMarket_AConnect:
+            return QV_AccMarket_HKCC;
+        default:
+            return QV_AccMarket_None;
     }
 }
 
@@ -248,7 +256,8 @@ void IData_K7R_Ex::SetLastCookieForTesting(std::int32_t cookie) {
     g_cookie = cookie;
 }
 
-void IData_K7R_Ex::SetApplyForTesting(std::function<bool(QV_IPCSetDataModule, const OMLParam&)> apply) {
+void IData_K7R_Ex::SetApplyForTesting(
+    std::function<bool(QV_IPCSetDataModule, const OMLParam&)> apply) {
     std::lock_guard guard(g_applyLock);
     g_apply = std::move(apply);
 }

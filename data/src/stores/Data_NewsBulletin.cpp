@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr std::uint32_t kMagic = 'S' | ('N' << 8) | ('L' << 16) | (static_cast<std::uint32_t>('V') << 24);
+constexpr std::uint32_t kMagic =
+    'S' | ('N' << 8) | ('L' << 16) | (static_cast<std::uint32_t>('V') << 24);
 constexpr int kFileVersion = 111;
 constexpr std::size_t kTitleUnits = 128;
 constexpr std::size_t kUrlUnits = 256;
@@ -62,8 +63,10 @@ void SortByTime(BulletinItemList& items) {
 // overwritten in place. Returns {new items, updates}; *moved tells whether an
 // update changed an item's time (the order must be restored then).
 template <typename Accept>
-std::pair<int, int> Merge(BulletinItemList& items, std::map<std::int64_t, std::shared_ptr<BulletinItem>>& index,
-                          const BulletinItem* page, std::int32_t count, Accept accept, bool* moved) {
+std::pair<int, int> Merge(BulletinItemList& items,
+                          std::map<std::int64_t, std::shared_ptr<BulletinItem>>& index,
+                          const BulletinItem* page, std::int32_t count, Accept accept,
+                          bool* moved) {
     int added = 0, updated = 0;
     *moved = false;
     for (std::int32_t i = 0; page && i < count; ++i) {
@@ -86,10 +89,11 @@ std::pair<int, int> Merge(BulletinItemList& items, std::map<std::int64_t, std::s
 // Items with lo <= time <= hi, found by bisection on the time-ordered list.
 std::pair<BulletinItemList::const_iterator, BulletinItemList::const_iterator> Range(
     const BulletinItemList& items, std::uint32_t lo, std::uint32_t hi) {
-    const auto first = std::lower_bound(items.begin(), items.end(), lo,
-                                        [](const auto& item, std::uint32_t t) { return item->time < t; });
-    const auto end = std::upper_bound(first, items.end(), hi,
-                                      [](std::uint32_t t, const auto& item) { return t < item->time; });
+    const auto first =
+        std::lower_bound(items.begin(), items.end(), lo,
+                         [](const auto& item, std::uint32_t t) { return item->time < t; });
+    const auto end = std::upper_bound(
+        first, items.end(), hi, [](std::uint32_t t, const auto& item) { return t < item->time; });
     return {first, lo <= hi ? end : first};
 }
 
@@ -158,7 +162,8 @@ std::u16string Data_KL_SoloStockNews::FilePath(bool makeFolders) const {
     const char16_t* name = kind == enBulletinType_Announcement ? u"StockAnnounce.dat"
                            : kind == enBulletinType_Report     ? u"StockReport.dat"
                                                                : u"StockNews.dat";
-    if (path.size() + std::char_traits<char16_t>::length(name) >= static_cast<std::size_t>(VL_COMM_PATH_CAPACITY))
+    if (path.size() + std::char_traits<char16_t>::length(name) >=
+        static_cast<std::size_t>(VL_COMM_PATH_CAPACITY))
         return {};
     if (makeFolders) {
         std::error_code ec;
@@ -202,7 +207,8 @@ bool Data_KL_SoloStockNews::LoadCacheData() {
         unsigned reserved = 0, time = 0;
         int type = 0, flag = 0;
         in >> newsId >> itemStock >> reserved >> time >> type >>
-            OMDeSrzStr_W(item->title, kTitleUnits, 1) >> OMDeSrzStr_W(item->url, kUrlUnits, 1) >> flag;
+            OMDeSrzStr_W(item->title, kTitleUnits, 1) >> OMDeSrzStr_W(item->url, kUrlUnits, 1) >>
+            flag;
         if (!in.IsOK()) break;
         item->news_id = newsId;
         item->stock_id = itemStock;
@@ -216,7 +222,8 @@ bool Data_KL_SoloStockNews::LoadCacheData() {
     }
     if (!in.IsDeSrzFinished()) {
         if (Logbook::IsLevelEnable(3))
-            Logbook(3, "QT", "Data_KL_NewsBulletin", "Data_KL_SoloStockNews::LoadCacheData", __LINE__)
+            Logbook(3, "QT", "Data_KL_NewsBulletin", "Data_KL_SoloStockNews::LoadCacheData",
+                    __LINE__)
                 << "Data_KL_SoloStockNews::LoadCacheData Faild ddwStockID = " << fileStock;
         Discard();
         return false;
@@ -238,7 +245,8 @@ bool Data_KL_SoloStockNews::SaveCacheData() const {
         out << static_cast<long long>(item->news_id) << static_cast<long long>(item->stock_id)
             << static_cast<unsigned>(item->reserved) << static_cast<unsigned>(item->time)
             << static_cast<int>(item->type)
-            << OMSrzStr_W(item->title, static_cast<std::uint32_t>(TextUnits(item->title, kTitleUnits)), 1)
+            << OMSrzStr_W(item->title,
+                          static_cast<std::uint32_t>(TextUnits(item->title, kTitleUnits)), 1)
             << OMSrzStr_W(item->url, static_cast<std::uint32_t>(TextUnits(item->url, kUrlUnits)), 1)
             << static_cast<int>(item->flag);
     }
@@ -295,7 +303,8 @@ Data_KL_StockNewsInfo* IData_KL_NewsBulletin::ms_pReportImpl = nullptr;
 IData_KL_NewsBulletin::~IData_KL_NewsBulletin() = default;
 
 void IData_KL_NewsBulletin::Init() {
-    if (!ms_pAnnounceImpl) ms_pAnnounceImpl = new Data_KL_StockNewsInfo(enBulletinType_Announcement);
+    if (!ms_pAnnounceImpl)
+        ms_pAnnounceImpl = new Data_KL_StockNewsInfo(enBulletinType_Announcement);
     if (!ms_pNewsImpl) ms_pNewsImpl = new Data_KL_StockNewsInfo(enBulletinType_News);
     if (!ms_pReportImpl) ms_pReportImpl = new Data_KL_StockNewsInfo(enBulletinType_Report);
 }
@@ -310,21 +319,27 @@ void IData_KL_NewsBulletin::UnInit() {
 Data_KL_StockNewsInfo* IData_KL_NewsBulletin::GetInfoImpl(enBulletinType type) {
     Init();
     switch (type) {
-        case enBulletinType_Announcement: return ms_pAnnounceImpl;
-        case enBulletinType_News: return ms_pNewsImpl;
-        case enBulletinType_Report: return ms_pReportImpl;
-        default: return nullptr;
+        case enBulletinType_Announcement:
+            return ms_pAnnounceImpl;
+        case enBulletinType_News:
+            return ms_pNewsImpl;
+        case enBulletinType_Report:
+            return ms_pReportImpl;
+        default:
+            return nullptr;
     }
 }
 
 void IData_KL_NewsBulletin::ClearAll() {
     Init();
-    for (Data_KL_StockNewsInfo* store : {ms_pNewsImpl, ms_pAnnounceImpl, ms_pReportImpl}) store->Clear();
+    for (Data_KL_StockNewsInfo* store : {ms_pNewsImpl, ms_pAnnounceImpl, ms_pReportImpl})
+        store->Clear();
 }
 
 void IData_KL_NewsBulletin::ClearSolo(std::int64_t stock) {
     Init();
-    for (Data_KL_StockNewsInfo* store : {ms_pNewsImpl, ms_pAnnounceImpl, ms_pReportImpl}) store->Remove(stock);
+    for (Data_KL_StockNewsInfo* store : {ms_pNewsImpl, ms_pAnnounceImpl, ms_pReportImpl})
+        store->Remove(stock);
 }
 
 void IData_KL_NewsBulletin::SetMktDataDirty(std::uint8_t) {
@@ -374,7 +389,9 @@ std::int32_t IData_KL_NewsBulletin::UpdateNewsData2(std::int64_t stock, const Bu
     bool moved = false;
     const auto [added, updates] = Merge(
         cache->items, cache->index, items, count,
-        [&](const BulletinItem& item) { return item.stock_id == cache->stock && item.type == cache->kind; },
+        [&](const BulletinItem& item) {
+            return item.stock_id == cache->stock && item.type == cache->kind;
+        },
         &moved);
     // An update that moved an item in time changes the order as much as a
     // new item does.
@@ -386,8 +403,9 @@ std::int32_t IData_KL_NewsBulletin::UpdateNewsData2(std::int64_t stock, const Bu
     return added;
 }
 
-std::int32_t IData_KL_NewsBulletin::QueryNewsCount(std::int64_t stock, std::int64_t from, std::int64_t to,
-                                                   std::int32_t* firstType, enBulletinType type) {
+std::int32_t IData_KL_NewsBulletin::QueryNewsCount(std::int64_t stock, std::int64_t from,
+                                                   std::int64_t to, std::int32_t* firstType,
+                                                   enBulletinType type) {
     if (firstType) *firstType = 0;
     Data_KL_StockNewsInfo* store = GetInfoImpl(type);
     Data_KL_SoloStockNews* cache = store ? store->GetOrCreate(stock) : nullptr;
@@ -407,7 +425,8 @@ std::int32_t IData_KL_NewsBulletin::QueryNewsCount(std::int64_t stock, std::int6
 
 void IData_KL_NewsBulletin::GetNewsPtrData(ISoloStockNewsNotify* listener, std::int64_t stock,
                                            std::int64_t from, std::int64_t to,
-                                           std::shared_ptr<BulletinItemList>& result, enBulletinType type) {
+                                           std::shared_ptr<BulletinItemList>& result,
+                                           enBulletinType type) {
     Data_KL_StockNewsInfo* store = GetInfoImpl(type);
     Data_KL_SoloStockNews* cache = store ? store->GetOrCreate(stock) : nullptr;
     if (!cache) return;
@@ -495,16 +514,21 @@ void IData_QT_NewsBulletin::UnInit() {
 
 Data_QT_StockNews* IData_QT_NewsBulletin::GetInfoImpl(enBulletinType type) {
     switch (type) {
-        case enBulletinType_Announcement: return ms_pAnnounceImpl;
-        case enBulletinType_News: return ms_pNewsImpl;
-        case enBulletinType_Report: return ms_pReportImpl;
-        default: return nullptr;
+        case enBulletinType_Announcement:
+            return ms_pAnnounceImpl;
+        case enBulletinType_News:
+            return ms_pNewsImpl;
+        case enBulletinType_Report:
+            return ms_pReportImpl;
+        default:
+            return nullptr;
     }
 }
 
 void IData_QT_NewsBulletin::ClearAll() {
     Init();
-    for (Data_QT_StockNews* store : {ms_pNewsImpl, ms_pAnnounceImpl, ms_pReportImpl}) store->ClearAll();
+    for (Data_QT_StockNews* store : {ms_pNewsImpl, ms_pAnnounceImpl, ms_pReportImpl})
+        store->ClearAll();
 }
 
 void IData_QT_NewsBulletin::ClearSolo(std::int64_t) {
@@ -550,8 +574,8 @@ bool IData_QT_NewsBulletin::GetCacheQTNewsSeq(std::int64_t stock, std::uint32_t&
 }
 
 void IData_QT_NewsBulletin::GetQTNewsPtrData(std::int64_t stock, std::int64_t from, std::int64_t to,
-                                             std::shared_ptr<BulletinItemList>& result, bool& updated,
-                                             enBulletinType type) {
+                                             std::shared_ptr<BulletinItemList>& result,
+                                             bool& updated, enBulletinType type) {
     Init();
     Data_QT_StockNews* store = GetInfoImpl(type);
     Data_QT_SoloStockNews* entry = store ? store->GetOrCreate(stock) : nullptr;

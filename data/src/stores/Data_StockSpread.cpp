@@ -21,7 +21,7 @@ namespace {
 constexpr unsigned kVersion = 101;
 constexpr int kMaxTables = 10000;
 constexpr unsigned kMessage = 30;
-constexpr std::int64_t kTradeScale = 1'000'000;   // thousandths to 10^-9
+constexpr std::int64_t kTradeScale = 1'000'000;  // thousandths to 10^-9
 constexpr double kChartScale = 1'000'000'000.0;  // units to 10^-9
 
 struct Table {
