@@ -1,35 +1,62 @@
 // The spread-table file of arbitrary plain content: whatever it holds, the
 // price questions answer without faults (no division by a zero tick, no
-// out-of-range conversion), and a table handed out is whole.
+// out-of-range conversion), and a table handed out is whole. The store is a
+// tab's, told to read the file again for every input (message 30).
 #include <Bedrock/OMFileHelper.h>
 #include <Common/CommUtil.h>
 #include <Ledgerbank/IData_StockSpread.h>
 #include <Ledgerbank/ILedgerbank.h>
+#include <Ledgerbank/LedgerbankGroupSync.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+namespace {
+
+class TabGroup : public ledgerbank::GroupSync {
+public:
+    bool IsTab() override { return true; }
+    bool IsPeerRunning(std::uint32_t) override { return true; }
+    void Bind(unsigned id, ledgerbank::GroupMessageHandler h, void*) override {
+        if (id == 30) reload = std::move(h);
+    }
+    void UnBind(void*) override {}
+    bool Post(const ledgerbank::GroupMessage&, std::uint32_t) override { return true; }
+    bool PostToTabs(const ledgerbank::GroupMessage&) override { return true; }
+    void SetSharedDim2Cfg(const std::string&) override {}
+    std::shared_ptr<std::string> GetSharedDim2Cfg() override { return nullptr; }
+
+    ledgerbank::GroupMessageHandler reload;
+};
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("vl_fuzz_spread_" + std::to_string(getpid()));
-    static const bool once = [] {
+    static TabGroup* group = [] {
         const std::string text = root.string();
         IComm_Path::SetDataRootForTesting(std::u16string(text.begin(), text.end()));
         std::filesystem::create_directories(root / "Common");
-        return true;
+        auto* g = new TabGroup;
+        ledgerbank::SetGroupSyncForTesting(g);
+        ILedgerbank::Init(true);
+        return g;
     }();
-    (void)once;
     const std::string file = (root / "Common" / "StockSpreadBin.dat").string();
     const std::u16string wide(file.begin(), file.end());
     OMFileHelper::SaveDataToFile_CompressEncrypt_Default(
         reinterpret_cast<const WCHAR*>(wide.c_str()), reinterpret_cast<const char*>(data),
         static_cast<int>(size));
-    ILedgerbank::UnInit();
-    ILedgerbank::Init(true);
+    if (!group->reload) std::abort();
+    ledgerbank::GroupMessage announce;
+    announce.id = 30;
+    if (!group->reload(announce)) std::abort();
     // The table codes the content names first (bytes 8-9), and a fixed one.
     std::uint16_t ids[2] = {0, 7};
     if (size >= 10) std::memcpy(&ids[0], data + 8, 2);
@@ -58,6 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         IData_StockSpread::GetStockSpreadData_Delete(table);
     }
-    ILedgerbank::UnInit();
     return 0;
 }
