@@ -169,6 +169,10 @@ TEST_F(NewsTest, RangesAndCountsFollowTheLow32BitsOfTheBounds) {
     EXPECT_EQ(Ids(swapped), Ids(list));
     KL::GetNewsPtrData(nullptr, 5, 201, 249, list, kNews);
     EXPECT_TRUE(list && list->empty());
+
+    // A reset with an empty page leaves nothing to count.
+    KL::UpdateNewsData2(5, nullptr, 0, 1, kNews, 1);
+    EXPECT_EQ(KL::QueryNewsCount(5, 100, 301, nullptr, kNews), 0);
 }
 
 TEST_F(NewsTest, ListenersHearOfEveryDiscardUntilTheyLetGo) {

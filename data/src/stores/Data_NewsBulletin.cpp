@@ -384,6 +384,7 @@ std::int32_t IData_KL_NewsBulletin::UpdateNewsData2(std::int64_t stock, const Bu
         cache->NotifyCleared();
         cache->index.clear();
         cache->items.clear();
+        cache->counts.clear();  // counts of items that are gone
     }
     cache->updated = updated;
     bool moved = false;
