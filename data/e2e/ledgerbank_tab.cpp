@@ -5,20 +5,30 @@
 //      took to start}
 //   51 at each trade-unlock event: {p1 events so far, p2 account 100 locked}
 //   49 answering 47: p1 1 unlocks account p2 here (then reports {p1 1});
-//      p1 2 reports {p1 unlock events so far}.
+//      p1 2 reports {p1 unlock events so far};
+//      p1 3 stores two-dimensional item (p2, p3) "tab:<p3>" at time p4
+//      (reports {p1 1 when it changed});
+//      p1 4 replaces the orders of account p3 with p2 orders, hashes 1 to p2
+//      (reports {p1 1});
+//      p1 5 reports {p1 1 when price p2 is on spread table 7's ladder}.
 // Bus channel 20 code 1 ends the process.
 #include <Common/IMessageDispatch.h>
 #include <Eventide/EventideReceiver.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/IMgr_Event.h>
+#include <Ledgerbank/IData_Dim2Cfg.h>
+#include <Ledgerbank/IData_StockSpread.h>
 #include <Ledgerbank/IData_User.h>
 #include <Ledgerbank/ILedgerbank.h>
 #include <Switchyard/CIPCManageHelper.h>
 #include <Tabrelay/ITabIPCMgr.h>
 #include <Tabrelay/ITabIPCMsgDispatch.h>
+#include <Tallyhouse/IQVData_Trd_Order.h>
+#include <Tallyhouse/ITallyhouse.h>
 #include <platform/windows.h>
 #include <vlqv_msg.pb.h>
 
+#include <list>
 #include <string>
 #include <vector>
 
@@ -77,6 +87,23 @@ int main(int argc, char** argv) {
             if (body->p1() == 1) {
                 IData_User::Login_SetTradeLocked(body->p2(), false);
                 out->set_p1(1);
+            } else if (body->p1() == 3) {
+                const std::string data = "tab:" + std::to_string(body->p3());
+                out->set_p1(IData_Dim2Cfg::UpdateConfigData(static_cast<std::uint32_t>(body->p2()),
+                                                            body->p3(), body->p4(), data.data(),
+                                                            static_cast<int>(data.size()), false));
+            } else if (body->p1() == 4) {
+                std::list<Qdt_Trd_Order> orders(body->p2());
+                std::uint64_t hash = 0;
+                for (Qdt_Trd_Order& order : orders) {
+                    order.nOrderIDHash = ++hash;
+                    order.quantity = static_cast<std::int64_t>(hash * 10);
+                }
+                IQVData_Trd_Order::SetOrderList(body->p3(), orders);
+                out->set_p1(1);
+            } else if (body->p1() == 5) {
+                out->set_p1(IData_StockSpread::IsSpreadPriceLegal(
+                    7, static_cast<std::int32_t>(body->p2())));
             } else {
                 out->set_p1(static_cast<std::uint64_t>(g_unlocks));
             }
@@ -89,6 +116,7 @@ int main(int argc, char** argv) {
     const ULONGLONG start = GetTickCount64();
     IData_User::Login_GetUserID();
     const ULONGLONG userStoreMs = GetTickCount64() - start;
+    ITallyhouse::InitAll();
     ILedgerbank::Init(true);
     auto hello = NewBody();
     hello->set_p1(ITabIPCMgr::GetCurTabId());
@@ -98,6 +126,7 @@ int main(int argc, char** argv) {
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
     IMgr_Event::RemoveReceiver(&probe);
     ILedgerbank::UnInit();
+    ITallyhouse::UnInitAll();
     ITabIPCMsgDispatch::UnBind(&g_owner);
     qv_common::IMessageDispatch::UnBind(&g_owner);
     ITabIPCMgr::Uninit();

@@ -5,6 +5,7 @@
 #include <Ledgerbank/IData_AppStatistics.h>
 #include <Ledgerbank/IData_BrokerHold.h>
 #include <Ledgerbank/IData_Chat_Expression.h>
+#include <Ledgerbank/IData_Dim2Cfg.h>
 #include <Ledgerbank/IData_ErrCode.h>
 #include <Ledgerbank/IData_FinancialPoint.h>
 #include <Ledgerbank/IData_GraphData.h>
@@ -16,6 +17,8 @@
 #include <Ledgerbank/IData_Http_AccBrokerList.h>
 #include <Ledgerbank/IData_IM.h>
 #include <Ledgerbank/IData_ImportantMattersNotice.h>
+#include <Ledgerbank/IData_K7R_Ex.h>
+#include <Ledgerbank/IData_KL_NewsBulletin.h>
 #include <Ledgerbank/IData_LinkURL.h>
 #include <Ledgerbank/IData_ListSnapshots.h>
 #include <Ledgerbank/IData_MarketTurnover.h>
@@ -27,6 +30,7 @@
 #include <Ledgerbank/IData_PersonalInfo.h>
 #include <Ledgerbank/IData_PickingStrategy.h>
 #include <Ledgerbank/IData_QTMarketENV.h>
+#include <Ledgerbank/IData_QT_NewsBulletin.h>
 #include <Ledgerbank/IData_QuoteCards.h>
 #include <Ledgerbank/IData_SNS_ZhiBo.h>
 #include <Ledgerbank/IData_SNS_ZhiBo_FileCfg.h>
@@ -36,6 +40,7 @@
 #include <Ledgerbank/IData_StockCaches.h>
 #include <Ledgerbank/IData_StockRemind.h>
 #include <Ledgerbank/IData_StockSnapshot.h>
+#include <Ledgerbank/IData_StockSpread.h>
 #include <Ledgerbank/IData_SvrTime.h>
 #include <Ledgerbank/IData_TickerStatistic.h>
 #include <Ledgerbank/IData_TradeAccList.h>
@@ -98,7 +103,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {23, 'B', 0, 22, 16, false, "IData_PickingStrategy", LB_CALLS(IData_PickingStrategy)},
         {24, 'B', 0, 23, 17, true, "IData_OwnerPlate", LB_CALLS(IData_OwnerPlate)},
         {25, 'B', 0, 24, 18, true, "IData_QTMarketENV", LB_CALLS(IData_QTMarketENV)},
-        {26, 'B', 0, 25, 0, false, "IData_StockSpread", LB_PLACE},
+        {26, 'B', 0, 25, 0, false, "IData_StockSpread", LB_CALLS(IData_StockSpread)},
         {27, 'B', 0, 26, 0, false, "IData_NewStockList", LB_PLACE},
         {28, 'B', 0, 27, 0, false, "IData_NewBrokerList", LB_PLACE},
         {29, 'B', 0, 28, 19, true, "IData_HKShortInfo", LB_CALLS(IData_HKShortInfo)},
@@ -145,7 +150,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {63, 'A', 0, 61, 0, false, "IData_SNS_ZhiBo_FileCfg",
          [] { IData_SNS_ZhiBo_FileCfg::Init(); }, [] { IData_SNS_ZhiBo_FileCfg::UnInit(); },
          nullptr, [] { return IData_SNS_ZhiBo_FileCfg::ms_pImpl.Exists(); }},
-        {64, 'A', 0, 62, 44, false, "IData_Dim2Cfg", LB_PLACE},
+        {64, 'A', 0, 62, 44, false, "IData_Dim2Cfg", LB_CALLS(IData_Dim2Cfg)},
         {65, 'A', 0, 63, 45, false, "IData_PlateSummary", LB_CALLS(IData_PlateSummary)},
         {66, 'A', 0, 64, 46, false, "IData_ConnectLimit", LB_CALLS(IData_ConnectLimit)},
         {67, 'B', 0, 65, 0, false, "IData_NationalCode", LB_CALLS(IData_NationalCode)},
@@ -153,10 +158,14 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {70, 'A', 0, 69, 49, true, "IData_HSGT_Hot", [] { IData_HSGT_Hot::Init(); },
          [] { IData_HSGT_Hot::UnInit(); }, [] { IData_HSGT_Hot::Clear(); },
          [] { return IData_HSGT_Hot::Exists(); }},
-        {71, 'A', 0, 70, 50, true, "IData_QT_NewsBulletin", LB_PLACE},
-        {72, 'A', 0, 71, 51, true, "IData_KL_NewsBulletin", LB_PLACE},
+        {71, 'A', 0, 70, 50, true, "IData_QT_NewsBulletin", [] { IData_QT_NewsBulletin::Init(); },
+         [] { IData_QT_NewsBulletin::UnInit(); }, [] { IData_QT_NewsBulletin::ClearAll(); },
+         [] { return IData_QT_NewsBulletin::ms_pNewsImpl != nullptr; }},
+        {72, 'A', 0, 71, 51, true, "IData_KL_NewsBulletin", [] { IData_KL_NewsBulletin::Init(); },
+         [] { IData_KL_NewsBulletin::UnInit(); }, [] { IData_KL_NewsBulletin::ClearAll(); },
+         [] { return IData_KL_NewsBulletin::ms_pNewsImpl != nullptr; }},
         {73, 'A', 0, 72, 52, true, "IData_BMPDelayPrice", LB_CALLS(IData_BMPDelayPrice)},
-        {74, 'A', 0, 74, 54, true, "IData_K7R_Ex", LB_PLACE},
+        {74, 'A', 0, 74, 54, true, "IData_K7R_Ex", LB_CALLS(IData_K7R_Ex)},
         {75, 'A', 0, 75, 55, true, "IData_AIMarketMionitor",
          LB_CALLS(IData_AIMarketMionitor)},
         // Made by its own facade on first use; destroyed only when made.
