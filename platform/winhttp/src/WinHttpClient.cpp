@@ -267,6 +267,15 @@ bool WinHttpClient::Attempt(bool post, const Progress& progress) {
             headers = curl_slist_append(headers, line.c_str());
         start = end + 2;
     }
+    if (post) {
+        // Only the headers the caller gave: no form content type and no
+        // "Expect: 100-continue" of the transport's own.
+        bool hasType = false;
+        for (const curl_slist* h = headers; h; h = h->next)
+            hasType = hasType || StartsWithNoCase(h->data, "content-type:");
+        if (!hasType) headers = curl_slist_append(headers, "Content-Type:");
+        headers = curl_slist_append(headers, "Expect:");
+    }
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);

@@ -96,6 +96,9 @@ TEST(WinHttpClient, PostCarriesItsBodyAndAStatusPageStillCountsAsAResponse) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].compare(0, 10, "POST /post"), 0);
+    // Only what the caller set: no form content type, no "Expect".
+    EXPECT_EQ(requests[0].find("Content-Type"), std::string::npos) << requests[0];
+    EXPECT_EQ(requests[0].find("Expect"), std::string::npos) << requests[0];
     EXPECT_EQ(requests[0].substr(requests[0].size() - 5), payload);
 }
 
