@@ -200,6 +200,25 @@ TEST_F(HttpPool, DeletingAQueuedTaskCancelsItAtOnceAndItNeverRuns) {
     for (const auto& r : m_server.Requests()) EXPECT_NE(r.path, "/missing") << "the cancelled task ran";
 }
 
+TEST_F(HttpPool, DeletingATaskWhileItsResultIsDeliveredSendsNoCancellation) {
+    int id = 0;
+    bool deleted = false;
+    std::vector<int> kinds;
+    id = IHttpDownloadPool::AddGetTask(
+        U("/text").c_str(), nullptr,
+        [&](int, int, void*, int kind, void*, int) {
+            kinds.push_back(kind);
+            if (kind == HTTP_NOTICE_TEXT) deleted = IHttpDownloadPool::DeleteTask(id);
+        },
+        this);
+    ASSERT_TRUE(PumpUntil([&] { return !kinds.empty(); }));
+    // The pool's kind 6 follows; a later task marks the point it has passed.
+    const int after = IHttpDownloadPool::AddGetTask(U("/text").c_str(), nullptr, m_rec.Callback(), this);
+    ASSERT_TRUE(PumpUntil([&] { return !m_rec.Of(after).empty(); }));
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(kinds, std::vector<int>{HTTP_NOTICE_TEXT});
+}
+
 TEST_F(HttpPool, UnregisteredOwnersHearNothingMore) {
     Recorder other;
     int gone = 0;
