@@ -251,6 +251,25 @@ TEST_F(HttpPool, ProgressOnlyWhenAskedAndTheLengthIsKnown) {
     for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].percent, progress[i - 1].percent);
     EXPECT_EQ(progress.back().percent, 100.0);
     EXPECT_TRUE(m_rec.Of(without, HTTP_NOTICE_PROGRESS).empty());
+
+    // Without a Content-Length there is nothing to measure against.
+    m_server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < 200000) {
+                const std::string piece(50000, 'c');
+                sink.write(piece.data(), piece.size());
+            } else {
+                sink.done();
+            }
+            return true;
+        });
+    });
+    info.m_strUrl = U("/chunked");
+    info.m_bProgress = true;
+    const int chunked = IHttpDownloadPool::AddTask(&info, m_rec.Callback(), this);
+    ASSERT_TRUE(PumpUntil([&] { return !m_rec.Of(chunked, HTTP_NOTICE_TEXT).empty(); }));
+    EXPECT_EQ(m_rec.Of(chunked, HTTP_NOTICE_TEXT)[0].text.size(), 200000u);
+    EXPECT_TRUE(m_rec.Of(chunked, HTTP_NOTICE_PROGRESS).empty());
 }
 
 TEST_F(HttpPool, APostCarriesOneContentLength) {
