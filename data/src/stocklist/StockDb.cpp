@@ -157,3 +157,18 @@ bool CopyDbFile(const std::string& from, const std::string& to, bool overwrite) 
 }
 
 }  // namespace stocklist
+
+namespace stocklist {
+
+bool CreateStockDbFileForTesting(const std::string& path) {
+    try {
+        Connection db;
+        db.Open(path, true);
+        CreateSchema(db.Db());
+        return true;
+    } catch (const SqliteError&) {
+        return false;
+    }
+}
+
+}  // namespace stocklist

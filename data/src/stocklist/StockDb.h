@@ -3,6 +3,9 @@
 // is replaced or deleted only when no connection of any process uses it.
 #pragma once
 
+#include <Ledgerbank/LedgerbankExport.h>
+
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -48,4 +51,10 @@ bool DeleteDbFile(const std::string& path);
 // transactions). Without `overwrite` an existing target is kept (false).
 bool CopyDbFile(const std::string& from, const std::string& to, bool overwrite);
 
+}  // namespace stocklist
+
+namespace stocklist {
+// A new stock database with the full schema, in WAL mode (seeds for tests
+// and benchmarks); false when it cannot be made.
+LEDGERBANK_EXPORT bool CreateStockDbFileForTesting(const std::string& path);
 }  // namespace stocklist
