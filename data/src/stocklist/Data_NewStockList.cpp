@@ -122,6 +122,7 @@ void Data_NewStockList::StartUp() {
         Create(false);
         return;
     }
+    SetLastError(0);
     HANDLE mutex = CreateMutexW(nullptr, TRUE, kStartUpMutex);
     bool owned = mutex != nullptr;
     if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {

@@ -345,4 +345,24 @@ StockListPtr CStockSearchThread::SyncSearch(const std::u16string& keyword, e_cou
     return list ? list : std::make_shared<StockList>();
 }
 
+SyncSearcher::SyncSearcher(const std::string& path) : m_db(std::make_unique<Connection>()) {
+    try {
+        m_db->Open(path, false);
+    } catch (const SqliteError&) {
+        m_db->Close();
+    }
+}
+
+SyncSearcher::~SyncSearcher() = default;
+
+bool SyncSearcher::IsOpen() const {
+    return m_db->IsOpen();
+}
+
+StockListPtr SyncSearcher::Search(const std::u16string& keyword, e_country_type country, int mode) {
+    if (!m_db->IsOpen()) return nullptr;
+    int error = 0;
+    return CStockSearchThread::SyncSearch(keyword, country, m_db->Db(), error, mode);
+}
+
 }  // namespace stocklist

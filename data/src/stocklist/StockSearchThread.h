@@ -80,4 +80,18 @@ private:
     unsigned m_value2 = 0;
 };
 
+// A synchronous search on a connection of its own (benchmarks and tools).
+class LEDGERBANK_EXPORT SyncSearcher {
+public:
+    explicit SyncSearcher(const std::string& path);
+    ~SyncSearcher();
+    SyncSearcher(const SyncSearcher&) = delete;
+    SyncSearcher& operator=(const SyncSearcher&) = delete;
+    bool IsOpen() const;
+    StockListPtr Search(const std::u16string& keyword, e_country_type country, int mode);
+
+private:
+    std::unique_ptr<Connection> m_db;
+};
+
 }  // namespace stocklist
