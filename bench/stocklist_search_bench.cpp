@@ -102,7 +102,7 @@ std::string Lower(const std::u16string& w) {
 
 void BM_SearchPerKeystroke(benchmark::State& state) {
     Database& data = TheDatabase();
-    stocklist::SyncSearcher ours(data.path);
+    stocklist::SyncSearcher ours(data.path, true);
     sqlite3* base = nullptr;
     sqlite3_open_v2(data.path.c_str(), &base, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* like = nullptr;

@@ -6,6 +6,7 @@
 
 #include "StockStoreFixture.h"
 #include "stocklist/StockSearchThread.h"
+#include "stocklist/StockUpdateThread.h"
 
 namespace {
 
@@ -233,6 +234,72 @@ TEST_F(StockSearchTest, TwoRequestsWithinTheDebounceCostOneSearch) {
     EXPECT_EQ(second, got[0].serial);
     EXPECT_NE(first, second);
     qv_common::IMessageDispatch::UnBind(&notices311);
+}
+
+}  // namespace
+
+namespace {
+
+// A generated file searched both ways: the in-memory index must give the
+// queries' results, in their order, for every mode and country.
+TEST(StockSearchIndexTest, TheIndexYieldsTheQueriesResultsAndFollowsCommits) {
+    lbtest::TempFolder folder;
+    lbtest::MarketTableScope markets;
+    const std::string old = std::getenv("VL_RUNTIME_DIR") ? std::getenv("VL_RUNTIME_DIR") : "";
+    setenv("VL_RUNTIME_DIR", folder.Path().c_str(), 1);
+    const std::string path = folder.File("stock.db");
+    ASSERT_TRUE(stocklist::CreateStockDbFileForTesting(path));
+    auto commit = [&](int from, int to) {
+        std::vector<CNewStockDataPtr> items;
+        const std::uint32_t marketCodes[] = {1, 10, 21, 22, 5};
+        for (int i = from; i < to; ++i) {
+            auto item = Item(i, (i % 2 ? "00" : "A") + std::to_string(i % 700), marketCodes[i % 5]);
+            item.set_sc_name(i % 3 ? "tencent" : "ten%cent_x");
+            item.set_short_pinyin(i % 4 ? "txkg" : "tx");
+            if (i % 11 == 0) {
+                item.set_instrument_type(5);
+                item.set_warrnt_stock_owner(i - 1);
+            }
+            items.push_back(std::make_shared<CNewStockData>(item));
+        }
+        auto writer = std::make_shared<stocklist::CStockUpdateThread>();
+        ASSERT_EQ(1, writer->StartCommit(items, path, 1, 1, 1));
+        ASSERT_TRUE(writer->WaitForExit(60000));
+    };
+    commit(1, 3000);
+    {
+        ledgerbank::sqlite::Database db;
+        db.Open(path);
+        db.Exec("update t_search set frequence=stock_id%7,hot_degree=stock_id%5;");
+    }
+    stocklist::SyncSearcher queries(path, false);
+    stocklist::SyncSearcher index(path, true);
+    const std::u16string keywords[] = {u"0",   u"00",  u"007", u"a",       u"A1",  u"t",
+                                       u"tx",  u"txkg", u"%",  u"_x",      u"ten%", u"zz",
+                                       u"12",  u"699", u"ten", u"tencent", u"c"};
+    auto compare = [&] {
+        for (const auto& k : keywords)
+            for (int mode : {1, 2, 3})
+                for (e_country_type country : {1u, 2u, 4u, 7u}) {
+                    if (mode != 1 && country != 7) continue;
+                    const auto a = queries.Search(k, country, mode);
+                    const auto b = index.Search(k, country, mode);
+                    ASSERT_TRUE(a && b);
+                    ASSERT_EQ(Ids(a), Ids(b)) << std::string(k.begin(), k.end()) << " mode " << mode
+                                              << " country " << country;
+                }
+    };
+    compare();
+    ASSERT_FALSE(Ids(index.Search(u"0", 7, 1)).empty());
+    // Another connection commits: the index reloads on its next search.
+    commit(3000, 3300);
+    const auto fresh = Ids(index.Search(u"a", 7, 1));
+    EXPECT_NE(fresh.end(), std::find(fresh.begin(), fresh.end(), 3002));
+    compare();
+    if (old.empty())
+        unsetenv("VL_RUNTIME_DIR");
+    else
+        setenv("VL_RUNTIME_DIR", old.c_str(), 1);
 }
 
 }  // namespace

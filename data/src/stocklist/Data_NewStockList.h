@@ -86,6 +86,8 @@ private:
     std::shared_ptr<stocklist::CStockSearchThread> m_search;
     StockSearchCallback m_searchCallback;
     std::u16string m_searchKeyword;
+    // The synchronous searches' index over the primary connection.
+    stocklist::SearchIndex m_index;
     bool m_missesCleared = false;
     // Last member, destroyed first: no bus message reaches a half-gone store.
     qv_common::MsgReceiver<Data_NewStockList> m_receiver{this};

@@ -35,6 +35,11 @@ struct Candidates {
 struct Condition {
     std::string sql;  // "" or " and (...)"
     std::vector<std::int64_t> values;
+    // The same condition for the in-memory index.
+    bool anyMarket = true;
+    std::set<std::uint32_t> markets;
+    bool warrantsOnly = false;
+    bool withWarrants = false;
 };
 
 Condition MarketCondition(e_country_type country) {
@@ -47,24 +52,34 @@ Condition MarketCondition(e_country_type country) {
     for (const e_cs_market m : *markets) {
         c.sql += first ? "cs_market=?" : " or cs_market=?";
         c.values.push_back(m);
+        c.markets.insert(m);
         first = false;
     }
     c.sql += ")";
+    c.anyMarket = false;
     return c;
 }
 
 Condition ModeCondition(int mode, e_country_type country) {
     Condition c;
     if (mode == 1) return MarketCondition(country);
-    if (mode == 2) c.sql = " and instrument_type=5";
-    if (mode == 3) c.sql = " and has_warrnt=1";
+    if (mode == 2) {
+        c.sql = " and instrument_type=5";
+        c.warrantsOnly = true;
+    }
+    if (mode == 3) {
+        c.sql = " and has_warrnt=1";
+        c.withWarrants = true;
+    }
     return c;
 }
 
 const char kColumns[] =
     "select stock_id,code,short_pinyin,search_text,tc_name,sc_name,eng_name,hot_degree,cs_market "
     "from t_search where ";
-const char kOrder[] = " order by frequence desc,hot_degree desc,code asc limit 2000;";
+// stock_id last: rows equal in the other three come in one fixed order, the
+// in-memory index's.
+const char kOrder[] = " order by frequence desc,hot_degree desc,code asc,stock_id asc limit 2000;";
 
 void QueryCandidates(Database& db, bool exactCode, const std::string& keyword,
                      const Condition& condition, Candidates& out) {
@@ -100,28 +115,40 @@ bool Contains(const std::string& text, const std::string& k) {
 }
 
 // `cancelled` is asked after each scored candidate; true drops the list.
-StockListPtr RankCandidates(Candidates& candidates, Database& db, const std::string& keyword,
-                            const std::function<bool()>& cancelled, int mode) {
+// The stored record of a stock; null when it has none or it does not parse.
+using ContentOf = std::function<CNewStockDataPtr(std::uint64_t id)>;
+
+ContentOf ContentFromDb(Database& db) {
+    auto st = std::make_shared<ledgerbank::sqlite::Statement>(
+        db.Prepare("select content from t_stock where stock_id=?;"));
+    return [st](std::uint64_t id) -> CNewStockDataPtr {
+        st->Reset();
+        st->Bind(1, static_cast<std::int64_t>(id));
+        if (!st->Step()) return nullptr;
+        const auto blob = st->ColumnBlob(0);
+        auto record = std::make_shared<CNewStockData>();
+        if (!record->ParseFromArray(blob.data(), static_cast<int>(blob.size()))) return nullptr;
+        return record;
+    };
+}
+
+StockListPtr RankCandidates(Candidates& candidates, const ContentOf& contentOf,
+                            const std::string& keyword, const std::function<bool()>& cancelled,
+                            int mode) {
     if (candidates.rows.empty()) return nullptr;
     auto result = std::make_shared<StockList>();
+    const std::string whole = "#" + keyword + "#";
+    const std::string wordStart = "#" + keyword;
     for (auto& c : candidates.rows) {
-        c->score = ScoreCandidate(*c, keyword);
+        c->score = ScoreCandidate(*c, keyword, whole, wordStart);
         if (cancelled && cancelled()) return nullptr;
     }
     std::stable_sort(candidates.rows.begin(), candidates.rows.end(), [](const auto& a, const auto& b) {
         if (a->score != b->score) return a->score > b->score;
         return a->code < b->code;
     });
-    auto st = db.Prepare("select content from t_stock where stock_id=?;");
-    for (const auto& c : candidates.rows) {
-        st.Reset();
-        st.Bind(1, static_cast<std::int64_t>(c->stock_id));
-        if (!st.Step()) continue;
-        const auto blob = st.ColumnBlob(0);
-        auto record = std::make_shared<CNewStockData>();
-        if (!record->ParseFromArray(blob.data(), static_cast<int>(blob.size()))) continue;
-        result->push_back(std::move(record));
-    }
+    for (const auto& c : candidates.rows)
+        if (auto record = contentOf(c->stock_id)) result->push_back(std::move(record));
     if (mode != 2)
         std::stable_partition(result->begin(), result->end(),
                               [](const CNewStockDataPtr& r) { return r->instrument_type() != 5; });
@@ -139,21 +166,34 @@ bool Visible(const CNewStockDataPtr& r) {
     return true;
 }
 
+// Candidates from the in-memory index: the two queries' rows, in their
+// order, under the same conditions.
+void IndexCandidates(const SearchIndex& index, bool exactCode, const std::string& keyword,
+                     const Condition& condition, Candidates& out) {
+    index.Collect(exactCode, keyword, condition.anyMarket, condition.markets,
+                  condition.warrantsOnly, condition.withWarrants, out.rows, out.seen);
+}
+
 }  // namespace
 
 int ScoreCandidate(const SearchStockData& c, const std::string& k) {
+    return ScoreCandidate(c, k, "#" + k + "#", "#" + k);
+}
+
+int ScoreCandidate(const SearchStockData& c, const std::string& k, const std::string& whole,
+                   const std::string& wordStart) {
     int score = 0;
     if (c.code == k)
         score = 200000;
     else if (c.short_pinyin == k || c.sc_name == k || c.tc_name == k)
         score = 190000;
-    else if (Contains(c.search_text, "#" + k + "#"))
+    else if (Contains(c.search_text, whole))
         score = 180000;
     else if (StartsWith(c.sc_name, k) || StartsWith(c.tc_name, k) || StartsWith(c.short_pinyin, k))
         score = 20000;
     else if (StartsWith(c.code, k))
         score = 19000;
-    else if (Contains(c.search_text, "#" + k))
+    else if (Contains(c.search_text, wordStart))
         score = 18000;
     else if (Contains(c.sc_name, k) || Contains(c.tc_name, k) || Contains(c.short_pinyin, k))
         score = 2000;
@@ -261,15 +301,15 @@ void CStockSearchThread::OnRunning() {
             }
             int outcome = 0;
             try {
-                Connection db;
-                db.Open(primary, false);
-                outcome = RunSearch(db.Db());
+                if (!m_workerDb.IsOpen() || m_workerDb.Path() != primary) m_workerDb.Open(primary, false);
+                outcome = RunSearch(m_workerDb.Db(), &m_index);
             } catch (const SqliteError& e) {
                 SSLOG(4) << "CStockSearchThread::OnRunning Error 0 = " << e.what();
+                m_workerDb.Close();
                 try {
                     Connection db;
                     db.Open(backup, false);
-                    outcome = RunSearch(db.Db());
+                    outcome = RunSearch(db.Db(), nullptr);
                 } catch (const SqliteError& e2) {
                     SSLOG(4) << "CStockSearchThread::OnRunning Error 1 = " << e2.what();
                     auto body = std::make_shared<vlqv_msg::msg_body>();
@@ -291,9 +331,10 @@ void CStockSearchThread::OnRunning() {
             SSLOG(4) << "CStockSearchThread::OnRunning Error = " << e.what();
         }
     }
+    m_workerDb.Close();  // a stopped worker holds no file open
 }
 
-int CStockSearchThread::RunSearch(Database& db) {
+int CStockSearchThread::RunSearch(Database& db, SearchIndex* index) {
     std::u16string keyword;
     unsigned serial = 0;
     e_country_type country = kCountryAll;
@@ -311,10 +352,19 @@ int CStockSearchThread::RunSearch(Database& db) {
         const std::string k = KeywordBytes(keyword);
         const Condition condition = MarketCondition(country);
         Candidates candidates;
-        QueryCandidates(db, true, k, condition, candidates);
-        QueryCandidates(db, false, k, condition, candidates);
+        if (index) {
+            index->Refresh(db);
+            IndexCandidates(*index, true, k, condition, candidates);
+            IndexCandidates(*index, false, k, condition, candidates);
+        } else {
+            QueryCandidates(db, true, k, condition, candidates);
+            QueryCandidates(db, false, k, condition, candidates);
+        }
+        const ContentOf contentOf =
+            index ? ContentOf([index](std::uint64_t id) { return index->Record(id); })
+                  : ContentFromDb(db);
         if (Serial() == serial)
-            list = RankCandidates(candidates, db, k, [&] { return Serial() != serial; }, 1);
+            list = RankCandidates(candidates, contentOf, k, [&] { return Serial() != serial; }, 1);
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_result.clear();
@@ -325,7 +375,7 @@ int CStockSearchThread::RunSearch(Database& db) {
 }
 
 StockListPtr CStockSearchThread::SyncSearch(const std::u16string& keyword, e_country_type country,
-                                            Database& db, int& error, int mode) {
+                                            Database& db, int& error, int mode, SearchIndex* index) {
     error = 0;
     if (keyword.empty()) return nullptr;
     StockListPtr list;
@@ -333,9 +383,18 @@ StockListPtr CStockSearchThread::SyncSearch(const std::u16string& keyword, e_cou
         const std::string k = KeywordBytes(keyword);
         const Condition condition = ModeCondition(mode, country);
         Candidates candidates;
-        if (keyword.size() < 2) QueryCandidates(db, true, k, condition, candidates);
-        QueryCandidates(db, false, k, condition, candidates);
-        list = RankCandidates(candidates, db, k, nullptr, mode);
+        if (index) {
+            index->Refresh(db);
+            if (keyword.size() < 2) IndexCandidates(*index, true, k, condition, candidates);
+            IndexCandidates(*index, false, k, condition, candidates);
+            list = RankCandidates(
+                candidates, [index](std::uint64_t id) { return index->Record(id); },
+                k, nullptr, mode);
+        } else {
+            if (keyword.size() < 2) QueryCandidates(db, true, k, condition, candidates);
+            QueryCandidates(db, false, k, condition, candidates);
+            list = RankCandidates(candidates, ContentFromDb(db), k, nullptr, mode);
+        }
     } catch (const SqliteError& e) {
         error = -1;
         SSLOG(4) << "CStockSearchThread::SyncSearch Error 0 = " << e.what() << " Con = "
@@ -345,7 +404,9 @@ StockListPtr CStockSearchThread::SyncSearch(const std::u16string& keyword, e_cou
     return list ? list : std::make_shared<StockList>();
 }
 
-SyncSearcher::SyncSearcher(const std::string& path) : m_db(std::make_unique<Connection>()) {
+SyncSearcher::SyncSearcher(const std::string& path, bool useIndex)
+    : m_db(std::make_unique<Connection>()),
+      m_index(useIndex ? std::make_unique<SearchIndex>() : nullptr) {
     try {
         m_db->Open(path, false);
     } catch (const SqliteError&) {
@@ -362,7 +423,94 @@ bool SyncSearcher::IsOpen() const {
 StockListPtr SyncSearcher::Search(const std::u16string& keyword, e_country_type country, int mode) {
     if (!m_db->IsOpen()) return nullptr;
     int error = 0;
-    return CStockSearchThread::SyncSearch(keyword, country, m_db->Db(), error, mode);
+    return CStockSearchThread::SyncSearch(keyword, country, m_db->Db(), error, mode, m_index.get());
+}
+
+void SearchIndex::Refresh(Database& db) {
+    const std::int64_t version = db.ScalarInt64("pragma data_version;");
+    if (db.Handle() == m_connection && version == m_version) return;
+    std::vector<Row> rows;
+    std::unordered_map<std::uint64_t, Stored> content;
+    {
+        auto st = db.Prepare(
+            "select stock_id,code,short_pinyin,search_text,tc_name,sc_name,eng_name,hot_degree,"
+            "cs_market,frequence,instrument_type,has_warrnt from t_search;");
+        while (st.Step()) {
+            Row r;
+            r.shared = std::make_shared<SearchStockData>();
+            SearchStockData& d = *r.shared;
+            d.stock_id = static_cast<std::uint64_t>(st.ColumnInt64(0));
+            r.codeNull = st.IsNull(1);
+            d.code = st.ColumnText(1);
+            d.short_pinyin = st.ColumnText(2);
+            r.textNull = st.IsNull(3);
+            d.search_text = st.ColumnText(3);
+            d.tc_name = st.ColumnText(4);
+            d.sc_name = st.ColumnText(5);
+            d.eng_name = st.ColumnText(6);
+            r.hot = st.IsNull(7) ? -1 : st.ColumnInt64(7);
+            d.hot_degree = static_cast<std::uint32_t>(st.ColumnInt64(7));
+            d.cs_market = static_cast<std::uint32_t>(st.ColumnInt64(8));
+            r.frequence = st.IsNull(9) ? -1 : st.ColumnInt64(9);
+            r.instrumentType = static_cast<std::uint32_t>(st.ColumnInt64(10));
+            r.hasWarrnt = static_cast<std::uint32_t>(st.ColumnInt64(11));
+            // What collate nocase and LIKE compare: ASCII case folded.
+            r.lowerCode = LowerAscii(d.code);
+            r.lowerText = LowerAscii(d.search_text);
+            rows.push_back(std::move(r));
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (a.frequence != b.frequence) return a.frequence > b.frequence;
+        if (a.hot != b.hot) return a.hot > b.hot;
+        if (a.codeNull != b.codeNull) return a.codeNull;  // NULL first, ascending
+        if (a.shared->code != b.shared->code) return a.shared->code < b.shared->code;
+        return static_cast<std::int64_t>(a.shared->stock_id) < static_cast<std::int64_t>(b.shared->stock_id);
+    });
+    {
+        auto st = db.Prepare("select stock_id,content from t_stock;");
+        while (st.Step()) {
+            const auto blob = st.ColumnBlob(1);
+            content[static_cast<std::uint64_t>(st.ColumnInt64(0))].bytes.assign(blob.begin(), blob.end());
+        }
+    }
+    m_rows = std::move(rows);
+    m_content = std::move(content);
+    m_connection = db.Handle();
+    m_version = version;
+}
+
+void SearchIndex::Collect(bool exactCode, const std::string& keyword, bool anyMarket,
+                          const std::set<std::uint32_t>& markets, bool warrantsOnly,
+                          bool withWarrants, std::vector<std::shared_ptr<SearchStockData>>& rows,
+                          std::set<std::uint64_t>& seen) const {
+    int taken = 0;
+    for (const Row& r : m_rows) {
+        if (taken == kCandidateLimit) break;
+        if (exactCode ? (r.codeNull || r.lowerCode != keyword)
+                      : (r.textNull || r.lowerText.find(keyword) == std::string::npos))
+            continue;
+        if (!anyMarket && !markets.count(r.shared->cs_market)) continue;
+        if (warrantsOnly && r.instrumentType != 5) continue;
+        if (withWarrants && r.hasWarrnt != 1) continue;
+        ++taken;  // the row counts towards the query's limit even when already seen
+        if (!seen.insert(r.shared->stock_id).second) continue;
+        rows.push_back(r.shared);  // scored in place: the index is used by one thread
+    }
+}
+
+CNewStockDataPtr SearchIndex::Record(std::uint64_t id) {
+    const auto it = m_content.find(id);
+    if (it == m_content.end()) return nullptr;
+    Stored& stored = it->second;
+    if (!stored.record && !stored.bytes.empty()) {
+        auto record = std::make_shared<CNewStockData>();
+        if (record->ParseFromArray(stored.bytes.data(), static_cast<int>(stored.bytes.size())))
+            stored.record = std::move(record);
+        stored.bytes.clear();  // parsed once, or never parses
+        stored.bytes.shrink_to_fit();
+    }
+    return stored.record;
 }
 
 }  // namespace stocklist
