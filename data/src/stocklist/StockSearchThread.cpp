@@ -6,6 +6,8 @@
 #include <platform/kernel.h>
 #include <vlqv_msg.pb.h>
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -475,6 +477,13 @@ void SearchIndex::Refresh(Database& db) {
         }
     }
     m_rows = std::move(rows);
+    m_texts.clear();
+    m_starts.clear();
+    for (const Row& r : m_rows) {
+        m_starts.push_back(m_texts.size());
+        m_texts += r.lowerText;
+        m_texts += '\n';
+    }
     m_content = std::move(content);
     m_connection = db.Handle();
     m_version = version;
@@ -485,17 +494,39 @@ void SearchIndex::Collect(bool exactCode, const std::string& keyword, bool anyMa
                           bool withWarrants, std::vector<std::shared_ptr<SearchStockData>>& rows,
                           std::set<std::uint64_t>& seen) const {
     int taken = 0;
-    for (const Row& r : m_rows) {
-        if (taken == kCandidateLimit) break;
-        if (exactCode ? (r.codeNull || r.lowerCode != keyword)
-                      : (r.textNull || r.lowerText.find(keyword) == std::string::npos))
-            continue;
-        if (!anyMarket && !markets.count(r.shared->cs_market)) continue;
-        if (warrantsOnly && r.instrumentType != 5) continue;
-        if (withWarrants && r.hasWarrnt != 1) continue;
+    auto take = [&](const Row& r) {
+        if (!anyMarket && !markets.count(r.shared->cs_market)) return;
+        if (warrantsOnly && r.instrumentType != 5) return;
+        if (withWarrants && r.hasWarrnt != 1) return;
         ++taken;  // the row counts towards the query's limit even when already seen
-        if (!seen.insert(r.shared->stock_id).second) continue;
-        rows.push_back(r.shared);  // scored in place: the index is used by one thread
+        if (seen.insert(r.shared->stock_id).second)
+            rows.push_back(r.shared);  // scored in place: the index is used by one thread
+    };
+    if (exactCode) {
+        for (const Row& r : m_rows) {
+            if (taken == kCandidateLimit) break;
+            if (!r.codeNull && r.lowerCode == keyword) take(r);
+        }
+        return;
+    }
+    // One pass over all texts, in row order: a hit belongs to the row whose
+    // text holds it whole (a hit across a row's end is none).
+    const char* base = m_texts.data();
+    std::size_t pos = 0;
+    std::size_t row = 0;
+    while (taken < kCandidateLimit && pos <= m_texts.size()) {
+        const void* hit = memmem(base + pos, m_texts.size() - pos, keyword.data(), keyword.size());
+        if (!hit) break;
+        pos = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
+        while (row + 1 < m_rows.size() && m_starts[row + 1] <= pos) ++row;
+        const Row& r = m_rows[row];
+        if (pos + keyword.size() > m_starts[row] + r.lowerText.size()) {
+            ++pos;
+            continue;
+        }
+        if (!r.textNull) take(r);
+        if (row + 1 >= m_rows.size()) break;
+        pos = m_starts[row + 1];  // one hit per row
     }
 }
 

@@ -79,6 +79,8 @@ private:
         std::uint32_t hasWarrnt = 0;
     };
     std::vector<Row> m_rows;  // in the queries' order
+    std::string m_texts;               // every row's text, each followed by '\n'
+    std::vector<std::size_t> m_starts;  // where each row's text begins in m_texts
     struct Stored {
         std::string bytes;
         CNewStockDataPtr record;
