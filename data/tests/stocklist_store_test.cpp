@@ -210,7 +210,7 @@ TEST_F(StockStoreTest, TheCodeCacheFollowsTheNewestCodeOfAStock) {
     IData_NewStockList::UpdateStocks(page.data(), static_cast<int>(page.size()), 1);
     EXPECT_EQ(nullptr, IData_NewStockList::GetStockByCode(u"00001", 1));
     EXPECT_NE(nullptr, IData_NewStockList::GetStockByCode(u"00009", 1));
-    auto del = Item(1, "00009", 1);
+    auto del = Item(1, "99999", 1);  // a deletion need not carry the cached code
     del.set_delete_flag(1);
     const std::string gone = lbtest::Page({del});
     IData_NewStockList::UpdateStocks(gone.data(), static_cast<int>(gone.size()), 1);

@@ -315,10 +315,18 @@ void Data_NewStockList::AddToCache(const CNewStockDataPtr& record) {
 }
 
 void Data_NewStockList::RemoveFromCache(const CNewStockDataPtr& record) {
-    m_byId.erase(static_cast<std::uint64_t>(record->stock_id()));
-    const std::u16string code = *record->GetCode();
-    for (auto it = m_byCode.lower_bound(code); it != m_byCode.end() && it->first == code;)
-        it = it->second->stock_id() == record->stock_id() ? m_byCode.erase(it) : std::next(it);
+    const auto id = static_cast<std::uint64_t>(record->stock_id());
+    auto dropCode = [&](const std::u16string& code) {
+        for (auto it = m_byCode.lower_bound(code); it != m_byCode.end() && it->first == code;)
+            it = it->second->stock_id() == record->stock_id() ? m_byCode.erase(it) : std::next(it);
+    };
+    // A deletion may carry another code than the one the stock is cached under.
+    if (const auto cached = m_byId.find(id); cached != m_byId.end()) {
+        const CNewStockDataPtr previous = cached->second;
+        m_byId.erase(cached);
+        dropCode(*previous->GetCode());
+    }
+    dropCode(*record->GetCode());
 }
 
 void Data_NewStockList::OnStockListMsg(unsigned, unsigned code, qv_common::MsgBodyPtr body) {
