@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (page.ParseFromArray(bytes, static_cast<int>(size))) {
         for (const auto& item : page.stock_list()) {
             CNewStockData record(item);
-            if (record.GetCode()->empty() && record.code().empty()) std::abort();  // "%05d" at least
+            // Empty only for an item whose code is there and empty; else the
+            // code or the id as "%05d".
+            if (record.GetCode()->empty() && !(item.has_code() && item.code().empty())) std::abort();
             const std::string text = stocklist::ComposeSearchText(record);
             if (!text.empty() && (text.front() != '#' || text.back() != '#')) std::abort();
             for (const char c : text)
