@@ -140,10 +140,13 @@ void BM_SearchPerKeystroke(benchmark::State& state) {
 
 BENCHMARK(BM_SearchPerKeystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The search's time per keystroke over the bare query's.
+// The search's time per keystroke over the bare query's, and its median in
+// milliseconds against the goal of one millisecond per keystroke.
 void AddRatios(vlbench::TimeCollector& times) {
     times.AddRatio("stocklist_search_per_keystroke",
                    times.Counter("BM_SearchPerKeystroke", "ratio"), 3.0);
+    times.AddRatio("stocklist_search_ms_per_keystroke",
+                   times.Counter("BM_SearchPerKeystroke", "search_ms"), 1.0);
 }
 
 }  // namespace
