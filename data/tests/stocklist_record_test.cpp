@@ -214,6 +214,15 @@ TEST(OptionListTest, UpdatesAndLookups) {
     EXPECT_EQ(nullptr, IData_OptionList::GetItem("AAPL230120C150000", 1));
     EXPECT_NE(nullptr, IData_OptionList::GetItem("TCH230120C400", 1));
     EXPECT_EQ(nullptr, IData_OptionList::GetItem(0));
+    // A miss is told to the callback, which may ask the store again.
+    static std::vector<std::uint64_t> missed;
+    missed.clear();
+    IData_OptionList::SetEmptyCallBack([](std::uint64_t id, const std::string&, e_country_type) {
+        missed.push_back(id);
+        IData_OptionList::GetItem(20000001);
+    });
+    EXPECT_EQ(nullptr, IData_OptionList::GetItem(20000009));
+    EXPECT_EQ(std::vector<std::uint64_t>{20000009}, missed);
     IData_OptionList::Uninit();
     EXPECT_EQ(nullptr, IData_OptionList::GetItem(20000001));
 }

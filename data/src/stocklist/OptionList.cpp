@@ -1,5 +1,7 @@
 #include <Ledgerbank/IData_OptionList.h>
 
+#include <iterator>
+
 #include "StockText.h"
 
 std::mutex IData_OptionList::ms_instanceLock;
@@ -82,35 +84,45 @@ int IData_OptionList::_UpdateItems(const option_list_svr::GetOptionInfoListRsp* 
 }
 
 std::shared_ptr<option_list_svr::OptionInfo> IData_OptionList::GetItem(std::uint64_t optionId) {
-    std::lock_guard<std::mutex> guard(ms_instanceLock);
-    if (!_instance || optionId == 0) return {};
-    std::lock_guard<std::mutex> inner(_instance->m_lock);
-    const auto range = _instance->m_byId.equal_range(optionId);
-    if (range.first != range.second && std::next(range.first) == range.second)
-        return range.first->second;
-    if (_instance->m_emptyCallBack) _instance->m_emptyCallBack(optionId, {}, 0);
+    EmptyCallBack callback = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(ms_instanceLock);
+        if (!_instance || optionId == 0) return {};
+        std::lock_guard<std::mutex> inner(_instance->m_lock);
+        const auto range = _instance->m_byId.equal_range(optionId);
+        if (range.first != range.second && std::next(range.first) == range.second)
+            return range.first->second;
+        callback = _instance->m_emptyCallBack;
+    }
+    // Told outside the locks: it may well ask the store again.
+    if (callback) callback(optionId, {}, 0);
     return {};
 }
 
 std::shared_ptr<option_list_svr::OptionInfo> IData_OptionList::GetItem(const std::string& code,
                                                                        e_country_type country) {
-    std::lock_guard<std::mutex> guard(ms_instanceLock);
-    if (!_instance || code.empty()) return {};
-    std::lock_guard<std::mutex> inner(_instance->m_lock);
-    std::shared_ptr<option_list_svr::OptionInfo> found;
-    int matches = 0;
-    const auto range = _instance->m_byCode.equal_range(code);
-    for (auto it = range.first; it != range.second; ++it) {
-        // US options all carry market 41 in the stock list; anything else
-        // the store holds under a code is a HK option.
-        const bool us = it->second->stock_id() >= 20000001 && it->second->stock_id() <= 49999999;
-        if ((country == stocklist::kCountryUS) == us) {
-            found = it->second;
-            ++matches;
+    EmptyCallBack callback = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(ms_instanceLock);
+        if (!_instance || code.empty()) return {};
+        std::lock_guard<std::mutex> inner(_instance->m_lock);
+        std::shared_ptr<option_list_svr::OptionInfo> found;
+        int matches = 0;
+        const auto range = _instance->m_byCode.equal_range(code);
+        for (auto it = range.first; it != range.second; ++it) {
+            // US options carry ids 20000001 to 49999999; the others a code
+            // is known under are HK options.
+            const std::uint64_t id = it->second->stock_id();
+            const bool us = id >= 20000001 && id <= 49999999;
+            if ((country == stocklist::kCountryUS) == us) {
+                found = it->second;
+                ++matches;
+            }
         }
+        if (matches == 1) return found;
+        callback = _instance->m_emptyCallBack;
     }
-    if (matches == 1) return found;
-    if (_instance->m_emptyCallBack) _instance->m_emptyCallBack(0, code, country);
+    if (callback) callback(0, code, country);
     return {};
 }
 
