@@ -48,6 +48,8 @@ TEST(StockSearchRankingTest, EachRuleScoresItsOwnCandidate) {
         {"pinyin contains", Candidate("x1", "cabc", "", "", ""), 2000},
         {"code contains", Candidate("cabc", "", "", "", ""), 1900},
         {"search text contains", Candidate("x1", "", "", "", "#x1#cabc#"), 1800},
+        {"whole word after a partial one", Candidate("x1", "", "", "", "#x1#abc#ab#"), 180000},
+        {"word start after an inner hit", Candidate("x1", "", "", "", "#xab#abc#"), 18000},
         {"no rule", Candidate("x1", "", "", "", "#x1#"), 0},
         {"popular", Candidate("ab", "", "", "", "", 5, 7), 400007},
         {"home market", Candidate("ab", "", "", "", "", 3), 200001},

@@ -30,7 +30,7 @@ constexpr int kCandidateLimit = 2000;
 
 struct Candidates {
     std::vector<std::shared_ptr<SearchStockData>> rows;
-    std::set<std::uint64_t> seen;
+    std::unordered_set<std::uint64_t> seen;  // the ids already taken
 };
 
 // The condition of a search, with its bound values.
@@ -109,13 +109,6 @@ void QueryCandidates(Database& db, bool exactCode, const std::string& keyword,
     }
 }
 
-bool StartsWith(const std::string& text, const std::string& k) {
-    return text.size() >= k.size() && text.compare(0, k.size(), k) == 0;
-}
-bool Contains(const std::string& text, const std::string& k) {
-    return text.find(k) != std::string::npos;
-}
-
 // `cancelled` is asked after each scored candidate; true drops the list.
 // The stored record of a stock; null when it has none or it does not parse.
 using ContentOf = std::function<CNewStockDataPtr(std::uint64_t id)>;
@@ -139,10 +132,8 @@ StockListPtr RankCandidates(Candidates& candidates, const ContentOf& contentOf,
                             int mode) {
     if (candidates.rows.empty()) return nullptr;
     auto result = std::make_shared<StockList>();
-    const std::string whole = "#" + keyword + "#";
-    const std::string wordStart = "#" + keyword;
     for (auto& c : candidates.rows) {
-        c->score = ScoreCandidate(*c, keyword, whole, wordStart);
+        c->score = ScoreCandidate(*c, keyword);
         if (cancelled && cancelled()) return nullptr;
     }
     std::stable_sort(candidates.rows.begin(), candidates.rows.end(), [](const auto& a, const auto& b) {
@@ -179,29 +170,48 @@ void IndexCandidates(const SearchIndex& index, bool exactCode, const std::string
 }  // namespace
 
 int ScoreCandidate(const SearchStockData& c, const std::string& k) {
-    return ScoreCandidate(c, k, "#" + k + "#", "#" + k);
-}
-
-int ScoreCandidate(const SearchStockData& c, const std::string& k, const std::string& whole,
-                   const std::string& wordStart) {
+    // One search per text answers its "equals", "begins with" and "contains"
+    // rules; the search text's occurrences also tell "#k" and "#k#".
+    struct Hits {
+        bool equal = false, begins = false, contains = false;
+    };
+    auto hits = [&k](const std::string& text) {
+        Hits h;
+        const auto p = text.find(k);
+        h.contains = p != std::string::npos;
+        h.begins = p == 0;
+        h.equal = h.begins && text.size() == k.size();
+        return h;
+    };
+    bool textContains = false, wordStart = false, whole = false;
+    for (auto p = c.search_text.find(k); p != std::string::npos && !whole;
+         p = c.search_text.find(k, p + 1)) {
+        textContains = true;
+        if (p > 0 && c.search_text[p - 1] == '#') {
+            wordStart = true;
+            whole = p + k.size() < c.search_text.size() && c.search_text[p + k.size()] == '#';
+        }
+    }
+    const Hits code = hits(c.code), pinyin = hits(c.short_pinyin), sc = hits(c.sc_name),
+               tc = hits(c.tc_name);
     int score = 0;
-    if (c.code == k)
+    if (code.equal)
         score = 200000;
-    else if (c.short_pinyin == k || c.sc_name == k || c.tc_name == k)
+    else if (pinyin.equal || sc.equal || tc.equal)
         score = 190000;
-    else if (Contains(c.search_text, whole))
+    else if (whole)
         score = 180000;
-    else if (StartsWith(c.sc_name, k) || StartsWith(c.tc_name, k) || StartsWith(c.short_pinyin, k))
+    else if (sc.begins || tc.begins || pinyin.begins)
         score = 20000;
-    else if (StartsWith(c.code, k))
+    else if (code.begins)
         score = 19000;
-    else if (Contains(c.search_text, wordStart))
+    else if (wordStart)
         score = 18000;
-    else if (Contains(c.sc_name, k) || Contains(c.tc_name, k) || Contains(c.short_pinyin, k))
+    else if (sc.contains || tc.contains || pinyin.contains)
         score = 2000;
-    else if (Contains(c.code, k))
+    else if (code.contains)
         score = 1900;
-    else if (Contains(c.search_text, k))
+    else if (textContains)
         score = 1800;
     std::int64_t adjusted = score;
     if (score != 0 && c.hot_degree > 0) adjusted = 2 * adjusted + c.hot_degree;
@@ -492,7 +502,7 @@ void SearchIndex::Refresh(Database& db) {
 void SearchIndex::Collect(bool exactCode, const std::string& keyword, bool anyMarket,
                           const std::set<std::uint32_t>& markets, bool warrantsOnly,
                           bool withWarrants, std::vector<std::shared_ptr<SearchStockData>>& rows,
-                          std::set<std::uint64_t>& seen) const {
+                          std::unordered_set<std::uint64_t>& seen) const {
     int taken = 0;
     auto take = [&](const Row& r) {
         if (!anyMarket && !markets.count(r.shared->cs_market)) return;

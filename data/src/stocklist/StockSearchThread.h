@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "StockDb.h"
@@ -40,10 +41,6 @@ struct SearchStockData {
 // The score of one candidate for the lower-cased UTF-8 keyword, with the
 // popularity and home-market adjustments.
 LEDGERBANK_EXPORT int ScoreCandidate(const SearchStockData& candidate, const std::string& keyword);
-// The same with the keyword's two search-text patterns made once per search:
-// "#" + keyword + "#" and "#" + keyword.
-int ScoreCandidate(const SearchStockData& candidate, const std::string& keyword,
-                   const std::string& whole, const std::string& wordStart);
 
 // A LIKE pattern that finds `text` anywhere, its wildcards taken literally
 // (escape character '\').
@@ -60,7 +57,7 @@ public:
     void Collect(bool exactCode, const std::string& keyword, bool anyMarket,
                  const std::set<std::uint32_t>& markets, bool warrantsOnly, bool withWarrants,
                  std::vector<std::shared_ptr<SearchStockData>>& rows,
-                 std::set<std::uint64_t>& seen) const;
+                 std::unordered_set<std::uint64_t>& seen) const;
     // The stored record, parsed on first use and then shared by every later
     // result (records are never changed by their holders); null when the
     // stock has none or it does not parse.
