@@ -61,6 +61,51 @@ TEST(StockSearchRankingTest, EachRuleScoresItsOwnCandidate) {
     for (const auto& c : cases) EXPECT_EQ(c.score, stocklist::ScoreCandidate(c.candidate, "ab")) << c.rule;
 }
 
+// The rules as written, one comparison each, against the scorer on random
+// texts over a small alphabet (so that hits, word starts and whole words
+// are frequent).
+int ReferenceScore(const SearchStockData& c, const std::string& k) {
+    auto has = [](const std::string& t, const std::string& x) { return t.find(x) != std::string::npos; };
+    auto begins = [](const std::string& t, const std::string& x) { return t.rfind(x, 0) == 0; };
+    int score = 0;
+    if (c.code == k) score = 200000;
+    else if (c.short_pinyin == k || c.sc_name == k || c.tc_name == k) score = 190000;
+    else if (has(c.search_text, "#" + k + "#")) score = 180000;
+    else if (begins(c.sc_name, k) || begins(c.tc_name, k) || begins(c.short_pinyin, k)) score = 20000;
+    else if (begins(c.code, k)) score = 19000;
+    else if (has(c.search_text, "#" + k)) score = 18000;
+    else if (has(c.sc_name, k) || has(c.tc_name, k) || has(c.short_pinyin, k)) score = 2000;
+    else if (has(c.code, k)) score = 1900;
+    else if (has(c.search_text, k)) score = 1800;
+    std::int64_t adjusted = score;
+    if (score != 0 && c.hot_degree > 0) adjusted = 2 * adjusted + c.hot_degree;
+    if (c.cs_market == 1 || c.cs_market == 2 || c.cs_market == 3 || c.cs_market == 4 || c.cs_market == 10)
+        ++adjusted;
+    return static_cast<int>(std::min<std::int64_t>(adjusted, INT32_MAX));
+}
+
+TEST(StockSearchRankingTest, ScoresFollowTheRulesAsWritten) {
+    unsigned seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    auto text = [&](int most) {
+        std::string t;
+        const int n = static_cast<int>((next() >> 8) % static_cast<unsigned>(most + 1));
+        for (int i = 0; i < n; ++i) t += "ab#"[(next() >> 8) % 3];
+        return t;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        SearchStockData c = Candidate("", "", "", "", "", (next() >> 8) % 12, (next() >> 8) % 3);
+        c.code = text(3);
+        c.short_pinyin = text(3);
+        c.sc_name = text(3);
+        c.tc_name = text(3);
+        c.search_text = text(10);
+        const std::string k = text(3);
+        ASSERT_EQ(ReferenceScore(c, k), stocklist::ScoreCandidate(c, k))
+            << "k=" << k << " code=" << c.code << " text=" << c.search_text;
+    }
+}
+
 TEST(StockSearchRankingTest, LikePatternsTakeWildcardsLiterally) {
     EXPECT_EQ("%ab%", stocklist::ContainsPattern("ab"));
     EXPECT_EQ("%a\\%b\\_c\\\\%", stocklist::ContainsPattern("a%b_c\\"));
