@@ -7,6 +7,7 @@
 #include <testing/WarnProbe.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "StockStoreFixture.h"
 
@@ -55,6 +56,13 @@ TEST_F(StockStoreTest, SeedIsCopiedToThePrimaryAndTheBackupAtFirstStart) {
     const auto record = IData_NewStockList::GetStock(1234);
     ASSERT_NE(nullptr, record);
     EXPECT_EQ("1234", record->code());
+}
+
+TEST_F(StockStoreTest, ADamagedBackupIsReplacedByTheCheckedPrimary) {
+    FillRows(Primary(), 10000, true);
+    std::ofstream(Backup(), std::ios::binary) << std::string(8192, 'x');  // not a database
+    Start();
+    EXPECT_EQ(10000, Number("select count(*) from t_stock;", Backup()));
 }
 
 TEST_F(StockStoreTest, IncompatiblePrimaryFilesAreDeletedAtStart) {
