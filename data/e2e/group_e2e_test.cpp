@@ -47,6 +47,11 @@ protected:
             std::filesystem::temp_directory_path() / ("vl_lbgroup_" + std::to_string(getpid()));
         std::filesystem::remove_all(dataRoot);
         setenv("VL_DATA_DIR", dataRoot.c_str(), 1);
+        // The stores that keep files (the stock list) keep them here, in
+        // this process and in the tab, which inherits the setting.
+        char pattern[] = "/tmp/vlgroup-XXXXXX";
+        configFolder = mkdtemp(pattern);
+        setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
         MSG msg;
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
         ASSERT_TRUE(qv_common::IMessageDispatch::Init());
@@ -87,6 +92,9 @@ protected:
         IData_K7R_Ex::SetApplyForTesting({});
         unsetenv("VL_DATA_DIR");
         std::filesystem::remove_all(dataRoot);
+        unsetenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(configFolder, ignored);
     }
     const Seen* Find(unsigned id, std::size_t nth = 0) const {
         for (const Seen& s : seen)
@@ -116,6 +124,7 @@ protected:
     }
 
     vltest::RuntimeDirScope runtime;
+    std::string configFolder;
     vltest::RelayDouble relay;
     std::vector<Seen> seen;
     std::vector<unsigned> exits;
