@@ -100,6 +100,8 @@ protected:
         sender->SetIPList("127.0.0.1");
         ASSERT_EQ(sender->Connect(0, 1), 0);
         ASSERT_TRUE(Until([&] { return sender->IsConnect() == 1; }));
+        // Connected on our side may precede the server's accept.
+        ASSERT_TRUE(server->WaitFor([&] { return server->OpenConnections() == 1; }));
         server->UseKey(kKey);
         sender->MarkLoggedIn(kKey, 100);
     }
