@@ -156,11 +156,11 @@ TEST_F(FaultTest, AcceptThenCloseMovesToTheNextAddressAfterOneSecond) {
     BusRecorder bus;
     conn->Connect(0, 1);
     ASSERT_TRUE(Until([&] { return !bus.On(3).empty(); }));
+    EXPECT_EQ(conn->WorkingQueue().size(), 2u) << "the front address was dropped";
     Advance(999, 999);
     EXPECT_EQ(starts.hosts.size(), 1u);
     Advance(1, 1);
     EXPECT_EQ(starts.hosts.size(), 2u);
-    EXPECT_EQ(conn->WorkingQueue().size(), 2u) << "the front address was dropped";
 }
 
 TEST_F(FaultTest, WrongKeyRepliesAndPushFloods) {
