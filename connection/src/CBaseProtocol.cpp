@@ -1,4 +1,5 @@
 #include <Linkhouse/CBaseProtocol.h>
+#include <Linkhouse/CReportMgr.h>
 
 #include <Bedrock/OMWarn.h>
 #include <Common/CommSettings.h>
@@ -32,7 +33,14 @@ void Report(int eventId, const char* ext1) {
         std::lock_guard<std::mutex> g(SinkLock());
         sink = Sink();
     }
-    if (sink) sink(eventId, ext1);
+    if (sink) {
+        sink(eventId, ext1);
+        return;
+    }
+    // The event form of a client report: id 4, the event id, the texts.
+    std::map<std::string, std::string> values{{"event_id", std::to_string(eventId)}};
+    if (ext1) values["ext1"] = ext1;
+    CReportMgr::Report(4, std::move(values));
 }
 
 // One clock each for the send and the receive report, shared by every
@@ -53,11 +61,6 @@ bool ReportDue(std::atomic<std::uint32_t>& last, std::atomic<bool>& any) {
 constexpr std::uint32_t kFloodWindowMs = 10000;
 
 }  // namespace
-
-unsigned ConnectPort() {
-    const std::int64_t port = CommSettings::GetCommInt("Linkhouse", "ConnectPort", 443);
-    return port > 0 && port < 65536 ? unsigned(port) : 443u;
-}
 
 void SetFloodReportSink(FloodReportSink sink) {
     std::lock_guard<std::mutex> g(SinkLock());
@@ -99,7 +102,7 @@ void CBaseProtocol::SetIPList(const char* text) {
         std::string line = all.substr(start, end - start);
         // A CR-LF list would leave every entry but the last unusable.
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) m_configured.push_back({linkhouse::Widen(line), linkhouse::ConnectPort()});
+        if (!line.empty()) m_configured.push_back({linkhouse::Widen(line), unsigned(linkhouse::ConnectPort())});
         start = end + 1;
     }
     m_ipQueue.clear();
@@ -111,7 +114,7 @@ void CBaseProtocol::SetIPList(const char* const* list, int count) {
     m_configured.clear();
     for (int i = 0; i < count; ++i) {
         if (list[i] && *list[i])
-            m_configured.push_back({linkhouse::Widen(list[i]), linkhouse::ConnectPort()});
+            m_configured.push_back({linkhouse::Widen(list[i]), unsigned(linkhouse::ConnectPort())});
     }
     m_ipQueue.clear();
 }
@@ -157,7 +160,7 @@ void CBaseProtocol::CopyQueue() {
         if (end == std::string::npos) end = fallback.size();
         std::string line = fallback.substr(start, end - start);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) m_ipQueue.push_back({linkhouse::Widen(line), linkhouse::ConnectPort()});
+        if (!line.empty()) m_ipQueue.push_back({linkhouse::Widen(line), unsigned(linkhouse::ConnectPort())});
         start = end + 1;
     }
 }

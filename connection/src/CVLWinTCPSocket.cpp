@@ -2,7 +2,7 @@
 #include <Linkhouse/CVLWinTCPSocket.h>
 
 #include <Bedrock/OMWarn.h>
-#include <Common/CommSettings.h>
+#include <Linkhouse/LinkhouseSettings.h>
 #include <Common/IMessageDispatch.h>
 #include <platform/kernel.h>
 
@@ -335,8 +335,7 @@ void CVLWinTCPSocket::SetProxyInfo(int mode, const WCHAR* host, unsigned port, c
     case 11: {
         // The service's own relay: an HTTP CONNECT proxy on port 80.
         m_proxySettings.type = Type::Http11;
-        m_proxySettings.host = CommSettings::GetCommString("Linkhouse", "RelayProxyHost",
-                                                            "relay-proxy.example.net");
+        m_proxySettings.host = linkhouse::RelayProxyHost();
         m_proxySettings.port = 80;
         return;
     }

@@ -202,6 +202,26 @@ TEST_F(SenderTest, DisconnectReasonsDecideTheReconnect) {
     }
 }
 
+TEST_F(SenderTest, FloodGuardRefusesTheThousandAndSecondRepeatWithinTenSeconds) {
+    Up();
+    std::vector<std::string> reports;
+    linkhouse::SetFloodReportSink([&](int id, const char* ext) {
+        reports.push_back(std::to_string(id) + (ext ? ext : ""));
+    });
+    const Bytes body = Text("same");
+    int accepted = 0;
+    for (int i = 0; i < 1002; ++i)
+        accepted += sender->SendData(3002, body.data(), 4, nullptr, 0) != 0;
+    EXPECT_EQ(accepted, 1001);
+    EXPECT_EQ(reports, std::vector<std::string>{"13920"});
+    const Bytes other = Text("other");
+    EXPECT_NE(sender->SendData(3002, other.data(), 5, nullptr, 0), 0u) << "another length: new window";
+    EXPECT_NE(sender->SendData(3002, body.data(), 4, nullptr, 0), 0u) << "and so the old one restarts";
+    Advance(10000, 10000);
+    EXPECT_NE(sender->SendData(3003, body.data(), 4, nullptr, 0), 0u);
+    linkhouse::SetFloodReportSink(nullptr);
+}
+
 TEST_F(SenderTest, RepliesReachTheirCallbackAndBindingsInOwnerOrder) {
     Up();
     Answers a, bound1, bound2;

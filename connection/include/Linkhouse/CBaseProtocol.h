@@ -7,6 +7,7 @@
 #include <Linkhouse/CSTypes.h>
 #include <Linkhouse/CVLWinTCPSocket.h>
 #include <Linkhouse/LinkhouseExport.h>
+#include <Linkhouse/LinkhouseSettings.h>
 
 #include <cstdint>
 #include <deque>
@@ -19,12 +20,8 @@
 
 namespace linkhouse {
 
-// The port every address gets (443 unless the "Linkhouse"/"ConnectPort"
-// setting says otherwise, which is how tests dial a loopback server).
-LINKHOUSE_EXPORT unsigned ConnectPort();
-
-// Where the flood reports go (event 13920). Until the client reports are in
-// place a hook receives them; null drops them.
+// Flood reports (event 13920) go to the client reports; a hook installed
+// here takes them instead (tests).
 using FloodReportSink = std::function<void(int eventId, const char* ext1)>;
 LINKHOUSE_EXPORT void SetFloodReportSink(FloodReportSink sink);
 
