@@ -1,4 +1,5 @@
 #include <Linkhouse/HttpDownloadPool.h>
+#include <Linkhouse/ICSTabrelay.h>
 #include <Linkhouse/ICS_ProtocolInterface.h>
 #include <Linkhouse/ILinkhouse.h>
 
@@ -191,9 +192,11 @@ void ILinkhouse::Init() {
         g_http = new QVProtoSenderImpl_HTTP(kHttpSenderId);
         IQVInter_HTTPProto::SetImpl_Sender(QV_HTTPProtoCategory(1), g_http);
     }
+    ICSTabrelay::Init();
 }
 
 void ILinkhouse::UnInit() {
+    ICSTabrelay::Uninit();
     ICS_QuoteProtocolInterface::DestroyInstance();
     ICS_LoginProtocolInterface::DestroyInstance();
     ICS_TradeProtocolInterface::DestroyInstance();
