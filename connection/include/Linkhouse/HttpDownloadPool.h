@@ -23,7 +23,7 @@
 #pragma once
 
 #include <Linkhouse/LinkhouseExport.h>
-#include <Linkhouse/MiniThread.h>
+#include <Ledgerbank/MiniThread.h>
 
 #include <platform/types.h>
 
@@ -119,9 +119,9 @@ public:
     CHttpDownloadThread(HANDLE taskEvent, HttpThreadPool* pool);
     ~CHttpDownloadThread() override;
 
-    void Stop() override;  // also aborts the request in progress
+    int Stop() override;  // also aborts the request in progress
     void OnRunning() override;
-    DWORD OnExit() override;
+    unsigned OnAfterRunning() override;
 
     // Runs one record: the request, then kind 4 or 5 (unless cancelled) and
     // kind 6 (always, unless the worker is stopping).

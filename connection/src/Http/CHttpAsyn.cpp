@@ -51,10 +51,11 @@ class CAsynHttpNetworkThread : public CHttpDownloadThread {
 public:
     CAsynHttpNetworkThread() : CHttpDownloadThread(nullptr, nullptr) {}
     ~CAsynHttpNetworkThread() override { StopAndWait(); }
-    void Stop() override {
-        CHttpDownloadThread::Stop();
+    int Stop() override {
+        const int signalled = CHttpDownloadThread::Stop();
         std::lock_guard lock(m_taskLock);
         if (m_task) m_task->m_bCancel = true;
+        return signalled;
     }
     void OnRunning() override {
         std::shared_ptr<DownloadTask> task;

@@ -113,12 +113,13 @@ void CHttpDownloadThread::AbortRequest() {
     if (m_client) m_client->abort = true;
 }
 
-void CHttpDownloadThread::Stop() {
-    minilib::CThread::Stop();
+int CHttpDownloadThread::Stop() {
+    const int signalled = minilib::CThread::Stop();
     AbortRequest();
+    return signalled;
 }
 
-DWORD CHttpDownloadThread::OnExit() {
+unsigned CHttpDownloadThread::OnAfterRunning() {
     AbortRequest();
     return 0;
 }
@@ -132,7 +133,7 @@ void CHttpDownloadThread::SetProxy(const char16_t* proxy, const char16_t* user, 
 
 void CHttpDownloadThread::OnRunning() {
     Client();
-    while (!m_bStop && m_pPool) {
+    while (!m_bStopRequested && m_pPool) {
         const std::shared_ptr<DownloadTask> task = m_pPool->PopTask();
         if (!task) {
             const HANDLE handles[2] = {m_hStopEvent, m_hTaskEvent};
@@ -146,7 +147,7 @@ void CHttpDownloadThread::OnRunning() {
             // forgets the task's callback.
             task->m_fnCallBack(task->m_nTaskId, task->m_nParam, task->m_pParam, HTTP_NOTICE_OVER, nullptr, 0);
         }
-        if (!m_bStop) m_pPool->RemoveTask(task->m_nTaskId);
+        if (!m_bStopRequested) m_pPool->RemoveTask(task->m_nTaskId);
     }
     std::lock_guard lock(m_clientLock);
     m_client.reset();
@@ -189,7 +190,7 @@ void CHttpDownloadThread::ExecuteTask(const std::shared_ptr<DownloadTask>& task)
                                &percent, 0);
     };
     const bool ok = client->Request(t.m_szMethod.c_str(), progress);
-    if (m_bStop) {
+    if (m_bStopRequested) {
         t.m_pThread = nullptr;
         return;
     }

@@ -1,7 +1,7 @@
 #include <Linkhouse/DetectionProtocol.h>
 
 #include <Linkhouse/LinkhouseSettings.h>
-#include <Linkhouse/MiniThread.h>
+#include <Ledgerbank/MiniThread.h>
 #include <Linkhouse/PacketFrame.h>
 
 #include <Common/CommSettings.h>
@@ -81,8 +81,8 @@ public:
     ~CCheckThread() override { StopAndWait(); }
 
     void OnRunning() override;
-    DWORD OnExit() override {
-        if (!m_bStop) {
+    unsigned OnAfterRunning() override {
+        if (!m_bStopRequested) {
             std::lock_guard lock(m_link->mu);
             if (m_link->owner) m_link->owner->ThreadFinshedCallBack(this);
         }
@@ -98,7 +98,7 @@ private:
     // on time-out, error or a stop request.
     bool WaitSocket(curl_socket_t sock, short events, std::uint64_t deadline) {
         for (;;) {
-            if (m_bStop) return false;
+            if (m_bStopRequested) return false;
             const std::uint64_t now = GetTickCount64Real();
             if (now >= deadline) return false;
             pollfd p{sock, events, 0};
@@ -120,7 +120,7 @@ private:
         const std::uint64_t deadline = GetTickCount64Real() + m_timeoutMs;
         std::size_t got = 0;
         while (got < n) {
-            if (m_bStop) return false;
+            if (m_bStopRequested) return false;
             std::size_t now = 0;
             const CURLcode rc = curl_easy_recv(curl, out + got, n - got, &now);
             if (rc == CURLE_AGAIN) {
@@ -166,7 +166,7 @@ void CCheckThread::OnRunning() {
     if (m_address.empty()) return;
     // The first probes of a test object start 10 ms apart.
     if (m_serial < 10) WaitForSingleObject(m_hStopEvent, m_serial * 10);
-    if (m_bStop) return;
+    if (m_bStopRequested) return;
     m_start = GetTickCount64();
     CURL* curl = curl_easy_init();
     if (!curl) return;
@@ -233,9 +233,9 @@ void CCheckThread::Probe(CURL* curl) {
     qv_cs::PackHeader(header, reinterpret_cast<std::uint8_t*>(request.data()));
     if (!SendAll(curl, sock, request.data(), qv_cs::kHeaderSize + std::size_t(length))) return;
     WaitSocket(sock, POLLIN, GetTickCount64Real() + m_timeoutMs);
-    if (m_bStop) return;
+    if (m_bStopRequested) return;
     char raw[qv_cs::kHeaderSize];
-    if (!RecvExact(curl, sock, raw, sizeof raw) || m_bStop) {
+    if (!RecvExact(curl, sock, raw, sizeof raw) || m_bStopRequested) {
         PROBE_LOG() << "RecvHeaderBuffer ip = " << m_address << "error!!";
         return;
     }
@@ -249,7 +249,7 @@ void CCheckThread::Probe(CURL* curl) {
         return;
     }
     std::vector<char> body(reply.bodyLength);
-    if (!RecvExact(curl, sock, body.data(), body.size()) || m_bStop) return;
+    if (!RecvExact(curl, sock, body.data(), body.size()) || m_bStopRequested) return;
     if (m_recv) {
         if (m_recv(body.data(), int(body.size()), reply.command))
             m_response = GetTickCount64();

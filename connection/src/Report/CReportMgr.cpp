@@ -1,7 +1,7 @@
 #include <Linkhouse/CReportMgr.h>
 
 #include <Linkhouse/CSyncHttpNetwork.h>
-#include <Linkhouse/MiniThread.h>
+#include <Ledgerbank/MiniThread.h>
 
 #include <Bedrock/OMWarn.h>
 #include <Common/CommSettings.h>
@@ -90,10 +90,11 @@ public:
         CloseHandle(m_hReportEvent);
     }
 
-    void Stop() override {
-        minilib::CThread::Stop();
+    int Stop() override {
+        const int signalled = minilib::CThread::Stop();
         std::lock_guard lock(m_mu);
         if (m_sender) m_sender->Abort();
+        return signalled;
     }
 
     void AddReport(const CReportData& data) {
@@ -110,12 +111,12 @@ public:
     }
 
     void OnRunning() override {
-        while (!m_bStop) {
+        while (!m_bStopRequested) {
             ResetEvent(m_hStopEvent);
             ResetEvent(m_hReportEvent);
             // A record or flush that came while the events were reset is
             // looked at here, not a minute later.
-            if (m_bStop) break;
+            if (m_bStopRequested) break;
             if (Due()) {
                 SendStep();
                 continue;
@@ -148,7 +149,7 @@ private:
         if (sender) {
             sender->Reset();
             // Posts at least a second apart, unless a stop comes.
-            if (!m_bStop) WaitMs(m_hStopEvent, 1000);
+            if (!m_bStopRequested) WaitMs(m_hStopEvent, 1000);
         } else {
             sender = std::make_shared<CSyncHttpNetwork>();
             std::lock_guard lock(m_mu);
@@ -159,7 +160,7 @@ private:
             std::lock_guard lock(m_mu);
             records.swap(m_queue);
         }
-        if (records.empty() || m_bStop) return;
+        if (records.empty() || m_bStopRequested) return;
         linkhouse::report::Identity who;
         linkhouse::report::Envelope envelope;
         {
@@ -173,7 +174,7 @@ private:
         envelope.devType = DeviceType();
         envelope.osType = OsType();
         const std::string body = linkhouse::report::PostBody(records, who, envelope);
-        if (body.empty() || m_bStop) return;
+        if (body.empty() || m_bStopRequested) return;
         sender->m_strContentType = u"application/json; charset=utf-8";
         int code = 0;
         sender->Post(body.data(), static_cast<int>(body.size()), code);
@@ -227,11 +228,11 @@ public:
             const CReportData r = stored.ToReport();
             CReportMgr::Report(&r);
         }
-        while (!m_bStop) {
+        while (!m_bStopRequested) {
             // The lag event is not reset here: a lag signalled before the
             // wait still counts.
             ResetEvent(m_hStopEvent);
-            if (m_bStop) break;
+            if (m_bStopRequested) break;
             const HANDLE handles[2] = {m_hStopEvent, m_hLagEvent};
             const DWORD r = WaitForMultipleObjects(2, handles, FALSE, 60000);
             if (r == WAIT_OBJECT_0 + 1) {

@@ -58,6 +58,11 @@ public:
     void SetPriority(int priority) { m_nPriority = priority; }
 
 protected:
+    // Stop, then wait until the thread has ended, however long it takes: for
+    // workers whose run uses members of a derived class, called from that
+    // class's destructor. On the worker's own thread it only stops.
+    void StopAndWait();
+
     virtual void OnBeforeRunning() {}
     virtual void OnRunning() = 0;
     virtual unsigned OnAfterRunning() { return 0; }

@@ -78,7 +78,8 @@ DWORD WINAPI CThread::ThreadProc(LPVOID arg) {
     delete launch;
     if (self->m_nPriority != 0) SetThreadPriority(GetCurrentThread(), self->m_nPriority);
     self->m_bRunning = 1;
-    self->m_bStopRequested = 0;
+    // The stop flag was cleared by Start: a Stop that came before this
+    // thread ran must still count.
     self->OnBeforeRunning();
     self->OnRunning();
     const unsigned code = self->OnAfterRunning();
@@ -102,6 +103,14 @@ bool CThread::WaitForExit(DWORD milliseconds) {
     m_bStopped = 1;
     m_bRunning = 0;
     return true;
+}
+
+void CThread::StopAndWait() {
+    CThread::Stop();
+    if (m_hThread == nullptr || GetCurrentThreadId() == m_uThreadId.load()) return;
+    WaitForSingleObject(m_hThread, INFINITE);
+    m_bRunning = 0;
+    m_bStopped = 1;
 }
 
 void CThread::Terminate() {
