@@ -283,4 +283,36 @@ TEST_F(Dim2CfgTest, TheMainKeepsWhatATabPublished) {
     EXPECT_EQ(group.SentWithId(40), 0u);  // a reload is not published again
 }
 
+TEST_F(Dim2CfgTest, ATabChangeBeforeTheMainsFirstUseKeepsTheSavedItems) {
+    ILedgerbank::Init(true);
+    ASSERT_TRUE(D::UpdateConfigData(1, 1, 10, "kept", 4, false));
+    ASSERT_TRUE(D::UpdateConfigData(1, 2, 10, "old", 3, false));
+    ASSERT_TRUE(D::UpdateConfigData(1, 3, 30, "newer", 5, false));
+    Restart();
+    group.sent.clear();
+    // A tab of the new session found no shared list; it publishes only what
+    // it changed before the main read its file.
+    group.shared = std::make_shared<std::string>(D::EncodeForTesting(
+        {Item(1, 2, 20, "tab"), Item(1, 3, 25, "stale"), Item(7, 7, 5, "new")}));
+    EXPECT_TRUE(group.Deliver(40));
+
+    const std::vector<Dts_Dim2Cfg_Item> whole = {Item(1, 1, 10, "kept"), Item(1, 2, 20, "tab"),
+                                                 Item(1, 3, 30, "newer"), Item(7, 7, 5, "new")};
+    const auto saved = FileItems();
+    ASSERT_EQ(saved.size(), whole.size());
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        EXPECT_EQ(saved[i].nID, whole[i].nID) << i;
+        EXPECT_EQ(saved[i].strData, whole[i].strData) << i;
+        EXPECT_EQ(saved[i].nTimeLastModify, whole[i].nTimeLastModify) << i;
+    }
+    for (const auto& expected : whole) {
+        const auto item = Get(expected.nType, expected.nID);
+        ASSERT_NE(item, nullptr) << expected.nID;
+        EXPECT_EQ(item->strData, expected.strData) << expected.nID;
+    }
+    // The tabs are given the whole list.
+    EXPECT_EQ(group.SentWithId(40), 1u);
+    EXPECT_EQ(*group.shared, D::EncodeForTesting(whole));
+}
+
 }  // namespace

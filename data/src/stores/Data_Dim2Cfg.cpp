@@ -89,10 +89,12 @@ public:
     Dts_Dim2Cfg_Item* Find(std::uint32_t type, std::uint64_t id);
     Dts_Dim2Cfg_Item& FindOrCreate(std::uint32_t type, std::uint64_t id);
     void LoadIfNeeded();
-    bool LoadFromShareMemory();
+    bool LoadFile();
+    bool LoadFromShareMemory(Items* out);
     void Save();
     void Publish();
     bool OnReload();
+    void TakeSharedBeforeFirstUse();
 
     OMCriticalSection lock;
     bool loaded = false;
@@ -145,24 +147,30 @@ const WCHAR* W(const std::u16string& text) {
 void Data_Dim2Cfg::LoadIfNeeded() {
     if (loaded) return;
     if (ledgerbank::CurrentGroupSync().IsTab()) {
-        LoadFromShareMemory();
+        LoadFromShareMemory(&items);
         loaded = true;
         return;
     }
+    if (LoadFile()) Publish();
+}
+
+// Main process: marks the store loaded and reads the user's file into it.
+// True when the file gave bytes (whether or not they decoded).
+bool Data_Dim2Cfg::LoadFile() {
     loaded = true;
     const std::u16string path = FilePath();
-    if (path.empty() || !OMFileHelper::IsFileOrFolderExist(W(path))) return;
+    if (path.empty() || !OMFileHelper::IsFileOrFolderExist(W(path))) return false;
     OMFileHelper reader;
     int length = 0;
     const char* data = nullptr;
     if (!reader.ReadDataFromFile_DecryptUnCompress_Default(W(path)) ||
         !(data = reader.GetReadData(&length)) || length < 1)
-        return;
+        return false;
     Deserialize(data, static_cast<std::size_t>(length), &items);
-    Publish();
+    return true;
 }
 
-bool Data_Dim2Cfg::LoadFromShareMemory() {
+bool Data_Dim2Cfg::LoadFromShareMemory(Items* out) {
     const auto shared = ledgerbank::CurrentGroupSync().GetSharedDim2Cfg();
     if (!shared || shared->empty()) {
         if (Logbook::IsLevelEnable(3))
@@ -170,7 +178,7 @@ bool Data_Dim2Cfg::LoadFromShareMemory() {
                 << "Data_Dim2Cfg::LoadFromShareMemory, share mem is not valid.";
         return false;
     }
-    const bool ok = Deserialize(shared->data(), shared->size(), &items);
+    const bool ok = Deserialize(shared->data(), shared->size(), out);
     if (Logbook::IsLevelEnable(3))
         Logbook(3, "QT_UI", "Data_Dim2Cfg", "Data_Dim2Cfg::LoadFromShareMemory", __LINE__)
             << "Data_Dim2Cfg::LoadFromShareMemory, Size = "
@@ -208,14 +216,39 @@ void Data_Dim2Cfg::Publish() {
 
 bool Data_Dim2Cfg::OnReload() {
     CAutoOMCriticalSection guard(&lock);
-    if (LoadFromShareMemory()) {
-        // The shared list is newer than the file: a first use must not bring
-        // the file's back, and the main keeps what a tab changed even when it
-        // changes nothing itself before it ends.
+    if (!loaded && !ledgerbank::CurrentGroupSync().IsTab()) {
+        TakeSharedBeforeFirstUse();
+        return true;
+    }
+    if (LoadFromShareMemory(&items)) {
+        // The shared list is newer than the file: the main keeps what a tab
+        // changed even when it changes nothing itself before it ends.
         loaded = true;
         Save();
     }
     return true;
+}
+
+// A tab changed items before the main read its file: that tab found no shared
+// list, so what it published holds only its own items and must not replace
+// the user's saved ones. The file is read first and the tab's items laid over
+// it, each unless the saved one is newer; the group then gets the whole list.
+void Data_Dim2Cfg::TakeSharedBeforeFirstUse() {
+    const bool fromFile = LoadFile();
+    Items shared;
+    const bool took = LoadFromShareMemory(&shared);
+    if (took) {
+        for (Dts_Dim2Cfg_Item& given : shared) {
+            Dts_Dim2Cfg_Item& held = FindOrCreate(given.nType, given.nID);
+            if (held.nTimeLastModify > given.nTimeLastModify) continue;
+            held = std::move(given);
+        }
+        Save();
+    }
+    if (!fromFile && !took) return;
+    std::string bytes;
+    const auto current = ledgerbank::CurrentGroupSync().GetSharedDim2Cfg();
+    if (!Serialize(items, &bytes) || !current || *current != bytes) Publish();
 }
 
 LB_FACADE_LIFECYCLE(IData_Dim2Cfg, Data_Dim2Cfg)

@@ -28,31 +28,10 @@ constexpr const char* kSelectAll = "select * from t_note order by setedtime desc
 constexpr const char* kSelectStock =
     "select * from t_note where stockid=? order by setedtime desc;";
 
-std::string ToUtf8(const std::u16string& text) {
-    if (text.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::u16string FromUtf8(const std::string& text) {
-    if (text.empty()) return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::u16string out(static_cast<std::size_t>(n), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
-
 CNoteItem* ItemFromRow(const Statement& row) {
     auto* item = new CNoteItem;
     item->m_nID = row.ColumnInt64(0);
-    item->m_strTitle = FromUtf8(row.ColumnText(1));
+    item->m_strTitle = ledgerbank::Utf8ToUtf16(row.ColumnText(1));
     // Times are 64-bit: a 32-bit read would wrap times past 2038 and
     // millisecond stamps.
     item->m_nCreateTime = row.ColumnInt64(2);
@@ -66,7 +45,7 @@ CNoteItem* ItemFromRow(const Statement& row) {
 
 void BindItem(Statement& st, const CNoteItem& item) {
     st.Bind(1, item.m_nID)
-        .Bind(2, std::string_view(ToUtf8(item.m_strTitle)))
+        .Bind(2, std::string_view(ledgerbank::Utf16ToUtf8(item.m_strTitle)))
         .Bind(3, item.m_nCreateTime)
         .Bind(4, item.m_nModifyTime)
         .Bind(5, item.m_nSetedTime)

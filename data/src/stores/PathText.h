@@ -1,4 +1,5 @@
-// Client paths (UTF-16, '\' or '/') to and from file-system paths.
+// Client paths (UTF-16, '\' or '/') to and from file-system paths. The UTF-16/UTF-8
+// conversion they rest on serves the stores' texts as well.
 #pragma once
 
 #include <platform/text.h>
@@ -8,6 +9,27 @@
 
 namespace ledgerbank {
 
+inline std::string Utf16ToUtf8(const std::u16string& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                      nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+inline std::u16string Utf8ToUtf16(const std::string& text) {
+    if (text.empty()) return {};
+    const int n =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::u16string out(static_cast<std::size_t>(n), u'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
 inline std::u16string NormalisePath(const std::u16string& path) {
     std::u16string out = path;
     for (char16_t& c : out)
@@ -16,25 +38,11 @@ inline std::u16string NormalisePath(const std::u16string& path) {
 }
 
 inline std::filesystem::path ToFsPath(const std::u16string& path) {
-    if (path.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
-                                      nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return {};
-    std::string bytes(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), bytes.data(), n,
-                        nullptr, nullptr);
-    return std::filesystem::path(bytes);
+    return std::filesystem::path(Utf16ToUtf8(path));
 }
 
 inline std::u16string FromFsPath(const std::filesystem::path& path) {
-    const std::string& bytes = path.native();
-    if (bytes.empty()) return {};
-    const int n =
-        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (n <= 0) return {};
-    std::u16string out(static_cast<std::size_t>(n), u'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
+    return Utf8ToUtf16(path.native());
 }
 
 }  // namespace ledgerbank
