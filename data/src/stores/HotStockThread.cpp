@@ -3,8 +3,6 @@
 #include <Bedrock/OMWarn.h>
 #include <Logbook/Logbook.h>
 
-#include <chrono>
-#include <condition_variable>
 
 #include "PathText.h"
 #include "VLCmd6741_6750.pb.h"
@@ -27,21 +25,12 @@ void LogError(const char* function, int line, const char* text, const SqliteErro
 HotStockThread::HotStockThread() = default;
 
 HotStockThread::~HotStockThread() {
-    Stop();
-    {
-        std::lock_guard guard(m_threadLock);
-        if (m_thread.joinable()) m_thread.join();
-    }
+    StopAndWait();
     m_db.Close();
 }
 
-void HotStockThread::JoinFinished() {
-    std::lock_guard guard(m_threadLock);
-    if (m_thread.joinable() && !m_running.load()) m_thread.join();
-}
-
 int HotStockThread::Post(const WCHAR* dbPath, const char* data, int length) {
-    if (m_running.load() || !dbPath) {
+    if (IsAlive() || !dbPath) {
         OM_WARN();
         return 0;
     }
@@ -57,18 +46,8 @@ int HotStockThread::Post(const WCHAR* dbPath, const char* data, int length) {
         return 0;
     }
     m_reply = std::move(reply);
-    JoinFinished();
-    std::lock_guard guard(m_threadLock);
-    if (m_thread.joinable()) return 0;  // a run is still ending
-    m_stopRequested = false;
-    m_running = true;  // before the thread exists: a second Post is refused
-    try {
-        m_thread = std::thread([this] { OnRunning(); });
-    } catch (const std::system_error&) {
-        m_running = false;
-        return 0;
-    }
-    return 1;
+    runLock.unlock();
+    return Start() ? 1 : 0;
 }
 
 void HotStockThread::OnRunning() {
@@ -85,7 +64,6 @@ void HotStockThread::OnRunning() {
         }
         m_db.Close();
     }
-    m_running = false;
 }
 
 bool HotStockThread::Commit() {
@@ -115,9 +93,9 @@ bool HotStockThread::Commit() {
         } catch (const SqliteError& e) {
             LogError("HotStockThread::Commit", __LINE__, "HotStockThread::Commit Error = ", e);
         }
-        if (m_stopRequested.load()) break;
+        if (m_bStopRequested.load()) break;
     }
-    if (m_stopRequested.load()) {
+    if (m_bStopRequested.load()) {
         m_db.Exec("rollback;");
         return false;
     }
@@ -141,22 +119,7 @@ void HotStockThread::CommitGlobalSeq() {
 }
 
 void HotStockThread::CloseDb() {
-    if (m_running.load()) return;  // the run owns the connection
+    if (IsAlive()) return;  // the run owns the connection
     std::lock_guard runLock(m_runLock);
     m_db.Close();
-}
-
-void HotStockThread::Stop() {
-    m_stopRequested = true;
-}
-
-bool HotStockThread::WaitForExit(unsigned milliseconds) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (m_running.load()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    JoinFinished();
-    return true;
 }

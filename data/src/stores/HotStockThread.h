@@ -5,14 +5,13 @@
 #pragma once
 
 #include <Ledgerbank/LedgerbankExport.h>
+#include <Ledgerbank/MiniThread.h>
 #include <platform/types.h>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "../sqlite/SqliteDb.h"
 
@@ -20,21 +19,12 @@ namespace VLCMD6741 {
 class HotStockList_Rsp;
 }
 
-// Test builds export it to the library's own tests; what ships keeps it inside.
-#if defined(VL_EXPORT_FOR_TESTING)
-#define HOTSTOCK_THREAD_EXPORT LEDGERBANK_EXPORT
-#else
-#define HOTSTOCK_THREAD_EXPORT
-#endif
-
-class HOTSTOCK_THREAD_EXPORT HotStockThread {
+class LEDGERBANK_TEST_EXPORT HotStockThread : public minilib::CThread {
 public:
     HotStockThread();
     // Asks a run to stop and waits for it: a run stops after the entry it is
     // writing and rolls its transaction back.
-    ~HotStockThread();
-    HotStockThread(const HotStockThread&) = delete;
-    HotStockThread& operator=(const HotStockThread&) = delete;
+    ~HotStockThread() override;
 
     // Parses a serialised HotStockList_Rsp and starts a run writing it into
     // the database at `dbPath`. 0 (the list dropped) while a run is active,
@@ -43,24 +33,16 @@ public:
     int Post(const WCHAR* dbPath, const char* data, int length);
     // Closes a connection a failed run left open.
     void CloseDb();
-    // Stop request: a running body finishes after its current entry.
-    void Stop();
-    // Waits up to `milliseconds` for the run to end; true when none runs.
-    bool WaitForExit(unsigned milliseconds);
-    bool IsRunning() const { return m_running.load(); }
+
+protected:
+    void OnRunning() override;
 
 private:
-    void OnRunning();
     bool Commit();
     void CommitGlobalSeq();
-    void JoinFinished();
 
     ledgerbank::sqlite::Database m_db;
     std::mutex m_runLock;  // held by the run body for its whole duration
-    std::mutex m_threadLock;
     std::u16string m_path;
     std::shared_ptr<VLCMD6741::HotStockList_Rsp> m_reply;
-    std::thread m_thread;
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_stopRequested{false};
 };
