@@ -239,4 +239,39 @@ TEST_F(Detection, TheTimeLimitFinishesWithWhatArrivedAndStopsTheRest) {
     EXPECT_EQ(results, 0);  // stopped probes never report
 }
 
+// Through a proxy the probe reaches its target; the fixture echoes the
+// request, which is a valid answer (same session, same command).
+TEST_F(Detection, ProbesGoThroughTheRecordedProxy) {
+    Dial(4443);
+    struct Case {
+        const char* name;
+        plattest::ProxyKind fixture;
+        int kind;
+        const char16_t* user;
+        const char* expectedUser;
+    } cases[] = {
+        {"SOCKS5 with a password", plattest::ProxyKind::Socks5, 3, u"alice", "alice"},
+        {"HTTP CONNECT", plattest::ProxyKind::Http, 4, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        plattest::ProxyFixture proxy(c.fixture);
+        DetectionProtocol test;
+        test.SetProxy(c.kind, u"127.0.0.1", proxy.port(), c.user, c.user ? u"secret" : nullptr);
+        Finished f;
+        const std::vector<std::string> addresses = {"10.11.12.13"};
+        ASSERT_TRUE(test.StartConnectTest(
+            &addresses, Sender(),
+            [](const char* body, int length, std::uint16_t command) {
+                return command == 1302 && std::string(body, std::size_t(length)) == "ping";
+            },
+            nullptr, Finisher(&f)));
+        ASSERT_TRUE(PumpUntil([&] { return f.done; })) << c.name;
+        ASSERT_EQ(f.results.size(), 1u);
+        EXPECT_GE(f.results[0].nResponseTime, 0) << c.name;
+        EXPECT_EQ(proxy.last().host, "10.11.12.13") << c.name;
+        EXPECT_EQ(proxy.last().port, 4443) << c.name;
+        EXPECT_EQ(proxy.last().user, c.expectedUser) << c.name;
+    }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <testing/LoopDriver.h>
 #include <vltesting_https/HttpsServer.h>
 
+#include "../../platform/tests/socket_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -149,6 +151,27 @@ TEST_F(HttpAsyn, RefusalsAndFailures) {
     EXPECT_EQ(notes[0].kind, HTTP_NOTICE_TEXT);
     EXPECT_EQ(notes[0].code, 3);
     EXPECT_TRUE(notes[0].text.empty());
+}
+
+TEST_F(HttpAsyn, TheFirstStartUsesTheProxyReadAtConstruction) {
+    plattest::ProxyFixture proxy(plattest::ProxyKind::Http);
+    StoreProxyInfo saved;
+    saved.nType = 4;
+    std::strcpy(saved.szHost, "127.0.0.1");
+    saved.nPort = proxy.port();
+    std::strcpy(saved.szUser, "bob");
+    ASSERT_TRUE(SaveGlobalProxyInfo(saved));
+    CHttpAsyn a;
+    StoreProxyInfo none;
+    ASSERT_TRUE(SaveGlobalProxyInfo(none));  // read already: no effect on a
+    std::vector<Note> notes;
+    const auto info = Info("/text");
+    ASSERT_GT(a.Start(&info, Into(&notes)), 0);
+    ASSERT_TRUE(PumpUntil([&] { return notes.size() == 2; }));
+    ASSERT_TRUE(proxy.served());
+    EXPECT_EQ(proxy.last().host, "127.0.0.1");
+    EXPECT_EQ(proxy.last().port, m_server.Port());
+    EXPECT_NE(proxy.last().authorization.find("Basic "), std::string::npos);
 }
 
 }  // namespace

@@ -324,7 +324,7 @@ struct Notice {
 
 class HttpPoolWindow {
 public:
-    HWND hwnd = nullptr;
+    std::atomic<HWND> hwnd{nullptr};  // read by the workers, cleared by Stop
     std::unique_ptr<HttpThreadPool> pool;
     std::atomic<bool> stopped{false};
 
@@ -438,7 +438,8 @@ void IHttpDownloadPool::Init() {
     g_pool.Create([] {
         auto* impl = new HttpPoolWindow;
         if (EnsureClass())
-            impl->hwnd = CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            impl->hwnd = CreateWindowExW(0, kWindowClass, u"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                     nullptr);
         impl->pool = std::make_unique<HttpThreadPool>();
         StoreProxyInfo proxy;
         if (GetGlobalProxyInfo(&proxy)) {
@@ -464,9 +465,8 @@ void IHttpDownloadPool::Stop() {
     const auto hold = g_pool.Get();
     if (!hold) return;
     hold->stopped = true;
-    if (hold->hwnd) {
-        DestroyWindow(hold->hwnd);
-        hold->hwnd = nullptr;
+    if (const HWND hwnd = hold->hwnd.exchange(nullptr)) {
+        DestroyWindow(hwnd);
         // Workers already waiting on the window are answered now (with
         // nothing), not after their 5-second time-out.
         MSG msg;

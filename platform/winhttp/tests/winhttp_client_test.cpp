@@ -171,4 +171,41 @@ TEST(WinHttpClient, SaveToFileReplacesTheFileWholeAndKeepsItsMode) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(WinHttpClient, APresetCharsetHoldsUnlessTheResponseNamesOne) {
+    const std::string utf8 = "caf\xC3\xA9";
+    HttpFixture plain("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\n" + utf8);
+    WinHttpClient client(W(plain.url()));
+    client.charset = u"UTF-8";
+    ASSERT_TRUE(client.Request(u"GET"));
+    EXPECT_EQ(client.GetText(), u"caf\u00e9");
+    ASSERT_TRUE(client.Request(u"GET"));  // and again on the next request
+    EXPECT_EQ(client.charset, u"UTF-8");
+
+    HttpFixture named("HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=gbk\r\n"
+                      "Content-Length: 2\r\nConnection: close\r\n\r\n\xC4\xE3");
+    WinHttpClient other(W(named.url()));
+    other.charset = u"utf-8";
+    ASSERT_TRUE(other.Request(u"GET"));
+    EXPECT_EQ(other.charset, u"gbk");
+    EXPECT_EQ(other.GetText(), u"\u4f60");  // the system code page (936)
+}
+
+TEST(WinHttpClient, IPv4HostsAreRecognised) {
+    const struct {
+        const char16_t* text;
+        bool ipv4;
+    } texts[] = {{u"127.0.0.1", true},   {u"010.1.1.1", true}, {u"0000.1.1.1", true}, {u"256.1.1.1", false},
+                 {u"1.1.1", false},      {u"1.1.1.1.1", false}, {u"1..1.1", false},    {u"1.1.1.", false},
+                 {u"a.b.c.d", false},    {u"00001.1.1.1", false}, {u"", false}};
+    for (std::size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(IsIPv4Text(texts[i].text), texts[i].ipv4) << i;
+    EXPECT_FALSE(IsIPv4Text(nullptr));
+    bool result = false;
+    EXPECT_TRUE(IsUrlHostIPv4(u"https://10.0.0.2:8443/x?y", &result));
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(IsUrlHostIPv4(u"https://example.com/", &result));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(IsUrlHostIPv4(u"http://", &result));
+    EXPECT_FALSE(IsUrlHostIPv4(nullptr, &result));
+}
+
 }  // namespace
