@@ -7,6 +7,7 @@
 // before the two news facades. Rows 23-28 and 29-35 are what the follow and
 // live-studio facades' own SetCallBack register at that point.
 #include <Conductor/CC_ConductorTable.h>
+#include <Conductor/ICC_SvrNotify.h>
 #include <Conductor/IConductor.h>
 
 #include "CC_ConductorTableInternal.h"
@@ -16,7 +17,7 @@ namespace {
 
 StepPlace g_start[] = {
     {"ICC_Login_Https::Init", nullptr},  // 1
-    {"ICC_SvrNotify::Init", nullptr},  // 2
+    {"ICC_SvrNotify::Init", &ICC_SvrNotify::Init},  // 2
     {"ICC_Basic::Init", nullptr},  // 3
     {"ICC_UnlockTrade::Init", nullptr},  // 4
     {"ICC_UserCfg::Init", nullptr},  // 5
@@ -91,7 +92,7 @@ StepPlace g_start[] = {
 
 StepPlace g_stop[] = {
     {"ICC_Login_Https::UnInit", nullptr},  // 1
-    {"ICC_SvrNotify::UnInit", nullptr},  // 2
+    {"ICC_SvrNotify::UnInit", &ICC_SvrNotify::UnInit},  // 2
     {"ICC_Basic::UnInit", nullptr},  // 3
     {"ICC_UnlockTrade::UnInit", nullptr},  // 4
     {"ICC_UserCfg::UnInit", nullptr},  // 5

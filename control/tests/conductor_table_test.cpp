@@ -20,7 +20,6 @@ using vltest::WarnProbe;
 
 const std::vector<std::string> kStartOrder = {
     "create ICC_Login_Https",
-    "create ICC_SvrNotify",
     "create ICC_Basic",
     "create ICC_UnlockTrade",
     "create ICC_UserCfg",
@@ -95,7 +94,6 @@ const std::vector<std::string> kStartOrder = {
 // the quote requests, the delayed prices before the two news facades.
 const std::vector<std::string> kStopOrder = {
     "destroy ICC_Login_Https::UnInit",
-    "destroy ICC_SvrNotify::UnInit",
     "destroy ICC_Basic::UnInit",
     "destroy ICC_UnlockTrade::UnInit",
     "destroy ICC_UserCfg::UnInit",
