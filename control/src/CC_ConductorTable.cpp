@@ -8,6 +8,7 @@
 // live-studio facades' own SetCallBack register at that point.
 #include <Conductor/CC_ConductorTable.h>
 #include <Conductor/ICC_SvrNotify.h>
+#include <Conductor/ICC_UserCfg.h>
 #include <Conductor/IConductor.h>
 
 #include "CC_ConductorTableInternal.h"
@@ -20,7 +21,7 @@ StepPlace g_start[] = {
     {"ICC_SvrNotify::Init", &ICC_SvrNotify::Init},  // 2
     {"ICC_Basic::Init", nullptr},  // 3
     {"ICC_UnlockTrade::Init", nullptr},  // 4
-    {"ICC_UserCfg::Init", nullptr},  // 5
+    {"ICC_UserCfg::Init", &ICC_UserCfg::Init},  // 5
     {"ICC_HttpConfig::Init", nullptr},  // 6
     {"ICC_PersonalInfo::Init", nullptr},  // 7
     {"ICC_VerifyCode::Init", nullptr},  // 8
@@ -95,7 +96,7 @@ StepPlace g_stop[] = {
     {"ICC_SvrNotify::UnInit", &ICC_SvrNotify::UnInit},  // 2
     {"ICC_Basic::UnInit", nullptr},  // 3
     {"ICC_UnlockTrade::UnInit", nullptr},  // 4
-    {"ICC_UserCfg::UnInit", nullptr},  // 5
+    {"ICC_UserCfg::UnInit", &ICC_UserCfg::UnInit},  // 5
     {"ICC_HttpConfig::UnInit", nullptr},  // 6
     {"ICC_PersonalInfo::UnInit", nullptr},  // 7
     {"ICC_VerifyCode::UnInit", nullptr},  // 8
@@ -201,9 +202,9 @@ BindPlace g_bind[] = {
     {2900, Conn::Trade, Kind::Answer, Style::Ensure, "ICC_UnlockTrade::OnUnlockOrLockTrade", {}},  // 2
     {2901, Conn::Trade, Kind::Answer, Style::Ensure, "ICC_UnlockTrade::OnUnlockTradeByToken", {}},  // 3
     {2902, Conn::Trade, Kind::Answer, Style::Ensure, "ICC_UnlockTrade::OnDisconnectUpdateCipher", {}},  // 4
-    {1101, Conn::Login, Kind::BinAnswer, Style::Ensure, "ICC_UserCfg::OnUserCfg_Upload", {}},  // 5
-    {1102, Conn::Login, Kind::BinAnswer, Style::Ensure, "ICC_UserCfg::OnUserCfg_Download", {}},  // 6
-    {1103, Conn::Login, Kind::BinPush, Style::Ensure, "ICC_UserCfg::OnUserCfg_Sync", {}},  // 7
+    {1101, Conn::Login, Kind::BinAnswer, Style::Ensure, "ICC_UserCfg::OnUserCfg_Upload", {.binAnswer = &ICC_UserCfg::OnUserCfg_Upload}},  // 5
+    {1102, Conn::Login, Kind::BinAnswer, Style::Ensure, "ICC_UserCfg::OnUserCfg_Download", {.binAnswer = &ICC_UserCfg::OnUserCfg_Download}},  // 6
+    {1103, Conn::Login, Kind::BinPush, Style::Ensure, "ICC_UserCfg::OnUserCfg_Sync", {.binPush = &ICC_UserCfg::OnUserCfg_Sync}},  // 7
     {1010, Conn::Login, Kind::BinAnswer, Style::Ensure, "ICC_PersonalInfo::OnGetLastLoginInfo", {}},  // 8
     {1031, Conn::Login, Kind::BinAnswer, Style::Ensure, "ICC_PersonalInfo::OnPersonalInfo_Get", {}},  // 9
     {1032, Conn::Login, Kind::BinPush, Style::Ensure, "ICC_PersonalInfo::OnPersonalInfo_Update", {}},  // 10
