@@ -158,4 +158,105 @@ TEST_F(ConductorBroker, UserFileDownloadUploadAndSync) {
     qv_common::IMessageDispatch::UnBind(this);
 }
 
+TEST_F(ConductorBroker, DownloadRepliesByCase) {
+    // The reply package is chosen per case; bus code per file, event for the
+    // panel layout.
+    Bytes package;
+    int replyError = 0;
+    server->On(1102, [&](const Request&) -> std::optional<Bytes> {
+        return Cat({Bytes{std::uint8_t(std::int8_t(replyError))}, BE(10086, 8), package});
+    });
+    std::vector<std::pair<unsigned, std::int64_t>> bus;
+    qv_common::IMessageDispatch::Bind(
+        1, [&](unsigned, unsigned code, qv_common::MsgBodyPtr b) {
+            bus.emplace_back(code, std::int64_t(b->p1()));
+        },
+        this);
+    const auto item = [](std::uint16_t id, const std::string& data) {
+        return Cat({BE(id, 2), BE(data.size(), 2), Text(data)});
+    };
+    const struct {
+        const char* name;
+        Bytes package;
+        int error;
+        std::int64_t result;
+        bool written;
+    } cases[] = {
+        {"wanted item last", Cat({BE(2, 2), item(34540, "other"), item(34544, "keys")}), 0, 0, true},
+        {"wanted item not last", Cat({BE(2, 2), item(34544, "keys"), item(34540, "other")}), 0, 0, false},
+        {"one byte too many", Cat({BE(1, 2), item(34544, "keys"), Bytes{0}}), 0, -101, false},
+        // The item ends the reply, so it is written before the missing one
+        // fails the package.
+        {"count beyond the items", Cat({BE(2, 2), item(34544, "keys")}), 0, -101, true},
+        {"item past the end", Cat({BE(1, 2), BE(34544, 2), BE(50, 2), Text("keys")}), 0, -101, false},
+        {"server error", {}, 5, 5, false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(UserFile("HotKey.cfg"));
+        package = c.package;
+        replyError = c.error;
+        bus.clear();
+        std::uint32_t session = 0;
+        ASSERT_TRUE(ICC_UserCfg::DownloadHotKeyFile(&session)) << c.name;
+        ASSERT_TRUE(Until([&] { return !bus.empty(); })) << c.name;
+        EXPECT_EQ(bus[0], std::make_pair(4u, c.result)) << c.name;
+        EXPECT_EQ(std::filesystem::exists(UserFile("HotKey.cfg")), c.written) << c.name;
+    }
+    qv_common::IMessageDispatch::UnBind(this);
+}
+
+TEST_F(ConductorBroker, OnlyTheLatestDownloadIsTakenAndResetForgetsIt) {
+    server->Park(1102, true);
+    server->On(1102, [&](const Request& r) -> std::optional<Bytes> {
+        const std::string tag = r.session % 2 ? "odd" : "even";
+        return Cat({Bytes{0}, BE(10086, 8), BE(1, 2), BE(34544, 2), BE(tag.size(), 2), Text(tag)});
+    });
+    int replies = 0;
+    qv_common::IMessageDispatch::Bind(
+        1, [&](unsigned, unsigned code, qv_common::MsgBodyPtr) { replies += code == 4; }, this);
+    std::uint32_t first = 0, second = 0;
+    ASSERT_TRUE(ICC_UserCfg::DownloadHotKeyFile(&first));
+    ASSERT_TRUE(ICC_UserCfg::DownloadHotKeyFile(&second));
+    ASSERT_TRUE(Until([&] { return server->CountOf(1102) == 2; }));
+    server->ReleaseParked();
+    ASSERT_TRUE(Until([&] { return replies == 1; }));
+    linktest::RunQueued();
+    EXPECT_EQ(replies, 1);
+    std::ifstream in(UserFile("HotKey.cfg"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), second % 2 ? "odd" : "even");
+
+    ICC_UserCfg::Reset();
+    EXPECT_FALSE(ICC_UserCfg::IsDownloadHotKeyOK());
+    std::uint32_t session = 0;
+    EXPECT_TRUE(ICC_UserCfg::UploadHotKeyFile(&session));
+    qv_common::IMessageDispatch::UnBind(this);
+}
+
+TEST_F(ConductorBroker, OversizedFileIsRefusedNotCut) {
+    server->On(1102, [&](const Request&) -> std::optional<Bytes> {
+        return Cat({Bytes{0}, BE(10086, 8), BE(1, 2), BE(34544, 2), BE(1, 2), Text("k")});
+    });
+    std::uint32_t session = 0;
+    ASSERT_TRUE(ICC_UserCfg::DownloadHotKeyFile(&session));
+    ASSERT_TRUE(Until([] { return ICC_UserCfg::IsDownloadHotKeyOK(); }));
+    std::ofstream(UserFile("HotKey.cfg"), std::ios::binary) << std::string(65536, 'x');
+    EXPECT_FALSE(ICC_UserCfg::UploadHotKeyFile(&session));
+    std::ofstream(UserFile("HotKey.cfg"), std::ios::binary) << std::string(65535, 'x');
+    EXPECT_TRUE(ICC_UserCfg::UploadHotKeyFile(&session));
+    ASSERT_TRUE(Until([&] { return server->CountOf(1101) == 1; }));
+    EXPECT_EQ(server->Requests().back().plain.size(), 8u + 2 + 2 + 2 + 65535);
+}
+
+TEST_F(ConductorBroker, SettingsPushWithLongTextFailsWhole) {
+    vltest::EventRecorder events{2826};
+    IData_UserSyncCfg::ClearPushSyncCfgMap_uint32();
+    server->Push(1103, Cat({BE(1, 8), BE(2, 2), BE(7001, 2), BE(4, 2), BE(42, 4), BE(2181, 2),
+                            BE(16, 2), Text(std::string(16, 't'))}));
+    server->Push(1103, Cat({BE(2, 8), BE(1, 2), BE(2181, 2), BE(15, 2), Text(std::string(15, 't'))}));
+    ASSERT_TRUE(events.PumpUntilCount(1));
+    EXPECT_EQ(events.Events()[0].p[0], 2);  // only the second push was taken
+    const auto* pushed = IData_UserSyncCfg::GetPushSyncCfgMap_uint32();
+    EXPECT_TRUE(!pushed || pushed->count(7001) == 0);
+}
+
 }  // namespace
