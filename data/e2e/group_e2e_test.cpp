@@ -37,6 +37,11 @@ std::string TabProgram() {
 class LedgerbankGroupTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The stores that keep files (the stock list) keep them here, in
+        // this process and in the tab, which inherits the setting.
+        char pattern[] = "/tmp/vlgroup-XXXXXX";
+        configFolder = mkdtemp(pattern);
+        setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
         MSG msg;
         PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
         ASSERT_TRUE(qv_common::IMessageDispatch::Init());
@@ -74,6 +79,9 @@ protected:
         IEventide::UnInit();
         qv_common::IMessageDispatch::UnInit();
         if (tab) waitpid(static_cast<pid_t>(tab), nullptr, 0);
+        unsetenv("XDG_CONFIG_HOME");
+        std::error_code ignored;
+        std::filesystem::remove_all(configFolder, ignored);
     }
     const Seen* Find(unsigned id, std::size_t nth = 0) const {
         for (const Seen& s : seen)
@@ -100,6 +108,7 @@ protected:
     }
 
     vltest::RuntimeDirScope runtime;
+    std::string configFolder;
     vltest::RelayDouble relay;
     std::vector<Seen> seen;
     std::vector<unsigned> exits;

@@ -17,6 +17,8 @@
 #include <Ledgerbank/IData_Message.h>
 #include <Ledgerbank/IData_NationalCode.h>
 #include <Ledgerbank/IData_NewStockCalendar.h>
+#include <Ledgerbank/IData_NewStockList.h>
+#include <Ledgerbank/IData_OptionList.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
 #include <Ledgerbank/IData_QuoteCards.h>
 #include <Ledgerbank/IData_SNS_ZhiBo_FileCfg.h>
@@ -86,7 +88,9 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {24, 'B', 0, 23, 17, true, "IData_OwnerPlate", LB_PLACE},
         {25, 'B', 0, 24, 18, true, "IData_QTMarketENV", LB_PLACE},
         {26, 'B', 0, 25, 0, false, "IData_StockSpread", LB_PLACE},
-        {27, 'B', 0, 26, 0, false, "IData_NewStockList", LB_PLACE},
+        {27, 'B', 0, 26, 0, false, "IData_NewStockList", [] { IData_NewStockList::Init(); },
+         [] { IData_NewStockList::UnInit(); }, nullptr,
+         [] { return IData_NewStockList::ms_pImpl.Exists(); }},
         {28, 'B', 0, 27, 0, false, "IData_NewBrokerList", LB_PLACE},
         {29, 'B', 0, 28, 19, true, "IData_HKShortInfo", LB_PLACE},
         {30, 'B', 0, 29, 20, true, "IData_HKBrokerHold", LB_PLACE},
@@ -114,7 +118,8 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {48, 'B', 0, 47, 33, false, "IDataPositionDistribution",
          LB_CALLS(IDataPositionDistribution)},
         {49, 'B', 0, 48, 34, false, "IData_IndexUnscramble", LB_CALLS(IData_IndexUnscramble)},
-        {50, 'B', 0, 49, 0, false, "IData_OptionList", LB_PLACE},
+        {50, 'B', 0, 49, 0, false, "IData_OptionList", [] { IData_OptionList::Init(); },
+         [] { IData_OptionList::Uninit(); }, nullptr, [] { return IData_OptionList::Exists(); }},
         {51, 'B', 0, 50, 0, false, "IData_OptionPushList", LB_PLACE},
         // Made by Init(true) at step 52, else by step 69 of group A.
         {52, 'B', 69, 68, 48, true, "IData_Ledgerbank_DSCJTJ",

@@ -1,0 +1,238 @@
+// Keyword search: the ranking rules, the candidate queries and the
+// asynchronous request cycle.
+#include <Ledgerbank/IData_NewStockList.h>
+#include <gtest/gtest.h>
+#include <testing/FakeClock.h>
+
+#include "StockStoreFixture.h"
+#include "stocklist/StockSearchThread.h"
+
+namespace {
+
+using lbtest::Item;
+using lbtest::StockStoreTest;
+using stocklist::SearchStockData;
+
+SearchStockData Candidate(const char* code, const char* pinyin, const char* sc, const char* tc,
+                          const char* text, std::uint32_t market = 5, std::uint32_t hot = 0) {
+    SearchStockData c;
+    c.code = code;
+    c.short_pinyin = pinyin;
+    c.sc_name = sc;
+    c.tc_name = tc;
+    c.search_text = text;
+    c.cs_market = market;
+    c.hot_degree = hot;
+    return c;
+}
+
+TEST(StockSearchRankingTest, EachRuleScoresItsOwnCandidate) {
+    struct Case {
+        const char* rule;
+        SearchStockData candidate;
+        int score;
+    } cases[] = {
+        {"code equals", Candidate("ab", "", "", "", "#ab#"), 200000},
+        {"pinyin equals", Candidate("x1", "ab", "", "", ""), 190000},
+        {"sc name equals", Candidate("x1", "", "ab", "", ""), 190000},
+        {"tc name equals", Candidate("x1", "", "", "ab", ""), 190000},
+        {"whole search word", Candidate("x1", "", "", "", "#x1#ab#"), 180000},
+        {"sc name begins", Candidate("x1", "", "abc", "", ""), 20000},
+        {"tc name begins", Candidate("x1", "", "", "abc", ""), 20000},
+        {"pinyin begins", Candidate("x1", "abc", "", "", ""), 20000},
+        {"code begins", Candidate("abc", "", "", "", ""), 19000},
+        {"search word begins", Candidate("x1", "", "", "", "#x1#abc#"), 18000},
+        {"sc name contains", Candidate("x1", "", "cabc", "", ""), 2000},
+        {"tc name contains", Candidate("x1", "", "", "cabc", ""), 2000},
+        {"pinyin contains", Candidate("x1", "cabc", "", "", ""), 2000},
+        {"code contains", Candidate("cabc", "", "", "", ""), 1900},
+        {"search text contains", Candidate("x1", "", "", "", "#x1#cabc#"), 1800},
+        {"no rule", Candidate("x1", "", "", "", "#x1#"), 0},
+        {"popular", Candidate("ab", "", "", "", "", 5, 7), 400007},
+        {"home market", Candidate("ab", "", "", "", "", 3), 200001},
+        {"home market without a match", Candidate("x1", "", "", "", "", 10), 1},
+        {"popular and home", Candidate("abc", "", "", "", "", 1, 3), 38004},
+        {"popularity at the top of its range", Candidate("ab", "", "", "", "", 5, 0xFFFFFFFFu),
+         INT32_MAX},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.score, stocklist::ScoreCandidate(c.candidate, "ab")) << c.rule;
+}
+
+TEST(StockSearchRankingTest, LikePatternsTakeWildcardsLiterally) {
+    EXPECT_EQ("%ab%", stocklist::ContainsPattern("ab"));
+    EXPECT_EQ("%a\\%b\\_c\\\\%", stocklist::ContainsPattern("a%b_c\\"));
+}
+
+std::vector<std::int64_t> Ids(const CNewStockDataListPtr& list) {
+    std::vector<std::int64_t> ids;
+    if (list)
+        for (const auto& r : *list) ids.push_back(r->stock_id());
+    return ids;
+}
+
+class StockSearchTest : public StockStoreTest {
+protected:
+    void SetUp() override {
+        StockStoreTest::SetUp();
+        Start();
+        auto named = [](std::int64_t id, const char* code, std::uint32_t market, const char* sc) {
+            auto item = Item(id, code, market);
+            item.set_sc_name(sc);
+            return item;
+        };
+        auto warrant = named(6, "10001", 1, "tencent call");
+        warrant.set_instrument_type(5);
+        warrant.set_warrnt_stock_owner(1);
+        auto plate = named(8, "BK0001", 1, "tencent plate");
+        plate.set_instrument_type(7);
+        plate.set_plate_type(0);
+        items = {named(1, "00700", 1, "tencent"),      named(2, "00701", 5, "tencent music"),
+                 named(3, "TME", 10, "tencent music"), named(4, "00702", 1, "tencent music"),
+                 named(5, "O'NEIL", 10, "o'neil"),     warrant,
+                 named(7, "50%OFF", 10, "half_price"), plate,
+                 named(9, "ABCDE", 10, "halfxprice")};
+        ASSERT_EQ(0, CommitMatching(items));
+    }
+    std::vector<VLCMD6515::CSStockItem> items;
+};
+
+TEST_F(StockSearchTest, SyncSearchRanksTiesByCodeWithTheHomeMarketBonusAndWarrantsLast) {
+    // "tencent": 1 equals its name; 2, 3, 4, 6 and 8 begin with it. 3 and 4
+    // are in home markets (one more point than 2); the tie between 3 and 4
+    // goes by code; the warrant, scored like the others, comes last.
+    EXPECT_EQ((std::vector<std::int64_t>{1, 4, 8, 3, 2, 6}),
+              Ids(IData_NewStockList::SyncSearchStockByKeyword(u"Tencent", 7, 0, 0)));
+    // Warrants only keep their ranked order (mode 2); stocks with warrants (mode 3).
+    EXPECT_EQ(std::vector<std::int64_t>{6},
+              Ids(IData_NewStockList::SyncSearchWarrntByKeyword(u"tencent", 0, 0)));
+    EXPECT_EQ(std::vector<std::int64_t>{1},
+              Ids(IData_NewStockList::SyncSearchWarrntNormalStockByKeyword(u"tencent", 0, 0)));
+}
+
+TEST_F(StockSearchTest, PopularityCanOutrankAnExactMatch) {
+    {
+        ledgerbank::sqlite::Database db;
+        db.Open(Primary());
+        db.Exec("update t_search set hot_degree=200000 where stock_id=2;");
+    }
+    // 1 equals the keyword (190001); 2 only begins with it, but 2 x 20000 +
+    // 200000 is more.
+    EXPECT_EQ((std::vector<std::int64_t>{2, 1, 4, 8, 3, 6}),
+              Ids(IData_NewStockList::SyncSearchStockByKeyword(u"tencent", 7, 0, 0)));
+    // Popularity counts on a code prefix as well: 2 x 19000 + 200000.
+    EXPECT_EQ((std::vector<std::int64_t>{2, 1, 4}),
+              Ids(IData_NewStockList::SyncSearchStockByKeyword(u"0070", 7, 0, 0)));
+}
+
+TEST_F(StockSearchTest, CountryConditionKeepsToTheCountrysMarkets) {
+    EXPECT_EQ((std::vector<std::int64_t>{3}),
+              Ids(IData_NewStockList::SyncSearchStockByKeyword(u"music", 2, 0, 0)));
+    EXPECT_EQ((std::vector<std::int64_t>{4, 2}),
+              Ids(IData_NewStockList::SyncSearchStockByKeyword(u"music", 1, 0, 0)));
+}
+
+TEST_F(StockSearchTest, KeywordsWithQuotesAndWildcardsSearchLiterally) {
+    struct Case {
+        const char16_t* keyword;
+        std::vector<std::int64_t> ids;
+    } cases[] = {
+        {u"o'neil", {5}},
+        {u"'", {5}},
+        {u"50%", {7}},
+        {u"%", {7}},
+        {u"f_p", {7}},  // never "half" + any character + "p"
+        {u"_", {7}},
+        {u"zzz", {}},
+    };
+    for (const auto& c : cases) {
+        const auto list = IData_NewStockList::SyncSearchStockByKeyword(c.keyword, 7, 0, 0);
+        ASSERT_NE(nullptr, list);  // never null for a keyword
+        EXPECT_EQ(c.ids, Ids(list)) << std::string(c.keyword, c.keyword + 3).c_str();
+    }
+    EXPECT_EQ(nullptr, IData_NewStockList::SyncSearchStockByKeyword(nullptr, 7, 0, 0));
+    EXPECT_EQ(nullptr, IData_NewStockList::SyncSearchWarrntByKeyword(u"", 0, 0));
+}
+
+TEST_F(StockSearchTest, AStockMissingFromTheStockTableIsLeftOut) {
+    {
+        ledgerbank::sqlite::Database db;
+        db.Open(Primary());
+        db.Exec("delete from t_stock where stock_id=1;");
+    }
+    EXPECT_EQ((std::vector<std::int64_t>{4, 8, 3, 2, 6}),
+              Ids(IData_NewStockList::SyncSearchStockByKeyword(u"tencent", 7, 0, 0)));
+}
+
+struct Delivery {
+    unsigned serial;
+    std::u16string keyword;
+    std::vector<std::int64_t> ids;
+};
+
+TEST_F(StockSearchTest, AsyncSearchDeliversOnlyTheNewestRequestWithoutHiddenEntries) {
+    std::vector<Delivery> got;
+    auto callback = [&](int, const std::u16string& k, unsigned serial, CNewStockDataListPtr list) {
+        got.push_back({serial, k, Ids(list)});
+    };
+    EXPECT_EQ(0u, IData_NewStockList::AsynSearchStockByKeyword(u"tencent", 7, nullptr, 0, 0));
+    EXPECT_EQ(0u, IData_NewStockList::AsynSearchStockByKeyword(u"", 7, callback, 0, 0));
+    const unsigned first = IData_NewStockList::AsynSearchStockByKeyword(u"music", 7, callback, 0, 0);
+    const unsigned second = IData_NewStockList::AsynSearchStockByKeyword(u"tencent", 7, callback, 0, 0);
+    EXPECT_EQ(first + 1, second);
+    ASSERT_TRUE(vltest::PumpUntil([&] { return !got.empty(); }));
+    vltest::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(second, got[0].serial);
+    EXPECT_EQ(u"tencent", got[0].keyword);
+    // The plate with plate type 0 stays out of asynchronous results.
+    EXPECT_EQ((std::vector<std::int64_t>{1, 4, 3, 2, 6}), got[0].ids);
+}
+
+TEST_F(StockSearchTest, RefusedAndCancelledRequestsDeliverNothing) {
+    std::vector<Delivery> got;
+    auto callback = [&](int, const std::u16string& k, unsigned serial, CNewStockDataListPtr list) {
+        got.push_back({serial, k, Ids(list)});
+    };
+    const unsigned refused = IData_NewStockList::AsynSearchStockByKeyword(u"a#b", 7, callback, 0, 0);
+    EXPECT_NE(0u, refused);  // numbered all the same
+    const unsigned cancelled = IData_NewStockList::AsynSearchStockByKeyword(u"music", 7, callback, 0, 0);
+    IData_NewStockList::CancelSearch(cancelled - 1);  // an older serial changes nothing
+    IData_NewStockList::CancelSearch(cancelled);
+    vltest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(got.empty());
+    // A later request is served as usual.
+    const unsigned later = IData_NewStockList::AsynSearchStockByKeyword(u"music", 7, callback, 0, 0);
+    ASSERT_TRUE(vltest::PumpUntil([&] { return !got.empty(); }));
+    EXPECT_EQ(later, got[0].serial);
+}
+
+TEST_F(StockSearchTest, TwoRequestsWithinTheDebounceCostOneSearch) {
+    unsigned notices311 = 0;
+    std::vector<unsigned> codes;
+    qv_common::IMessageDispatch::Bind(
+        311, [&](unsigned, unsigned code, qv_common::MsgBodyPtr) { codes.push_back(code); },
+        &notices311);
+    std::vector<Delivery> got;
+    auto callback = [&](int, const std::u16string& k, unsigned serial, CNewStockDataListPtr list) {
+        got.push_back({serial, k, Ids(list)});
+    };
+    vltest::FakeClock clock;
+    const unsigned first = IData_NewStockList::AsynSearchStockByKeyword(u"music", 7, callback, 0, 0);
+    clock.Advance(10);
+    const unsigned second = IData_NewStockList::AsynSearchStockByKeyword(u"tencent", 7, callback, 0, 0);
+    ASSERT_TRUE(vltest::PumpUntil([&] {
+        clock.Advance(5);
+        return !got.empty();
+    }));
+    vltest::PumpUntil([&] {
+        clock.Advance(5);
+        return false;
+    }, std::chrono::milliseconds(200));
+    EXPECT_EQ(std::vector<unsigned>{second}, codes);  // no notice ever names the first
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(second, got[0].serial);
+    EXPECT_NE(first, second);
+    qv_common::IMessageDispatch::UnBind(&notices311);
+}
+
+}  // namespace
