@@ -6,6 +6,7 @@
 #include <Ledgerbank/IData_BrokerHold.h>
 #include <Ledgerbank/IData_Chat_Expression.h>
 #include <Ledgerbank/IData_ErrCode.h>
+#include <Ledgerbank/IData_ForeignExchange.h>
 #include <Ledgerbank/IData_FinancialPoint.h>
 #include <Ledgerbank/IData_HKS_StockList.h>
 #include <Ledgerbank/IData_HSGT_StockList.h>
@@ -20,6 +21,9 @@
 #include <Ledgerbank/IData_NewStockList.h>
 #include <Ledgerbank/IData_OptionList.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
+#include <Ledgerbank/IData_QTBrokerOrder.h>
+#include <Ledgerbank/IData_QTCapitalInfo.h>
+#include <Ledgerbank/IData_QTStockSNSInfo.h>
 #include <Ledgerbank/IData_QuoteCards.h>
 #include <Ledgerbank/IData_SNS_ZhiBo_FileCfg.h>
 #include <Ledgerbank/IData_ServerInfo.h>
@@ -30,6 +34,7 @@
 #include <Ledgerbank/IData_TradeAccList.h>
 #include <Ledgerbank/IData_User.h>
 #include <Ledgerbank/IData_UserSyncCfg.h>
+#include <Ledgerbank/IData_WikiInfo.h>
 #include <Ledgerbank/ILedgerbank.h>
 
 #include <algorithm>
@@ -76,12 +81,12 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {14, 'A', 0, 14, 10, true, "IDataUniteBuyPower", LB_CALLS(IDataUniteBuyPower)},
         {15, 'A', 0, 67, 0, false, "IData_SvrTime", [] { IData_SvrTime::Init(); },
          [] { IData_SvrTime::UnInit(); }, nullptr, [] { return IData_SvrTime::Exists(); }},
-        {16, 'B', 0, 15, 11, true, "IData_QTCapitalInfo", LB_PLACE},
-        {17, 'B', 0, 16, 12, true, "IData_QTStockSNSInfo", LB_PLACE},
+        {16, 'B', 0, 15, 11, true, "IData_QTCapitalInfo", LB_CALLS(IData_QTCapitalInfo)},
+        {17, 'B', 0, 16, 12, true, "IData_QTStockSNSInfo", LB_CALLS(IData_QTStockSNSInfo)},
         {18, 'B', 0, 17, 13, false, "IData_QTPlateRSPData", LB_PLACE},
         {19, 'B', 0, 18, 0, false, "IData_QTPlateSetIDs", LB_PLACE},
         {20, 'B', 0, 19, 0, false, "IData_QTPlateInfo", LB_PLACE},
-        {21, 'B', 0, 20, 14, false, "IData_QTBrokerOrder", LB_PLACE},
+        {21, 'B', 0, 20, 14, false, "IData_QTBrokerOrder", LB_CALLS(IData_QTBrokerOrder)},
         {22, 'B', 0, 21, 15, true, "IData_ImportantMattersNotice",
          LB_CALLS(IData_ImportantMattersNotice)},
         {23, 'B', 0, 22, 16, false, "IData_PickingStrategy", LB_PLACE},
@@ -130,7 +135,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", LB_PLACE},
         {57, 'B', 0, 54, 43, true, "IData_AVUserSig", LB_CALLS(IData_AVUserSig)},
         {58, 'A', 0, 56, 39, true, "IData_Medal", LB_PLACE},
-        {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", LB_PLACE},
+        {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", LB_CALLS(IData_ForeignExchange)},
         {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", LB_PLACE},
         {61, 'A', 0, 59, 0, false, "IData_HotStock", LB_PLACE},
         {62, 'A', 0, 60, 42, true, "IData_SNS_ZhiBo", LB_PLACE},
@@ -141,7 +146,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {65, 'A', 0, 63, 45, false, "IData_PlateSummary", LB_PLACE},
         {66, 'A', 0, 64, 46, false, "IData_ConnectLimit", LB_CALLS(IData_ConnectLimit)},
         {67, 'B', 0, 65, 0, false, "IData_NationalCode", LB_CALLS(IData_NationalCode)},
-        {68, 'A', 0, 66, 47, true, "IData_WikiInfo", LB_PLACE},
+        {68, 'A', 0, 66, 47, true, "IData_WikiInfo", LB_CALLS(IData_WikiInfo)},
         {70, 'A', 0, 69, 49, true, "IData_HSGT_Hot", LB_PLACE},
         {71, 'A', 0, 70, 50, true, "IData_QT_NewsBulletin", LB_PLACE},
         {72, 'A', 0, 71, 51, true, "IData_KL_NewsBulletin", LB_PLACE},
