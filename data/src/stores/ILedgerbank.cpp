@@ -17,6 +17,7 @@
 #include <Ledgerbank/IData_MarketTurnover.h>
 #include <Ledgerbank/IData_Message.h>
 #include <Ledgerbank/IData_NationalCode.h>
+#include <Ledgerbank/IData_NewBrokerList.h>
 #include <Ledgerbank/IData_NewStockCalendar.h>
 #include <Ledgerbank/IData_NewStockList.h>
 #include <Ledgerbank/IData_OptionList.h>
@@ -96,7 +97,9 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {27, 'B', 0, 26, 0, false, "IData_NewStockList", [] { IData_NewStockList::Init(); },
          [] { IData_NewStockList::UnInit(); }, nullptr,
          [] { return IData_NewStockList::ms_pImpl.Exists(); }},
-        {28, 'B', 0, 27, 0, false, "IData_NewBrokerList", LB_PLACE},
+        {28, 'B', 0, 27, 0, false, "IData_NewBrokerList", [] { IData_NewBrokerList::Init(); },
+         [] { IData_NewBrokerList::UnInit(); }, nullptr,
+         [] { return IData_NewBrokerList::ms_pImpl.Exists(); }},
         {29, 'B', 0, 28, 19, true, "IData_HKShortInfo", LB_PLACE},
         {30, 'B', 0, 29, 20, true, "IData_HKBrokerHold", LB_PLACE},
         {31, 'B', 0, 30, 21, true, "IDataHKBrokerHold", LB_CALLS(IDataHKBrokerHold)},
