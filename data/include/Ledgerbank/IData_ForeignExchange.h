@@ -3,6 +3,7 @@
 // the rows whose values changed. User-interface thread only.
 #pragma once
 
+#include <Ledgerbank/ChangedValue.h>
 #include <Ledgerbank/LedgerbankExport.h>
 #include <platform/facade.h>
 #include <platform/types.h>
@@ -19,13 +20,6 @@ struct tagPriceItem {
     std::uint32_t N[10];  // N1 ... N10
 };
 
-// A value with its previous value; a change keeps the old value as the
-// previous one unless that was 0.
-template <typename T>
-struct tagChangedValue {
-    T nValue;
-    T nPrev;
-};
 
 struct tagForeignExchangeItem {
     std::uint64_t nRowID;

@@ -27,13 +27,9 @@ void Start(tagChangedValue<T>& pair, T value) {
     pair = {value, value};
 }
 
-// True when the value changed.
-template <typename T>
-bool Store(tagChangedValue<T>& pair, T value) {
-    if (pair.nValue == value) return false;
-    pair.nPrev = pair.nValue != 0 ? pair.nValue : value;
-    pair.nValue = value;
-    return true;
+template <typename T, typename V>
+bool Store(tagChangedValue<T>& pair, V value) {
+    return StoreChangedValue(pair, value);
 }
 
 std::int32_t Ratio(std::uint32_t n4, std::uint32_t n5, std::uint32_t n2) {

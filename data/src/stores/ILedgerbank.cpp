@@ -24,6 +24,7 @@
 #include <Ledgerbank/IData_PersonalInfo.h>
 #include <Ledgerbank/IData_QTBrokerOrder.h>
 #include <Ledgerbank/IData_QTCapitalInfo.h>
+#include <Ledgerbank/IData_QTPlate.h>
 #include <Ledgerbank/IData_QTStockSNSInfo.h>
 #include <Ledgerbank/IData_QuoteCards.h>
 #include <Ledgerbank/IData_SNS_ZhiBo_FileCfg.h>
@@ -84,9 +85,9 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
          [] { IData_SvrTime::UnInit(); }, nullptr, [] { return IData_SvrTime::Exists(); }},
         {16, 'B', 0, 15, 11, true, "IData_QTCapitalInfo", LB_CALLS(IData_QTCapitalInfo)},
         {17, 'B', 0, 16, 12, true, "IData_QTStockSNSInfo", LB_CALLS(IData_QTStockSNSInfo)},
-        {18, 'B', 0, 17, 13, false, "IData_QTPlateRSPData", LB_PLACE},
-        {19, 'B', 0, 18, 0, false, "IData_QTPlateSetIDs", LB_PLACE},
-        {20, 'B', 0, 19, 0, false, "IData_QTPlateInfo", LB_PLACE},
+        {18, 'B', 0, 17, 13, false, "IData_QTPlateRSPData", LB_CALLS(IData_QTPlateRSPData)},
+        {19, 'B', 0, 18, 0, false, "IData_QTPlateSetIDs", LB_CALLS(IData_QTPlateSetIDs)},
+        {20, 'B', 0, 19, 0, false, "IData_QTPlateInfo", LB_CALLS(IData_QTPlateInfo)},
         {21, 'B', 0, 20, 14, false, "IData_QTBrokerOrder", LB_CALLS(IData_QTBrokerOrder)},
         {22, 'B', 0, 21, 15, true, "IData_ImportantMattersNotice",
          LB_CALLS(IData_ImportantMattersNotice)},
