@@ -7,6 +7,7 @@
 #include <Ledgerbank/IData_Chat_Expression.h>
 #include <Ledgerbank/IData_Dim2Cfg.h>
 #include <Ledgerbank/IData_ErrCode.h>
+#include <Ledgerbank/IData_ForeignExchange.h>
 #include <Ledgerbank/IData_FinancialPoint.h>
 #include <Ledgerbank/IData_GraphData.h>
 #include <Ledgerbank/IData_HKS_StockList.h>
@@ -25,13 +26,18 @@
 #include <Ledgerbank/IData_Medal.h>
 #include <Ledgerbank/IData_Message.h>
 #include <Ledgerbank/IData_NationalCode.h>
+#include <Ledgerbank/IData_NewBrokerList.h>
 #include <Ledgerbank/IData_NewStockCalendar.h>
 #include <Ledgerbank/IData_NewStockList.h>
 #include <Ledgerbank/IData_OptionList.h>
 #include <Ledgerbank/IData_OwnerPlate.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
 #include <Ledgerbank/IData_PickingStrategy.h>
+#include <Ledgerbank/IData_QTBrokerOrder.h>
+#include <Ledgerbank/IData_QTCapitalInfo.h>
 #include <Ledgerbank/IData_QTMarketENV.h>
+#include <Ledgerbank/IData_QTPlate.h>
+#include <Ledgerbank/IData_QTStockSNSInfo.h>
 #include <Ledgerbank/IData_QT_NewsBulletin.h>
 #include <Ledgerbank/IData_QuoteCards.h>
 #include <Ledgerbank/IData_SNS_ZhiBo.h>
@@ -48,7 +54,9 @@
 #include <Ledgerbank/IData_TradeAccList.h>
 #include <Ledgerbank/IData_User.h>
 #include <Ledgerbank/IData_UserSyncCfg.h>
+#include <Ledgerbank/IData_WikiInfo.h>
 #include <Ledgerbank/ILedgerbank.h>
+#include <Ledgerbank/IQotSubDataMgr.h>
 
 #include <algorithm>
 #include <cstring>
@@ -94,12 +102,12 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {14, 'A', 0, 14, 10, true, "IDataUniteBuyPower", LB_CALLS(IDataUniteBuyPower)},
         {15, 'A', 0, 67, 0, false, "IData_SvrTime", [] { IData_SvrTime::Init(); },
          [] { IData_SvrTime::UnInit(); }, nullptr, [] { return IData_SvrTime::Exists(); }},
-        {16, 'B', 0, 15, 11, true, "IData_QTCapitalInfo", LB_PLACE},
-        {17, 'B', 0, 16, 12, true, "IData_QTStockSNSInfo", LB_PLACE},
-        {18, 'B', 0, 17, 13, false, "IData_QTPlateRSPData", LB_PLACE},
-        {19, 'B', 0, 18, 0, false, "IData_QTPlateSetIDs", LB_PLACE},
-        {20, 'B', 0, 19, 0, false, "IData_QTPlateInfo", LB_PLACE},
-        {21, 'B', 0, 20, 14, false, "IData_QTBrokerOrder", LB_PLACE},
+        {16, 'B', 0, 15, 11, true, "IData_QTCapitalInfo", LB_CALLS(IData_QTCapitalInfo)},
+        {17, 'B', 0, 16, 12, true, "IData_QTStockSNSInfo", LB_CALLS(IData_QTStockSNSInfo)},
+        {18, 'B', 0, 17, 13, false, "IData_QTPlateRSPData", LB_CALLS(IData_QTPlateRSPData)},
+        {19, 'B', 0, 18, 0, false, "IData_QTPlateSetIDs", LB_CALLS(IData_QTPlateSetIDs)},
+        {20, 'B', 0, 19, 0, false, "IData_QTPlateInfo", LB_CALLS(IData_QTPlateInfo)},
+        {21, 'B', 0, 20, 14, false, "IData_QTBrokerOrder", LB_CALLS(IData_QTBrokerOrder)},
         {22, 'B', 0, 21, 15, true, "IData_ImportantMattersNotice",
          LB_CALLS(IData_ImportantMattersNotice)},
         {23, 'B', 0, 22, 16, false, "IData_PickingStrategy", LB_CALLS(IData_PickingStrategy)},
@@ -109,7 +117,9 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {27, 'B', 0, 26, 0, false, "IData_NewStockList", [] { IData_NewStockList::Init(); },
          [] { IData_NewStockList::UnInit(); }, nullptr,
          [] { return IData_NewStockList::ms_pImpl.Exists(); }},
-        {28, 'B', 0, 27, 0, false, "IData_NewBrokerList", LB_PLACE},
+        {28, 'B', 0, 27, 0, false, "IData_NewBrokerList", [] { IData_NewBrokerList::Init(); },
+         [] { IData_NewBrokerList::UnInit(); }, nullptr,
+         [] { return IData_NewBrokerList::ms_pImpl.Exists(); }},
         {29, 'B', 0, 28, 19, true, "IData_HKShortInfo", LB_CALLS(IData_HKShortInfo)},
         {30, 'B', 0, 29, 20, true, "IData_HKBrokerHold", LB_CALLS(IData_HKBrokerHold)},
         {31, 'B', 0, 30, 21, true, "IDataHKBrokerHold", LB_CALLS(IDataHKBrokerHold)},
@@ -148,7 +158,7 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {56, 'B', 0, 53, 37, true, "IData_IM_Chat_Room", LB_CALLS(IData_IM_Chat_Room)},
         {57, 'B', 0, 54, 43, true, "IData_AVUserSig", LB_CALLS(IData_AVUserSig)},
         {58, 'A', 0, 56, 39, true, "IData_Medal", LB_CALLS(IData_Medal)},
-        {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", LB_PLACE},
+        {59, 'A', 0, 57, 40, false, "IData_ForeignExchange", LB_CALLS(IData_ForeignExchange)},
         {60, 'A', 0, 58, 41, true, "IData_SNS_Follow", LB_CALLS(IData_SNS_Follow)},
         {61, 'A', 0, 59, 0, false, "IData_HotStock", LB_CALLS(IData_HotStock)},
         {62, 'A', 0, 60, 42, true, "IData_SNS_ZhiBo", LB_CALLS(IData_SNS_ZhiBo)},
@@ -207,12 +217,17 @@ void ILedgerbank::Init(bool all) {
               [](const Step& a, const Step& b) { return a.step < b.step; });
     for (const Step& step : steps)
         if (step.row->init) step.row->init();  // a no-op for a store that exists
+    // The quote readers take each market's status from the market environment.
+    QotSub::SetMarketStatusReader([](std::uint32_t market) -> std::int32_t {
+        return IData_QTMarketENV::GetMarketStatus(static_cast<VL_MKT_TYPE>(market));
+    });
 }
 
 void ILedgerbank::UnInit() {
     // The clock's ticks write the server information (made on use), which
     // goes long before the clock: stop them first.
     IData_SvrTime::StopTimer();
+    QotSub::SetMarketStatusReader(nullptr);
     for (const Row* row : InOrder(Rows(), [](const Row& r) { return r.unInitStep; }))
         if (row->unInit) row->unInit();
 }
