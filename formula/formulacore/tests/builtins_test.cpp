@@ -296,27 +296,31 @@ namespace {
 
 // A period written as a literal takes the kernels' constant-period path; the
 // same period computed per bar takes the general walk. Both must agree to
-// the bit, on a series with gaps.
+// the bit, on a series with gaps and on one without (the fast paths for
+// columns of numbers only).
 TEST(FormulaBuiltins, ConstantPeriodPathsMatchTheGeneralWalk) {
     std::vector<double> close(400);
     for (int i = 0; i < 400; ++i) close[i] = 10 + std::sin(i * 0.3) * 4 + (i % 11) * 0.1;
-    auto source = vltest::SourceFromClose(close);
-    for (int gap : {37, 38, 120, 250}) source.AddGap(gap);
-    for (const char* fn :
-         {"ma", "sum", "count", "exist", "hhv", "llv", "std", "wma", "ref", "ema", "sma"}) {
-        const std::string arg =
-            std::string(fn) == "count" || std::string(fn) == "exist" ? "c>10" : "c";
-        const std::string weight = std::string(fn) == "sma" ? ",2" : "";
-        const std::string formula = std::string("a:") + fn + "(" + arg + ",7" + weight +
-                                    ");b:" + fn + "(" + arg + ",7+c*0" + weight + ")";
-        FormulaRun r = vltest::RunFormula(formula, source);
-        ASSERT_TRUE(r.compiled) << formula;
-        for (int t = 0; t < 400; ++t) {
-            // Bars where c itself is missing make the per-bar period invalid.
-            if (t == 37 || t == 38 || t == 120 || t == 250) continue;
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]),
-                      std::bit_cast<std::uint64_t>(r.lines[1][t]))
-                << fn << " bar " << t;
+    for (bool gaps : {true, false}) {
+        auto source = vltest::SourceFromClose(close);
+        if (gaps)
+            for (int gap : {37, 38, 120, 250}) source.AddGap(gap);
+        for (const char* fn :
+             {"ma", "sum", "count", "exist", "hhv", "llv", "std", "wma", "ref", "ema", "sma"}) {
+            const std::string arg =
+                std::string(fn) == "count" || std::string(fn) == "exist" ? "c>10" : "c";
+            const std::string weight = std::string(fn) == "sma" ? ",2" : "";
+            const std::string formula = std::string("a:") + fn + "(" + arg + ",7" + weight +
+                                        ");b:" + fn + "(" + arg + ",7+c*0" + weight + ")";
+            FormulaRun r = vltest::RunFormula(formula, source);
+            ASSERT_TRUE(r.compiled) << formula;
+            for (int t = 0; t < 400; ++t) {
+                // Bars where c itself is missing make the per-bar period invalid.
+                if (t == 37 || t == 38 || t == 120 || t == 250) continue;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]),
+                          std::bit_cast<std::uint64_t>(r.lines[1][t]))
+                    << fn << " bar " << t << (gaps ? " with gaps" : "");
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/BuiltinsImpl.h"
 #include "engine/FunctionTable.h"
@@ -14,6 +15,14 @@ int Kcall::Arg(int i, Column* c) const {
     const int pos = first + i;
     if (pos < 0 || pos >= node.count) return kEvalFail;
     const int s = ctx.Eval(ctx.program->Kind(node, pos), ctx.program->Value(node, pos), c);
+    if (s == kEvalOk) NoteFailed(*c);
+    return s;
+}
+
+int Kcall::Arg(int i, ArgColumn* c) const {
+    const int pos = first + i;
+    if (pos < 0 || pos >= node.count) return kEvalFail;
+    const int s = ctx.EvalRef(ctx.program->Kind(node, pos), ctx.program->Value(node, pos), c);
     if (s == kEvalOk) NoteFailed(*c);
     return s;
 }
@@ -62,7 +71,7 @@ namespace {
 template <typename F>
 int Unary1(Kcall& k, F f) {
     if (k.UserCount() != 1) return kEvalFail;
-    Column x;
+    ArgColumn x;
     if (int s = k.Arg(0, &x)) return s;
     for (int t = 0; t < k.Bars(); ++t) k.out[t] = IsInvalid(x[t]) ? InvalidValue() : f(x[t]);
     return kEvalOk;
@@ -71,7 +80,7 @@ int Unary1(Kcall& k, F f) {
 template <typename F>
 int Binary2(Kcall& k, F f, bool guarded = false) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column a, b;
+    ArgColumn a, b;
     if (int s = k.Arg(0, &a)) return s;
     if (guarded) {
         if (int s = k.ctx.EvalGuarded(a, k.ctx.program->Kind(k.node, k.first + 1),
@@ -166,7 +175,7 @@ int KNot(Kcall& k) {
 
 int KBetween(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column a, b, c;
+    ArgColumn a, b, c;
     if (int s = k.Arg(0, &a)) return s;
     if (int s = k.Arg(1, &b)) return s;
     if (int s = k.Arg(2, &c)) return s;
@@ -197,7 +206,7 @@ int KRound2(Kcall& k) {
 
 int KRand(Kcall& k) {
     if (k.UserCount() != 1) return kEvalFail;
-    Column n;
+    ArgColumn n;
     if (int s = k.Arg(0, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -211,7 +220,7 @@ int KRand(Kcall& k) {
 
 int KRgb(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column r, g, b;
+    ArgColumn r, g, b;
     if (int s = k.Arg(0, &r)) return s;
     if (int s = k.Arg(1, &g)) return s;
     if (int s = k.Arg(2, &b)) return s;
@@ -238,7 +247,7 @@ int KFiller(Kcall& k) {
 
 int KCross(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column a, b;
+    ArgColumn a, b;
     if (int s = k.Arg(0, &a)) return s;
     if (int s = k.Arg(1, &b)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -266,7 +275,7 @@ int KCross(Kcall& k) {
 
 int KLongcross(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column a, b, n;
+    ArgColumn a, b, n;
     if (int s = k.Arg(0, &a)) return s;
     if (int s = k.Arg(1, &b)) return s;
     if (int s = k.Arg(2, &n)) return s;
@@ -298,7 +307,7 @@ int KLongcross(Kcall& k) {
 
 int KUpDownNday(Kcall& k, bool up) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
@@ -347,7 +356,7 @@ int KDownnday(Kcall& k) {
 
 int KNday(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column a, b, n;
+    ArgColumn a, b, n;
     if (int s = k.Arg(0, &a)) return s;
     if (int s = k.Arg(1, &b)) return s;
     if (int s = k.Arg(2, &n)) return s;
@@ -388,21 +397,24 @@ int KNday(Kcall& k) {
 
 int KCountExist(Kcall& k, bool exist) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
         // Constant window: full counts while it grows, then slide.
         const int w0 = Whole(nv);
+        const int bars = k.Bars();
+        const double* px = x.data();
+        double* po = k.out.data();
         int c = 0;
-        for (int t = 0; t < k.Bars(); ++t) {
+        for (int t = 0; t < bars; ++t) {
             if (k.Stopped(t)) return kEvalFail;
             if (t < w0) {
-                c += IsTrue(x[t]) ? 1 : 0;  // the growing window's count, one bar more each time
+                c += IsTrue(px[t]) ? 1 : 0;  // the growing window's count, one bar more each time
             } else {
-                c += (IsTrue(x[t]) ? 1 : 0) - (IsTrue(x[t - w0]) ? 1 : 0);
+                c += (IsTrue(px[t]) ? 1 : 0) - (IsTrue(px[t - w0]) ? 1 : 0);
             }
-            k.out[t] = exist ? (c > 0 ? 1.0 : 0.0) : static_cast<double>(c);
+            po[t] = exist ? (c > 0 ? 1.0 : 0.0) : static_cast<double>(c);
         }
         return kEvalOk;
     }
@@ -439,7 +451,7 @@ int KExist(Kcall& k) {
 
 int KEvery(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
@@ -474,7 +486,7 @@ int KEvery(Kcall& k) {
 
 int KLast(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column x, a, b;
+    ArgColumn x, a, b;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &a)) return s;
     if (int s = k.Arg(2, &b)) return s;
@@ -500,7 +512,7 @@ int KLast(Kcall& k) {
 
 int KIf(Kcall& k, bool whenTrue) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column c, a, b;
+    ArgColumn c, a, b;
     if (int s = k.Arg(0, &c)) return s;
     if (int s = k.Arg(1, &a)) return s;
     if (int s = k.Arg(2, &b)) return s;
@@ -521,7 +533,7 @@ int KIfn(Kcall& k) {
 
 int KValuewhen(Kcall& k) {
     if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
-    Column c, x;
+    ArgColumn c, x;
     if (int s = k.Arg(0, &c)) return s;
     if (int s = k.Arg(1, &x)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
@@ -546,7 +558,7 @@ int KValuewhen(Kcall& k) {
 
 int KRef(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 0) {
@@ -602,7 +614,7 @@ void SumConstant(Kcall& k, const Column& x, int n) {
 
 int KSumMular(Kcall& k, bool product) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (!product && k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
@@ -666,7 +678,7 @@ int KMular(Kcall& k) {
 
 int KFilter(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
@@ -707,7 +719,7 @@ int KPlaceholder(Kcall& k) {
 
 int KSumbars(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, a;
+    ArgColumn x, a;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &a)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -735,7 +747,7 @@ int KSumbars(Kcall& k) {
 
 int KConst(Kcall& k) {
     if (k.UserCount() != 1) return kEvalFail;
-    Column x;
+    ArgColumn x;
     if (int s = k.Arg(0, &x)) return s;
     double v = NotComputedValue();
     for (int j = std::max(k.ctx.rangeFrom, 0); j < k.ctx.dataBars; ++j) v = AtNext(k, x, j);
@@ -745,7 +757,7 @@ int KConst(Kcall& k) {
 
 int KTopLowRange(Kcall& k, bool top) {
     if (k.UserCount() != 1) return kEvalFail;
-    Column x;
+    ArgColumn x;
     if (int s = k.Arg(0, &x)) return s;
     auto beyond = [top](double a, double b) { return top ? a > b : a < b; };
     WindowState ws;
@@ -806,9 +818,51 @@ int ScanExtreme(const double* x, int t, int w) {
 
 // HHV and its family with a constant period: the same steps as the general
 // walk (the window is unchanged from bar n on, and every bar stores).
+// The extreme values themselves over a window of constant length n (cut at
+// bar 0), by block prefix and suffix extremes. An invalid value, and an
+// infinity on the wrong side, is never the extreme bar by bar; both stand in
+// as that infinity here, and a window of nothing else stays invalid. Needs
+// a column whose only NaN is the invalid value.
+template <bool High>
+void SlidingExtreme(const double* x, int bars, int n, double* out) {
+    constexpr double kNone = High ? -HUGE_VAL : HUGE_VAL;
+    auto pick = [](double a, double b) { return (High ? b > a : b < a) ? b : a; };
+    thread_local std::vector<double> pre, suf;
+    if (pre.size() < static_cast<std::size_t>(bars)) {
+        pre.resize(static_cast<std::size_t>(bars));
+        suf.resize(static_cast<std::size_t>(bars));
+    }
+    for (int b0 = 0; b0 < bars; b0 += n) {
+        const int b1 = std::min(b0 + n, bars);
+        double run = kNone;
+        for (int t = b0; t < b1; ++t) {
+            const double v = IsInvalid(x[t]) ? kNone : x[t];
+            run = pick(run, v);
+            pre[static_cast<std::size_t>(t)] = run;
+        }
+        run = kNone;
+        for (int t = b1 - 1; t >= b0; --t) {
+            const double v = IsInvalid(x[t]) ? kNone : x[t];
+            run = pick(run, v);
+            suf[static_cast<std::size_t>(t)] = run;
+        }
+    }
+    for (int t = 0; t < bars; ++t) {
+        const double e = t < n ? pre[static_cast<std::size_t>(t)]
+                               : pick(suf[static_cast<std::size_t>(t - n + 1)],
+                                      pre[static_cast<std::size_t>(t)]);
+        out[t] = e == kNone ? InvalidValue() : e;
+    }
+}
+
 template <bool High>
 void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
     const double* x = col.data();
+    if (!bars) {
+        bool clean = true;
+        for (int t = 0; t < k.Bars(); ++t) clean &= x[t] == x[t] || IsInvalid(x[t]);
+        if (clean) return SlidingExtreme<High>(x, k.Bars(), n, k.out.data());
+    }
     int prevAt = -1;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -830,7 +884,7 @@ void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
 
 int KExtreme(Kcall& k, bool high, bool bars) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
@@ -898,7 +952,7 @@ int KLlvbars(Kcall& k) {
 
 int KPlace(Kcall& k, bool top) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -934,7 +988,7 @@ int KLod(Kcall& k) {
 
 int KRefv(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -947,7 +1001,7 @@ int KRefv(Kcall& k) {
 
 int KRefx(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -961,7 +1015,7 @@ int KRefx(Kcall& k) {
 
 int KRefxv(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -1014,7 +1068,7 @@ void MaConstant(Kcall& k, const Column& x, int w) {
 
 int KMa(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
@@ -1062,7 +1116,7 @@ int KMa(Kcall& k) {
 int KRecursive(Kcall& k, int code) {
     const int userArgs = code == 141 ? 3 : 2;
     if (k.UserCount() != userArgs || k.ownPos == 0) return kEvalFail;
-    Column x, p1, p2;
+    ArgColumn x, p1, p2;
     if (int s = k.Arg(0, &x)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     double c1 = 0, c2 = 0;
@@ -1078,6 +1132,19 @@ int KRecursive(Kcall& k, int code) {
         double* py = own.data();
         const double* px = x.data();
         for (int t = 0; t <= seedTo; ++t) po[t] = py[t] = px[t];
+        const int bars = k.Bars();
+        if (seedTo >= 0 && NoNaN(px + seedTo, bars - seedTo)) {
+            // Numbers only: no step meets a reserved value, so the own value
+            // of the bar before stays in a register instead of being read back.
+            double y = px[seedTo];
+            for (int t = seedTo + 1; t < bars; ++t) {
+                y = (keep * y + m * px[t]) / div;
+                po[t] = y;
+                py[t] = y;
+            }
+            k.StoreOwn(std::move(own));
+            return kEvalOk;
+        }
         for (int t = std::max(seedTo + 1, 0); t < k.Bars(); ++t) {
             const double xt = px[t];
             double r;

@@ -23,7 +23,8 @@ struct Kcall {
     bool On(int t) const { return !mask || mask[t]; }
     int Bars() const { return ctx.bars; }
     int UserCount() const { return node.count - first; }
-    int Arg(int i, Column* c) const;  // user argument i, 0-based
+    int Arg(int i, Column* c) const;     // user argument i, 0-based
+    int Arg(int i, ArgColumn* c) const;  // the same, lent when it is a variable or field
     void NoteFailed(const Column& c) const;
     void StoreOwn(Column c) const;
     // The value of user argument i when it is the same at every bar (a

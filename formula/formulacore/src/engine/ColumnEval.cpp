@@ -170,49 +170,54 @@ void Combine(const Column& a, const Column& b, Column& out, F f) {
 
 // The same for a right operand that is one number at every bar.
 template <typename F>
-void CombineScalar(Column& a, double y, F f) {
-    double* pa = a.data();
-    const std::size_t n = a.size();
+void CombineScalar(const Column& a, double y, Column& out, F f) {
+    const double* pa = a.data();
+    double* po = out.data();
+    const std::size_t n = out.size();
     for (std::size_t t = 0; t < n; ++t) {
         const double x = pa[t];
-        if (!(IsFailed(x) || IsInvalid(x))) pa[t] = f(x, y);
+        po[t] = (IsFailed(x) || IsInvalid(x)) ? x : f(x, y);
     }
 }
 
 template <typename F>
-void CombineAny(Column& a, const Column* b, double y, F f) {
+void CombineAny(const Column& a, const Column* b, double y, Column& out, F f) {
     if (b)
-        Combine(a, *b, a, f);
+        Combine(a, *b, out, f);
     else
-        CombineScalar(a, y, f);
+        CombineScalar(a, y, out, f);
 }
 
 // One loop per operator, so the operation is not chosen again at every bar.
-void ApplyColumns(int op, Column& a, const Column* b, double y) {
+// `out` has the size of `a` and may be `a` itself.
+void ApplyColumns(int op, const Column& a, const Column* b, double y, Column& out) {
     switch (op) {
         case NodeAdd:
-            return CombineAny(a, b, y, [](double p, double q) { return p + q; });
+            return CombineAny(a, b, y, out, [](double p, double q) { return p + q; });
         case NodeSub:
-            return CombineAny(a, b, y, [](double p, double q) { return p - q; });
+            return CombineAny(a, b, y, out, [](double p, double q) { return p - q; });
         case NodeMul:
-            return CombineAny(a, b, y, [](double p, double q) { return p * q; });
+            return CombineAny(a, b, y, out, [](double p, double q) { return p * q; });
         case NodeDiv:
-            return CombineAny(
-                a, b, y, [](double p, double q) { return std::fabs(q) <= kEps ? 0.0 : p / q; });
+            return CombineAny(a, b, y, out, [](double p, double q) {
+                return std::fabs(q) <= kEps ? 0.0 : p / q;
+            });
         case NodeGt:
-            return CombineAny(a, b, y, [](double p, double q) { return p - q > kEps ? 1.0 : 0.0; });
+            return CombineAny(a, b, y, out,
+                              [](double p, double q) { return p - q > kEps ? 1.0 : 0.0; });
         case NodeLt:
-            return CombineAny(a, b, y, [](double p, double q) { return q - p > kEps ? 1.0 : 0.0; });
+            return CombineAny(a, b, y, out,
+                              [](double p, double q) { return q - p > kEps ? 1.0 : 0.0; });
         case NodeAnd:
-            return CombineAny(a, b, y, [](double p, double q) {
+            return CombineAny(a, b, y, out, [](double p, double q) {
                 return (std::fabs(p) > kEps) & (std::fabs(q) > kEps) ? 1.0 : 0.0;
             });
         case NodeOr:
-            return CombineAny(a, b, y, [](double p, double q) {
+            return CombineAny(a, b, y, out, [](double p, double q) {
                 return (std::fabs(p) > kEps) | (std::fabs(q) > kEps) ? 1.0 : 0.0;
             });
         default:
-            return CombineAny(a, b, y, [op](double p, double q) { return ApplyOp(op, p, q); });
+            return CombineAny(a, b, y, out, [op](double p, double q) { return ApplyOp(op, p, q); });
     }
 }
 
@@ -226,44 +231,9 @@ int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
         if (idx < 0 || idx >= static_cast<std::int64_t>(program->fieldIds.size())) return kFail;
         const int code = program->fieldIds[static_cast<std::size_t>(idx)];
         if (code >= 1 && code <= 500) {
-            if (!source) return kFail;
-            // A field is read from the source once per pass and kept while
-            // more reads of it remain; the last read takes the column.
-            int& left = FieldReadsLeft(code);
-            --left;
-            if (auto it = fields_.find(code); it != fields_.end()) {
-                if (left <= 0) {
-                    *out = std::move(it->second);
-                    fields_.erase(it);
-                } else {
-                    *out = it->second;
-                }
-                return kOk;
-            }
-            out->resize(static_cast<std::size_t>(bars));
-            bool read = false;
-            if (columns) {
-                // The presence marks live as long as the thread: a pass reads
-                // several fields, each as long as the series.
-                thread_local std::vector<unsigned char> has;
-                if (has.size() < static_cast<std::size_t>(bars))
-                    has.resize(static_cast<std::size_t>(bars));
-                if (columns->GetColumn(code, 0, bars, out->data(), has.data())) {
-                    // Bars without data are few: find them a word at a time.
-                    const unsigned char* h = has.data();
-                    const unsigned char* end = h + bars;
-                    for (auto* z = static_cast<const unsigned char*>(std::memchr(h, 0, end - h)); z;
-                         z = static_cast<const unsigned char*>(std::memchr(z + 1, 0, end - z - 1)))
-                        (*out)[static_cast<std::size_t>(z - h)] = InvalidValue();
-                    read = true;
-                }
-            }
-            if (!read)
-                for (int t = 0; t < bars; ++t) {
-                    double v = 0;
-                    (*out)[t] = source->GetValue(code, t, &v) ? v : InvalidValue();
-                }
-            if (left > 0) fields_.emplace(code, *out);
+            const Column* f = FieldColumn(code);
+            if (!f) return kFail;
+            *out = *f;
             return kOk;
         }
         if (code >= 501 && code <= 1000) {
@@ -321,8 +291,8 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             if (node.op == NodeCall || node.op == NodeCallState) return EvalCall(node, out);
             if (!((node.op >= 0 && node.op <= 11) || node.op == NodeBitOr) || node.count != 2)
                 return kFail;
-            Column a, b;
-            if (int s = Eval(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
+            ArgColumn a, b;
+            if (int s = EvalRef(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
                 return s;
             // A literal or parameter on the right is read as one number.
             const int rightKind = program->Kind(node, 1);
@@ -343,9 +313,16 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             } else if (stop && stop->load(std::memory_order_relaxed)) {
                 return kFail;
             }
-            // The result overwrites the left column in place.
-            ApplyColumns(node.op, a, haveScalar ? nullptr : &b, scalar);
-            *out = std::move(a);
+            const Column* right = haveScalar ? nullptr : &static_cast<const Column&>(b);
+            if (!a.Lent()) {
+                // The left column is this node's own: the result overwrites it.
+                Column& own = a.Own();
+                ApplyColumns(node.op, own, right, scalar, own);
+                *out = std::move(own);
+            } else {
+                out->resize(a.size());
+                ApplyColumns(node.op, a, right, scalar, *out);
+            }
             return kOk;
         }
         default:
@@ -353,26 +330,58 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
     }
 }
 
-int& ColumnContext::FieldReadsLeft(int code) {
-    if (!fieldReadsCounted_) {
-        // Every operand naming a field, in statements and drawing arguments
-        // alike: a miscount costs a second read or a spare copy, never a
-        // wrong value.
-        fieldReadsCounted_ = true;
-        for (std::size_t i = 0; i < program->opKinds.size() && i < program->opValues.size(); ++i) {
-            if (program->opKinds[i] != OpndVar) continue;
-            for (bool draw : {false, true}) {
-                int cat = 0;
-                std::int64_t idx = 0;
-                if (program->VarKey(program->opValues[i], draw, &cat, &idx) && cat == CatField &&
-                    idx >= 0 && idx < static_cast<std::int64_t>(program->fieldIds.size())) {
-                    ++fieldReads_[program->fieldIds[static_cast<std::size_t>(idx)]];
-                    break;
-                }
-            }
+// A field is read from the source once per pass and lent to every reader.
+const Column* ColumnContext::FieldColumn(int code) {
+    if (!source) return nullptr;
+    if (auto it = fields_.find(code); it != fields_.end()) return &it->second;
+    Column& out = fields_[code];
+    out.resize(static_cast<std::size_t>(bars));
+    bool read = false;
+    if (columns) {
+        // The presence marks live as long as the thread: a pass reads
+        // several fields, each as long as the series.
+        thread_local std::vector<unsigned char> has;
+        if (has.size() < static_cast<std::size_t>(bars)) has.resize(static_cast<std::size_t>(bars));
+        if (columns->GetColumn(code, 0, bars, out.data(), has.data())) {
+            // Bars without data are few: find them a word at a time.
+            const unsigned char* h = has.data();
+            const unsigned char* end = h + bars;
+            for (auto* z = static_cast<const unsigned char*>(std::memchr(h, 0, end - h)); z;
+                 z = static_cast<const unsigned char*>(std::memchr(z + 1, 0, end - z - 1)))
+                out[static_cast<std::size_t>(z - h)] = InvalidValue();
+            read = true;
         }
     }
-    return fieldReads_[code];
+    if (!read)
+        for (int t = 0; t < bars; ++t) {
+            double v = 0;
+            out[static_cast<std::size_t>(t)] = source->GetValue(code, t, &v) ? v : InvalidValue();
+        }
+    return &out;
+}
+
+int ColumnContext::EvalRef(int kind, std::int64_t value, ArgColumn* out, bool drawTable) {
+    if (kind == OpndVar) {
+        if (stop && stop->load(std::memory_order_relaxed)) return kFail;
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (!program->VarKey(value, drawTable, &cat, &idx)) return kFail;
+        if (cat == CatField) {
+            if (idx >= 0 && idx < static_cast<std::int64_t>(program->fieldIds.size())) {
+                const int code = program->fieldIds[static_cast<std::size_t>(idx)];
+                if (code >= 1 && code <= 500) {
+                    const Column* f = FieldColumn(code);
+                    if (!f) return kFail;
+                    out->Lend(f);
+                    return kOk;
+                }
+            }
+        } else if (auto it = vars.find({cat, idx}); it != vars.end()) {
+            out->Lend(&it->second);
+            return kOk;
+        }
+    }
+    return Eval(kind, value, out->Scratch(), drawTable);
 }
 
 bool ColumnContext::CallKeepsState(const ExprNode& node) const {
@@ -405,9 +414,9 @@ bool ColumnContext::KeepsState(int kind, std::int64_t value) {
     return keeps;
 }
 
-int ColumnContext::EvalGuarded(const Column& left, int kind, std::int64_t value, Column* out,
+int ColumnContext::EvalGuarded(const Column& left, int kind, std::int64_t value, ArgColumn* out,
                                bool drawTable) {
-    if (!KeepsState(kind, value)) return Eval(kind, value, out, drawTable);
+    if (!KeepsState(kind, value)) return EvalRef(kind, value, out, drawTable);
     const std::size_t n = left.size();
     std::vector<unsigned char> on(n);
     bool narrower = false;
@@ -417,10 +426,10 @@ int ColumnContext::EvalGuarded(const Column& left, int kind, std::int64_t value,
         on[t] = is ? 1 : 0;
         narrower |= was != is;
     }
-    if (!narrower) return Eval(kind, value, out, drawTable);
+    if (!narrower) return EvalRef(kind, value, out, drawTable);
     const unsigned char* saved = demand;
     demand = on.data();
-    const int s = Eval(kind, value, out, drawTable);
+    const int s = Eval(kind, value, out->Scratch(), drawTable);
     demand = saved;
     return s;
 }
@@ -715,8 +724,6 @@ bool ColumnContext::Run() {
     if (demandOf.empty()) return true;
     vars.clear();
     fields_.clear();
-    fieldReads_.clear();
-    fieldReadsCounted_ = false;
     *randomState = randomAtStart;
     return RunStatements(&demandOf);
 }

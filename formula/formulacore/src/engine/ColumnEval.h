@@ -111,6 +111,32 @@ inline int RoundHalfAway(double x) {
     return x < 0 ? -r : r;
 }
 
+// A column read for reading only: a variable or field column of the pass is
+// lent rather than copied; anything else is computed into the scratch.
+class ArgColumn {
+public:
+    ArgColumn() = default;
+    ArgColumn(const ArgColumn&) = delete;
+    ArgColumn& operator=(const ArgColumn&) = delete;
+    const double& operator[](std::size_t t) const { return (*col_)[t]; }
+    const double* data() const { return col_->data(); }
+    std::size_t size() const { return col_->size(); }
+    Column::const_iterator begin() const { return col_->begin(); }
+    Column::const_iterator end() const { return col_->end(); }
+    operator const Column&() const { return *col_; }
+    Column* Scratch() {
+        col_ = &own_;
+        return &own_;
+    }
+    void Lend(const Column* c) { col_ = c; }
+    bool Lent() const { return col_ != &own_; }
+    Column& Own() { return own_; }  // the scratch, when not lent
+
+private:
+    Column own_;
+    const Column* col_ = &own_;
+};
+
 struct FORMULACORE_EXPORT ColumnContext {
     const CCalculateInfo* program = nullptr;
     IDataSource* source = nullptr;
@@ -136,10 +162,12 @@ struct FORMULACORE_EXPORT ColumnContext {
     bool Run();
     // Column of one operand; status 0 or 4.
     int Eval(int kind, std::int64_t value, Column* out, bool drawTable = false);
+    // The same for reading only: variables and fields are lent, not copied.
+    int EvalRef(int kind, std::int64_t value, ArgColumn* out, bool drawTable = false);
     // Column of an operand that the rules look at only where `left` is a
     // valid value (the right side of an operator, the second argument of MAX
     // or MIN): calls below it that keep state see those bars only.
-    int EvalGuarded(const Column& left, int kind, std::int64_t value, Column* out,
+    int EvalGuarded(const Column& left, int kind, std::int64_t value, ArgColumn* out,
                     bool drawTable = false);
 
 private:
@@ -148,9 +176,7 @@ private:
     bool CallKeepsState(const ExprNode& node) const;
     std::vector<signed char> keepsState_;  // per node: -1 unknown, 0 or 1
     std::map<int, Column> fields_;         // field columns read in this pass
-    std::map<int, int> fieldReads_;        // reads of each field the program still makes
-    bool fieldReadsCounted_ = false;
-    int& FieldReadsLeft(int code);
+    const Column* FieldColumn(int code);
     const std::vector<std::pair<const Statement*, Key>>& Definitions();
     bool ReadsStateVar(int kind, std::int64_t value);
     void Reach(int kind, std::int64_t value, int how, std::map<Key, int>* reach);
