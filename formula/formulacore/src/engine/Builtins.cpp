@@ -250,7 +250,21 @@ int KCross(Kcall& k) {
     ArgColumn a, b;
     if (int s = k.Arg(0, &a)) return s;
     if (int s = k.Arg(1, &b)) return s;
-    for (int t = 0; t < k.Bars(); ++t) {
+    const int bars = k.Bars();
+    int to = bars;  // bars left to the general walk below
+    if (!k.mask && bars > 2 && NoNaN(a.data(), bars) && NoNaN(b.data(), bars)) {
+        // Numbers only, from bar 2 on: the same comparisons without branches.
+        const double* pa = a.data();
+        const double* pb = b.data();
+        double* po = k.out.data();
+        for (int t = 2; t < bars; ++t) {
+            const bool up = pa[t] > pb[t], above = pa[t - 1] > pb[t - 1],
+                       below = pa[t - 1] < pb[t - 1], belowBefore = pa[t - 2] < pb[t - 2];
+            po[t] = (up & !above & (below | belowBefore)) ? 1.0 : 0.0;
+        }
+        to = 2;
+    }
+    for (int t = 0; t < to; ++t) {
         if (!k.On(t)) continue;
         const double a0 = a[t], b0 = b[t];
         if (IsInvalid(a0) || IsInvalid(b0)) continue;
@@ -564,6 +578,13 @@ int KRef(Kcall& k) {
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 0) {
         const int back = Whole(nv);
         const int bars = k.Bars();
+        if (bars > 0 && NoNaN(x.data(), bars)) {
+            // Nothing invalid to step over: a shifted copy, bar 0 before the start.
+            const int head = std::min(back, bars);
+            std::fill(k.out.begin(), k.out.begin() + head, x[0]);
+            if (bars > head) std::copy(x.begin(), x.end() - head, k.out.begin() + head);
+            return kEvalOk;
+        }
         for (int t = 0; t < bars; ++t) {
             const int j = t - std::min(back, t + 1);
             const double v = j >= 0 ? x[j] : InvalidValue();
@@ -590,6 +611,21 @@ void SumConstant(Kcall& k, const Column& x, int n) {
     const double* px = x.data();
     bool prevOk = false;
     double acc = 0;
+    if (NoNaN(px, bars)) {
+        // Numbers only: full sums while the window grows, then every bar slides.
+        for (int t = 0; t < bars; ++t) {
+            if (k.Stopped(t)) return;
+            if (t < n) {
+                acc = 0.0;
+                for (int j = t; j >= 0; --j) acc += px[j];
+            } else {
+                acc = acc + px[t];
+                acc = acc - px[t - n];
+            }
+            out[t] = acc;
+        }
+        return;
+    }
     for (int t = 0; t < bars; ++t) {
         if (k.Stopped(t)) return;
         const int w = std::min(n, t + 1);

@@ -470,6 +470,7 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
 
 // The statements that define a variable: the first definition of each target.
 const std::vector<std::pair<const Statement*, Key>>& ColumnContext::Definitions() {
+    if (facts && facts->For(program)) return facts->definitions;
     if (definitionsMade_) return definitions_;
     definitionsMade_ = true;
     auto& defs = definitions_;
@@ -481,6 +482,15 @@ const std::vector<std::pair<const Statement*, Key>>& ColumnContext::Definitions(
         if (!program->VarKey(st.target, false, &cat, &idx)) continue;
         if (!assigned.insert({cat, idx}).second) continue;  // only the first definition counts
         defs.push_back({&st, {cat, idx}});
+    }
+    if (facts) {
+        *facts = ProgramFacts{};
+        facts->program = program;
+        facts->statements = program->statements.data();
+        facts->statementCount = program->statements.size();
+        facts->nodeCount = program->nodes.size();
+        facts->made = true;
+        facts->definitions = defs;
     }
     return defs;
 }
@@ -685,7 +695,14 @@ bool ColumnContext::Run() {
     // recursions restart after a skipped bar: find those bars from the
     // first pass and compute again.
     const auto& defs = Definitions();
-    if (!SomeStepperPartlyRead()) return true;
+    bool partly;
+    if (facts && facts->For(program) && facts->partlyRead >= 0) {
+        partly = facts->partlyRead != 0;
+    } else {
+        partly = SomeStepperPartlyRead();
+        if (facts && facts->For(program)) facts->partlyRead = partly ? 1 : 0;
+    }
+    if (!partly) return true;
     const std::size_t n = static_cast<std::size_t>(bars);
     std::map<Key, std::vector<unsigned char>> demandOf;
     every_.assign(n, 1);

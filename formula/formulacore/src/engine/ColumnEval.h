@@ -137,6 +137,21 @@ private:
     const Column* col_ = &own_;
 };
 
+// What a pass learns about a program that does not depend on the data: kept
+// by the calculator between passes over the same program.
+struct ProgramFacts {
+    const CCalculateInfo* program = nullptr;
+    const Statement* statements = nullptr;  // with the counts: a program made anew is told apart
+    std::size_t statementCount = 0, nodeCount = 0;
+    bool made = false;
+    bool For(const CCalculateInfo* p) const {
+        return made && p == program && p->statements.data() == statements &&
+               p->statements.size() == statementCount && p->nodes.size() == nodeCount;
+    }
+    std::vector<std::pair<const Statement*, Key>> definitions;
+    int partlyRead = -1;  // -1: not yet known
+};
+
 struct FORMULACORE_EXPORT ColumnContext {
     const CCalculateInfo* program = nullptr;
     IDataSource* source = nullptr;
@@ -152,7 +167,8 @@ struct FORMULACORE_EXPORT ColumnContext {
     IDataSourceColumns* columns = nullptr;  // bulk reads, when the source offers them
     bool anyFailed = false;                 // some bar of this pass failed alone
     std::map<int, double>* stockCache = nullptr;
-    std::map<Key, Column> vars;  // variables computed in this pass
+    ProgramFacts* facts = nullptr;  // kept across passes, when the caller keeps it
+    std::map<Key, Column> vars;     // variables computed in this pass
 
     // Bars at which the rules evaluate the operand now being evaluated
     // (null: every bar). Only calls that keep state look at it.

@@ -58,6 +58,7 @@ public:
         lookAhead_ = parser->IsLookAhead(&v) && v;
         program_ = nullptr;
         parser->GetCalculateInfo(&program_);
+        facts_ = ProgramFacts{};
         FullReset();
         needsPriceCache_ = false;
         if (program_)
@@ -78,6 +79,7 @@ public:
         if (!source) return false;
         std::lock_guard<std::recursive_mutex> lock(calcLock_);
         source_ = source;
+        columns_ = dynamic_cast<IDataSourceColumns*>(source);
         FullReset();
         return true;
     }
@@ -430,7 +432,8 @@ private:
         source_->GetPeriod(&ctx.periodType, &ctx.periodMultiple);
         ctx.stockCache = &stockCache_;
         ctx.randomState = &random_;
-        ctx.columns = dynamic_cast<IDataSourceColumns*>(source_);
+        ctx.columns = columns_;
+        ctx.facts = &facts_;
         if (!ctx.Run()) return false;
         // Keep what the calculated range holds; bars outside it stay not computed.
         const int lo = rangeFrom_, hi = rangeTo_;
@@ -447,6 +450,8 @@ private:
     IIndexParser* parser_ = nullptr;
     CCalculateInfo* program_ = nullptr;
     IDataSource* source_ = nullptr;
+    IDataSourceColumns* columns_ = nullptr;  // the source's bulk reads, when it has them
+    ProgramFacts facts_;                     // of program_, kept between passes
     int publishedDataBars_ = -1;
     Store store_;
     int storeBars_ = 0;
