@@ -420,6 +420,12 @@ int KCountExist(Kcall& k, bool exist) {
         const int bars = k.Bars();
         const double* px = x.data();
         double* po = k.out.data();
+        // Counts first, widened in a second loop: a conversion in the
+        // counting loop would chain every bar to the one before.
+        thread_local std::vector<int> counts;
+        if (counts.size() < static_cast<std::size_t>(bars))
+            counts.resize(static_cast<std::size_t>(bars));
+        int* pc = counts.data();
         int c = 0;
         for (int t = 0; t < bars; ++t) {
             if (k.Stopped(t)) return kEvalFail;
@@ -428,8 +434,12 @@ int KCountExist(Kcall& k, bool exist) {
             } else {
                 c += (IsTrue(px[t]) ? 1 : 0) - (IsTrue(px[t - w0]) ? 1 : 0);
             }
-            po[t] = exist ? (c > 0 ? 1.0 : 0.0) : static_cast<double>(c);
+            pc[t] = c;
         }
+        if (exist)
+            for (int t = 0; t < bars; ++t) po[t] = pc[t] > 0 ? 1.0 : 0.0;
+        else
+            for (int t = 0; t < bars; ++t) po[t] = static_cast<double>(pc[t]);
         return kEvalOk;
     }
     if (int s = k.Arg(1, &n)) return s;

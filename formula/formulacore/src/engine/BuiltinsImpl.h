@@ -16,7 +16,8 @@ inline bool IsZero(double v) {
 }
 // True: valid and not zero (a NaN, such as a not-computed value, is not).
 inline bool IsTrue(double v) {
-    return !IsInvalid(v) && std::fabs(v) > kEps;
+    // Both tests always: on data the outcome is a coin toss, a branch would guess.
+    return (std::bit_cast<std::uint64_t>(v) != kFormulaInvalidBits) & (std::fabs(v) > kEps);
 }
 inline bool IsNumber(double v) {
     return !IsReserved(v) && !IsFailed(v);

@@ -286,17 +286,14 @@ int KBarslast(Kcall& k) {
         // until the condition first holds (bar 0's scan is its own bar).
         const double* px = x.data();
         double* po = k.out.data();
-        double r = InvalidValue();
+        double r = 0;
         bool counting = false;
         for (int t = 0; t < k.Bars(); ++t) {
             if (k.Stopped(t)) return kEvalFail;
-            if (IsTrue(px[t])) {
-                r = 0.0;
-                counting = true;
-            } else if (counting) {
-                r = r + 1;
-            }
-            po[t] = r;
+            const bool now = IsTrue(px[t]);
+            counting |= now;
+            r = (r + 1) * static_cast<double>(!now);  // a whole count: times 0 is 0
+            po[t] = counting ? r : InvalidValue();
         }
         return kEvalOk;
     }

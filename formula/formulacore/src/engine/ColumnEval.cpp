@@ -204,17 +204,17 @@ void ApplyColumns(int op, const Column& a, const Column* b, double y, Column& ou
             });
         case NodeGt:
             return CombineAny(a, b, y, out,
-                              [](double p, double q) { return p - q > kEps ? 1.0 : 0.0; });
+                              [](double p, double q) { return static_cast<double>(p - q > kEps); });
         case NodeLt:
             return CombineAny(a, b, y, out,
-                              [](double p, double q) { return q - p > kEps ? 1.0 : 0.0; });
+                              [](double p, double q) { return static_cast<double>(q - p > kEps); });
         case NodeAnd:
             return CombineAny(a, b, y, out, [](double p, double q) {
-                return (std::fabs(p) > kEps) & (std::fabs(q) > kEps) ? 1.0 : 0.0;
+                return static_cast<double>((std::fabs(p) > kEps) & (std::fabs(q) > kEps));
             });
         case NodeOr:
             return CombineAny(a, b, y, out, [](double p, double q) {
-                return (std::fabs(p) > kEps) | (std::fabs(q) > kEps) ? 1.0 : 0.0;
+                return static_cast<double>((std::fabs(p) > kEps) | (std::fabs(q) > kEps));
             });
         default:
             return CombineAny(a, b, y, out, [op](double p, double q) { return ApplyOp(op, p, q); });
