@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -254,6 +255,80 @@ TEST(FormulaReference, ColumnsMatchTheBarByBarRules) {
         IndexObjCreator::ReleaseIndexParserObj(&parser);
     }
     EXPECT_EQ(compared, 400);
+}
+
+// A calculation asked again for the newest bar only (its data changed, or
+// one bar was appended) keeps the bars before it and must give, bar for
+// bar, what a calculation of the whole series over the new data gives.
+std::vector<double> IncrementalClose(int bars, double last) {
+    std::vector<double> close(static_cast<std::size_t>(bars));
+    for (int i = 0; i < bars; ++i) close[i] = 10 + std::sin(i * 0.4) * 3 + (i % 5) * 0.25;
+    close[static_cast<std::size_t>(bars) - 11] = last;  // the newest data bar
+    return close;
+}
+
+vltest::TableDataSource IncrementalSource(double last, int dataBars) {
+    auto source = vltest::SourceFromClose(IncrementalClose(90, last));
+    for (int gap : {7, 30, 31, 60}) source.AddGap(gap);
+    source.SetDataBars(dataBars);
+    return source;
+}
+
+void ExpectLinesEqual(IIndexCalculator* a, IIndexCalculator* b, int lines, int bars,
+                      const std::string& formula, const char* how) {
+    std::vector<double> va(static_cast<std::size_t>(bars)), vb(va.size());
+    std::unique_ptr<bool[]> oka(new bool[va.size()]), okb(new bool[va.size()]);
+    for (int line = 0; line < lines; ++line) {
+        const bool ga = a->GetValues(line, 0, bars - 1, va.data(), oka.get());
+        const bool gb = b->GetValues(line, 0, bars - 1, vb.data(), okb.get());
+        ASSERT_EQ(ga, gb) << formula;
+        if (!ga) continue;
+        for (int t = 0; t < bars; ++t)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(va[t]), std::bit_cast<std::uint64_t>(vb[t]))
+                << how << ": " << formula << " line " << line << " bar " << t << ": " << va[t]
+                << " vs " << vb[t];
+    }
+}
+
+TEST(FormulaIncremental, NewestBarAgainEqualsAWholeCalculation) {
+    FormulaMaker maker(4242, true);
+    for (int round = 0; round < 240; ++round) {
+        const std::string formula = round % 2 ? maker.Formula() : maker.OneLine();
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        const int lines = static_cast<int>(info->outputs.size());
+
+        // The newest bar's data changes: the same request with force.
+        auto moving = IncrementalSource(10, 80);
+        IIndexCalculator* inc = IndexObjCreator::CreateIndexCalculatorObj();
+        inc->SetParser(parser);
+        inc->SetDataSource(&moving);
+        ASSERT_TRUE(inc->Calculate(0, 89, false));
+        moving = IncrementalSource(13.5, 80);
+        ASSERT_TRUE(inc->Calculate(79, 79, true));
+        auto settled = IncrementalSource(13.5, 80);
+        IIndexCalculator* whole = IndexObjCreator::CreateIndexCalculatorObj();
+        whole->SetParser(parser);
+        whole->SetDataSource(&settled);
+        ASSERT_TRUE(whole->Calculate(0, 89, false));
+        ExpectLinesEqual(inc, whole, lines, 80, formula, "changed newest bar");
+        if (HasFatalFailure()) return;
+
+        // One bar appended: the request for it alone.
+        auto growing = IncrementalSource(13.5, 79);
+        inc->SetDataSource(&growing);
+        ASSERT_TRUE(inc->Calculate(0, 89, false));
+        growing.SetDataBars(80);
+        ASSERT_TRUE(inc->Calculate(79, 79, false));
+        ExpectLinesEqual(inc, whole, lines, 80, formula, "appended bar");
+        if (HasFatalFailure()) return;
+
+        IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
+        IndexObjCreator::ReleaseIndexCalculatorObj(&whole);
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+    }
 }
 
 }  // namespace

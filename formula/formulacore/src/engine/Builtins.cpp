@@ -55,8 +55,21 @@ void Kcall::StoreOwn(Column c) const {
     if (ownPos <= 0) return;
     int cat = 0;
     std::int64_t idx = 0;
-    if (ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx))
+    if (ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx)) {
+        if (ctx.memory) ctx.memory->own[{cat, idx}] = c;
         ctx.vars[{cat, idx}] = std::move(c);
+    }
+}
+
+const Column* Kcall::KeptOwn() const {
+    if (ownPos <= 0 || !ctx.memory) return nullptr;
+    int cat = 0;
+    std::int64_t idx = 0;
+    if (!ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx)) return nullptr;
+    auto it = ctx.memory->own.find({cat, idx});
+    if (it == ctx.memory->own.end() || it->second.size() < static_cast<std::size_t>(from))
+        return nullptr;
+    return &it->second;
 }
 
 int NextRandom(std::uint32_t* state) {
@@ -73,7 +86,7 @@ int Unary1(Kcall& k, F f) {
     if (k.UserCount() != 1) return kEvalFail;
     ArgColumn x;
     if (int s = k.Arg(0, &x)) return s;
-    for (int t = 0; t < k.Bars(); ++t) k.out[t] = IsInvalid(x[t]) ? InvalidValue() : f(x[t]);
+    for (int t = k.from; t < k.Bars(); ++t) k.out[t] = IsInvalid(x[t]) ? InvalidValue() : f(x[t]);
     return kEvalOk;
 }
 
@@ -92,7 +105,7 @@ int Binary2(Kcall& k, F f, bool guarded = false) {
     } else if (int s = k.Arg(1, &b)) {
         return s;
     }
-    for (int t = 0; t < k.Bars(); ++t)
+    for (int t = k.from; t < k.Bars(); ++t)
         k.out[t] = (IsInvalid(a[t]) || IsInvalid(b[t])) ? InvalidValue() : f(a[t], b[t]);
     return kEvalOk;
 }
@@ -257,14 +270,14 @@ int KCross(Kcall& k) {
         const double* pa = a.data();
         const double* pb = b.data();
         double* po = k.out.data();
-        for (int t = 2; t < bars; ++t) {
+        for (int t = std::max(2, k.from); t < bars; ++t) {
             const bool up = pa[t] > pb[t], above = pa[t - 1] > pb[t - 1],
                        below = pa[t - 1] < pb[t - 1], belowBefore = pa[t - 2] < pb[t - 2];
             po[t] = (up & !above & (below | belowBefore)) ? 1.0 : 0.0;
         }
         to = 2;
     }
-    for (int t = 0; t < to; ++t) {
+    for (int t = k.from; t < to; ++t) {
         if (!k.On(t)) continue;
         const double a0 = a[t], b0 = b[t];
         if (IsInvalid(a0) || IsInvalid(b0)) continue;
@@ -540,7 +553,7 @@ int KIf(Kcall& k, bool whenTrue) {
     if (int s = k.Arg(0, &c)) return s;
     if (int s = k.Arg(1, &a)) return s;
     if (int s = k.Arg(2, &b)) return s;
-    for (int t = 0; t < k.Bars(); ++t) {
+    for (int t = k.from; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(c[t])) continue;
         const bool pick = whenTrue ? IsTrue(c[t]) : IsZero(c[t]);
@@ -588,14 +601,14 @@ int KRef(Kcall& k) {
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 0) {
         const int back = Whole(nv);
         const int bars = k.Bars();
-        if (bars > 0 && NoNaN(x.data(), bars)) {
+        if (k.from == 0 && bars > 0 && NoNaN(x.data(), bars)) {
             // Nothing invalid to step over: a shifted copy, bar 0 before the start.
             const int head = std::min(back, bars);
             std::fill(k.out.begin(), k.out.begin() + head, x[0]);
             if (bars > head) std::copy(x.begin(), x.end() - head, k.out.begin() + head);
             return kEvalOk;
         }
-        for (int t = 0; t < bars; ++t) {
+        for (int t = k.from; t < bars; ++t) {
             const int j = t - std::min(back, t + 1);
             const double v = j >= 0 ? x[j] : InvalidValue();
             k.out[t] = IsInvalid(v) ? At(x, j + 1) : v;
@@ -603,7 +616,7 @@ int KRef(Kcall& k) {
         return kEvalOk;
     }
     if (int s = k.Arg(1, &n)) return s;
-    for (int t = 0; t < k.Bars(); ++t) {
+    for (int t = k.from; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
         const int j = t - std::min(Whole(n[t]), t + 1);
@@ -872,7 +885,8 @@ int ScanExtreme(const double* x, int t, int w) {
 template <bool High>
 void SlidingExtreme(const double* x, int bars, int n, double* out) {
     constexpr double kNone = High ? -HUGE_VAL : HUGE_VAL;
-    auto pick = [](double a, double b) { return (High ? b > a : b < a) ? b : a; };
+    // The first argument on a tie, as the walk keeps its extreme on one.
+    auto pick = [](double a, double b) { return High ? std::max(a, b) : std::min(a, b); };
     thread_local std::vector<double> pre, suf;
     if (pre.size() < static_cast<std::size_t>(bars)) {
         pre.resize(static_cast<std::size_t>(bars));
@@ -906,9 +920,21 @@ void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
     const double* x = col.data();
     if (!bars) {
         bool clean = true;
-        for (int t = 0; t < k.Bars(); ++t) clean &= x[t] == x[t] || IsInvalid(x[t]);
+        for (int t = 0; t < k.Bars(); ++t) clean &= (x[t] == x[t]) | IsInvalid(x[t]);
+        if (clean && k.from > 0) {
+            // Starting late: each window on its own, the same exact extreme.
+            constexpr double kNone = High ? -HUGE_VAL : HUGE_VAL;
+            for (int t = k.from; t < k.Bars(); ++t) {
+                double e = kNone;
+                for (int j = std::max(0, t - n + 1); j <= t; ++j)
+                    if (!IsInvalid(x[j])) e = High ? std::max(e, x[j]) : std::min(e, x[j]);
+                k.out[t] = e == kNone ? InvalidValue() : e;
+            }
+            return;
+        }
         if (clean) return SlidingExtreme<High>(x, k.Bars(), n, k.out.data());
     }
+    k.StartAtZero();
     int prevAt = -1;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -940,6 +966,7 @@ int KExtreme(Kcall& k, bool high, bool bars) {
             ExtremeConstant<false>(k, x, Whole(nv), bars);
         return kEvalOk;
     }
+    k.StartAtZero();
     if (int s = k.Arg(1, &n)) return s;
     auto better = [high](double a, double b) { return high ? a > b : a < b; };
     WindowState ws;
@@ -1164,7 +1191,19 @@ int KRecursive(Kcall& k, int code) {
     if (k.UserCount() != userArgs || k.ownPos == 0) return kEvalFail;
     ArgColumn x, p1, p2;
     if (int s = k.Arg(0, &x)) return s;
-    Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
+    Column own;
+    if (k.from > 0) {
+        // Starting late: the own results before `from` are those of the last pass.
+        if (const Column* kept = k.KeptOwn()) {
+            own = *kept;
+            own.resize(static_cast<std::size_t>(k.Bars()));
+            std::fill(own.begin() + k.from, own.end(), NotComputedValue());
+        } else {
+            k.StartAtZero();
+        }
+    }
+    if (k.from == 0) own.assign(static_cast<std::size_t>(k.Bars()), NotComputedValue());
+    const int start = k.from;
     double c1 = 0, c2 = 0;
     if (code != 148 && k.ConstArg(1, &c1) && !IsInvalid(c1) && Whole(c1) > 0 &&
         (code == 144 || (k.ConstArg(2, &c2) && !IsInvalid(c2)))) {
@@ -1177,13 +1216,15 @@ int KRecursive(Kcall& k, int code) {
         double* po = k.out.data();
         double* py = own.data();
         const double* px = x.data();
-        for (int t = 0; t <= seedTo; ++t) po[t] = py[t] = px[t];
+        for (int t = start; t <= seedTo; ++t) po[t] = py[t] = px[t];
         const int bars = k.Bars();
-        if (seedTo >= 0 && NoNaN(px + seedTo, bars - seedTo)) {
+        const int first = std::max(seedTo + 1, start);
+        if (seedTo >= 0 && first >= 1 && py[first - 1] == py[first - 1] &&
+            NoNaN(px + first, bars - first)) {
             // Numbers only: no step meets a reserved value, so the own value
             // of the bar before stays in a register instead of being read back.
-            double y = px[seedTo];
-            for (int t = seedTo + 1; t < bars; ++t) {
+            double y = py[first - 1];
+            for (int t = first; t < bars; ++t) {
                 y = (keep * y + m * px[t]) / div;
                 po[t] = y;
                 py[t] = y;
@@ -1191,7 +1232,7 @@ int KRecursive(Kcall& k, int code) {
             k.StoreOwn(std::move(own));
             return kEvalOk;
         }
-        for (int t = std::max(seedTo + 1, 0); t < k.Bars(); ++t) {
+        for (int t = std::max(seedTo + 1, start); t < k.Bars(); ++t) {
             const double xt = px[t];
             double r;
             if (IsInvalid(xt)) {
@@ -1209,7 +1250,7 @@ int KRecursive(Kcall& k, int code) {
     if (code == 141) {
         if (int s = k.Arg(2, &p2)) return s;
     }
-    for (int t = 0; t < k.Bars(); ++t) {
+    for (int t = start; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         const double yPrev = t >= 1 ? own[t - 1] : InvalidValue();
         const bool seed = t <= k.ctx.rangeFrom;
@@ -1404,6 +1445,21 @@ const DispatchRow* DispatchTable() {
         {KRgb, 499},
     };
     return rows;
+}
+
+bool KernelResumes(int row) {
+    static const auto resumes = [] {
+        const Kernel late[] = {KMax,     KMin,      KAcos,  KAsin, KAtan, KCos, KSin,     KTan,
+                               KExp,     KLn,       KLog,   KSqrt, KAbs,  KPow, KCeiling, KFloor,
+                               KIntpart, KFracpart, KRound, KSign, KNot,  KIfT, KIfn,     KCross,
+                               KRef,     KHhv,      KLlv,   KEma,  KSma,  KDma};
+        std::array<bool, kDispatchRows> r{};
+        const DispatchRow* rows = DispatchTable();
+        for (int i = 0; i < kDispatchRows; ++i)
+            for (Kernel kernel : late) r[static_cast<std::size_t>(i)] |= rows[i].kernel == kernel;
+        return r;
+    }();
+    return row >= 0 && row < kDispatchRows && resumes[static_cast<std::size_t>(row)];
 }
 
 int DispatchRowOf(int code) {

@@ -149,11 +149,14 @@ double ApplyOp(int op, double a, double b) {
 // An invalid (or failed) left operand decides alone: the right one is not
 // looked at, so its failure at that bar does not count.
 template <typename F>
-void Combine(const Column& a, const Column& b, Column& out, F f) {
-    const std::size_t n = out.size();
-    const double* pa = a.data();
-    const double* pb = b.data();
-    double* po = out.data();
+void Combine(const double* pa, const double* pb, double* po, std::size_t n, F f) {
+    bool nan = false;
+    for (std::size_t t = 0; t < n; ++t) nan |= (pa[t] != pa[t]) | (pb[t] != pb[t]);
+    if (!nan) {
+        // Two numbers at every bar: one straight loop the compiler can widen.
+        for (std::size_t t = 0; t < n; ++t) po[t] = f(pa[t], pb[t]);
+        return;
+    }
     for (std::size_t t = 0; t < n; ++t) {
         const double x = pa[t], y = pb[t];
         if (x == x && y == y) {
@@ -170,10 +173,13 @@ void Combine(const Column& a, const Column& b, Column& out, F f) {
 
 // The same for a right operand that is one number at every bar.
 template <typename F>
-void CombineScalar(const Column& a, double y, Column& out, F f) {
-    const double* pa = a.data();
-    double* po = out.data();
-    const std::size_t n = out.size();
+void CombineScalar(const double* pa, double y, double* po, std::size_t n, F f) {
+    bool nan = false;
+    for (std::size_t t = 0; t < n; ++t) nan |= pa[t] != pa[t];
+    if (!nan) {
+        for (std::size_t t = 0; t < n; ++t) po[t] = f(pa[t], y);
+        return;
+    }
     for (std::size_t t = 0; t < n; ++t) {
         const double x = pa[t];
         po[t] = (IsFailed(x) || IsInvalid(x)) ? x : f(x, y);
@@ -181,43 +187,44 @@ void CombineScalar(const Column& a, double y, Column& out, F f) {
 }
 
 template <typename F>
-void CombineAny(const Column& a, const Column* b, double y, Column& out, F f) {
+void CombineAny(const double* a, const double* b, double y, double* out, std::size_t n, F f) {
     if (b)
-        Combine(a, *b, out, f);
+        Combine(a, b, out, n, f);
     else
-        CombineScalar(a, y, out, f);
+        CombineScalar(a, y, out, n, f);
 }
 
 // One loop per operator, so the operation is not chosen again at every bar.
-// `out` has the size of `a` and may be `a` itself.
-void ApplyColumns(int op, const Column& a, const Column* b, double y, Column& out) {
+// `out` may be `a` itself. `b` null: the right operand is `y` at every bar.
+void ApplyColumns(int op, const double* a, const double* b, double y, double* out, std::size_t n) {
     switch (op) {
         case NodeAdd:
-            return CombineAny(a, b, y, out, [](double p, double q) { return p + q; });
+            return CombineAny(a, b, y, out, n, [](double p, double q) { return p + q; });
         case NodeSub:
-            return CombineAny(a, b, y, out, [](double p, double q) { return p - q; });
+            return CombineAny(a, b, y, out, n, [](double p, double q) { return p - q; });
         case NodeMul:
-            return CombineAny(a, b, y, out, [](double p, double q) { return p * q; });
+            return CombineAny(a, b, y, out, n, [](double p, double q) { return p * q; });
         case NodeDiv:
-            return CombineAny(a, b, y, out, [](double p, double q) {
+            return CombineAny(a, b, y, out, n, [](double p, double q) {
                 return std::fabs(q) <= kEps ? 0.0 : p / q;
             });
         case NodeGt:
-            return CombineAny(a, b, y, out,
+            return CombineAny(a, b, y, out, n,
                               [](double p, double q) { return static_cast<double>(p - q > kEps); });
         case NodeLt:
-            return CombineAny(a, b, y, out,
+            return CombineAny(a, b, y, out, n,
                               [](double p, double q) { return static_cast<double>(q - p > kEps); });
         case NodeAnd:
-            return CombineAny(a, b, y, out, [](double p, double q) {
+            return CombineAny(a, b, y, out, n, [](double p, double q) {
                 return static_cast<double>((std::fabs(p) > kEps) & (std::fabs(q) > kEps));
             });
         case NodeOr:
-            return CombineAny(a, b, y, out, [](double p, double q) {
+            return CombineAny(a, b, y, out, n, [](double p, double q) {
                 return static_cast<double>((std::fabs(p) > kEps) | (std::fabs(q) > kEps));
             });
         default:
-            return CombineAny(a, b, y, out, [op](double p, double q) { return ApplyOp(op, p, q); });
+            return CombineAny(a, b, y, out, n,
+                              [op](double p, double q) { return ApplyOp(op, p, q); });
     }
 }
 
@@ -288,6 +295,12 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             if (value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
                 return kFail;
             const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
+            if (memory && (node.op == NodeCall || node.op == NodeCallState)) {
+                Column& kept = memory->nodes[value];
+                const int s = EvalCall(node, &kept);
+                if (s == kOk) *out = kept;
+                return s;
+            }
             if (node.op == NodeCall || node.op == NodeCallState) return EvalCall(node, out);
             if (!((node.op >= 0 && node.op <= 11) || node.op == NodeBitOr) || node.count != 2)
                 return kFail;
@@ -313,15 +326,26 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             } else if (stop && stop->load(std::memory_order_relaxed)) {
                 return kFail;
             }
-            const Column* right = haveScalar ? nullptr : &static_cast<const Column&>(b);
-            if (!a.Lent()) {
+            const double* right = haveScalar ? nullptr : b.data();
+            if (memory) {
+                // The kept column of this node: bars before `from` hold their values.
+                Column& kept = memory->nodes[value];
+                const std::size_t start = kept.size() >= static_cast<std::size_t>(from)
+                                              ? static_cast<std::size_t>(from)
+                                              : 0;
+                kept.resize(a.size());
+                if (start < a.size())
+                    ApplyColumns(node.op, a.data() + start, right ? right + start : nullptr, scalar,
+                                 kept.data() + start, a.size() - start);
+                if (out) *out = kept;  // null: the caller lends the kept column
+            } else if (!a.Lent()) {
                 // The left column is this node's own: the result overwrites it.
                 Column& own = a.Own();
-                ApplyColumns(node.op, own, right, scalar, own);
+                ApplyColumns(node.op, own.data(), right, scalar, own.data(), own.size());
                 *out = std::move(own);
             } else {
                 out->resize(a.size());
-                ApplyColumns(node.op, a, right, scalar, *out);
+                ApplyColumns(node.op, a.data(), right, scalar, out->data(), a.size());
             }
             return kOk;
         }
@@ -333,27 +357,36 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
 // A field is read from the source once per pass and lent to every reader.
 const Column* ColumnContext::FieldColumn(int code) {
     if (!source) return nullptr;
-    if (auto it = fields_.find(code); it != fields_.end()) return &it->second;
-    Column& out = fields_[code];
+    // A kept field is read again from `from` on only.
+    int lo = 0;
+    Column* keptField = nullptr;
+    if (memory) {
+        keptField = &memory->fields[code];
+        if (!fieldsRead_.insert(code).second) return keptField;
+        if (from > 0 && keptField->size() >= static_cast<std::size_t>(from)) lo = from;
+    } else if (auto it = fields_.find(code); it != fields_.end()) {
+        return &it->second;
+    }
+    Column& out = keptField ? *keptField : fields_[code];
     out.resize(static_cast<std::size_t>(bars));
     bool read = false;
-    if (columns) {
+    if (columns && lo < bars) {
         // The presence marks live as long as the thread: a pass reads
         // several fields, each as long as the series.
         thread_local std::vector<unsigned char> has;
         if (has.size() < static_cast<std::size_t>(bars)) has.resize(static_cast<std::size_t>(bars));
-        if (columns->GetColumn(code, 0, bars, out.data(), has.data())) {
+        if (columns->GetColumn(code, lo, bars - lo, out.data() + lo, has.data())) {
             // Bars without data are few: find them a word at a time.
             const unsigned char* h = has.data();
-            const unsigned char* end = h + bars;
+            const unsigned char* end = h + (bars - lo);
             for (auto* z = static_cast<const unsigned char*>(std::memchr(h, 0, end - h)); z;
                  z = static_cast<const unsigned char*>(std::memchr(z + 1, 0, end - z - 1)))
-                out[static_cast<std::size_t>(z - h)] = InvalidValue();
+                out[static_cast<std::size_t>(lo + (z - h))] = InvalidValue();
             read = true;
         }
     }
     if (!read)
-        for (int t = 0; t < bars; ++t) {
+        for (int t = lo; t < bars; ++t) {
             double v = 0;
             out[static_cast<std::size_t>(t)] = source->GetValue(code, t, &v) ? v : InvalidValue();
         }
@@ -381,7 +414,25 @@ int ColumnContext::EvalRef(int kind, std::int64_t value, ArgColumn* out, bool dr
             return kOk;
         }
     }
+    if (memory && kind == OpndNode) return EvalNodeKept(value, out, drawTable);
     return Eval(kind, value, out->Scratch(), drawTable);
+}
+
+// A node's column computed into its kept column and lent from there.
+int ColumnContext::EvalNodeKept(std::int64_t index, ArgColumn* out, bool drawTable) {
+    if (index < 0 || index >= static_cast<std::int64_t>(program->nodes.size())) return kFail;
+    const ExprNode& node = program->nodes[static_cast<std::size_t>(index)];
+    if (node.op == NodeCall || node.op == NodeCallState) {
+        if (stop && stop->load(std::memory_order_relaxed)) return kFail;
+        Column& kept = memory->nodes[index];
+        const int s = EvalCall(node, &kept);
+        if (s == kOk) out->Lend(&kept);
+        return s;
+    }
+    // Operators fill their kept column themselves.
+    const int s = Eval(OpndNode, index, nullptr, drawTable);
+    if (s == kOk) out->Lend(&memory->nodes[index]);
+    return s;
 }
 
 bool ColumnContext::CallKeepsState(const ExprNode& node) const {
@@ -455,12 +506,23 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
         ownPos = pos++;
     }
     if (node.op == NodeCallState) statePos = pos++;
-    out->assign(static_cast<std::size_t>(bars), InvalidValue());
+    const unsigned char* mask = demand && CallKeepsState(node) ? demand : nullptr;
+    // A kept column of a kernel that can start at `from` keeps its bars before it.
+    int start = 0;
+    if (memory && from > 0 && !mask && KernelResumes(row) &&
+        out->size() >= static_cast<std::size_t>(from))
+        start = from;
+    if (start > 0) {
+        out->resize(static_cast<std::size_t>(bars));
+        std::fill(out->begin() + start, out->end(), InvalidValue());
+    } else {
+        out->assign(static_cast<std::size_t>(bars), InvalidValue());
+    }
     std::vector<unsigned char> failed;  // sized at the first failed bar
     // Only a call that keeps state steps by the demanded bars; the others
     // fill every bar, since a caller may read them at other bars.
-    Kcall k{*this,  node,     *out,   pos,
-            ownPos, statePos, failed, demand && CallKeepsState(node) ? demand : nullptr};
+    Kcall k{*this, node, *out, pos, ownPos, statePos, failed, mask};
+    k.from = start;
     if (int s = DispatchTable()[row].kernel(k)) return s;
     if (anyFailed)
         for (std::size_t t = 0; t < failed.size(); ++t)
@@ -502,7 +564,14 @@ bool ColumnContext::RunStatements(const std::map<Key, std::vector<unsigned char>
         if (demandOf)
             if (auto it = demandOf->find(key); it != demandOf->end()) demand = it->second.data();
         Column c;
-        const int s = Eval(st->exprKind, st->expr, &c);
+        int s;
+        if (memory) {
+            ArgColumn r;
+            s = EvalRef(st->exprKind, st->expr, &r);
+            if (s == kOk) c = r;
+        } else {
+            s = Eval(st->exprKind, st->expr, &c);
+        }
         demand = nullptr;
         if (s != kOk) {
             if (stop && stop->load(std::memory_order_relaxed)) return false;
@@ -739,8 +808,14 @@ bool ColumnContext::Run() {
         it = all || !stepping.count(it->first) ? demandOf.erase(it) : std::next(it);
     }
     if (demandOf.empty()) return true;
+    // The bars demanded depend on the data: nothing of this pass is kept.
+    if (memory) {
+        memory->Clear();
+        memory = nullptr;
+    }
     vars.clear();
     fields_.clear();
+    fieldsRead_.clear();
     *randomState = randomAtStart;
     return RunStatements(&demandOf);
 }

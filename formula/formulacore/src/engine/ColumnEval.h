@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,26 @@ struct ProgramFacts {
     int partlyRead = -1;  // -1: not yet known
 };
 
+// The columns of a pass, kept for the next pass over the same program,
+// series and calculated range: when only bars from some bar on are asked
+// for again (the newest bar changed, a bar was appended), bars before it
+// keep their values, as the rules keep them in the store, and the kernels
+// that can start there compute only the bars after.
+struct PassMemory {
+    int bars = 0;  // bars the kept columns hold; 0: nothing kept
+    int rangeFrom = -1;
+    std::map<std::int64_t, Column> nodes;  // every node's column, by node index
+    std::map<Key, Column> own;             // own-result series
+    std::map<int, Column> fields;
+    void Clear() {
+        bars = 0;
+        rangeFrom = -1;
+        nodes.clear();
+        own.clear();
+        fields.clear();
+    }
+};
+
 struct FORMULACORE_EXPORT ColumnContext {
     const CCalculateInfo* program = nullptr;
     IDataSource* source = nullptr;
@@ -168,7 +189,11 @@ struct FORMULACORE_EXPORT ColumnContext {
     bool anyFailed = false;                 // some bar of this pass failed alone
     std::map<int, double>* stockCache = nullptr;
     ProgramFacts* facts = nullptr;  // kept across passes, when the caller keeps it
-    std::map<Key, Column> vars;     // variables computed in this pass
+    // Set: every column of the pass is kept there. With `from` above 0 the
+    // kept columns hold this program's values of bars before `from`.
+    PassMemory* memory = nullptr;
+    int from = 0;
+    std::map<Key, Column> vars;  // variables computed in this pass
 
     // Bars at which the rules evaluate the operand now being evaluated
     // (null: every bar). Only calls that keep state look at it.
@@ -193,6 +218,7 @@ private:
     std::vector<signed char> keepsState_;  // per node: -1 unknown, 0 or 1
     std::map<int, Column> fields_;         // field columns read in this pass
     const Column* FieldColumn(int code);
+    std::set<int> fieldsRead_;  // fields read in this pass, when the memory keeps them
     const std::vector<std::pair<const Statement*, Key>>& Definitions();
     bool ReadsStateVar(int kind, std::int64_t value);
     void Reach(int kind, std::int64_t value, int how, std::map<Key, int>* reach);
@@ -210,6 +236,7 @@ private:
                 std::map<Key, std::vector<unsigned char>>* demandOf);
     int EvalVar(std::int64_t entry, bool drawTable, Column* out);
     int EvalCall(const ExprNode& n, Column* out);
+    int EvalNodeKept(std::int64_t index, ArgColumn* out, bool drawTable);
     std::uint32_t ownRandom_ = 1;
 };
 

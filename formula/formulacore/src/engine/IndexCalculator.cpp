@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "engine/Builtins.h"
 #include "engine/ColumnEval.h"
 #include "engine/FunctionTable.h"
 #include "engine/Generators.h"
@@ -59,6 +60,17 @@ public:
         program_ = nullptr;
         parser->GetCalculateInfo(&program_);
         facts_ = ProgramFacts{};
+        usesRandom_ = false;
+        if (program_)
+            for (const ExprNode& node : program_->nodes)
+                if ((node.op == NodeCall || node.op == NodeCallState) && node.count > 0) {
+                    const auto id = static_cast<std::uint32_t>(program_->Value(node, 0));
+                    const int kind = program_->Kind(node, 0);
+                    usesRandom_ |=
+                        (kind == OpndFunc && id == kRandCode) ||
+                        (kind == OpndRow && id < static_cast<std::uint32_t>(kDispatchRows) &&
+                         DispatchTable()[id].code == kRandCode);
+                }
         FullReset();
         needsPriceCache_ = false;
         if (program_)
@@ -312,6 +324,7 @@ private:
     }
 
     void FullReset() {
+        memory_.Clear();
         prices_.reset();
         rangeFrom_ = rangeTo_ = -1;
         store_.clear();
@@ -322,6 +335,7 @@ private:
     void PartialReset() {
         if (!program_) return;
         rangeFrom_ = rangeTo_ = -1;
+        memory_.Clear();
         for (int i : program_->wholeRangeVars) store_.erase({CatOutput, i});
         for (int i : program_->wholeRangeOwn) store_.erase({CatOwn, i});
     }
@@ -418,7 +432,40 @@ private:
         dirty_.push_back({from, to});
         if (!program_) return true;
 
+        // Kept columns serve a pass that starts where the last one's columns
+        // still hold: the same range start, nothing that reads later bars or
+        // the series end, no random draws, no bars demanded by the data.
+        const bool keep = !lookAhead_ && !lastBar_ && !usesRandom_ && facts_.partlyRead != 1;
+        if (!keep || memory_.rangeFrom != rangeFrom_) memory_.Clear();
+        const int bars = std::min(storeBars_, std::max(rangeTo_.load() + 2, n));
+        const int resumeAt =
+            memory_.bars > 0 && from >= 1 && from <= memory_.bars && bars >= memory_.bars ? from
+                                                                                          : 0;
+        if (resumeAt == 0) memory_.Clear();
         ColumnContext ctx;
+        if (keep) {
+            ctx.memory = &memory_;
+            ctx.from = resumeAt;
+        }
+        if (!Pass(ctx, n)) return memory_.Clear(), false;
+        if (ctx.anyFailed && resumeAt > 0) {
+            // Failed bars are rare: such a pass is made again in full.
+            memory_.Clear();
+            ColumnContext again;
+            if (!Pass(again, n)) return false;
+            return Keep(again);
+        }
+        if (ctx.anyFailed || !ctx.memory) {
+            memory_.Clear();
+        } else {
+            memory_.bars = ctx.bars;
+            memory_.rangeFrom = rangeFrom_;
+        }
+        return Keep(ctx);
+    }
+
+    // Runs every statement over the columns; false when stopped.
+    bool Pass(ColumnContext& ctx, int n) {
         ctx.program = program_;
         ctx.source = source_;
         ctx.stop = &stop_;
@@ -434,7 +481,11 @@ private:
         ctx.randomState = &random_;
         ctx.columns = columns_;
         ctx.facts = &facts_;
-        if (!ctx.Run()) return false;
+        return ctx.Run();
+    }
+
+    // Moves a pass's variables into the working store.
+    bool Keep(ColumnContext& ctx) {
         // Keep what the calculated range holds; bars outside it stay not computed.
         const int lo = rangeFrom_, hi = rangeTo_;
         for (auto& [key, col] : ctx.vars) {
@@ -452,6 +503,8 @@ private:
     IDataSource* source_ = nullptr;
     IDataSourceColumns* columns_ = nullptr;  // the source's bulk reads, when it has them
     ProgramFacts facts_;                     // of program_, kept between passes
+    PassMemory memory_;                      // the last pass's columns, under calcLock
+    bool usesRandom_ = false;                // RAND draws anew at every pass
     int publishedDataBars_ = -1;
     Store store_;
     int storeBars_ = 0;
