@@ -67,13 +67,17 @@ constexpr bool kPoolColumns = true;
 thread_local bool t_cacheGone = false;
 struct BlockCache {
     std::vector<std::pair<std::size_t, void*>> blocks;
+    std::size_t bytes = 0;  // held in `blocks`
     ~BlockCache() {
         t_cacheGone = true;
         for (auto& b : blocks) ::operator delete(b.second);
     }
 };
 thread_local BlockCache t_blocks;
-constexpr std::size_t kCachedBlocks = 64;
+// A pass over a long formula holds a few hundred columns between passes
+// (the kept columns among them); the cache holds that many, up to a size.
+constexpr std::size_t kCachedBlocks = 512;
+constexpr std::size_t kCachedBytes = std::size_t{32} << 20;
 constexpr std::size_t kSmallBlock = 4096;  // small blocks are cheap for malloc itself
 }  // namespace
 
@@ -83,6 +87,7 @@ void* TakeColumnBlock(std::size_t bytes) {
         for (std::size_t i = v.size(); i-- > 0;)
             if (v[i].first == bytes) {
                 void* p = v[i].second;
+                t_blocks.bytes -= bytes;
                 v[i] = v.back();
                 v.pop_back();
                 return p;
@@ -93,8 +98,9 @@ void* TakeColumnBlock(std::size_t bytes) {
 
 void GiveColumnBlock(void* p, std::size_t bytes) {
     if (kPoolColumns && bytes >= kSmallBlock && !t_cacheGone &&
-        t_blocks.blocks.size() < kCachedBlocks) {
+        t_blocks.blocks.size() < kCachedBlocks && t_blocks.bytes + bytes <= kCachedBytes) {
         t_blocks.blocks.push_back({bytes, p});
+        t_blocks.bytes += bytes;
         return;
     }
     ::operator delete(p);

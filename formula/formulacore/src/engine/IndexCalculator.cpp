@@ -113,6 +113,7 @@ public:
             if (rangeFrom_ <= from && to <= rangeTo_) return true;
             if (rangeFrom_ <= from && from <= rangeTo_ && rangeTo_ < to) from = rangeTo_ + 1;
         }
+        wholeSeries_ = full;
         if (!Compute(from, to)) return FullReset(), false;
         return true;
     }
@@ -435,7 +436,10 @@ private:
         // Kept columns serve a pass that starts where the last one's columns
         // still hold: the same range start, nothing that reads later bars or
         // the series end, no random draws, no bars demanded by the data.
-        const bool keep = !lookAhead_ && !lastBar_ && !usesRandom_ && facts_.partlyRead != 1;
+        // A request for the whole series keeps nothing: screens over many
+        // series never come back, a chart's first newest-bar request does.
+        const bool keep =
+            !wholeSeries_ && !lookAhead_ && !lastBar_ && !usesRandom_ && facts_.partlyRead != 1;
         if (!keep || memory_.rangeFrom != rangeFrom_) memory_.Clear();
         const int bars = std::min(storeBars_, std::max(rangeTo_.load() + 2, n));
         const int resumeAt =
@@ -505,6 +509,7 @@ private:
     ProgramFacts facts_;                     // of program_, kept between passes
     PassMemory memory_;                      // the last pass's columns, under calcLock
     bool usesRandom_ = false;                // RAND draws anew at every pass
+    bool wholeSeries_ = false;               // the running request is for the whole series
     int publishedDataBars_ = -1;
     Store store_;
     int storeBars_ = 0;
