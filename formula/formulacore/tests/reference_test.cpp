@@ -306,8 +306,12 @@ TEST(FormulaIncremental, NewestBarAgainEqualsAWholeCalculation) {
         inc->SetParser(parser);
         inc->SetDataSource(&moving);
         ASSERT_TRUE(inc->Calculate(0, 89, false));
-        moving = IncrementalSource(13.5, 80);
-        ASSERT_TRUE(inc->Calculate(79, 79, true));
+        // Tick after tick: the first request keeps the columns, the later ones
+        // start from them.
+        for (double tick : {11.0, 12.25, 13.5}) {
+            moving = IncrementalSource(tick, 80);
+            ASSERT_TRUE(inc->Calculate(79, 79, true));
+        }
         auto settled = IncrementalSource(13.5, 80);
         IIndexCalculator* whole = IndexObjCreator::CreateIndexCalculatorObj();
         whole->SetParser(parser);
@@ -320,6 +324,7 @@ TEST(FormulaIncremental, NewestBarAgainEqualsAWholeCalculation) {
         auto growing = IncrementalSource(13.5, 79);
         inc->SetDataSource(&growing);
         ASSERT_TRUE(inc->Calculate(0, 89, false));
+        ASSERT_TRUE(inc->Calculate(78, 78, true));
         growing.SetDataBars(80);
         ASSERT_TRUE(inc->Calculate(79, 79, false));
         ExpectLinesEqual(inc, whole, lines, 80, formula, "appended bar");
