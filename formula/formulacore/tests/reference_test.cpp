@@ -21,12 +21,15 @@ namespace {
 // recursions and window states restart after it.
 class FormulaMaker {
 public:
-    explicit FormulaMaker(unsigned seed, bool inlineCalls = false)
-        : rng_(seed), inlineCalls_(inlineCalls) {}
+    explicit FormulaMaker(unsigned seed, bool inlineCalls = false, bool anywhere = false)
+        : rng_(seed), inlineCalls_(inlineCalls || anywhere), anywhere_(anywhere) {}
     // `inl`: a windowed call may stand here (the rules read this operand at
     // the current bar only).
     std::string Plain(int depth, bool inl = false) {
-        const int kinds = depth > 0 ? (inl && inlineCalls_ ? 17 : 14) : 5;
+        // `anywhere_`: windowed calls and RAND also inside REF, CROSS and
+        // windows, where the rules visit them at several bars per bar.
+        if (anywhere_) inl = true;
+        const int kinds = depth > 0 ? (inl && inlineCalls_ ? (anywhere_ ? 18 : 17) : 14) : 5;
         const int pick = static_cast<int>(rng_() % kinds);
         auto P = [&] { return Plain(depth - 1, inl); };
         switch (pick) {
@@ -60,12 +63,14 @@ public:
             case 14:
                 // Invalid at the first bars and in gaps: a left operand that skips.
                 return "(ref(c," + std::to_string(rng_() % 4) + ")" + Op() + Windowed() + ")";
+            case 17:
+                return "rand(" + std::to_string(1 + rng_() % 40) + ")";
             default:
                 return Windowed();
         }
     }
     std::string Windowed() {
-        const std::string x = Plain(2), p = Period();
+        const std::string x = Plain(anywhere_ ? 1 : 2), p = Period();
         switch (rng_() % 9) {
             case 0:
                 return "sum(" + x + "," + p + ")";
@@ -102,6 +107,20 @@ public:
         for (int i = 0; i < outputs; ++i) f += "a" + std::to_string(i) + ":" + Plain(3, true) + ";";
         return f;
     }
+    // Undrawn intermediates that several lines read, each anywhere in it.
+    std::string SharedLines() {
+        vars_.clear();
+        std::string f;
+        const int intermediates = 1 + static_cast<int>(rng_() % 3);
+        for (int i = 0; i < intermediates; ++i) {
+            const std::string name = "x" + std::to_string(i);
+            f += name + ":=" + (i > 0 && rng_() % 2 ? Plain(2, true) : Windowed()) + ";";
+            vars_.push_back(name);
+        }
+        const int lines = 2 + static_cast<int>(rng_() % 2);
+        for (int i = 0; i < lines; ++i) f += "a" + std::to_string(i) + ":" + Plain(3, true) + ";";
+        return f;
+    }
     // Intermediates that only one drawing line reads, anywhere in it.
     std::string OneLine() {
         vars_.clear();
@@ -131,6 +150,7 @@ private:
     }
     std::mt19937 rng_;
     bool inlineCalls_;
+    bool anywhere_;
     std::vector<std::string> vars_;
 };
 
@@ -220,6 +240,31 @@ TEST(FormulaReference, InlineCallsBehindSkipsMatchTheBarByBarRules) {
     FormulaMaker maker(77, true);
     for (int round = 0; round < 300; ++round) {
         ExpectSameAsReference(maker.Formula(), source);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Calls that keep state inside REF, CROSS and windows, RAND at several
+// places, variables holding state that several lines reach at different
+// bars: the rules visit them in their own order, and the engine follows it.
+TEST(FormulaReference, StateVisitedAtSeveralBarsMatchesTheBarByBarRules) {
+    auto source = GappedSource();
+    for (const char* formula : {
+             "a:ref(ma(c,3),1);",
+             "a:ref(ema(c,4),2)+ref(hhv(c,3),1);",
+             "a:cross(ma(c,3),ma(c,6));",
+             "a:sum(ma(c,3),4);",
+             "a:std(sum(c,3),4)+hhv(ema(c,3),5);",
+             "a:rand(10);b:rand(20);",
+             "a:rand(100)+rand(100)*1000;",
+             "a:ref(rand(50),1);",
+             "x:=ma(c,4);a:max(ref(c,5),x);b:x;",
+             "x:=sum(c,3);a:if(ref(c,9)>10,x,0);b:ref(x,2);",
+         })
+        ExpectSameAsReference(formula, source);
+    FormulaMaker maker(1357, true, true);
+    for (int round = 0; round < 300; ++round) {
+        ExpectSameAsReference(round % 2 ? maker.Formula() : maker.SharedLines(), source);
         if (HasFatalFailure()) return;
     }
 }

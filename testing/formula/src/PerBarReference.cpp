@@ -1,5 +1,6 @@
 #include <vltesting_formula/PerBarReference.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -217,6 +218,7 @@ bool PerBarReference::Covered(int code) const {
         case 122:
         case 117:
         case 184:
+        case 23:
         case 499:  // RGB: only in the constant arguments of drawing calls, never evaluated here
             return true;
         default:
@@ -241,6 +243,7 @@ bool PerBarReference::Run(const CCalculateInfo& program, IDataSource& source) {
     src_ = &source;
     store_.clear();
     blocks_.clear();
+    random_ = 1;  // a new calculator's sequence
     if (!source.GetBarCount(&total_) || !source.GetDataBarCount(&dataBars_)) return false;
     for (const ExprNode& n : program.nodes)
         if ((n.op == NodeCall || n.op == NodeCallState) && n.count > 0) {
@@ -404,6 +407,18 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
     };
     double a = 0, b = 0, c = 0, x = 0, nn = 0;
     switch (code) {
+        case 23: {
+            // The calculator's own generator, drawn at every visit.
+            if (int s = arg(1, k, &nn)) return s;
+            if (IsInvalid(nn) || nn < 1) return kOk;
+            // round(N) half away from zero (N is at least 1 here), then whole().
+            const double half = std::min(nn + 0.5 + kEps, 2147483647.0);
+            const int bound = Whole(static_cast<double>(static_cast<int>(half)));
+            random_ = random_ * 1103515245u + 12345u;
+            const int r = static_cast<int>((random_ / 65536u) % 32768u);
+            *out = static_cast<double>(bound >= 32767 ? r : r % (bound + 1));
+            return kOk;
+        }
         case 0:
         case 1:
             if (int s = arg(1, k, &a)) return s;

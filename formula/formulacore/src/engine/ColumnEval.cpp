@@ -7,6 +7,7 @@
 
 #include "engine/Builtins.h"
 #include "engine/FunctionTable.h"
+#include "engine/PerBarEval.h"
 
 namespace fc {
 
@@ -763,6 +764,23 @@ void ColumnContext::Demand(int kind, std::int64_t value, const std::vector<unsig
 
 bool ColumnContext::Run() {
     if (!randomState) randomState = &ownRandom_;
+    // Calls that keep state visited in an order the columns do not take go
+    // the rules' own way, bar by bar, when that walk knows every function.
+    Definitions();
+    bool barByBar;
+    if (facts && facts->For(program) && facts->barByBar >= 0) {
+        barByBar = facts->barByBar != 0;
+    } else {
+        barByBar = !ColumnsFollowTheVisits(*program) && BarWalkCovers(*program);
+        if (facts && facts->For(program)) facts->barByBar = barByBar ? 1 : 0;
+    }
+    if (barByBar) {
+        if (memory) {
+            memory->Clear();
+            memory = nullptr;
+        }
+        return RunBarByBar(*this);
+    }
     const std::uint32_t randomAtStart = *randomState;
     if (!RunStatements(nullptr)) return false;
     // Variables holding state that are read only where the rules may skip

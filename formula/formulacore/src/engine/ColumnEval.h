@@ -151,6 +151,7 @@ struct ProgramFacts {
     }
     std::vector<std::pair<const Statement*, Key>> definitions;
     int partlyRead = -1;  // -1: not yet known
+    int barByBar = -1;    // the program runs by the rules' own walk; -1: not yet known
 };
 
 // The columns of a pass, kept for the next pass over the same program,
@@ -201,6 +202,8 @@ struct FORMULACORE_EXPORT ColumnContext {
 
     // Runs every statement; false when stopped.
     bool Run();
+    // A field's column for this pass (null when the source is missing).
+    const Column* ReadField(int code) { return FieldColumn(code); }
     // Column of one operand; status 0 or 4.
     int Eval(int kind, std::int64_t value, Column* out, bool drawTable = false);
     // The same for reading only: variables and fields are lent, not copied.
