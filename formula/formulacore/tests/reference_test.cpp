@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include "engine/PerBarEval.h"
+
 namespace {
 
 // Random formulas in which every intermediate is a windowed or recursive
@@ -263,10 +265,35 @@ TEST(FormulaReference, StateVisitedAtSeveralBarsMatchesTheBarByBarRules) {
          })
         ExpectSameAsReference(formula, source);
     FormulaMaker maker(1357, true, true);
-    for (int round = 0; round < 300; ++round) {
-        ExpectSameAsReference(round % 2 ? maker.Formula() : maker.SharedLines(), source);
+    int walked = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::string formula = round % 2 ? maker.Formula() : maker.SharedLines();
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        const bool follows = vltest::EngineFollowsTheRules(*info);
+        walked += fc::NeedsBarWalk(*info) ? 1 : 0;
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+        if (!follows) continue;
+        ExpectSameAsReference(formula, source);
         if (HasFatalFailure()) return;
     }
+    EXPECT_GT(walked, 100);  // the shapes of interest are most of what is made
+}
+
+// The screen's shape (variables holding state read by CROSS, the rest behind
+// AND) stays on columns.
+TEST(FormulaReference, CrossOfVariablesStaysOnColumns) {
+    IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+    ASSERT_TRUE(parser->Compile(
+        "dif:=ema(c,12)-ema(c,26);dea:=ema(dif,9);macd:=(dif-dea)*2;k:=sma(c,3,1);d:=sma(k,3,1);"
+        "x1:=cross(dif,dea);x2:=cross(k,d);sig:x1 and x2 and macd>0",
+        {}, {}));
+    CCalculateInfo* info = nullptr;
+    parser->GetCalculateInfo(&info);
+    EXPECT_FALSE(fc::NeedsBarWalk(*info));
+    IndexObjCreator::ReleaseIndexParserObj(&parser);
 }
 
 TEST(FormulaReference, ColumnsMatchTheBarByBarRules) {

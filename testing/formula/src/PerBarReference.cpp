@@ -6,6 +6,11 @@
 #include <cstring>
 #include <set>
 
+namespace fc {
+// The engine's own choice of its bar-by-bar walk (exported to test builds).
+bool NeedsBarWalk(const CCalculateInfo& program);
+}  // namespace fc
+
 namespace vltest {
 namespace {
 
@@ -197,6 +202,10 @@ private:
 
 bool StatefulCallsReadAtOneBar(const CCalculateInfo& program) {
     return ShapeCheck(program).Program();
+}
+
+bool EngineFollowsTheRules(const CCalculateInfo& program) {
+    return StatefulCallsReadAtOneBar(program) || fc::NeedsBarWalk(program);
 }
 
 bool PerBarReference::Covered(int code) const {

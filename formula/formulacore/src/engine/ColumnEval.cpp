@@ -771,7 +771,7 @@ bool ColumnContext::Run() {
     if (facts && facts->For(program) && facts->barByBar >= 0) {
         barByBar = facts->barByBar != 0;
     } else {
-        barByBar = !ColumnsFollowTheVisits(*program) && BarWalkCovers(*program);
+        barByBar = NeedsBarWalk(*program) && BarWalkCovers(*program);
         if (facts && facts->For(program)) facts->barByBar = barByBar ? 1 : 0;
     }
     if (barByBar) {

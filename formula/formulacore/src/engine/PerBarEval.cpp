@@ -64,7 +64,10 @@ const std::vector<int>& AllPositions(int code) {
 // read it; calls that keep state must not be read at other bars.
 class ShapeCheck {
 public:
-    explicit ShapeCheck(const CCalculateInfo& p) : p_(p) {
+    // strict: also refuse a variable holding state read at other bars before
+    // any line computes it whole (first visited out of bar order at times);
+    // otherwise only the shapes the columns plainly walk in another order.
+    ShapeCheck(const CCalculateInfo& p, bool strict) : p_(p), strict_(strict) {
         int randoms = 0;
         for (const ExprNode& n : p.nodes) randoms += CallCode(p, n) == kRandCode ? 1 : 0;
         // Several places drawing at every bar draw in the bars' order, not one
@@ -86,8 +89,9 @@ public:
             read_.clear();
             for (int i = 1; i < n.count; ++i)
                 if (!Walk(p_.Kind(n, i), p_.Value(n, i), false, false, true)) return false;
-            for (const Key& key : pending_)
-                if (!complete_.count(key)) return false;
+            if (strict_)
+                for (const Key& key : pending_)
+                    if (!complete_.count(key)) return false;
             for (const Key& key : read_)
                 if (auto it = partialLine_.find(key);
                     it != partialLine_.end() && it->second != line)
@@ -144,12 +148,14 @@ private:
             const Key key{cat, idx};
             read_.insert(key);
             if (complete_.count(key)) return true;
+            const Statement* st = Definition(key);
             if (offset) {
                 // Fine if the same line also reads it completely.
                 if (HoldsState(kind, value, draw)) pending_.insert(key);
-                return true;
+                if (strict_ || !walked_.insert(key).second) return true;
+                // Its own definition is still evaluated at the bar it is read for.
+                return !st || Walk(st->exprKind, st->expr, guarded, false, false);
             }
-            const Statement* st = Definition(key);
             if (guarded) {
                 if (!HoldsState(kind, value, draw) || !partial_.insert(key).second) return true;
                 return !st || Walk(st->exprKind, st->expr, true, false, false);
@@ -186,7 +192,9 @@ private:
     }
 
     const CCalculateInfo& p_;
+    bool strict_;
     bool manyRandoms_ = false;
+    std::set<Key> walked_;            // variables read at other bars whose definition was walked
     std::set<Key> complete_;          // variables computed at every bar by earlier visits
     std::set<Key> pending_;           // variables holding state read at other bars in this line
     std::set<Key> partial_;           // variables holding state read behind a skip in this line
@@ -658,8 +666,8 @@ private:
 
 }  // namespace
 
-bool ColumnsFollowTheVisits(const CCalculateInfo& program) {
-    return ShapeCheck(program).Program();
+bool NeedsBarWalk(const CCalculateInfo& program) {
+    return !ShapeCheck(program, false).Program();
 }
 
 bool BarWalkCovers(const CCalculateInfo& program) {

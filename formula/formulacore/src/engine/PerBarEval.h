@@ -9,10 +9,15 @@
 
 namespace fc {
 
-// Whether every call that keeps state (and every variable holding one) is
-// visited by the rules at ascending bars, once per bar, in a way the column
-// walk follows: the shapes the columns reproduce to the bit.
-bool ColumnsFollowTheVisits(const CCalculateInfo& program);
+// Whether the rules visit some call that keeps state in an order the column
+// walk plainly does not take: one written inline where a function reads it
+// at several bars (inside REF, CROSS, a window), RAND at more than one place,
+// a variable holding state that one line computes at some bars only and
+// another line reads. A variable holding state first visited out of bar
+// order behind a skip (read at other bars, say by CROSS, where a line reaches
+// it behind an invalid operand) is not among them: such programs are common
+// and stay on columns.
+FORMULACORE_TEST_EXPORT bool NeedsBarWalk(const CCalculateInfo& program);
 
 // Whether the bar-by-bar walk implements every function the program calls.
 bool BarWalkCovers(const CCalculateInfo& program);

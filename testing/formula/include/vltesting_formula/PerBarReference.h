@@ -26,6 +26,13 @@ namespace vltest {
 // an order of bars the columns do not take.
 bool StatefulCallsReadAtOneBar(const CCalculateInfo& program);
 
+// The shapes whose every bar the engine gives as the rules do: those above,
+// and those it sends to its own bar-by-bar walk (calls that keep state read
+// at several bars per bar, RAND at several places, variables holding state
+// that lines reach at different bars). Left out: a variable holding state
+// first visited out of bar order behind a skip, which stays on columns.
+bool EngineFollowsTheRules(const CCalculateInfo& program);
+
 class PerBarReference {
 public:
     // Evaluates every drawing line's arguments over bars [0, data bars).
