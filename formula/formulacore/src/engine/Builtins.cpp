@@ -435,18 +435,21 @@ int KCountExist(Kcall& k, bool exist) {
         double* po = k.out.data();
         // Counts first, widened in a second loop: a conversion in the
         // counting loop would chain every bar to the one before.
+        // The truth of each bar is found once, in a loop of its own.
         thread_local std::vector<int> counts;
-        if (counts.size() < static_cast<std::size_t>(bars))
+        thread_local std::vector<unsigned char> truth;
+        if (counts.size() < static_cast<std::size_t>(bars)) {
             counts.resize(static_cast<std::size_t>(bars));
+            truth.resize(static_cast<std::size_t>(bars));
+        }
         int* pc = counts.data();
+        unsigned char* tr = truth.data();
+        for (int t = 0; t < bars; ++t) tr[t] = IsTrue(px[t]) ? 1 : 0;
         int c = 0;
         for (int t = 0; t < bars; ++t) {
             if (k.Stopped(t)) return kEvalFail;
-            if (t < w0) {
-                c += IsTrue(px[t]) ? 1 : 0;  // the growing window's count, one bar more each time
-            } else {
-                c += (IsTrue(px[t]) ? 1 : 0) - (IsTrue(px[t - w0]) ? 1 : 0);
-            }
+            // The growing window's count takes one bar more each time.
+            c += tr[t] - (t < w0 ? 0 : tr[t - w0]);
             pc[t] = c;
         }
         if (exist)

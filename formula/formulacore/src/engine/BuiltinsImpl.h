@@ -16,8 +16,9 @@ inline bool IsZero(double v) {
 }
 // True: valid and not zero (a NaN, such as a not-computed value, is not).
 inline bool IsTrue(double v) {
-    // Both tests always: on data the outcome is a coin toss, a branch would guess.
-    return (std::bit_cast<std::uint64_t>(v) != kFormulaInvalidBits) & (std::fabs(v) > kEps);
+    // The invalid value is a NaN, which no comparison holds for: one test
+    // covers both, without a branch on data and in loops the compiler widens.
+    return std::fabs(v) > kEps;
 }
 inline bool IsNumber(double v) {
     return !IsReserved(v) && !IsFailed(v);
