@@ -888,8 +888,11 @@ int ScanExtreme(const double* x, int t, int w) {
 template <bool High>
 void SlidingExtreme(const double* x, int bars, int n, double* out) {
     constexpr double kNone = High ? -HUGE_VAL : HUGE_VAL;
-    // The first argument on a tie, as the walk keeps its extreme on one.
-    auto pick = [](double a, double b) { return High ? std::max(a, b) : std::min(a, b); };
+    // On a tie the newer value wins, as the walk moves its extreme to the
+    // newest bar (only a zero's sign can tell the two apart).
+    auto newer = [](double older, double newer) {
+        return (High ? older > newer : older < newer) ? older : newer;
+    };
     thread_local std::vector<double> pre, suf;
     if (pre.size() < static_cast<std::size_t>(bars)) {
         pre.resize(static_cast<std::size_t>(bars));
@@ -900,20 +903,20 @@ void SlidingExtreme(const double* x, int bars, int n, double* out) {
         double run = kNone;
         for (int t = b0; t < b1; ++t) {
             const double v = IsInvalid(x[t]) ? kNone : x[t];
-            run = pick(run, v);
+            run = newer(run, v);
             pre[static_cast<std::size_t>(t)] = run;
         }
         run = kNone;
         for (int t = b1 - 1; t >= b0; --t) {
             const double v = IsInvalid(x[t]) ? kNone : x[t];
-            run = pick(run, v);
+            run = newer(v, run);
             suf[static_cast<std::size_t>(t)] = run;
         }
     }
     for (int t = 0; t < bars; ++t) {
         const double e = t < n ? pre[static_cast<std::size_t>(t)]
-                               : pick(suf[static_cast<std::size_t>(t - n + 1)],
-                                      pre[static_cast<std::size_t>(t)]);
+                               : newer(suf[static_cast<std::size_t>(t - n + 1)],
+                                       pre[static_cast<std::size_t>(t)]);
         out[t] = e == kNone ? InvalidValue() : e;
     }
 }
@@ -930,7 +933,7 @@ void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
             for (int t = k.from; t < k.Bars(); ++t) {
                 double e = kNone;
                 for (int j = std::max(0, t - n + 1); j <= t; ++j)
-                    if (!IsInvalid(x[j])) e = High ? std::max(e, x[j]) : std::min(e, x[j]);
+                    if (!IsInvalid(x[j]) && !(High ? e > x[j] : e < x[j])) e = x[j];
                 k.out[t] = e == kNone ? InvalidValue() : e;
             }
             return;
