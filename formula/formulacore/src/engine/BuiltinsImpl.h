@@ -24,12 +24,10 @@ inline bool IsNumber(double v) {
     return !IsReserved(v) && !IsFailed(v);
 }
 
-// Whether n values hold no NaN at all (no reserved pattern, no failed bar):
+// Whether n values are finite numbers (no reserved pattern, no failed bar):
 // the kernels' fast paths then take the same steps without testing each value.
 inline bool NoNaN(const double* x, int n) {
-    bool nan = false;
-    for (int i = 0; i < n; ++i) nan |= x[i] != x[i];
-    return !nan;
+    return n <= 0 || AllFinite(x, static_cast<std::size_t>(n));
 }
 
 // Element j of a column; bars outside the column read as invalid.

@@ -157,9 +157,7 @@ double ApplyOp(int op, double a, double b) {
 // looked at, so its failure at that bar does not count.
 template <typename F>
 void Combine(const double* pa, const double* pb, double* po, std::size_t n, F f) {
-    bool nan = false;
-    for (std::size_t t = 0; t < n; ++t) nan |= (pa[t] != pa[t]) | (pb[t] != pb[t]);
-    if (!nan) {
+    if (AllFinite(pa, n) && AllFinite(pb, n)) {
         // Two numbers at every bar: one straight loop the compiler can widen.
         for (std::size_t t = 0; t < n; ++t) po[t] = f(pa[t], pb[t]);
         return;
@@ -181,9 +179,7 @@ void Combine(const double* pa, const double* pb, double* po, std::size_t n, F f)
 // The same for a right operand that is one number at every bar.
 template <typename F>
 void CombineScalar(const double* pa, double y, double* po, std::size_t n, F f) {
-    bool nan = false;
-    for (std::size_t t = 0; t < n; ++t) nan |= pa[t] != pa[t];
-    if (!nan) {
+    if (AllFinite(pa, n)) {
         for (std::size_t t = 0; t < n; ++t) po[t] = f(pa[t], y);
         return;
     }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -73,6 +74,15 @@ inline double FailedValue() {
 }
 inline bool IsFailed(double v) {
     return std::bit_cast<std::uint64_t>(v) == kFailedBits;
+}
+
+// Whether n values are all finite numbers (no reserved or failed pattern, no
+// NaN, no infinity): the fast paths then take the general steps without
+// testing each value. Written so the compiler widens the loop.
+inline bool AllFinite(const double* x, std::size_t n) {
+    long bad = 0;
+    for (std::size_t i = 0; i < n; ++i) bad |= !(std::fabs(x[i]) <= 1.7976931348623157e308);
+    return bad == 0;
 }
 
 // A 32-bit word carried in a double the way a single-precision value is
