@@ -84,6 +84,10 @@ TEST(FormulaBuiltins, ConditionsAndCounting) {
         {"a:cross(c,2)", {1}, {0}},
         {"a:cross(c,2)", {1, 1, 2, 3}, {0, 0, 0, 1}},
         {"a:cross(c,2)", {2, 2, 2, 3}, {0, 0, 0, 0}},
+        // Literals keep their value before bar 0, where a field has none.
+        {"a:cross(5,0)", {1, 1, 1}, {0, 0, 0}},
+        {"a:cross(5,c)", {1, 1}, {X, 0}},
+        {"a:longcross(5,0,2)", {1, 1}, {0, 0}},
         {"a:upnday(c,3)", {1, 2, 3, 4, 3}, {X, 1, 1, 1, 0}},
         {"a:nday(c,0,5)", {1, 2}, {1, 1}},
         {"a:count(c>1,3)", {1, 2, 2, 2, 0, 0, 0}, {0, 1, 2, 3, 2, 1, 0}},

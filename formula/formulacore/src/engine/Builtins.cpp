@@ -33,6 +33,16 @@ void Kcall::NoteFailed(const Column& c) const {
         if (IsFailed(c[t])) Fail(static_cast<int>(t));
 }
 
+double Kcall::ArgAt(int i, const Column& c, int j) const {
+    if (j >= 0 && j < static_cast<int>(c.size())) return c[static_cast<std::size_t>(j)];
+    const int pos = first + i;
+    if (c.empty() || pos < 0 || pos >= node.count) return InvalidValue();
+    const int kind = ctx.program->Kind(node, pos);
+    const bool same =
+        kind == OpndEmpty || kind == OpndConst || kind == OpndString || kind == OpndParam;
+    return same ? c[0] : InvalidValue();
+}
+
 bool Kcall::ConstArg(int i, double* v) const {
     if (mask) return false;  // the constant-period paths step at every bar
     const int pos = first + i;
@@ -285,14 +295,14 @@ int KCross(Kcall& k) {
             k.out[t] = 0.0;
             continue;
         }
-        const double a1 = At(a, t - 1), b1 = At(b, t - 1);
+        const double a1 = k.ArgAt(0, a, t - 1), b1 = k.ArgAt(1, b, t - 1);
         if (IsInvalid(a1) || IsInvalid(b1)) continue;
         if (a1 > b1)
             k.out[t] = 0.0;
         else if (a1 < b1)
             k.out[t] = 1.0;
         else {
-            const double a2 = At(a, t - 2), b2 = At(b, t - 2);
+            const double a2 = k.ArgAt(0, a, t - 2), b2 = k.ArgAt(1, b, t - 2);
             if (IsInvalid(a2) || IsInvalid(b2)) continue;
             k.out[t] = a2 < b2 ? 1.0 : 0.0;
         }
@@ -313,7 +323,7 @@ int KLongcross(Kcall& k) {
         const int c = std::min(Whole(n[t]), t + 1);
         bool zero = false;
         for (int j = c; j >= 1; --j) {
-            const double av = At(a, t - j), bv = At(b, t - j);
+            const double av = k.ArgAt(0, a, t - j), bv = k.ArgAt(1, b, t - j);
             if (IsReserved(av) || IsReserved(bv)) continue;
             if (!(bv > av)) {
                 zero = true;

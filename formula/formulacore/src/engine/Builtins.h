@@ -42,6 +42,10 @@ struct Kcall {
     // The value of user argument i when it is the same at every bar (a
     // literal or a parameter), so a kernel can take its constant-period path.
     bool ConstArg(int i, double* v) const;
+    // User argument i (column c) read at bar j as the rules read it: outside
+    // the series a literal, parameter or text keeps its value, anything else
+    // is invalid there.
+    double ArgAt(int i, const Column& c, int j) const;
     // True when a stop was requested; kernels whose bars cost more than a
     // constant ask every 1024 bars, so a stop lands between column chunks.
     bool Stopped(int t) const {
