@@ -228,7 +228,7 @@ bool PerBarReference::Covered(int code) const {
         case 117:
         case 184:
         case 23:
-        case 499:  // RGB: only in the constant arguments of drawing calls, never evaluated here
+        case 499:
             return true;
         default:
             return false;
@@ -450,6 +450,22 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             if (IsInvalid(c)) return kOk;
             *out = (code == 70 ? True(c) : std::fabs(c) <= kEps) ? a : b;
             return kOk;
+        case 499: {
+            // RGB: R, G, B each whole, none negative, each at most 255, packed
+            // with red in the low byte and the top byte all ones.
+            double rgb[3];
+            for (int i = 0; i < 3; ++i) {
+                if (int s = arg(1 + i, k, &rgb[i])) return s;
+                if (IsInvalid(rgb[i])) return kOk;
+            }
+            int w[3] = {Whole(rgb[0]), Whole(rgb[1]), Whole(rgb[2])};
+            if (w[0] < 0 || w[1] < 0 || w[2] < 0) return kOk;
+            for (int& v : w) v = std::min(v, 255);
+            *out = Widen(static_cast<long long>(
+                0xFF000000u | static_cast<std::uint32_t>(w[2]) << 16 |
+                static_cast<std::uint32_t>(w[1]) << 8 | static_cast<std::uint32_t>(w[0])));
+            return kOk;
+        }
         case 40: {
             double a0, b0, a1, b1, a2, b2;
             if (int s = arg(1, k, &a0)) return s;

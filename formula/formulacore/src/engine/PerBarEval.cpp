@@ -437,6 +437,20 @@ private:
                 *out = static_cast<double>(bound >= 32767 ? r : r % (bound + 1));
                 return kOk;
             }
+            case 499: {
+                double rgb[3];
+                for (int i = 0; i < 3; ++i) {
+                    if (int s = arg(i, k, &rgb[i])) return s;
+                    if (IsInvalid(rgb[i])) return kOk;
+                }
+                int w[3] = {Whole(rgb[0]), Whole(rgb[1]), Whole(rgb[2])};
+                if (w[0] < 0 || w[1] < 0 || w[2] < 0) return kOk;
+                for (int& v : w) v = std::min(v, 255);
+                *out = PackWord(0xFF000000u | static_cast<std::uint32_t>(w[2]) << 16 |
+                                static_cast<std::uint32_t>(w[1]) << 8 |
+                                static_cast<std::uint32_t>(w[0]));
+                return kOk;
+            }
             case 40: {
                 double a0, b0, a1, b1, a2, b2;
                 if (int s = arg(0, k, &a0)) return s;
@@ -694,7 +708,7 @@ bool BarWalkCovers(const CCalculateInfo& program) {
             case 144:
             case 141:
             case 148:
-            case 499:  // RGB: only in the constant arguments of drawing calls
+            case 499:
                 break;
             default:
                 return false;
