@@ -228,6 +228,39 @@ void BM_ScreenFormula(benchmark::State& state) {
     IndexObjCreator::ReleaseIndexParserObj(&parser);
 }
 
+// The screen over one stock: the whole series, and the newest bar asked for
+// again after its data changed (the columns before it are kept).
+void BM_ScreenWholeSeries(benchmark::State& state) {
+    auto& stock = *Stocks().front();
+    IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+    parser->Compile(kScreen, {}, {});
+    IIndexCalculator* calc = IndexObjCreator::CreateIndexCalculatorObj();
+    calc->SetParser(parser);
+    calc->SetDataSource(&stock.source);
+    for (auto _ : state) {
+        calc->Calculate(0, kBars - 1, false);
+        benchmark::ClobberMemory();
+    }
+    IndexObjCreator::ReleaseIndexCalculatorObj(&calc);
+    IndexObjCreator::ReleaseIndexParserObj(&parser);
+}
+
+void BM_ScreenNewestBar(benchmark::State& state) {
+    auto& stock = *Stocks().front();
+    IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+    parser->Compile(kScreen, {}, {});
+    IIndexCalculator* calc = IndexObjCreator::CreateIndexCalculatorObj();
+    calc->SetParser(parser);
+    calc->SetDataSource(&stock.source);
+    calc->Calculate(0, kBars - 1, false);
+    for (auto _ : state) {
+        calc->Calculate(kBars - 1, kBars - 1, true);
+        benchmark::ClobberMemory();
+    }
+    IndexObjCreator::ReleaseIndexCalculatorObj(&calc);
+    IndexObjCreator::ReleaseIndexParserObj(&parser);
+}
+
 void Ema(const std::vector<double>& x, int n, std::vector<double>& y) {
     y[0] = x[0];
     for (std::size_t t = 1; t < x.size(); ++t) y[t] = ((n - 1) * y[t - 1] + 2 * x[t]) / (n + 1);
@@ -283,6 +316,8 @@ void Register() {
     benchmark::RegisterBenchmark("BM_ScreenFormula", BM_ScreenFormula)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("BM_ScreenWholeSeries", BM_ScreenWholeSeries);
+    benchmark::RegisterBenchmark("BM_ScreenNewestBar", BM_ScreenNewestBar);
     benchmark::RegisterBenchmark("BM_ScreenHand", BM_ScreenHand)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
@@ -306,6 +341,8 @@ int main(int argc, char** argv) {
         std::printf("RATIO formula_screen_seconds %.3f 0.1\n", it->second / 1e3);
     std::printf("RATIO formula_screen_to_hand %.2f 2\n",
                 reporter.Ratio("BM_ScreenFormula/iterations:3", "BM_ScreenHand/iterations:3"));
+    std::printf("RATIO formula_newest_bar_to_whole_series %.2f 0.5\n",
+                reporter.Ratio("BM_ScreenNewestBar", "BM_ScreenWholeSeries"));
     benchmark::Shutdown();
     return 0;
 }

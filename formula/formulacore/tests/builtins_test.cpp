@@ -84,6 +84,10 @@ TEST(FormulaBuiltins, ConditionsAndCounting) {
         {"a:cross(c,2)", {1}, {0}},
         {"a:cross(c,2)", {1, 1, 2, 3}, {0, 0, 0, 1}},
         {"a:cross(c,2)", {2, 2, 2, 3}, {0, 0, 0, 0}},
+        // Literals keep their value before bar 0, where a field has none.
+        {"a:cross(5,0)", {1, 1, 1}, {0, 0, 0}},
+        {"a:cross(5,c)", {1, 1}, {X, 0}},
+        {"a:longcross(5,0,2)", {1, 1}, {0, 0}},
         {"a:upnday(c,3)", {1, 2, 3, 4, 3}, {X, 1, 1, 1, 0}},
         {"a:nday(c,0,5)", {1, 2}, {1, 1}},
         {"a:count(c>1,3)", {1, 2, 2, 2, 0, 0, 0}, {0, 1, 2, 3, 2, 1, 0}},
@@ -296,29 +300,59 @@ namespace {
 
 // A period written as a literal takes the kernels' constant-period path; the
 // same period computed per bar takes the general walk. Both must agree to
-// the bit, on a series with gaps.
+// the bit, on a series with gaps and on one without (the fast paths for
+// columns of numbers only).
 TEST(FormulaBuiltins, ConstantPeriodPathsMatchTheGeneralWalk) {
     std::vector<double> close(400);
     for (int i = 0; i < 400; ++i) close[i] = 10 + std::sin(i * 0.3) * 4 + (i % 11) * 0.1;
-    auto source = vltest::SourceFromClose(close);
-    for (int gap : {37, 38, 120, 250}) source.AddGap(gap);
-    for (const char* fn :
-         {"ma", "sum", "count", "exist", "hhv", "llv", "std", "wma", "ref", "ema", "sma"}) {
-        const std::string arg =
-            std::string(fn) == "count" || std::string(fn) == "exist" ? "c>10" : "c";
-        const std::string weight = std::string(fn) == "sma" ? ",2" : "";
-        const std::string formula = std::string("a:") + fn + "(" + arg + ",7" + weight +
-                                    ");b:" + fn + "(" + arg + ",7+c*0" + weight + ")";
-        FormulaRun r = vltest::RunFormula(formula, source);
-        ASSERT_TRUE(r.compiled) << formula;
-        for (int t = 0; t < 400; ++t) {
-            // Bars where c itself is missing make the per-bar period invalid.
-            if (t == 37 || t == 38 || t == 120 || t == 250) continue;
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]),
-                      std::bit_cast<std::uint64_t>(r.lines[1][t]))
-                << fn << " bar " << t;
+    for (bool gaps : {true, false}) {
+        auto source = vltest::SourceFromClose(close);
+        if (gaps)
+            for (int gap : {37, 38, 120, 250}) source.AddGap(gap);
+        for (const char* fn :
+             {"ma", "sum", "count", "exist", "hhv", "llv", "std", "wma", "ref", "ema", "sma"}) {
+            const std::string arg =
+                std::string(fn) == "count" || std::string(fn) == "exist" ? "c>10" : "c";
+            const std::string weight = std::string(fn) == "sma" ? ",2" : "";
+            const std::string formula = std::string("a:") + fn + "(" + arg + ",7" + weight +
+                                        ");b:" + fn + "(" + arg + ",7+c*0" + weight + ")";
+            FormulaRun r = vltest::RunFormula(formula, source);
+            ASSERT_TRUE(r.compiled) << formula;
+            for (int t = 0; t < 400; ++t) {
+                // Bars where c itself is missing make the per-bar period invalid.
+                if (t == 37 || t == 38 || t == 120 || t == 250) continue;
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]),
+                          std::bit_cast<std::uint64_t>(r.lines[1][t]))
+                    << fn << " bar " << t << (gaps ? " with gaps" : "");
+            }
         }
     }
+}
+
+// The constant-window extremes over a column holding infinities, the largest
+// doubles, ties and gaps: the same values as the walk with a per-bar period.
+TEST(FormulaBuiltins, ConstantExtremesMatchTheWalkAtTheEdgesOfTheDoubles) {
+    const double inf = HUGE_VAL, big = 1.7976931348623157e308;
+    const std::vector<double> close = {-inf, -big, 3,    inf, 3,   -inf, 2, 2, -big, 7,
+                                       -inf, -inf, -inf, big, inf, 1,    1, 0, -0.0, 0};
+    vltest::TableDataSource source(static_cast<int>(close.size()));
+    source.SetField(vltest::kFieldClose, close);
+    source.SetField(vltest::kFieldVol, std::vector<double>(close.size(), 100));
+    source.AddGap(8);
+    for (const char* fn : {"hhv", "llv"})
+        for (int n : {2, 3, 5}) {
+            const std::string w = std::to_string(n);
+            const std::string formula =
+                std::string("a:") + fn + "(c," + w + ");b:" + fn + "(c," + w + "+v*0)";
+            FormulaRun r = vltest::RunFormula(formula, source);
+            ASSERT_TRUE(r.compiled) << formula;
+            for (std::size_t t = 0; t < close.size(); ++t) {
+                if (t == 8) continue;  // the gap: the per-bar period is missing there
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]),
+                          std::bit_cast<std::uint64_t>(r.lines[1][t]))
+                    << formula << " bar " << t;
+            }
+        }
 }
 
 }  // namespace

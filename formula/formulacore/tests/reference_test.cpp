@@ -7,8 +7,11 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
+
+#include "engine/PerBarEval.h"
 
 namespace {
 
@@ -20,12 +23,15 @@ namespace {
 // recursions and window states restart after it.
 class FormulaMaker {
 public:
-    explicit FormulaMaker(unsigned seed, bool inlineCalls = false)
-        : rng_(seed), inlineCalls_(inlineCalls) {}
+    explicit FormulaMaker(unsigned seed, bool inlineCalls = false, bool anywhere = false)
+        : rng_(seed), inlineCalls_(inlineCalls || anywhere), anywhere_(anywhere) {}
     // `inl`: a windowed call may stand here (the rules read this operand at
     // the current bar only).
     std::string Plain(int depth, bool inl = false) {
-        const int kinds = depth > 0 ? (inl && inlineCalls_ ? 17 : 14) : 5;
+        // `anywhere_`: windowed calls and RAND also inside REF, CROSS and
+        // windows, where the rules visit them at several bars per bar.
+        if (anywhere_) inl = true;
+        const int kinds = depth > 0 ? (inl && inlineCalls_ ? (anywhere_ ? 18 : 17) : 14) : 5;
         const int pick = static_cast<int>(rng_() % kinds);
         auto P = [&] { return Plain(depth - 1, inl); };
         switch (pick) {
@@ -59,12 +65,14 @@ public:
             case 14:
                 // Invalid at the first bars and in gaps: a left operand that skips.
                 return "(ref(c," + std::to_string(rng_() % 4) + ")" + Op() + Windowed() + ")";
+            case 17:
+                return "rand(" + std::to_string(1 + rng_() % 40) + ")";
             default:
                 return Windowed();
         }
     }
     std::string Windowed() {
-        const std::string x = Plain(2), p = Period();
+        const std::string x = Plain(anywhere_ ? 1 : 2), p = Period();
         switch (rng_() % 9) {
             case 0:
                 return "sum(" + x + "," + p + ")";
@@ -101,6 +109,20 @@ public:
         for (int i = 0; i < outputs; ++i) f += "a" + std::to_string(i) + ":" + Plain(3, true) + ";";
         return f;
     }
+    // Undrawn intermediates that several lines read, each anywhere in it.
+    std::string SharedLines() {
+        vars_.clear();
+        std::string f;
+        const int intermediates = 1 + static_cast<int>(rng_() % 3);
+        for (int i = 0; i < intermediates; ++i) {
+            const std::string name = "x" + std::to_string(i);
+            f += name + ":=" + (i > 0 && rng_() % 2 ? Plain(2, true) : Windowed()) + ";";
+            vars_.push_back(name);
+        }
+        const int lines = 2 + static_cast<int>(rng_() % 2);
+        for (int i = 0; i < lines; ++i) f += "a" + std::to_string(i) + ":" + Plain(3, true) + ";";
+        return f;
+    }
     // Intermediates that only one drawing line reads, anywhere in it.
     std::string OneLine() {
         vars_.clear();
@@ -130,6 +152,7 @@ private:
     }
     std::mt19937 rng_;
     bool inlineCalls_;
+    bool anywhere_;
     std::vector<std::string> vars_;
 };
 
@@ -223,6 +246,56 @@ TEST(FormulaReference, InlineCallsBehindSkipsMatchTheBarByBarRules) {
     }
 }
 
+// Calls that keep state inside REF, CROSS and windows, RAND at several
+// places, variables holding state that several lines reach at different
+// bars: the rules visit them in their own order, and the engine follows it.
+TEST(FormulaReference, StateVisitedAtSeveralBarsMatchesTheBarByBarRules) {
+    auto source = GappedSource();
+    for (const char* formula : {
+             "a:ref(ma(c,3),1);",
+             "a:ref(ema(c,4),2)+ref(hhv(c,3),1);",
+             "a:cross(ma(c,3),ma(c,6));",
+             "a:sum(ma(c,3),4);",
+             "a:std(sum(c,3),4)+hhv(ema(c,3),5);",
+             "a:rand(10);b:rand(20);",
+             "a:rand(100)+rand(100)*1000;",
+             "a:ref(rand(50),1);",
+             "x:=ma(c,4);a:max(ref(c,5),x);b:x;",
+             "x:=sum(c,3);a:if(ref(c,9)>10,x,0);b:ref(x,2);",
+         })
+        ExpectSameAsReference(formula, source);
+    FormulaMaker maker(1357, true, true);
+    int walked = 0;
+    for (int round = 0; round < 400; ++round) {
+        const std::string formula = round % 2 ? maker.Formula() : maker.SharedLines();
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        const bool follows = vltest::EngineFollowsTheRules(*info);
+        walked += fc::NeedsBarWalk(*info) ? 1 : 0;
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+        if (!follows) continue;
+        ExpectSameAsReference(formula, source);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(walked, 100);  // the shapes of interest are most of what is made
+}
+
+// The screen's shape (variables holding state read by CROSS, the rest behind
+// AND) stays on columns.
+TEST(FormulaReference, CrossOfVariablesStaysOnColumns) {
+    IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+    ASSERT_TRUE(parser->Compile(
+        "dif:=ema(c,12)-ema(c,26);dea:=ema(dif,9);macd:=(dif-dea)*2;k:=sma(c,3,1);d:=sma(k,3,1);"
+        "x1:=cross(dif,dea);x2:=cross(k,d);sig:x1 and x2 and macd>0",
+        {}, {}));
+    CCalculateInfo* info = nullptr;
+    parser->GetCalculateInfo(&info);
+    EXPECT_FALSE(fc::NeedsBarWalk(*info));
+    IndexObjCreator::ReleaseIndexParserObj(&parser);
+}
+
 TEST(FormulaReference, ColumnsMatchTheBarByBarRules) {
     std::vector<double> close(90);
     for (int i = 0; i < 90; ++i) close[i] = 10 + std::sin(i * 0.4) * 3 + (i % 5) * 0.25;
@@ -254,6 +327,85 @@ TEST(FormulaReference, ColumnsMatchTheBarByBarRules) {
         IndexObjCreator::ReleaseIndexParserObj(&parser);
     }
     EXPECT_EQ(compared, 400);
+}
+
+// A calculation asked again for the newest bar only (its data changed, or
+// one bar was appended) keeps the bars before it and must give, bar for
+// bar, what a calculation of the whole series over the new data gives.
+std::vector<double> IncrementalClose(int bars, double last) {
+    std::vector<double> close(static_cast<std::size_t>(bars));
+    for (int i = 0; i < bars; ++i) close[i] = 10 + std::sin(i * 0.4) * 3 + (i % 5) * 0.25;
+    close[static_cast<std::size_t>(bars) - 11] = last;  // the newest data bar
+    return close;
+}
+
+vltest::TableDataSource IncrementalSource(double last, int dataBars) {
+    auto source = vltest::SourceFromClose(IncrementalClose(90, last));
+    for (int gap : {7, 30, 31, 60}) source.AddGap(gap);
+    source.SetDataBars(dataBars);
+    return source;
+}
+
+void ExpectLinesEqual(IIndexCalculator* a, IIndexCalculator* b, int lines, int bars,
+                      const std::string& formula, const char* how) {
+    std::vector<double> va(static_cast<std::size_t>(bars)), vb(va.size());
+    std::unique_ptr<bool[]> oka(new bool[va.size()]), okb(new bool[va.size()]);
+    for (int line = 0; line < lines; ++line) {
+        const bool ga = a->GetValues(line, 0, bars - 1, va.data(), oka.get());
+        const bool gb = b->GetValues(line, 0, bars - 1, vb.data(), okb.get());
+        ASSERT_EQ(ga, gb) << formula;
+        if (!ga) continue;
+        for (int t = 0; t < bars; ++t)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(va[t]), std::bit_cast<std::uint64_t>(vb[t]))
+                << how << ": " << formula << " line " << line << " bar " << t << ": " << va[t]
+                << " vs " << vb[t];
+    }
+}
+
+TEST(FormulaIncremental, NewestBarAgainEqualsAWholeCalculation) {
+    FormulaMaker maker(4242, true);
+    for (int round = 0; round < 240; ++round) {
+        const std::string formula = round % 2 ? maker.Formula() : maker.OneLine();
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        const int lines = static_cast<int>(info->outputs.size());
+
+        // The newest bar's data changes: the same request with force.
+        auto moving = IncrementalSource(10, 80);
+        IIndexCalculator* inc = IndexObjCreator::CreateIndexCalculatorObj();
+        inc->SetParser(parser);
+        inc->SetDataSource(&moving);
+        ASSERT_TRUE(inc->Calculate(0, 89, false));
+        // Tick after tick: the first request keeps the columns, the later ones
+        // start from them.
+        for (double tick : {11.0, 12.25, 13.5}) {
+            moving = IncrementalSource(tick, 80);
+            ASSERT_TRUE(inc->Calculate(79, 79, true));
+        }
+        auto settled = IncrementalSource(13.5, 80);
+        IIndexCalculator* whole = IndexObjCreator::CreateIndexCalculatorObj();
+        whole->SetParser(parser);
+        whole->SetDataSource(&settled);
+        ASSERT_TRUE(whole->Calculate(0, 89, false));
+        ExpectLinesEqual(inc, whole, lines, 80, formula, "changed newest bar");
+        if (HasFatalFailure()) return;
+
+        // One bar appended: the request for it alone.
+        auto growing = IncrementalSource(13.5, 79);
+        inc->SetDataSource(&growing);
+        ASSERT_TRUE(inc->Calculate(0, 89, false));
+        ASSERT_TRUE(inc->Calculate(78, 78, true));
+        growing.SetDataBars(80);
+        ASSERT_TRUE(inc->Calculate(79, 79, false));
+        ExpectLinesEqual(inc, whole, lines, 80, formula, "appended bar");
+        if (HasFatalFailure()) return;
+
+        IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
+        IndexObjCreator::ReleaseIndexCalculatorObj(&whole);
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 #include <vltesting_formula/PerBarReference.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <set>
+
+namespace fc {
+// The engine's own choice of its bar-by-bar walk (exported to test builds).
+bool NeedsBarWalk(const CCalculateInfo& program);
+}  // namespace fc
 
 namespace vltest {
 namespace {
@@ -198,6 +204,10 @@ bool StatefulCallsReadAtOneBar(const CCalculateInfo& program) {
     return ShapeCheck(program).Program();
 }
 
+bool EngineFollowsTheRules(const CCalculateInfo& program) {
+    return StatefulCallsReadAtOneBar(program) || fc::NeedsBarWalk(program);
+}
+
 bool PerBarReference::Covered(int code) const {
     switch (code) {
         case 0:
@@ -217,7 +227,8 @@ bool PerBarReference::Covered(int code) const {
         case 122:
         case 117:
         case 184:
-        case 499:  // RGB: only in the constant arguments of drawing calls, never evaluated here
+        case 23:
+        case 499:
             return true;
         default:
             return false;
@@ -241,6 +252,7 @@ bool PerBarReference::Run(const CCalculateInfo& program, IDataSource& source) {
     src_ = &source;
     store_.clear();
     blocks_.clear();
+    random_ = 1;  // a new calculator's sequence
     if (!source.GetBarCount(&total_) || !source.GetDataBarCount(&dataBars_)) return false;
     for (const ExprNode& n : program.nodes)
         if ((n.op == NodeCall || n.op == NodeCallState) && n.count > 0) {
@@ -404,6 +416,18 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
     };
     double a = 0, b = 0, c = 0, x = 0, nn = 0;
     switch (code) {
+        case 23: {
+            // The calculator's own generator, drawn at every visit.
+            if (int s = arg(1, k, &nn)) return s;
+            if (IsInvalid(nn) || nn < 1) return kOk;
+            // round(N) half away from zero (N is at least 1 here), then whole().
+            const double half = std::min(nn + 0.5 + kEps, 2147483647.0);
+            const int bound = Whole(static_cast<double>(static_cast<int>(half)));
+            random_ = random_ * 1103515245u + 12345u;
+            const int r = static_cast<int>((random_ / 65536u) % 32768u);
+            *out = static_cast<double>(bound >= 32767 ? r : r % (bound + 1));
+            return kOk;
+        }
         case 0:
         case 1:
             if (int s = arg(1, k, &a)) return s;
@@ -426,6 +450,22 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             if (IsInvalid(c)) return kOk;
             *out = (code == 70 ? True(c) : std::fabs(c) <= kEps) ? a : b;
             return kOk;
+        case 499: {
+            // RGB: R, G, B each whole, none negative, each at most 255, packed
+            // with red in the low byte and the top byte all ones.
+            double rgb[3];
+            for (int i = 0; i < 3; ++i) {
+                if (int s = arg(1 + i, k, &rgb[i])) return s;
+                if (IsInvalid(rgb[i])) return kOk;
+            }
+            int w[3] = {Whole(rgb[0]), Whole(rgb[1]), Whole(rgb[2])};
+            if (w[0] < 0 || w[1] < 0 || w[2] < 0) return kOk;
+            for (int& v : w) v = std::min(v, 255);
+            *out = Widen(static_cast<long long>(
+                0xFF000000u | static_cast<std::uint32_t>(w[2]) << 16 |
+                static_cast<std::uint32_t>(w[1]) << 8 | static_cast<std::uint32_t>(w[0])));
+            return kOk;
+        }
         case 40: {
             double a0, b0, a1, b1, a2, b2;
             if (int s = arg(1, k, &a0)) return s;

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/BuiltinsImpl.h"
 #include "engine/FunctionTable.h"
@@ -18,10 +19,28 @@ int Kcall::Arg(int i, Column* c) const {
     return s;
 }
 
+int Kcall::Arg(int i, ArgColumn* c) const {
+    const int pos = first + i;
+    if (pos < 0 || pos >= node.count) return kEvalFail;
+    const int s = ctx.EvalRef(ctx.program->Kind(node, pos), ctx.program->Value(node, pos), c);
+    if (s == kEvalOk) NoteFailed(*c);
+    return s;
+}
+
 void Kcall::NoteFailed(const Column& c) const {
     if (!ctx.anyFailed) return;
     for (std::size_t t = 0; t < c.size() && t < static_cast<std::size_t>(ctx.bars); ++t)
         if (IsFailed(c[t])) Fail(static_cast<int>(t));
+}
+
+double Kcall::ArgAt(int i, const Column& c, int j) const {
+    if (j >= 0 && j < static_cast<int>(c.size())) return c[static_cast<std::size_t>(j)];
+    const int pos = first + i;
+    if (c.empty() || pos < 0 || pos >= node.count) return InvalidValue();
+    const int kind = ctx.program->Kind(node, pos);
+    const bool same =
+        kind == OpndEmpty || kind == OpndConst || kind == OpndString || kind == OpndParam;
+    return same ? c[0] : InvalidValue();
 }
 
 bool Kcall::ConstArg(int i, double* v) const {
@@ -46,8 +65,21 @@ void Kcall::StoreOwn(Column c) const {
     if (ownPos <= 0) return;
     int cat = 0;
     std::int64_t idx = 0;
-    if (ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx))
+    if (ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx)) {
+        if (ctx.memory) ctx.memory->own[{cat, idx}] = c;
         ctx.vars[{cat, idx}] = std::move(c);
+    }
+}
+
+const Column* Kcall::KeptOwn() const {
+    if (ownPos <= 0 || !ctx.memory) return nullptr;
+    int cat = 0;
+    std::int64_t idx = 0;
+    if (!ctx.program->VarKey(ctx.program->Value(node, ownPos), false, &cat, &idx)) return nullptr;
+    auto it = ctx.memory->own.find({cat, idx});
+    if (it == ctx.memory->own.end() || it->second.size() < static_cast<std::size_t>(from))
+        return nullptr;
+    return &it->second;
 }
 
 int NextRandom(std::uint32_t* state) {
@@ -62,16 +94,16 @@ namespace {
 template <typename F>
 int Unary1(Kcall& k, F f) {
     if (k.UserCount() != 1) return kEvalFail;
-    Column x;
+    ArgColumn x;
     if (int s = k.Arg(0, &x)) return s;
-    for (int t = 0; t < k.Bars(); ++t) k.out[t] = IsInvalid(x[t]) ? InvalidValue() : f(x[t]);
+    for (int t = k.from; t < k.Bars(); ++t) k.out[t] = IsInvalid(x[t]) ? InvalidValue() : f(x[t]);
     return kEvalOk;
 }
 
 template <typename F>
 int Binary2(Kcall& k, F f, bool guarded = false) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column a, b;
+    ArgColumn a, b;
     if (int s = k.Arg(0, &a)) return s;
     if (guarded) {
         if (int s = k.ctx.EvalGuarded(a, k.ctx.program->Kind(k.node, k.first + 1),
@@ -83,7 +115,7 @@ int Binary2(Kcall& k, F f, bool guarded = false) {
     } else if (int s = k.Arg(1, &b)) {
         return s;
     }
-    for (int t = 0; t < k.Bars(); ++t)
+    for (int t = k.from; t < k.Bars(); ++t)
         k.out[t] = (IsInvalid(a[t]) || IsInvalid(b[t])) ? InvalidValue() : f(a[t], b[t]);
     return kEvalOk;
 }
@@ -166,7 +198,7 @@ int KNot(Kcall& k) {
 
 int KBetween(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column a, b, c;
+    ArgColumn a, b, c;
     if (int s = k.Arg(0, &a)) return s;
     if (int s = k.Arg(1, &b)) return s;
     if (int s = k.Arg(2, &c)) return s;
@@ -197,7 +229,7 @@ int KRound2(Kcall& k) {
 
 int KRand(Kcall& k) {
     if (k.UserCount() != 1) return kEvalFail;
-    Column n;
+    ArgColumn n;
     if (int s = k.Arg(0, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -211,7 +243,7 @@ int KRand(Kcall& k) {
 
 int KRgb(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column r, g, b;
+    ArgColumn r, g, b;
     if (int s = k.Arg(0, &r)) return s;
     if (int s = k.Arg(1, &g)) return s;
     if (int s = k.Arg(2, &b)) return s;
@@ -238,10 +270,24 @@ int KFiller(Kcall& k) {
 
 int KCross(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column a, b;
+    ArgColumn a, b;
     if (int s = k.Arg(0, &a)) return s;
     if (int s = k.Arg(1, &b)) return s;
-    for (int t = 0; t < k.Bars(); ++t) {
+    const int bars = k.Bars();
+    int to = bars;  // bars left to the general walk below
+    if (!k.mask && bars > 2 && NoNaN(a.data(), bars) && NoNaN(b.data(), bars)) {
+        // Numbers only, from bar 2 on: the same comparisons without branches.
+        const double* pa = a.data();
+        const double* pb = b.data();
+        double* po = k.out.data();
+        for (int t = std::max(2, k.from); t < bars; ++t) {
+            const bool up = pa[t] > pb[t], above = pa[t - 1] > pb[t - 1],
+                       below = pa[t - 1] < pb[t - 1], belowBefore = pa[t - 2] < pb[t - 2];
+            po[t] = (up & !above & (below | belowBefore)) ? 1.0 : 0.0;
+        }
+        to = 2;
+    }
+    for (int t = k.from; t < to; ++t) {
         if (!k.On(t)) continue;
         const double a0 = a[t], b0 = b[t];
         if (IsInvalid(a0) || IsInvalid(b0)) continue;
@@ -249,14 +295,14 @@ int KCross(Kcall& k) {
             k.out[t] = 0.0;
             continue;
         }
-        const double a1 = At(a, t - 1), b1 = At(b, t - 1);
+        const double a1 = k.ArgAt(0, a, t - 1), b1 = k.ArgAt(1, b, t - 1);
         if (IsInvalid(a1) || IsInvalid(b1)) continue;
         if (a1 > b1)
             k.out[t] = 0.0;
         else if (a1 < b1)
             k.out[t] = 1.0;
         else {
-            const double a2 = At(a, t - 2), b2 = At(b, t - 2);
+            const double a2 = k.ArgAt(0, a, t - 2), b2 = k.ArgAt(1, b, t - 2);
             if (IsInvalid(a2) || IsInvalid(b2)) continue;
             k.out[t] = a2 < b2 ? 1.0 : 0.0;
         }
@@ -266,7 +312,7 @@ int KCross(Kcall& k) {
 
 int KLongcross(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column a, b, n;
+    ArgColumn a, b, n;
     if (int s = k.Arg(0, &a)) return s;
     if (int s = k.Arg(1, &b)) return s;
     if (int s = k.Arg(2, &n)) return s;
@@ -277,7 +323,7 @@ int KLongcross(Kcall& k) {
         const int c = std::min(Whole(n[t]), t + 1);
         bool zero = false;
         for (int j = c; j >= 1; --j) {
-            const double av = At(a, t - j), bv = At(b, t - j);
+            const double av = k.ArgAt(0, a, t - j), bv = k.ArgAt(1, b, t - j);
             if (IsReserved(av) || IsReserved(bv)) continue;
             if (!(bv > av)) {
                 zero = true;
@@ -298,7 +344,7 @@ int KLongcross(Kcall& k) {
 
 int KUpDownNday(Kcall& k, bool up) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
@@ -347,7 +393,7 @@ int KDownnday(Kcall& k) {
 
 int KNday(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column a, b, n;
+    ArgColumn a, b, n;
     if (int s = k.Arg(0, &a)) return s;
     if (int s = k.Arg(1, &b)) return s;
     if (int s = k.Arg(2, &n)) return s;
@@ -388,22 +434,38 @@ int KNday(Kcall& k) {
 
 int KCountExist(Kcall& k, bool exist) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
         // Constant window: full counts while it grows, then slide.
         const int w0 = Whole(nv);
-        int c = 0;
-        for (int t = 0; t < k.Bars(); ++t) {
-            if (k.Stopped(t)) return kEvalFail;
-            if (t < w0) {
-                c += IsTrue(x[t]) ? 1 : 0;  // the growing window's count, one bar more each time
-            } else {
-                c += (IsTrue(x[t]) ? 1 : 0) - (IsTrue(x[t - w0]) ? 1 : 0);
-            }
-            k.out[t] = exist ? (c > 0 ? 1.0 : 0.0) : static_cast<double>(c);
+        const int bars = k.Bars();
+        const double* px = x.data();
+        double* po = k.out.data();
+        // Counts first, widened in a second loop: a conversion in the
+        // counting loop would chain every bar to the one before.
+        // The truth of each bar is found once, in a loop of its own.
+        thread_local std::vector<int> counts;
+        thread_local std::vector<unsigned char> truth;
+        if (counts.size() < static_cast<std::size_t>(bars)) {
+            counts.resize(static_cast<std::size_t>(bars));
+            truth.resize(static_cast<std::size_t>(bars));
         }
+        int* pc = counts.data();
+        unsigned char* tr = truth.data();
+        for (int t = 0; t < bars; ++t) tr[t] = IsTrue(px[t]) ? 1 : 0;
+        int c = 0;
+        for (int t = 0; t < bars; ++t) {
+            if (k.Stopped(t)) return kEvalFail;
+            // The growing window's count takes one bar more each time.
+            c += tr[t] - (t < w0 ? 0 : tr[t - w0]);
+            pc[t] = c;
+        }
+        if (exist)
+            for (int t = 0; t < bars; ++t) po[t] = pc[t] > 0 ? 1.0 : 0.0;
+        else
+            for (int t = 0; t < bars; ++t) po[t] = static_cast<double>(pc[t]);
         return kEvalOk;
     }
     if (int s = k.Arg(1, &n)) return s;
@@ -439,7 +501,7 @@ int KExist(Kcall& k) {
 
 int KEvery(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
@@ -474,7 +536,7 @@ int KEvery(Kcall& k) {
 
 int KLast(Kcall& k) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column x, a, b;
+    ArgColumn x, a, b;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &a)) return s;
     if (int s = k.Arg(2, &b)) return s;
@@ -500,11 +562,11 @@ int KLast(Kcall& k) {
 
 int KIf(Kcall& k, bool whenTrue) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column c, a, b;
+    ArgColumn c, a, b;
     if (int s = k.Arg(0, &c)) return s;
     if (int s = k.Arg(1, &a)) return s;
     if (int s = k.Arg(2, &b)) return s;
-    for (int t = 0; t < k.Bars(); ++t) {
+    for (int t = k.from; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(c[t])) continue;
         const bool pick = whenTrue ? IsTrue(c[t]) : IsZero(c[t]);
@@ -521,7 +583,7 @@ int KIfn(Kcall& k) {
 
 int KValuewhen(Kcall& k) {
     if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
-    Column c, x;
+    ArgColumn c, x;
     if (int s = k.Arg(0, &c)) return s;
     if (int s = k.Arg(1, &x)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
@@ -546,13 +608,20 @@ int KValuewhen(Kcall& k) {
 
 int KRef(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 0) {
         const int back = Whole(nv);
         const int bars = k.Bars();
-        for (int t = 0; t < bars; ++t) {
+        if (k.from == 0 && bars > 0 && NoNaN(x.data(), bars)) {
+            // Nothing invalid to step over: a shifted copy, bar 0 before the start.
+            const int head = std::min(back, bars);
+            std::fill(k.out.begin(), k.out.begin() + head, x[0]);
+            if (bars > head) std::copy(x.begin(), x.end() - head, k.out.begin() + head);
+            return kEvalOk;
+        }
+        for (int t = k.from; t < bars; ++t) {
             const int j = t - std::min(back, t + 1);
             const double v = j >= 0 ? x[j] : InvalidValue();
             k.out[t] = IsInvalid(v) ? At(x, j + 1) : v;
@@ -560,7 +629,7 @@ int KRef(Kcall& k) {
         return kEvalOk;
     }
     if (int s = k.Arg(1, &n)) return s;
-    for (int t = 0; t < k.Bars(); ++t) {
+    for (int t = k.from; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
         const int j = t - std::min(Whole(n[t]), t + 1);
@@ -578,6 +647,21 @@ void SumConstant(Kcall& k, const Column& x, int n) {
     const double* px = x.data();
     bool prevOk = false;
     double acc = 0;
+    if (NoNaN(px, bars)) {
+        // Numbers only: full sums while the window grows, then every bar slides.
+        for (int t = 0; t < bars; ++t) {
+            if (k.Stopped(t)) return;
+            if (t < n) {
+                acc = 0.0;
+                for (int j = t; j >= 0; --j) acc += px[j];
+            } else {
+                acc = acc + px[t];
+                acc = acc - px[t - n];
+            }
+            out[t] = acc;
+        }
+        return;
+    }
     for (int t = 0; t < bars; ++t) {
         if (k.Stopped(t)) return;
         const int w = std::min(n, t + 1);
@@ -602,7 +686,7 @@ void SumConstant(Kcall& k, const Column& x, int n) {
 
 int KSumMular(Kcall& k, bool product) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (!product && k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
@@ -666,7 +750,7 @@ int KMular(Kcall& k) {
 
 int KFilter(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
@@ -707,7 +791,7 @@ int KPlaceholder(Kcall& k) {
 
 int KSumbars(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, a;
+    ArgColumn x, a;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &a)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -735,7 +819,7 @@ int KSumbars(Kcall& k) {
 
 int KConst(Kcall& k) {
     if (k.UserCount() != 1) return kEvalFail;
-    Column x;
+    ArgColumn x;
     if (int s = k.Arg(0, &x)) return s;
     double v = NotComputedValue();
     for (int j = std::max(k.ctx.rangeFrom, 0); j < k.ctx.dataBars; ++j) v = AtNext(k, x, j);
@@ -745,7 +829,7 @@ int KConst(Kcall& k) {
 
 int KTopLowRange(Kcall& k, bool top) {
     if (k.UserCount() != 1) return kEvalFail;
-    Column x;
+    ArgColumn x;
     if (int s = k.Arg(0, &x)) return s;
     auto beyond = [top](double a, double b) { return top ? a > b : a < b; };
     WindowState ws;
@@ -806,9 +890,67 @@ int ScanExtreme(const double* x, int t, int w) {
 
 // HHV and its family with a constant period: the same steps as the general
 // walk (the window is unchanged from bar n on, and every bar stores).
+// The extreme values themselves over a window of constant length n (cut at
+// bar 0), by block prefix and suffix extremes. An invalid value, and an
+// infinity on the wrong side, is never the extreme bar by bar; both stand in
+// as that infinity here, and a window of nothing else stays invalid. Needs
+// a column whose only NaN is the invalid value.
+template <bool High>
+void SlidingExtreme(const double* x, int bars, int n, double* out) {
+    constexpr double kNone = High ? -HUGE_VAL : HUGE_VAL;
+    // On a tie the newer value wins, as the walk moves its extreme to the
+    // newest bar (only a zero's sign can tell the two apart).
+    auto newer = [](double older, double newer) {
+        return (High ? older > newer : older < newer) ? older : newer;
+    };
+    thread_local std::vector<double> pre, suf;
+    if (pre.size() < static_cast<std::size_t>(bars)) {
+        pre.resize(static_cast<std::size_t>(bars));
+        suf.resize(static_cast<std::size_t>(bars));
+    }
+    for (int b0 = 0; b0 < bars; b0 += n) {
+        const int b1 = std::min(b0 + n, bars);
+        double run = kNone;
+        for (int t = b0; t < b1; ++t) {
+            const double v = IsInvalid(x[t]) ? kNone : x[t];
+            run = newer(run, v);
+            pre[static_cast<std::size_t>(t)] = run;
+        }
+        run = kNone;
+        for (int t = b1 - 1; t >= b0; --t) {
+            const double v = IsInvalid(x[t]) ? kNone : x[t];
+            run = newer(v, run);
+            suf[static_cast<std::size_t>(t)] = run;
+        }
+    }
+    for (int t = 0; t < bars; ++t) {
+        const double e = t < n ? pre[static_cast<std::size_t>(t)]
+                               : newer(suf[static_cast<std::size_t>(t - n + 1)],
+                                       pre[static_cast<std::size_t>(t)]);
+        out[t] = e == kNone ? InvalidValue() : e;
+    }
+}
+
 template <bool High>
 void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
     const double* x = col.data();
+    if (!bars) {
+        bool clean = true;
+        for (int t = 0; t < k.Bars(); ++t) clean &= (x[t] == x[t]) | IsInvalid(x[t]);
+        if (clean && k.from > 0) {
+            // Starting late: each window on its own, the same exact extreme.
+            constexpr double kNone = High ? -HUGE_VAL : HUGE_VAL;
+            for (int t = k.from; t < k.Bars(); ++t) {
+                double e = kNone;
+                for (int j = std::max(0, t - n + 1); j <= t; ++j)
+                    if (!IsInvalid(x[j]) && !(High ? e > x[j] : e < x[j])) e = x[j];
+                k.out[t] = e == kNone ? InvalidValue() : e;
+            }
+            return;
+        }
+        if (clean) return SlidingExtreme<High>(x, k.Bars(), n, k.out.data());
+    }
+    k.StartAtZero();
     int prevAt = -1;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -830,7 +972,7 @@ void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
 
 int KExtreme(Kcall& k, bool high, bool bars) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
@@ -840,6 +982,7 @@ int KExtreme(Kcall& k, bool high, bool bars) {
             ExtremeConstant<false>(k, x, Whole(nv), bars);
         return kEvalOk;
     }
+    k.StartAtZero();
     if (int s = k.Arg(1, &n)) return s;
     auto better = [high](double a, double b) { return high ? a > b : a < b; };
     WindowState ws;
@@ -898,7 +1041,7 @@ int KLlvbars(Kcall& k) {
 
 int KPlace(Kcall& k, bool top) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -934,7 +1077,7 @@ int KLod(Kcall& k) {
 
 int KRefv(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -947,7 +1090,7 @@ int KRefv(Kcall& k) {
 
 int KRefx(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -961,7 +1104,7 @@ int KRefx(Kcall& k) {
 
 int KRefxv(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -1014,7 +1157,7 @@ void MaConstant(Kcall& k, const Column& x, int w) {
 
 int KMa(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
@@ -1062,9 +1205,21 @@ int KMa(Kcall& k) {
 int KRecursive(Kcall& k, int code) {
     const int userArgs = code == 141 ? 3 : 2;
     if (k.UserCount() != userArgs || k.ownPos == 0) return kEvalFail;
-    Column x, p1, p2;
+    ArgColumn x, p1, p2;
     if (int s = k.Arg(0, &x)) return s;
-    Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
+    Column own;
+    if (k.from > 0) {
+        // Starting late: the own results before `from` are those of the last pass.
+        if (const Column* kept = k.KeptOwn()) {
+            own = *kept;
+            own.resize(static_cast<std::size_t>(k.Bars()));
+            std::fill(own.begin() + k.from, own.end(), NotComputedValue());
+        } else {
+            k.StartAtZero();
+        }
+    }
+    if (k.from == 0) own.assign(static_cast<std::size_t>(k.Bars()), NotComputedValue());
+    const int start = k.from;
     double c1 = 0, c2 = 0;
     if (code != 148 && k.ConstArg(1, &c1) && !IsInvalid(c1) && Whole(c1) > 0 &&
         (code == 144 || (k.ConstArg(2, &c2) && !IsInvalid(c2)))) {
@@ -1077,8 +1232,23 @@ int KRecursive(Kcall& k, int code) {
         double* po = k.out.data();
         double* py = own.data();
         const double* px = x.data();
-        for (int t = 0; t <= seedTo; ++t) po[t] = py[t] = px[t];
-        for (int t = std::max(seedTo + 1, 0); t < k.Bars(); ++t) {
+        for (int t = start; t <= seedTo; ++t) po[t] = py[t] = px[t];
+        const int bars = k.Bars();
+        const int first = std::max(seedTo + 1, start);
+        if (seedTo >= 0 && first >= 1 && py[first - 1] == py[first - 1] &&
+            NoNaN(px + first, bars - first)) {
+            // Numbers only: no step meets a reserved value, so the own value
+            // of the bar before stays in a register instead of being read back.
+            double y = py[first - 1];
+            for (int t = first; t < bars; ++t) {
+                y = (keep * y + m * px[t]) / div;
+                po[t] = y;
+                py[t] = y;
+            }
+            k.StoreOwn(std::move(own));
+            return kEvalOk;
+        }
+        for (int t = std::max(seedTo + 1, start); t < k.Bars(); ++t) {
             const double xt = px[t];
             double r;
             if (IsInvalid(xt)) {
@@ -1096,7 +1266,7 @@ int KRecursive(Kcall& k, int code) {
     if (code == 141) {
         if (int s = k.Arg(2, &p2)) return s;
     }
-    for (int t = 0; t < k.Bars(); ++t) {
+    for (int t = start; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         const double yPrev = t >= 1 ? own[t - 1] : InvalidValue();
         const bool seed = t <= k.ctx.rangeFrom;
@@ -1291,6 +1461,21 @@ const DispatchRow* DispatchTable() {
         {KRgb, 499},
     };
     return rows;
+}
+
+bool KernelResumes(int row) {
+    static const auto resumes = [] {
+        const Kernel late[] = {KMax,     KMin,      KAcos,  KAsin, KAtan, KCos, KSin,     KTan,
+                               KExp,     KLn,       KLog,   KSqrt, KAbs,  KPow, KCeiling, KFloor,
+                               KIntpart, KFracpart, KRound, KSign, KNot,  KIfT, KIfn,     KCross,
+                               KRef,     KHhv,      KLlv,   KEma,  KSma,  KDma};
+        std::array<bool, kDispatchRows> r{};
+        const DispatchRow* rows = DispatchTable();
+        for (int i = 0; i < kDispatchRows; ++i)
+            for (Kernel kernel : late) r[static_cast<std::size_t>(i)] |= rows[i].kernel == kernel;
+        return r;
+    }();
+    return row >= 0 && row < kDispatchRows && resumes[static_cast<std::size_t>(row)];
 }
 
 int DispatchRowOf(int code) {

@@ -4,6 +4,8 @@
 // from its argument columns; the per-call-site state that the bar-by-bar
 // rules keep (window sums, own results) lives in locals of the kernel, which
 // walks the bars in ascending order exactly as the calculator visits them.
+#include <algorithm>
+
 #include "engine/ColumnEval.h"
 
 namespace fc {
@@ -20,15 +22,30 @@ struct Kcall {
     // that keeps state takes no step at the others, so its window state and
     // own results restart after them as they do bar by bar.
     const unsigned char* mask = nullptr;
+    // First bar to compute: above 0 only for kernels that can start late
+    // (KernelResumes), whose column already holds the bars before it.
+    int from = 0;
     bool On(int t) const { return !mask || mask[t]; }
+    // The own-result series kept from the last pass (null when none is kept).
+    const Column* KeptOwn() const;
+    // Gives up starting late: the bars before `from` are computed too.
+    void StartAtZero() {
+        std::fill(out.begin(), out.begin() + from, InvalidValue());
+        from = 0;
+    }
     int Bars() const { return ctx.bars; }
     int UserCount() const { return node.count - first; }
-    int Arg(int i, Column* c) const;  // user argument i, 0-based
+    int Arg(int i, Column* c) const;     // user argument i, 0-based
+    int Arg(int i, ArgColumn* c) const;  // the same, lent when it is a variable or field
     void NoteFailed(const Column& c) const;
     void StoreOwn(Column c) const;
     // The value of user argument i when it is the same at every bar (a
     // literal or a parameter), so a kernel can take its constant-period path.
     bool ConstArg(int i, double* v) const;
+    // User argument i (column c) read at bar j as the rules read it: outside
+    // the series a literal, parameter or text keeps its value, anything else
+    // is invalid there.
+    double ArgAt(int i, const Column& c, int j) const;
     // True when a stop was requested; kernels whose bars cost more than a
     // constant ask every 1024 bars, so a stop lands between column chunks.
     bool Stopped(int t) const {
@@ -52,6 +69,9 @@ struct DispatchRow {
 FORMULACORE_EXPORT const DispatchRow* DispatchTable();
 // Row of a code, -1 when the code has no row.
 FORMULACORE_EXPORT int DispatchRowOf(int code);
+// Whether the kernel of a row can compute from a later bar on, given the
+// bars before it and its own results there from the last pass.
+bool KernelResumes(int row);
 
 // Draws the next number 0..32767 of a calculator's own generator.
 int NextRandom(std::uint32_t* state);

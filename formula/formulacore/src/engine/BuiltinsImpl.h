@@ -16,10 +16,18 @@ inline bool IsZero(double v) {
 }
 // True: valid and not zero (a NaN, such as a not-computed value, is not).
 inline bool IsTrue(double v) {
-    return !IsInvalid(v) && std::fabs(v) > kEps;
+    // The invalid value is a NaN, which no comparison holds for: one test
+    // covers both, without a branch on data and in loops the compiler widens.
+    return std::fabs(v) > kEps;
 }
 inline bool IsNumber(double v) {
     return !IsReserved(v) && !IsFailed(v);
+}
+
+// Whether n values are finite numbers (no reserved pattern, no failed bar):
+// the kernels' fast paths then take the same steps without testing each value.
+inline bool NoNaN(const double* x, int n) {
+    return n <= 0 || AllFinite(x, static_cast<std::size_t>(n));
 }
 
 // Element j of a column; bars outside the column read as invalid.

@@ -8,7 +8,7 @@ namespace {
 
 constexpr std::int64_t kReferenceInstant = 661536000;  // 1990-12-19 00:00 at UTC+8
 
-int OneArg(Kcall& k, Column* x) {
+int OneArg(Kcall& k, ArgColumn* x) {
     if (k.UserCount() != 1) return kEvalFail;
     return k.Arg(0, x);
 }
@@ -48,7 +48,7 @@ bool CalendarDate(int year, int month, int day) {
 }  // namespace
 
 int KDatetoday(Kcall& k) {
-    Column d;
+    ArgColumn d;
     if (int s = OneArg(k, &d)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -68,7 +68,7 @@ int KDatetoday(Kcall& k) {
 }
 
 int KDaytodate(Kcall& k) {
-    Column n;
+    ArgColumn n;
     if (int s = OneArg(k, &n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -89,7 +89,7 @@ int KDaytodate(Kcall& k) {
 }
 
 int KTimetosec(Kcall& k) {
-    Column x;
+    ArgColumn x;
     if (int s = OneArg(k, &x)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -102,7 +102,7 @@ int KTimetosec(Kcall& k) {
 }
 
 int KSectotime(Kcall& k) {
-    Column x;
+    ArgColumn x;
     if (int s = OneArg(k, &x)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -185,7 +185,7 @@ int KMinute(Kcall& k) {
 
 int KRefdate(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, d;
+    ArgColumn x, d;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &d)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -210,7 +210,7 @@ int KRefdate(Kcall& k) {
 
 int KBackset(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     Column q(static_cast<std::size_t>(k.Bars()), NotComputedValue());
@@ -229,7 +229,7 @@ int KBackset(Kcall& k) {
 }
 
 int KAlignright(Kcall& k) {
-    Column x;
+    ArgColumn x;
     if (int s = OneArg(k, &x)) return s;
     Column q(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int last = std::min(k.ctx.dataBars, k.Bars()) - 1;
@@ -242,7 +242,7 @@ int KAlignright(Kcall& k) {
 }
 
 int KBarscount(Kcall& k) {
-    Column x;
+    ArgColumn x;
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -279,8 +279,24 @@ int KBarscount(Kcall& k) {
 }
 
 int KBarslast(Kcall& k) {
-    Column x;
+    ArgColumn x;
     if (int s = OneArg(k, &x)) return s;
+    if (!k.mask) {
+        // Every bar steps: the count runs on from the bar before, invalid
+        // until the condition first holds (bar 0's scan is its own bar).
+        const double* px = x.data();
+        double* po = k.out.data();
+        double r = 0;
+        bool counting = false;
+        for (int t = 0; t < k.Bars(); ++t) {
+            if (k.Stopped(t)) return kEvalFail;
+            const bool now = IsTrue(px[t]);
+            counting |= now;
+            r = (r + 1) * static_cast<double>(!now);  // a whole count: times 0 is 0
+            po[t] = counting ? r : InvalidValue();
+        }
+        return kEvalOk;
+    }
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -308,7 +324,7 @@ int KBarslast(Kcall& k) {
 }
 
 int KBarsnext(Kcall& k) {
-    Column x;
+    ArgColumn x;
     if (int s = OneArg(k, &x)) return s;
     double s = NotComputedValue();
     const int last = k.ctx.dataBars - 1;
@@ -334,7 +350,7 @@ int KBarsnext(Kcall& k) {
 
 int KBarssincen(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     WindowState ws;
@@ -373,7 +389,7 @@ int KBarssincen(Kcall& k) {
 }
 
 int KBarssince(Kcall& k) {
-    Column x;
+    ArgColumn x;
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -399,7 +415,7 @@ int KBarssince(Kcall& k) {
 }
 
 int KBarslastcount(Kcall& k) {
-    Column x;
+    ArgColumn x;
     if (int s = OneArg(k, &x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {

@@ -32,7 +32,7 @@ Column Field(Kcall& k, int code) {
 namespace {
 int TmaAma(Kcall& k, bool tma) {
     if (k.UserCount() != (tma ? 3 : 2) || k.ownPos == 0) return kEvalFail;
-    Column x, a, b;
+    ArgColumn x, a, b;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &a)) return s;
     if (tma) {
@@ -64,7 +64,7 @@ int KAma(Kcall& k) {
 
 int KExpma(Kcall& k) {
     if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
@@ -85,7 +85,7 @@ int KExpma(Kcall& k) {
 
 int KMema(Kcall& k) {
     if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
@@ -126,7 +126,7 @@ int KMema(Kcall& k) {
 
 int KExpmema(Kcall& k) {
     if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
@@ -168,7 +168,7 @@ int KExpmema(Kcall& k) {
 
 int KWma(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     double nv = 0;
     if (k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2) {
@@ -178,6 +178,25 @@ int KWma(Kcall& k) {
         const double div = static_cast<double>(w) * (w + 1) / 2;
         bool cached = false;
         double S = 0, W = 0;
+        const int bars = k.Bars();
+        if (bars >= w && NoNaN(x.data(), bars)) {
+            // Numbers only: the first full window is summed, every later bar
+            // slides, as the walk does when nothing is invalid.
+            const double* px = x.data();
+            double* po = k.out.data();
+            for (int i = 0; i < w; ++i) {
+                S += px[w - 1 - i];
+                W += (w - i) * px[w - 1 - i];
+            }
+            po[w - 1] = W / div;
+            for (int t = w; t < bars; ++t) {
+                if (k.Stopped(t)) return kEvalFail;
+                W = w * px[t] + W - S;
+                S = S + px[t] - px[t - w];
+                po[t] = W / div;
+            }
+            return kEvalOk;
+        }
         for (int t = w - 1; t < k.Bars(); ++t) {
             if (k.Stopped(t)) return kEvalFail;
             if (cached && t >= w) {
@@ -249,7 +268,7 @@ int KWma(Kcall& k) {
 
 int KXma(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, n;
+    ArgColumn x, n;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &n)) return s;
     double stored = NotComputedValue();
@@ -297,7 +316,7 @@ int KXma(Kcall& k) {
 namespace {
 int Ranked(Kcall& k, bool high, bool bars) {
     if (k.UserCount() != 4) return kEvalFail;
-    Column v, nn, mm, tt;
+    ArgColumn v, nn, mm, tt;
     if (int s = k.Arg(0, &v)) return s;
     if (int s = k.Arg(1, &nn)) return s;
     if (int s = k.Arg(2, &mm)) return s;
@@ -356,7 +375,7 @@ int KFindlowbars(Kcall& k) {
 namespace {
 int Limit(Kcall& k, bool up) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column p, r;
+    ArgColumn p, r;
     if (int s = k.Arg(1, &r)) return s;
     if (int s = k.Arg(0, &p)) return s;
     for (int t = 0; t < k.Bars(); ++t)
@@ -422,11 +441,52 @@ enum Stat { Avedev, Devsq, Stdp, Var, Std, Varp };
 
 int Statistic(Kcall& k, Stat which) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, nn;
+    ArgColumn x, nn;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &nn)) return s;
-    WindowState ws;
     const bool twoSums = which != Avedev && which != Devsq;
+    double nv = 0;
+    const int bars = k.Bars();
+    if (twoSums && k.ConstArg(1, &nv) && !IsInvalid(nv) && Whole(nv) >= 2 && bars >= Whole(nv) &&
+        NoNaN(x.data(), bars)) {
+        // A constant window over numbers only: one full sum at the first
+        // whole window, then the walk's sliding steps at every bar.
+        const int n = Whole(nv);
+        const double* px = x.data();
+        double* po = k.out.data();
+        double S = 0, Q = 0;
+        for (int i = 0; i < n; ++i) {
+            const double v = px[n - 1 - i];
+            S += v;
+            Q += v * v;
+        }
+        for (int t = n - 1; t < bars; ++t) {
+            if (k.Stopped(t)) return kEvalFail;
+            if (t >= n) {
+                const double in = px[t], out = px[t - n];
+                S = S + in - out;
+                Q = Q + in * in - out * out;
+            }
+            const double mean = S / n;
+            const double ss = Q - n * mean * mean;
+            switch (which) {
+                case Std:
+                    po[t] = ss > 0 ? std::sqrt(ss / (n - 1)) : 0.0;
+                    break;
+                case Stdp:
+                    po[t] = ss > 0 ? std::sqrt(ss / n) : 0.0;
+                    break;
+                case Var:
+                    po[t] = (n * Q - S * S) / static_cast<double>(n * (n - 1));
+                    break;
+                default:
+                    po[t] = (n * Q - S * S) / static_cast<double>(n * n);
+                    break;
+            }
+        }
+        return kEvalOk;
+    }
+    WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
@@ -493,7 +553,7 @@ int Statistic(Kcall& k, Stat which) {
 
 int Regression(Kcall& k, bool slope) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, nn;
+    ArgColumn x, nn;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &nn)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -530,7 +590,7 @@ int Regression(Kcall& k, bool slope) {
 
 int Pair(Kcall& k, bool relate) {
     if (k.UserCount() != 3) return kEvalFail;
-    Column x, y, nn;
+    ArgColumn x, y, nn;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &y)) return s;
     if (int s = k.Arg(2, &nn)) return s;
@@ -619,7 +679,7 @@ int KRelate(Kcall& k) {
 
 int KVolat(Kcall& k) {
     if (k.UserCount() != 2) return kEvalFail;
-    Column x, nn;
+    ArgColumn x, nn;
     if (int s = k.Arg(0, &x)) return s;
     if (int s = k.Arg(1, &nn)) return s;
     static const double kPerYear[] = {21600000, 360000, 6000, 250, 50, 12, 4, 1};
@@ -696,7 +756,7 @@ int Turning(Kcall& k, ZigKind kind) {
     const int kKind = p.Kind(k.node, k.first);
     Column input;
     if (kKind == OpndConst || kKind == OpndParam) {
-        Column kc;
+        ArgColumn kc;
         if (int s = k.Arg(0, &kc)) return s;
         const double kv = kc[from];
         if (kv < -1 - kEps || std::fabs(kv + 1) <= kEps || kv > 4 + kEps ||
@@ -734,7 +794,7 @@ int Turning(Kcall& k, ZigKind kind) {
     }
     if (first < 0) first = last = 0;
     // Step B: the threshold.
-    Column nc;
+    ArgColumn nc;
     if (int s = k.Arg(1, &nc)) return s;
     if (!ConstantOverRange(nc, from, to)) {
         for (int i = from; i <= to; ++i) cache[i] = InvalidValue();
@@ -813,7 +873,7 @@ int Turning(Kcall& k, ZigKind kind) {
         return finish();
     }
     // Step E: peaks and troughs.
-    Column mc;
+    ArgColumn mc;
     if (int s = k.Arg(2, &mc)) return s;
     if (!ConstantOverRange(mc, from, to)) {
         for (int i = from; i <= to; ++i) cache[i] = InvalidValue();
@@ -864,7 +924,7 @@ int KTroughbars(Kcall& k) {
 namespace {
 int Sar(Kcall& k, bool turn) {
     if (k.node.count != 6 || k.ownPos == 0 || k.statePos == 0) return kEvalFail;
-    Column nn, ss, mm;
+    ArgColumn nn, ss, mm;
     if (int s = k.Arg(0, &nn)) return s;
     if (int s = k.Arg(1, &ss)) return s;
     if (int s = k.Arg(2, &mm)) return s;

@@ -7,6 +7,7 @@
 
 #include "engine/Builtins.h"
 #include "engine/FunctionTable.h"
+#include "engine/PerBarEval.h"
 
 namespace fc {
 
@@ -67,13 +68,17 @@ constexpr bool kPoolColumns = true;
 thread_local bool t_cacheGone = false;
 struct BlockCache {
     std::vector<std::pair<std::size_t, void*>> blocks;
+    std::size_t bytes = 0;  // held in `blocks`
     ~BlockCache() {
         t_cacheGone = true;
         for (auto& b : blocks) ::operator delete(b.second);
     }
 };
 thread_local BlockCache t_blocks;
-constexpr std::size_t kCachedBlocks = 64;
+// A pass over a long formula holds a few hundred columns between passes
+// (the kept columns among them); the cache holds that many, up to a size.
+constexpr std::size_t kCachedBlocks = 512;
+constexpr std::size_t kCachedBytes = std::size_t{32} << 20;
 constexpr std::size_t kSmallBlock = 4096;  // small blocks are cheap for malloc itself
 }  // namespace
 
@@ -83,6 +88,7 @@ void* TakeColumnBlock(std::size_t bytes) {
         for (std::size_t i = v.size(); i-- > 0;)
             if (v[i].first == bytes) {
                 void* p = v[i].second;
+                t_blocks.bytes -= bytes;
                 v[i] = v.back();
                 v.pop_back();
                 return p;
@@ -93,8 +99,9 @@ void* TakeColumnBlock(std::size_t bytes) {
 
 void GiveColumnBlock(void* p, std::size_t bytes) {
     if (kPoolColumns && bytes >= kSmallBlock && !t_cacheGone &&
-        t_blocks.blocks.size() < kCachedBlocks) {
+        t_blocks.blocks.size() < kCachedBlocks && t_blocks.bytes + bytes <= kCachedBytes) {
         t_blocks.blocks.push_back({bytes, p});
+        t_blocks.bytes += bytes;
         return;
     }
     ::operator delete(p);
@@ -149,11 +156,12 @@ double ApplyOp(int op, double a, double b) {
 // An invalid (or failed) left operand decides alone: the right one is not
 // looked at, so its failure at that bar does not count.
 template <typename F>
-void Combine(const Column& a, const Column& b, Column& out, F f) {
-    const std::size_t n = out.size();
-    const double* pa = a.data();
-    const double* pb = b.data();
-    double* po = out.data();
+void Combine(const double* pa, const double* pb, double* po, std::size_t n, F f) {
+    if (AllFinite(pa, n) && AllFinite(pb, n)) {
+        // Two numbers at every bar: one straight loop the compiler can widen.
+        for (std::size_t t = 0; t < n; ++t) po[t] = f(pa[t], pb[t]);
+        return;
+    }
     for (std::size_t t = 0; t < n; ++t) {
         const double x = pa[t], y = pb[t];
         if (x == x && y == y) {
@@ -170,49 +178,56 @@ void Combine(const Column& a, const Column& b, Column& out, F f) {
 
 // The same for a right operand that is one number at every bar.
 template <typename F>
-void CombineScalar(Column& a, double y, F f) {
-    double* pa = a.data();
-    const std::size_t n = a.size();
+void CombineScalar(const double* pa, double y, double* po, std::size_t n, F f) {
+    if (AllFinite(pa, n)) {
+        for (std::size_t t = 0; t < n; ++t) po[t] = f(pa[t], y);
+        return;
+    }
     for (std::size_t t = 0; t < n; ++t) {
         const double x = pa[t];
-        if (!(IsFailed(x) || IsInvalid(x))) pa[t] = f(x, y);
+        po[t] = (IsFailed(x) || IsInvalid(x)) ? x : f(x, y);
     }
 }
 
 template <typename F>
-void CombineAny(Column& a, const Column* b, double y, F f) {
+void CombineAny(const double* a, const double* b, double y, double* out, std::size_t n, F f) {
     if (b)
-        Combine(a, *b, a, f);
+        Combine(a, b, out, n, f);
     else
-        CombineScalar(a, y, f);
+        CombineScalar(a, y, out, n, f);
 }
 
 // One loop per operator, so the operation is not chosen again at every bar.
-void ApplyColumns(int op, Column& a, const Column* b, double y) {
+// `out` may be `a` itself. `b` null: the right operand is `y` at every bar.
+void ApplyColumns(int op, const double* a, const double* b, double y, double* out, std::size_t n) {
     switch (op) {
         case NodeAdd:
-            return CombineAny(a, b, y, [](double p, double q) { return p + q; });
+            return CombineAny(a, b, y, out, n, [](double p, double q) { return p + q; });
         case NodeSub:
-            return CombineAny(a, b, y, [](double p, double q) { return p - q; });
+            return CombineAny(a, b, y, out, n, [](double p, double q) { return p - q; });
         case NodeMul:
-            return CombineAny(a, b, y, [](double p, double q) { return p * q; });
+            return CombineAny(a, b, y, out, n, [](double p, double q) { return p * q; });
         case NodeDiv:
-            return CombineAny(
-                a, b, y, [](double p, double q) { return std::fabs(q) <= kEps ? 0.0 : p / q; });
+            return CombineAny(a, b, y, out, n, [](double p, double q) {
+                return std::fabs(q) <= kEps ? 0.0 : p / q;
+            });
         case NodeGt:
-            return CombineAny(a, b, y, [](double p, double q) { return p - q > kEps ? 1.0 : 0.0; });
+            return CombineAny(a, b, y, out, n,
+                              [](double p, double q) { return static_cast<double>(p - q > kEps); });
         case NodeLt:
-            return CombineAny(a, b, y, [](double p, double q) { return q - p > kEps ? 1.0 : 0.0; });
+            return CombineAny(a, b, y, out, n,
+                              [](double p, double q) { return static_cast<double>(q - p > kEps); });
         case NodeAnd:
-            return CombineAny(a, b, y, [](double p, double q) {
-                return (std::fabs(p) > kEps) & (std::fabs(q) > kEps) ? 1.0 : 0.0;
+            return CombineAny(a, b, y, out, n, [](double p, double q) {
+                return static_cast<double>((std::fabs(p) > kEps) & (std::fabs(q) > kEps));
             });
         case NodeOr:
-            return CombineAny(a, b, y, [](double p, double q) {
-                return (std::fabs(p) > kEps) | (std::fabs(q) > kEps) ? 1.0 : 0.0;
+            return CombineAny(a, b, y, out, n, [](double p, double q) {
+                return static_cast<double>((std::fabs(p) > kEps) | (std::fabs(q) > kEps));
             });
         default:
-            return CombineAny(a, b, y, [op](double p, double q) { return ApplyOp(op, p, q); });
+            return CombineAny(a, b, y, out, n,
+                              [op](double p, double q) { return ApplyOp(op, p, q); });
     }
 }
 
@@ -226,44 +241,9 @@ int ColumnContext::EvalVar(std::int64_t entry, bool drawTable, Column* out) {
         if (idx < 0 || idx >= static_cast<std::int64_t>(program->fieldIds.size())) return kFail;
         const int code = program->fieldIds[static_cast<std::size_t>(idx)];
         if (code >= 1 && code <= 500) {
-            if (!source) return kFail;
-            // A field is read from the source once per pass and kept while
-            // more reads of it remain; the last read takes the column.
-            int& left = FieldReadsLeft(code);
-            --left;
-            if (auto it = fields_.find(code); it != fields_.end()) {
-                if (left <= 0) {
-                    *out = std::move(it->second);
-                    fields_.erase(it);
-                } else {
-                    *out = it->second;
-                }
-                return kOk;
-            }
-            out->resize(static_cast<std::size_t>(bars));
-            bool read = false;
-            if (columns) {
-                // The presence marks live as long as the thread: a pass reads
-                // several fields, each as long as the series.
-                thread_local std::vector<unsigned char> has;
-                if (has.size() < static_cast<std::size_t>(bars))
-                    has.resize(static_cast<std::size_t>(bars));
-                if (columns->GetColumn(code, 0, bars, out->data(), has.data())) {
-                    // Bars without data are few: find them a word at a time.
-                    const unsigned char* h = has.data();
-                    const unsigned char* end = h + bars;
-                    for (auto* z = static_cast<const unsigned char*>(std::memchr(h, 0, end - h)); z;
-                         z = static_cast<const unsigned char*>(std::memchr(z + 1, 0, end - z - 1)))
-                        (*out)[static_cast<std::size_t>(z - h)] = InvalidValue();
-                    read = true;
-                }
-            }
-            if (!read)
-                for (int t = 0; t < bars; ++t) {
-                    double v = 0;
-                    (*out)[t] = source->GetValue(code, t, &v) ? v : InvalidValue();
-                }
-            if (left > 0) fields_.emplace(code, *out);
+            const Column* f = FieldColumn(code);
+            if (!f) return kFail;
+            *out = *f;
             return kOk;
         }
         if (code >= 501 && code <= 1000) {
@@ -318,11 +298,17 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             if (value < 0 || value >= static_cast<std::int64_t>(program->nodes.size()))
                 return kFail;
             const ExprNode& node = program->nodes[static_cast<std::size_t>(value)];
+            if (memory && (node.op == NodeCall || node.op == NodeCallState)) {
+                Column& kept = memory->nodes[value];
+                const int s = EvalCall(node, &kept);
+                if (s == kOk) *out = kept;
+                return s;
+            }
             if (node.op == NodeCall || node.op == NodeCallState) return EvalCall(node, out);
             if (!((node.op >= 0 && node.op <= 11) || node.op == NodeBitOr) || node.count != 2)
                 return kFail;
-            Column a, b;
-            if (int s = Eval(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
+            ArgColumn a, b;
+            if (int s = EvalRef(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
                 return s;
             // A literal or parameter on the right is read as one number.
             const int rightKind = program->Kind(node, 1);
@@ -343,9 +329,27 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             } else if (stop && stop->load(std::memory_order_relaxed)) {
                 return kFail;
             }
-            // The result overwrites the left column in place.
-            ApplyColumns(node.op, a, haveScalar ? nullptr : &b, scalar);
-            *out = std::move(a);
+            const double* right = haveScalar ? nullptr : b.data();
+            if (memory) {
+                // The kept column of this node: bars before `from` hold their values.
+                Column& kept = memory->nodes[value];
+                const std::size_t start = kept.size() >= static_cast<std::size_t>(from)
+                                              ? static_cast<std::size_t>(from)
+                                              : 0;
+                kept.resize(a.size());
+                if (start < a.size())
+                    ApplyColumns(node.op, a.data() + start, right ? right + start : nullptr, scalar,
+                                 kept.data() + start, a.size() - start);
+                if (out) *out = kept;  // null: the caller lends the kept column
+            } else if (!a.Lent()) {
+                // The left column is this node's own: the result overwrites it.
+                Column& own = a.Own();
+                ApplyColumns(node.op, own.data(), right, scalar, own.data(), own.size());
+                *out = std::move(own);
+            } else {
+                out->resize(a.size());
+                ApplyColumns(node.op, a.data(), right, scalar, out->data(), a.size());
+            }
             return kOk;
         }
         default:
@@ -353,26 +357,85 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
     }
 }
 
-int& ColumnContext::FieldReadsLeft(int code) {
-    if (!fieldReadsCounted_) {
-        // Every operand naming a field, in statements and drawing arguments
-        // alike: a miscount costs a second read or a spare copy, never a
-        // wrong value.
-        fieldReadsCounted_ = true;
-        for (std::size_t i = 0; i < program->opKinds.size() && i < program->opValues.size(); ++i) {
-            if (program->opKinds[i] != OpndVar) continue;
-            for (bool draw : {false, true}) {
-                int cat = 0;
-                std::int64_t idx = 0;
-                if (program->VarKey(program->opValues[i], draw, &cat, &idx) && cat == CatField &&
-                    idx >= 0 && idx < static_cast<std::int64_t>(program->fieldIds.size())) {
-                    ++fieldReads_[program->fieldIds[static_cast<std::size_t>(idx)]];
-                    break;
-                }
-            }
+// A field is read from the source once per pass and lent to every reader.
+const Column* ColumnContext::FieldColumn(int code) {
+    if (!source) return nullptr;
+    // A kept field is read again from `from` on only.
+    int lo = 0;
+    Column* keptField = nullptr;
+    if (memory) {
+        keptField = &memory->fields[code];
+        if (!fieldsRead_.insert(code).second) return keptField;
+        if (from > 0 && keptField->size() >= static_cast<std::size_t>(from)) lo = from;
+    } else if (auto it = fields_.find(code); it != fields_.end()) {
+        return &it->second;
+    }
+    Column& out = keptField ? *keptField : fields_[code];
+    out.resize(static_cast<std::size_t>(bars));
+    bool read = false;
+    if (columns && lo < bars) {
+        // The presence marks live as long as the thread: a pass reads
+        // several fields, each as long as the series.
+        thread_local std::vector<unsigned char> has;
+        if (has.size() < static_cast<std::size_t>(bars)) has.resize(static_cast<std::size_t>(bars));
+        if (columns->GetColumn(code, lo, bars - lo, out.data() + lo, has.data())) {
+            // Bars without data are few: find them a word at a time.
+            const unsigned char* h = has.data();
+            const unsigned char* end = h + (bars - lo);
+            for (auto* z = static_cast<const unsigned char*>(std::memchr(h, 0, end - h)); z;
+                 z = static_cast<const unsigned char*>(std::memchr(z + 1, 0, end - z - 1)))
+                out[static_cast<std::size_t>(lo + (z - h))] = InvalidValue();
+            read = true;
         }
     }
-    return fieldReads_[code];
+    if (!read)
+        for (int t = lo; t < bars; ++t) {
+            double v = 0;
+            out[static_cast<std::size_t>(t)] = source->GetValue(code, t, &v) ? v : InvalidValue();
+        }
+    return &out;
+}
+
+int ColumnContext::EvalRef(int kind, std::int64_t value, ArgColumn* out, bool drawTable) {
+    if (kind == OpndVar) {
+        if (stop && stop->load(std::memory_order_relaxed)) return kFail;
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (!program->VarKey(value, drawTable, &cat, &idx)) return kFail;
+        if (cat == CatField) {
+            if (idx >= 0 && idx < static_cast<std::int64_t>(program->fieldIds.size())) {
+                const int code = program->fieldIds[static_cast<std::size_t>(idx)];
+                if (code >= 1 && code <= 500) {
+                    const Column* f = FieldColumn(code);
+                    if (!f) return kFail;
+                    out->Lend(f);
+                    return kOk;
+                }
+            }
+        } else if (auto it = vars.find({cat, idx}); it != vars.end()) {
+            out->Lend(&it->second);
+            return kOk;
+        }
+    }
+    if (memory && kind == OpndNode) return EvalNodeKept(value, out, drawTable);
+    return Eval(kind, value, out->Scratch(), drawTable);
+}
+
+// A node's column computed into its kept column and lent from there.
+int ColumnContext::EvalNodeKept(std::int64_t index, ArgColumn* out, bool drawTable) {
+    if (index < 0 || index >= static_cast<std::int64_t>(program->nodes.size())) return kFail;
+    const ExprNode& node = program->nodes[static_cast<std::size_t>(index)];
+    if (node.op == NodeCall || node.op == NodeCallState) {
+        if (stop && stop->load(std::memory_order_relaxed)) return kFail;
+        Column& kept = memory->nodes[index];
+        const int s = EvalCall(node, &kept);
+        if (s == kOk) out->Lend(&kept);
+        return s;
+    }
+    // Operators fill their kept column themselves.
+    const int s = Eval(OpndNode, index, nullptr, drawTable);
+    if (s == kOk) out->Lend(&memory->nodes[index]);
+    return s;
 }
 
 bool ColumnContext::CallKeepsState(const ExprNode& node) const {
@@ -405,9 +468,9 @@ bool ColumnContext::KeepsState(int kind, std::int64_t value) {
     return keeps;
 }
 
-int ColumnContext::EvalGuarded(const Column& left, int kind, std::int64_t value, Column* out,
+int ColumnContext::EvalGuarded(const Column& left, int kind, std::int64_t value, ArgColumn* out,
                                bool drawTable) {
-    if (!KeepsState(kind, value)) return Eval(kind, value, out, drawTable);
+    if (!KeepsState(kind, value)) return EvalRef(kind, value, out, drawTable);
     const std::size_t n = left.size();
     std::vector<unsigned char> on(n);
     bool narrower = false;
@@ -417,10 +480,10 @@ int ColumnContext::EvalGuarded(const Column& left, int kind, std::int64_t value,
         on[t] = is ? 1 : 0;
         narrower |= was != is;
     }
-    if (!narrower) return Eval(kind, value, out, drawTable);
+    if (!narrower) return EvalRef(kind, value, out, drawTable);
     const unsigned char* saved = demand;
     demand = on.data();
-    const int s = Eval(kind, value, out, drawTable);
+    const int s = Eval(kind, value, out->Scratch(), drawTable);
     demand = saved;
     return s;
 }
@@ -446,12 +509,23 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
         ownPos = pos++;
     }
     if (node.op == NodeCallState) statePos = pos++;
-    out->assign(static_cast<std::size_t>(bars), InvalidValue());
+    const unsigned char* mask = demand && CallKeepsState(node) ? demand : nullptr;
+    // A kept column of a kernel that can start at `from` keeps its bars before it.
+    int start = 0;
+    if (memory && from > 0 && !mask && KernelResumes(row) &&
+        out->size() >= static_cast<std::size_t>(from))
+        start = from;
+    if (start > 0) {
+        out->resize(static_cast<std::size_t>(bars));
+        std::fill(out->begin() + start, out->end(), InvalidValue());
+    } else {
+        out->assign(static_cast<std::size_t>(bars), InvalidValue());
+    }
     std::vector<unsigned char> failed;  // sized at the first failed bar
     // Only a call that keeps state steps by the demanded bars; the others
     // fill every bar, since a caller may read them at other bars.
-    Kcall k{*this,  node,     *out,   pos,
-            ownPos, statePos, failed, demand && CallKeepsState(node) ? demand : nullptr};
+    Kcall k{*this, node, *out, pos, ownPos, statePos, failed, mask};
+    k.from = start;
     if (int s = DispatchTable()[row].kernel(k)) return s;
     if (anyFailed)
         for (std::size_t t = 0; t < failed.size(); ++t)
@@ -461,6 +535,7 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
 
 // The statements that define a variable: the first definition of each target.
 const std::vector<std::pair<const Statement*, Key>>& ColumnContext::Definitions() {
+    if (facts && facts->For(program)) return facts->definitions;
     if (definitionsMade_) return definitions_;
     definitionsMade_ = true;
     auto& defs = definitions_;
@@ -473,6 +548,15 @@ const std::vector<std::pair<const Statement*, Key>>& ColumnContext::Definitions(
         if (!assigned.insert({cat, idx}).second) continue;  // only the first definition counts
         defs.push_back({&st, {cat, idx}});
     }
+    if (facts) {
+        *facts = ProgramFacts{};
+        facts->program = program;
+        facts->statements = program->statements.data();
+        facts->statementCount = program->statements.size();
+        facts->nodeCount = program->nodes.size();
+        facts->made = true;
+        facts->definitions = defs;
+    }
     return defs;
 }
 
@@ -483,7 +567,14 @@ bool ColumnContext::RunStatements(const std::map<Key, std::vector<unsigned char>
         if (demandOf)
             if (auto it = demandOf->find(key); it != demandOf->end()) demand = it->second.data();
         Column c;
-        const int s = Eval(st->exprKind, st->expr, &c);
+        int s;
+        if (memory) {
+            ArgColumn r;
+            s = EvalRef(st->exprKind, st->expr, &r);
+            if (s == kOk) c = r;
+        } else {
+            s = Eval(st->exprKind, st->expr, &c);
+        }
         demand = nullptr;
         if (s != kOk) {
             if (stop && stop->load(std::memory_order_relaxed)) return false;
@@ -669,6 +760,23 @@ void ColumnContext::Demand(int kind, std::int64_t value, const std::vector<unsig
 
 bool ColumnContext::Run() {
     if (!randomState) randomState = &ownRandom_;
+    // Calls that keep state visited in an order the columns do not take go
+    // the rules' own way, bar by bar, when that walk knows every function.
+    Definitions();
+    bool barByBar;
+    if (facts && facts->For(program) && facts->barByBar >= 0) {
+        barByBar = facts->barByBar != 0;
+    } else {
+        barByBar = NeedsBarWalk(*program) && BarWalkCovers(*program);
+        if (facts && facts->For(program)) facts->barByBar = barByBar ? 1 : 0;
+    }
+    if (barByBar) {
+        if (memory) {
+            memory->Clear();
+            memory = nullptr;
+        }
+        return RunBarByBar(*this);
+    }
     const std::uint32_t randomAtStart = *randomState;
     if (!RunStatements(nullptr)) return false;
     // Variables holding state that are read only where the rules may skip
@@ -676,7 +784,14 @@ bool ColumnContext::Run() {
     // recursions restart after a skipped bar: find those bars from the
     // first pass and compute again.
     const auto& defs = Definitions();
-    if (!SomeStepperPartlyRead()) return true;
+    bool partly;
+    if (facts && facts->For(program) && facts->partlyRead >= 0) {
+        partly = facts->partlyRead != 0;
+    } else {
+        partly = SomeStepperPartlyRead();
+        if (facts && facts->For(program)) facts->partlyRead = partly ? 1 : 0;
+    }
+    if (!partly) return true;
     const std::size_t n = static_cast<std::size_t>(bars);
     std::map<Key, std::vector<unsigned char>> demandOf;
     every_.assign(n, 1);
@@ -713,10 +828,14 @@ bool ColumnContext::Run() {
         it = all || !stepping.count(it->first) ? demandOf.erase(it) : std::next(it);
     }
     if (demandOf.empty()) return true;
+    // The bars demanded depend on the data: nothing of this pass is kept.
+    if (memory) {
+        memory->Clear();
+        memory = nullptr;
+    }
     vars.clear();
     fields_.clear();
-    fieldReads_.clear();
-    fieldReadsCounted_ = false;
+    fieldsRead_.clear();
     *randomState = randomAtStart;
     return RunStatements(&demandOf);
 }

@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,15 @@ inline bool IsFailed(double v) {
     return std::bit_cast<std::uint64_t>(v) == kFailedBits;
 }
 
+// Whether n values are all finite numbers (no reserved or failed pattern, no
+// NaN, no infinity): the fast paths then take the general steps without
+// testing each value. Written so the compiler widens the loop.
+inline bool AllFinite(const double* x, std::size_t n) {
+    long bad = 0;
+    for (std::size_t i = 0; i < n; ++i) bad |= !(std::fabs(x[i]) <= 1.7976931348623157e308);
+    return bad == 0;
+}
+
 // A 32-bit word carried in a double the way a single-precision value is
 // widened (literals, text indices, colours and style constants travel so),
 // but by bit arithmetic: NaN payloads are never quieted (so a colour with a
@@ -111,6 +122,68 @@ inline int RoundHalfAway(double x) {
     return x < 0 ? -r : r;
 }
 
+// A column read for reading only: a variable or field column of the pass is
+// lent rather than copied; anything else is computed into the scratch.
+class ArgColumn {
+public:
+    ArgColumn() = default;
+    ArgColumn(const ArgColumn&) = delete;
+    ArgColumn& operator=(const ArgColumn&) = delete;
+    const double& operator[](std::size_t t) const { return (*col_)[t]; }
+    const double* data() const { return col_->data(); }
+    std::size_t size() const { return col_->size(); }
+    Column::const_iterator begin() const { return col_->begin(); }
+    Column::const_iterator end() const { return col_->end(); }
+    operator const Column&() const { return *col_; }
+    Column* Scratch() {
+        col_ = &own_;
+        return &own_;
+    }
+    void Lend(const Column* c) { col_ = c; }
+    bool Lent() const { return col_ != &own_; }
+    Column& Own() { return own_; }  // the scratch, when not lent
+
+private:
+    Column own_;
+    const Column* col_ = &own_;
+};
+
+// What a pass learns about a program that does not depend on the data: kept
+// by the calculator between passes over the same program.
+struct ProgramFacts {
+    const CCalculateInfo* program = nullptr;
+    const Statement* statements = nullptr;  // with the counts: a program made anew is told apart
+    std::size_t statementCount = 0, nodeCount = 0;
+    bool made = false;
+    bool For(const CCalculateInfo* p) const {
+        return made && p == program && p->statements.data() == statements &&
+               p->statements.size() == statementCount && p->nodes.size() == nodeCount;
+    }
+    std::vector<std::pair<const Statement*, Key>> definitions;
+    int partlyRead = -1;  // -1: not yet known
+    int barByBar = -1;    // the program runs by the rules' own walk; -1: not yet known
+};
+
+// The columns of a pass, kept for the next pass over the same program,
+// series and calculated range: when only bars from some bar on are asked
+// for again (the newest bar changed, a bar was appended), bars before it
+// keep their values, as the rules keep them in the store, and the kernels
+// that can start there compute only the bars after.
+struct PassMemory {
+    int bars = 0;  // bars the kept columns hold; 0: nothing kept
+    int rangeFrom = -1;
+    std::map<std::int64_t, Column> nodes;  // every node's column, by node index
+    std::map<Key, Column> own;             // own-result series
+    std::map<int, Column> fields;
+    void Clear() {
+        bars = 0;
+        rangeFrom = -1;
+        nodes.clear();
+        own.clear();
+        fields.clear();
+    }
+};
+
 struct FORMULACORE_EXPORT ColumnContext {
     const CCalculateInfo* program = nullptr;
     IDataSource* source = nullptr;
@@ -126,6 +199,11 @@ struct FORMULACORE_EXPORT ColumnContext {
     IDataSourceColumns* columns = nullptr;  // bulk reads, when the source offers them
     bool anyFailed = false;                 // some bar of this pass failed alone
     std::map<int, double>* stockCache = nullptr;
+    ProgramFacts* facts = nullptr;  // kept across passes, when the caller keeps it
+    // Set: every column of the pass is kept there. With `from` above 0 the
+    // kept columns hold this program's values of bars before `from`.
+    PassMemory* memory = nullptr;
+    int from = 0;
     std::map<Key, Column> vars;  // variables computed in this pass
 
     // Bars at which the rules evaluate the operand now being evaluated
@@ -134,12 +212,16 @@ struct FORMULACORE_EXPORT ColumnContext {
 
     // Runs every statement; false when stopped.
     bool Run();
+    // A field's column for this pass (null when the source is missing).
+    const Column* ReadField(int code) { return FieldColumn(code); }
     // Column of one operand; status 0 or 4.
     int Eval(int kind, std::int64_t value, Column* out, bool drawTable = false);
+    // The same for reading only: variables and fields are lent, not copied.
+    int EvalRef(int kind, std::int64_t value, ArgColumn* out, bool drawTable = false);
     // Column of an operand that the rules look at only where `left` is a
     // valid value (the right side of an operator, the second argument of MAX
     // or MIN): calls below it that keep state see those bars only.
-    int EvalGuarded(const Column& left, int kind, std::int64_t value, Column* out,
+    int EvalGuarded(const Column& left, int kind, std::int64_t value, ArgColumn* out,
                     bool drawTable = false);
 
 private:
@@ -148,9 +230,8 @@ private:
     bool CallKeepsState(const ExprNode& node) const;
     std::vector<signed char> keepsState_;  // per node: -1 unknown, 0 or 1
     std::map<int, Column> fields_;         // field columns read in this pass
-    std::map<int, int> fieldReads_;        // reads of each field the program still makes
-    bool fieldReadsCounted_ = false;
-    int& FieldReadsLeft(int code);
+    const Column* FieldColumn(int code);
+    std::set<int> fieldsRead_;  // fields read in this pass, when the memory keeps them
     const std::vector<std::pair<const Statement*, Key>>& Definitions();
     bool ReadsStateVar(int kind, std::int64_t value);
     void Reach(int kind, std::int64_t value, int how, std::map<Key, int>* reach);
@@ -168,6 +249,7 @@ private:
                 std::map<Key, std::vector<unsigned char>>* demandOf);
     int EvalVar(std::int64_t entry, bool drawTable, Column* out);
     int EvalCall(const ExprNode& n, Column* out);
+    int EvalNodeKept(std::int64_t index, ArgColumn* out, bool drawTable);
     std::uint32_t ownRandom_ = 1;
 };
 

@@ -1,5 +1,6 @@
 #include "engine/FunctionTable.h"
 
+#include <array>
 #include <cstring>
 #include <map>
 
@@ -188,6 +189,18 @@ int FindFunctionRow(const std::string& name, int* code) {
 }
 
 int FindRowByCode(int code) {
+    // Evaluation asks at every call: a table by code, built once, the first
+    // row of each code winning as the walk below would.
+    constexpr int kCodes = 1024;
+    static const auto rowOf = [] {
+        std::array<short, kCodes> t;
+        t.fill(-1);
+        for (int r = kFunctionRows; r-- > 0;)
+            if (kRows[r].code >= 0 && kRows[r].code < kCodes)
+                t[static_cast<std::size_t>(kRows[r].code)] = static_cast<short>(r);
+        return t;
+    }();
+    if (code >= 0 && code < kCodes) return rowOf[static_cast<std::size_t>(code)];
     for (int r = 0; r < kFunctionRows; ++r)
         if (kRows[r].code == code) return r;
     return -1;

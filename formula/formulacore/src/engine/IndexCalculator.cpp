@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 
+#include "engine/Builtins.h"
 #include "engine/ColumnEval.h"
 #include "engine/FunctionTable.h"
 #include "engine/Generators.h"
@@ -58,6 +59,18 @@ public:
         lookAhead_ = parser->IsLookAhead(&v) && v;
         program_ = nullptr;
         parser->GetCalculateInfo(&program_);
+        facts_ = ProgramFacts{};
+        usesRandom_ = false;
+        if (program_)
+            for (const ExprNode& node : program_->nodes)
+                if ((node.op == NodeCall || node.op == NodeCallState) && node.count > 0) {
+                    const auto id = static_cast<std::uint32_t>(program_->Value(node, 0));
+                    const int kind = program_->Kind(node, 0);
+                    usesRandom_ |=
+                        (kind == OpndFunc && id == kRandCode) ||
+                        (kind == OpndRow && id < static_cast<std::uint32_t>(kDispatchRows) &&
+                         DispatchTable()[id].code == kRandCode);
+                }
         FullReset();
         needsPriceCache_ = false;
         if (program_)
@@ -78,6 +91,7 @@ public:
         if (!source) return false;
         std::lock_guard<std::recursive_mutex> lock(calcLock_);
         source_ = source;
+        columns_ = dynamic_cast<IDataSourceColumns*>(source);
         FullReset();
         return true;
     }
@@ -99,6 +113,7 @@ public:
             if (rangeFrom_ <= from && to <= rangeTo_) return true;
             if (rangeFrom_ <= from && from <= rangeTo_ && rangeTo_ < to) from = rangeTo_ + 1;
         }
+        wholeSeries_ = full;
         if (!Compute(from, to)) return FullReset(), false;
         return true;
     }
@@ -310,6 +325,7 @@ private:
     }
 
     void FullReset() {
+        memory_.Clear();
         prices_.reset();
         rangeFrom_ = rangeTo_ = -1;
         store_.clear();
@@ -320,6 +336,7 @@ private:
     void PartialReset() {
         if (!program_) return;
         rangeFrom_ = rangeTo_ = -1;
+        memory_.Clear();
         for (int i : program_->wholeRangeVars) store_.erase({CatOutput, i});
         for (int i : program_->wholeRangeOwn) store_.erase({CatOwn, i});
     }
@@ -416,7 +433,43 @@ private:
         dirty_.push_back({from, to});
         if (!program_) return true;
 
+        // Kept columns serve a pass that starts where the last one's columns
+        // still hold: the same range start, nothing that reads later bars or
+        // the series end, no random draws, no bars demanded by the data.
+        // A request for the whole series keeps nothing: screens over many
+        // series never come back, a chart's first newest-bar request does.
+        const bool keep =
+            !wholeSeries_ && !lookAhead_ && !lastBar_ && !usesRandom_ && facts_.partlyRead != 1;
+        if (!keep || memory_.rangeFrom != rangeFrom_) memory_.Clear();
+        const int bars = std::min(storeBars_, std::max(rangeTo_.load() + 2, n));
+        const int resumeAt =
+            memory_.bars > 0 && from >= 1 && from <= memory_.bars && bars >= memory_.bars ? from
+                                                                                          : 0;
+        if (resumeAt == 0) memory_.Clear();
         ColumnContext ctx;
+        if (keep) {
+            ctx.memory = &memory_;
+            ctx.from = resumeAt;
+        }
+        if (!Pass(ctx, n)) return memory_.Clear(), false;
+        if (ctx.anyFailed && resumeAt > 0) {
+            // Failed bars are rare: such a pass is made again in full.
+            memory_.Clear();
+            ColumnContext again;
+            if (!Pass(again, n)) return false;
+            return Keep(again);
+        }
+        if (ctx.anyFailed || !ctx.memory) {
+            memory_.Clear();
+        } else {
+            memory_.bars = ctx.bars;
+            memory_.rangeFrom = rangeFrom_;
+        }
+        return Keep(ctx);
+    }
+
+    // Runs every statement over the columns; false when stopped.
+    bool Pass(ColumnContext& ctx, int n) {
         ctx.program = program_;
         ctx.source = source_;
         ctx.stop = &stop_;
@@ -430,8 +483,13 @@ private:
         source_->GetPeriod(&ctx.periodType, &ctx.periodMultiple);
         ctx.stockCache = &stockCache_;
         ctx.randomState = &random_;
-        ctx.columns = dynamic_cast<IDataSourceColumns*>(source_);
-        if (!ctx.Run()) return false;
+        ctx.columns = columns_;
+        ctx.facts = &facts_;
+        return ctx.Run();
+    }
+
+    // Moves a pass's variables into the working store.
+    bool Keep(ColumnContext& ctx) {
         // Keep what the calculated range holds; bars outside it stay not computed.
         const int lo = rangeFrom_, hi = rangeTo_;
         for (auto& [key, col] : ctx.vars) {
@@ -447,6 +505,11 @@ private:
     IIndexParser* parser_ = nullptr;
     CCalculateInfo* program_ = nullptr;
     IDataSource* source_ = nullptr;
+    IDataSourceColumns* columns_ = nullptr;  // the source's bulk reads, when it has them
+    ProgramFacts facts_;                     // of program_, kept between passes
+    PassMemory memory_;                      // the last pass's columns, under calcLock
+    bool usesRandom_ = false;                // RAND draws anew at every pass
+    bool wholeSeries_ = false;               // the running request is for the whole series
     int publishedDataBars_ = -1;
     Store store_;
     int storeBars_ = 0;

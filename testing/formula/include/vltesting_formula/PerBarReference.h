@@ -5,10 +5,12 @@
 // bars visited as the calculator visits them (line by line, argument by
 // argument, ascending). It covers the operators and a core set of built-ins
 // (MAX, MIN, ABS, NOT, IF, IFN, CROSS, REF, SUM, MA, EMA, SMA, DMA, HHV,
-// LLV, COUNT, STD) and says so when a formula uses anything else. Tests and
-// the run fuzz target compare the engine's columns with it.
+// LLV, COUNT, STD, and RAND drawing from a new calculator's sequence) and
+// says so when a formula uses anything else. Tests and the run fuzz target
+// compare the engine's columns with it.
 #include <Formulacore/IndexCalculator.h>
 
+#include <cstdint>
 #include <map>
 #include <utility>
 #include <vector>
@@ -23,6 +25,13 @@ namespace vltest {
 // holding state read behind an invalid operand are evaluated by the rules in
 // an order of bars the columns do not take.
 bool StatefulCallsReadAtOneBar(const CCalculateInfo& program);
+
+// The shapes whose every bar the engine gives as the rules do: those above,
+// and those it sends to its own bar-by-bar walk (calls that keep state read
+// at several bars per bar, RAND at several places, variables holding state
+// that lines reach at different bars). Left out: a variable holding state
+// first visited out of bar order behind a skip, which stays on columns.
+bool EngineFollowsTheRules(const CCalculateInfo& program);
 
 class PerBarReference {
 public:
@@ -49,6 +58,7 @@ private:
     bool draw_ = false;
     std::map<Key, std::vector<double>> store_;
     std::map<int, std::vector<double>> blocks_;
+    std::uint32_t random_ = 1;
 };
 
 }  // namespace vltest
