@@ -1,4 +1,5 @@
 #include <Ledgerbank/IData_OwnerPlate.h>
+#include <Ledgerbank/IData_WikiInfo.h>
 #include <Ledgerbank/IData_SecCapTrack.h>
 #include <Ledgerbank/IData_StockRemind.h>
 #include <Ledgerbank/IData_StockSnapshot.h>
@@ -79,12 +80,12 @@ TEST_F(ReferenceStoresTest, PlateSummaryUsShortAndWikiKeepOneAnswerPerKey) {
     EXPECT_EQ(IData_USShortInfo::GetUSShortInfoData(0, view, count), 0);
 
     StockWikiInfo wiki{};
-    std::memcpy(wiki.content, u"entry", 10);
+    std::memcpy(wiki.szText1, u"entry", 10);
     auto read = std::make_unique<StockWikiInfo>();
     EXPECT_FALSE(IData_WikiInfo::GetStockWikiInfo(4, *read));
     IData_WikiInfo::UpdateStockWikiInfo(4, wiki);
     ASSERT_TRUE(IData_WikiInfo::GetStockWikiInfo(4, *read));
-    EXPECT_EQ(std::u16string(read->content), u"entry");
+    EXPECT_EQ(std::u16string(read->szText1), u"entry");
 
     ILedgerbank::ClearAllData();
     EXPECT_FALSE(IData_PlateSummary::GetPlateSummary(7, out));

@@ -20,17 +20,9 @@ struct tagUSShortInfoItem {
 };
 static_assert(sizeof(tagUSShortInfoItem) == 56);
 
-#pragma pack(push, 2)
-struct StockWikiInfo {
-    WCHAR content[2305];
-};
-#pragma pack(pop)
-static_assert(sizeof(StockWikiInfo) == 4610);
-
 class Data_OwnerPlate;
 class Data_PlateSummary;
 class Data_USShortInfo;
-class Data_WikiInfo;
 
 class LEDGERBANK_EXPORT IData_OwnerPlate {
 public:
@@ -89,17 +81,3 @@ private:
     static plat::FacadeSlot<Data_USShortInfo> ms_pImpl;
 };
 
-class LEDGERBANK_EXPORT IData_WikiInfo {
-public:
-    virtual ~IData_WikiInfo();
-    static void UpdateStockWikiInfo(std::uint64_t stock, const StockWikiInfo& info);
-    // False (output untouched) when the stock has no entry.
-    static bool GetStockWikiInfo(std::uint64_t stock, StockWikiInfo& info);
-    static void Clear();
-
-private:
-    friend class ILedgerbank;
-    static void Init();
-    static void UnInit();
-    static plat::FacadeSlot<Data_WikiInfo> ms_pImpl;
-};

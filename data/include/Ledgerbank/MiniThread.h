@@ -29,7 +29,7 @@ public:
     CThread(const CThread&) = delete;
     CThread& operator=(const CThread&) = delete;
 
-    // Signals the stop event, then sets the stop-requested flag; non-zero
+    // Sets the stop-requested flag, then signals the stop event; non-zero
     // when the event was signalled. Does not wait.
     virtual int Stop();
 

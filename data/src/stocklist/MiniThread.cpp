@@ -28,9 +28,10 @@ void CThread::ReleaseHandle() {
 }
 
 int CThread::Stop() {
-    const BOOL signalled = m_hStopEvent ? SetEvent(m_hStopEvent) : FALSE;
+    // The flag goes first: a worker woken by the event (or one that resets
+    // the event and then looks at the flag) must find the request.
     m_bStopRequested = 1;
-    return signalled;
+    return m_hStopEvent ? SetEvent(m_hStopEvent) : FALSE;
 }
 
 bool CThread::Start() {

@@ -32,22 +32,13 @@ public:
     std::map<std::int64_t, std::vector<tagUSShortInfoItem>> items;
 };
 
-class Data_WikiInfo {
-public:
-    virtual ~Data_WikiInfo() = default;
-    OMCriticalSection lock;
-    std::map<std::uint64_t, StockWikiInfo> entries;
-};
-
 LB_FACADE_LIFECYCLE(IData_OwnerPlate, Data_OwnerPlate)
 LB_FACADE_LIFECYCLE(IData_PlateSummary, Data_PlateSummary)
 LB_FACADE_LIFECYCLE(IData_USShortInfo, Data_USShortInfo)
-LB_FACADE_LIFECYCLE(IData_WikiInfo, Data_WikiInfo)
 
 IData_OwnerPlate::~IData_OwnerPlate() = default;
 IData_PlateSummary::~IData_PlateSummary() = default;
 IData_USShortInfo::~IData_USShortInfo() = default;
-IData_WikiInfo::~IData_WikiInfo() = default;
 
 void IData_OwnerPlate::UpdateOwnerPlate(std::uint64_t stock, std::uint64_t* plates,
                                         std::int32_t count, bool primary) {
@@ -128,25 +119,4 @@ void IData_USShortInfo::Clear() {
     LB_CREATE_ON_USE();
     CAutoOMCriticalSection guard(&ms_pImpl->lock);
     ms_pImpl->items.clear();
-}
-
-void IData_WikiInfo::UpdateStockWikiInfo(std::uint64_t stock, const StockWikiInfo& info) {
-    LB_CREATE_ON_USE();
-    CAutoOMCriticalSection guard(&ms_pImpl->lock);
-    ms_pImpl->entries[stock] = info;
-}
-
-bool IData_WikiInfo::GetStockWikiInfo(std::uint64_t stock, StockWikiInfo& info) {
-    LB_CREATE_ON_USE(false);
-    CAutoOMCriticalSection guard(&ms_pImpl->lock);
-    const auto it = ms_pImpl->entries.find(stock);
-    if (it == ms_pImpl->entries.end()) return false;
-    info = it->second;
-    return true;
-}
-
-void IData_WikiInfo::Clear() {
-    LB_CREATE_ON_USE();
-    CAutoOMCriticalSection guard(&ms_pImpl->lock);
-    ms_pImpl->entries.clear();
 }
