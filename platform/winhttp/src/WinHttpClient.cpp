@@ -1,5 +1,6 @@
 #include <WinHttp/WinHttpClient.h>
 
+#include <platform/atomicfile.h>
 #include <platform/text.h>
 
 #include <curl/curl.h>
@@ -7,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -116,6 +117,7 @@ namespace {
 struct Transfer {
     WinHttpClient* client;
     const WinHttpClient::Progress* progress;
+    const std::u16string* presetCharset;  // the owner's, kept unless a response names one
 };
 
 std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -125,7 +127,7 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     if (line.compare(0, 5, "HTTP/") == 0) {
         // A new response (after a proxy's CONNECT or an interim 100): start over.
         c.rawHeaders.clear();
-        c.charset.clear();
+        c.charset = *t->presetCharset;
         c.contentLength = -1;
         c.location.clear();
         c.setCookie.clear();
@@ -185,7 +187,7 @@ bool WinHttpClient::Attempt(bool post, const Progress& progress) {
     curl_easy_reset(curl);
     body.clear();
     rawHeaders.clear();
-    charset.clear();
+    charset = m_presetCharset;
     statusText.clear();
     contentLength = -1;
     location.clear();
@@ -219,7 +221,7 @@ bool WinHttpClient::Attempt(bool post, const Progress& progress) {
         return false;
     }
 
-    Transfer transfer{this, &progress};
+    Transfer transfer{this, &progress, &m_presetCharset};
     curl_easy_setopt(curl, CURLOPT_URL, u.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -266,6 +268,15 @@ bool WinHttpClient::Attempt(bool post, const Progress& progress) {
             headers = curl_slist_append(headers, line.c_str());
         start = end + 2;
     }
+    if (post) {
+        // Only the headers the caller gave: no form content type and no
+        // "Expect: 100-continue" of the transport's own.
+        bool hasType = false;
+        for (const curl_slist* h = headers; h; h = h->next)
+            hasType = hasType || StartsWithNoCase(h->data, "content-type:");
+        if (!hasType) headers = curl_slist_append(headers, "Content-Type:");
+        headers = curl_slist_append(headers, "Expect:");
+    }
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -303,6 +314,7 @@ bool WinHttpClient::Request(const char16_t* method, const Progress& progress) {
         lastError = 87;
         return false;
     }
+    m_presetCharset = charset;
     GlobalInit();
     if (!m_session) {
         m_session = std::make_unique<Session>();
@@ -336,8 +348,44 @@ std::u16string WinHttpClient::GetText() const {
 
 bool WinHttpClient::SaveToFile(const char16_t* path) const {
     if (!path || body.empty()) return false;
-    std::ofstream out(Utf8(path), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(body.data(), std::streamsize(body.size()));
-    return bool(out);
+    const std::filesystem::path target = plat::FsPathFromWide(path);
+    if (target.empty()) return false;
+    // A download is the user's file: a new one gets the umask's mode.
+    return static_cast<bool>(
+        plat::SaveFileAtomic(target, body.data(), body.size(), plat::kSaveModeKeepOrUmask));
+}
+
+bool IsIPv4Text(const char16_t* text) {
+    if (!text) return false;
+    int groups = 0;
+    const char16_t* p = text;
+    for (;;) {
+        int digits = 0, value = 0;
+        while (*p >= u'0' && *p <= u'9') {
+            if (++digits > 4) return false;
+            value = value * 10 + (*p - u'0');
+            ++p;
+        }
+        if (digits == 0 || value > 255) return false;
+        ++groups;
+        if (*p == 0) return groups == 4;
+        if (*p != u'.' || groups == 4) return false;
+        ++p;
+    }
+}
+
+bool IsUrlHostIPv4(const char16_t* url, bool* result) {
+    if (!url || !result) return false;
+    CURLU* parts = curl_url();
+    char* host = nullptr;
+    const bool ok = curl_url_set(parts, CURLUPART_URL, Utf8(url).c_str(), 0) == CURLUE_OK &&
+                    curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host &&
+                    std::strlen(host) <= WinHttpClient::kMaxHost;
+    if (ok) {
+        const std::string h(host);
+        *result = IsIPv4Text(std::u16string(h.begin(), h.end()).c_str());
+    }
+    curl_free(host);
+    curl_url_cleanup(parts);
+    return ok;
 }

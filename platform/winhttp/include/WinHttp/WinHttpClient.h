@@ -72,6 +72,8 @@ public:
     long status = 0;
     std::u16string statusText;
     std::string rawHeaders;
+    // The character set of the body: the owner may preset it; a response
+    // that names one replaces it.
     std::u16string charset;
     std::int64_t contentLength = -1;
     std::string location;
@@ -87,4 +89,12 @@ private:
     std::unique_ptr<Session> m_session;
     std::string m_postBody;
     bool m_hasPostBody = false;
+    std::u16string m_presetCharset;  // charset as the owner set it before Request
 };
+
+// Four dot-separated groups of one to four decimal digits, each 0 to 255
+// ("010.1.1.1" passes; three or five groups, or a null text, fail).
+WINHTTP_EXPORT bool IsIPv4Text(const char16_t* text);
+// False when the URL cannot be split or has no host; otherwise true with
+// *result = IsIPv4Text(host).
+WINHTTP_EXPORT bool IsUrlHostIPv4(const char16_t* url, bool* result);
