@@ -6,6 +6,7 @@
 #include <Bedrock/OMWarn.h>
 #include <Common/CommSettings.h>
 #include <Ledgerbank/IData_ErrCode.h>
+#include <WinHttp/WinHttpClient.h>
 #include <WinHttp/WinHttpCrackUrl.h>
 
 #include <chrono>
@@ -103,9 +104,41 @@ void CLoginHttpsReader::Report(bool before, int code) {
         m_pObserver->OnCallback(m_strUrl.c_str(), host, path, code);
 }
 
+// An authority server given as an IPv4 address is reached by the default
+// authority server's host name and connected to at that address, so its
+// certificate is checked against the name as for every other server.
+bool CLoginHttpsReader::AddressedByName(const std::u16string& url, std::u16string* byName,
+                                        std::u16string* connectTo) {
+    bool isIp = false;
+    if (!IsUrlHostIPv4(url.c_str(), &isIp) || !isIp) return false;
+    const std::u16string def = cc_loginreader::DefaultAuthServer();
+    WCHAR defHost[1024] = {}, ipHost[1024] = {}, path[1024] = {}, extra[1024] = {};
+    URL_COMPONENTS d, a;
+    d.lpszHostName = defHost;
+    d.dwHostNameLength = 1024;
+    a.lpszHostName = ipHost;
+    a.dwHostNameLength = 1024;
+    a.lpszUrlPath = path;
+    a.dwUrlPathLength = 1024;
+    a.lpszExtraInfo = extra;
+    a.dwExtraInfoLength = 1024;
+    if (!WinHttpCrackUrl(def.c_str(), 0, 0, &d) || !WinHttpCrackUrl(url.c_str(), 0, 0, &a)) return false;
+    bool defIsIp = false;
+    if (IsUrlHostIPv4(def.c_str(), &defIsIp) && defIsIp) return false;
+    const std::u16string port = Ascii(std::to_string(a.nPort));
+    *byName = u"https://" + std::u16string(defHost) + u":" + port + path + extra;
+    *connectTo = std::u16string(defHost) + u":" + port + u":" + ipHost + u":" + port;
+    return true;
+}
+
 bool CLoginHttpsReader::Send() {
     IHttpTaskInfo info;
     info.m_strUrl = m_strUrl;
+    std::u16string byName, connectTo;
+    if (AddressedByName(m_strUrl, &byName, &connectTo)) {
+        info.m_strUrl = byName;
+        info.m_strConnectTo = connectTo;
+    }
     info.m_strMethod = m_strMethod;
     info.m_strPostData = m_strBody;
     info.m_mapHeader = m_headers;

@@ -191,6 +191,22 @@ TEST_F(LoginReader, AFailingServerIsDroppedAndTheRequestMovesOn) {
     EXPECT_EQ(failures, 2);
 }
 
+TEST_F(LoginReader, AnAddressServerIsReachedByTheDefaultHostName) {
+    // The default server is down; the listed one is the good server by IP.
+    const int dead = ClosedPort();
+    SetDefault("https://localhost:" + std::to_string(dead));
+    CLoginHttpsReader reader;
+    reader.SetAuthServerList({Wide("127.0.0.1:" + std::to_string(m_good.Port()))});
+    std::vector<Answer> answers;
+    ASSERT_NE(reader.StartRequest(u"/authority/login", "ip", Into(&answers)), 0u);
+    ASSERT_TRUE(vltest::PumpUntil([&] { return !answers.empty(); }));
+    EXPECT_EQ(answers[0].code, 0);
+    const auto seen = m_good.Requests();
+    ASSERT_EQ(seen.size(), 1u);
+    // Addressed (and so verified) by name, connected to the address.
+    EXPECT_EQ(seen[0].headers.find("Host")->second, "localhost:" + std::to_string(m_good.Port()));
+}
+
 TEST_F(LoginReader, FailingEverywhereReachesTheCallerWithTheLastCode) {
     const struct {
         std::vector<std::u16string> list;

@@ -53,6 +53,7 @@ protected:
     void _call(int taskId, int kind, void* data, int code) override;
 
 private:
+    static bool AddressedByName(const std::u16string& url, std::u16string* byName, std::u16string* connectTo);
     void FillHeaders();
     void Report(bool before, int code);
     bool Send();
