@@ -1,0 +1,12 @@
+#pragma once
+
+#include <Conductor/CC_ConductorTable.h>
+
+namespace cc_table {
+
+std::span<StepPlace> StartPlaces();
+std::span<StepPlace> StopPlaces();
+std::span<StepPlace> ClearOnClosePlaces();
+std::span<BindPlace> BindPlaces();
+
+}  // namespace cc_table
