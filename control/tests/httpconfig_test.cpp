@@ -21,11 +21,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-struct ICC_HttpConfigAccess {
-    static void Init() { ICC_HttpConfig::Init(); }
-    static void UnInit() { ICC_HttpConfig::UnInit(); }
-};
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -278,7 +273,7 @@ protected:
         IHttpDownloadPool::Init();
     }
     void TearDown() override {
-        ICC_HttpConfigAccess::UnInit();
+        ICC_HttpConfig::UnInit();
         Release();
         IHttpDownloadPool::Uninit();
         ICommConfig::ResetForTesting();

@@ -23,10 +23,7 @@ public:
     // request in flight is cancelled first). True when the pool took it.
     static bool GetConfig();
 
-private:
-    // Start-up and tests reach these through ICC_HttpConfigAccess.
-    friend struct ICC_HttpConfigAccess;
-    friend class IConductor;
+    // Run by the control center's start-up and shutdown.
     static void Init();
     static void UnInit();
     static void SetCallBack();
