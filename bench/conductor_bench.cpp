@@ -69,6 +69,6 @@ BENCHMARK(BM_BoundCommandDispatch)->Iterations(200)->UseRealTime();
 int main(int argc, char** argv) {
     return vlbench::RunWithRatios(argc, argv, [](vlbench::TimeCollector& times) {
         times.AddRatio("conductor_bound_dispatch", times.Counter("BM_BoundCommandDispatch", "ratio"),
-                       200);
+                       100);
     });
 }

@@ -1,9 +1,13 @@
 #include <Linkhouse/CBaseSenderProtocol.h>
 
+#include <Linkhouse/ICSTabrelay.h>
+
 #include <Bedrock/OMCrypt.h>
 #include <Bedrock/OMWarn.h>
 #include <Common/IMessageDispatch.h>
 #include <google/protobuf/message_lite.h>
+#include <Tabrelay/ITabIPCMgr.h>
+#include <Tabrelay/ITabIPCMsgWrapper.h>
 #include <platform/kernel.h>
 
 #include <algorithm>
@@ -69,6 +73,14 @@ std::uint32_t CBaseSenderProtocol::Send(std::uint16_t cmd, const void* body, std
 std::uint32_t CBaseSenderProtocol::SendData(std::uint16_t cmd, const void* body,
                                             std::uint32_t length, const void* route,
                                             std::uint32_t routeLength) {
+    if (InTab()) {
+        // The main process sends it on its own connection.
+        unsigned int session = 0;
+        ITabIPCMsgWrapper::T2MSendCSData(m_eConnectType, cmd, static_cast<const signed char*>(body),
+                                         int(length), static_cast<const signed char*>(route),
+                                         int(routeLength), &session);
+        return session;
+    }
     int seconds = kDefaultTimeoutSeconds;
     if (auto it = m_mapCmdTimeOut.find(cmd); it != m_mapCmdTimeOut.end())
         seconds = std::max(it->second, 1);
@@ -352,8 +364,25 @@ void CBaseSenderProtocol::CallHelpFuction(std::uint32_t session, std::uint16_t c
             length = 0;
         }
     }
-    _call(session, cmd, packKind, error, body, length, header, socket);
-    _callCache(session, cmd, packKind, error, body, length, header, socket);
+    bool here = true;
+    if (RelaysForTabs()) {
+        std::uint32_t tab = 0, tabSession = 0;
+        const bool tabs = packKind != 1 ||
+                          ICSTabrelay::GetTabIPCSession(m_eConnectType, session, &tab, &tabSession);
+        here = packKind != 1 || !tabs;
+        if (tabs) {
+            // Renewal replies carry keys and are answered here only.
+            const bool secret = IsSecretAnswer(cmd);
+            ITabIPCMsgWrapper::M2TRecvCSData(packKind == 1 ? tab : 0, m_eConnectType,
+                                             packKind == 1 ? tabSession : 0, cmd, packKind, error,
+                                             secret ? nullptr : reinterpret_cast<const signed char*>(body),
+                                             secret ? 0 : int(length));
+        }
+    }
+    if (here) {
+        _call(session, cmd, packKind, error, body, length, header, socket);
+        _callCache(session, cmd, packKind, error, body, length, header, socket);
+    }
     if (!plain.empty()) OM::SecureWipe(plain.data(), plain.size());
 }
 
@@ -393,13 +422,34 @@ void CBaseSenderProtocol::OnProtocolTimeOut(std::uint32_t session, std::uint16_t
                          << " nSession = " << session;
     _call(session, cmd, 1, qv_cs_err_timeout, nullptr, 0, nullptr, socket);
     _callCache(session, cmd, 1, qv_cs_err_timeout, nullptr, 0, nullptr, socket);
+    std::uint32_t tab = 0, tabSession = 0;
+    if (RelaysForTabs() && ICSTabrelay::GetTabIPCSession(m_eConnectType, session, &tab, &tabSession))
+        ITabIPCMsgWrapper::M2TRecvCSData(tab, m_eConnectType, tabSession, cmd, 1, qv_cs_err_timeout,
+                                         nullptr, 0);
 }
+
+bool CBaseSenderProtocol::InTab() { return SupportTabIPC() && ITabIPCMgr::IsTab(); }
+
+bool CBaseSenderProtocol::RelaysForTabs() {
+    return SupportTabIPC() && ITabIPCMgr::IsMain() && ICSTabrelay::Exists();
+}
+
+void CBaseSenderProtocol::M2TIPCLoginData(std::uint32_t tabProcessId) {
+    if (!RelaysForTabs()) return;
+    ITabIPCMsgWrapper::M2TLoginInfo(tabProcessId, m_eConnectType, IsLogin(), m_strLoginData);
+}
+
+void CBaseSenderProtocol::OnM2TIPCLoginData(const std::string&) {}
 
 // ------------------------------------------------------------ connection
 
-int CBaseSenderProtocol::IsConnect() { return CBaseProtocol::IsConnect(); }
+int CBaseSenderProtocol::IsConnect() {
+    if (InTab()) return ICSTabrelay::IsLogin(m_eConnectType) ? 1 : 0;
+    return CBaseProtocol::IsConnect();
+}
 
 bool CBaseSenderProtocol::IsLogin() {
+    if (InTab()) return ICSTabrelay::IsLogin(m_eConnectType);
     return m_socket && IsConnect() && m_eLoginState == 1;
 }
 
@@ -416,7 +466,10 @@ void CBaseSenderProtocol::OnClose(int error, CVLWinTCPSocket* socket) {
     LINKLOG(3, "NETWORK") << "CBaseSenderProtocol::OnClose ConnName = " << m_name
                           << " nErrorCode = " << error;
     KillKeyTimers();
-    CBaseProtocol::OnClose(error, socket);
+    if (!InTab()) {
+        CBaseProtocol::OnClose(error, socket);
+        if (RelaysForTabs()) ITabIPCMsgWrapper::M2TConnectClose(m_eConnectType, error);
+    }
     const auto pending = m_mapSessionCmd;
     for (const auto& [session, cmd] : pending) {
         LINKLOG(3, "NETWORK") << m_name << " OnClose SendClosed nCmdID = " << cmd
@@ -433,6 +486,7 @@ void CBaseSenderProtocol::OnClose(int error, CVLWinTCPSocket* socket) {
 }
 
 int CBaseSenderProtocol::Connect(int bInside, int reconnect) {
+    if (InTab()) return 0;
     if (!bInside) SendStartConnect();
     const int result = CBaseProtocol::Connect(bInside, reconnect);
     m_eLoginState = 0;
@@ -481,7 +535,7 @@ bool CBaseSenderProtocol::GetLastSessionKey(std::uint8_t out[16]) const {
 }
 
 void CBaseSenderProtocol::SetUpdateSessionKeyTimer(unsigned ms) {
-    if (ms <= 1000 || !IsConnect()) {
+    if (InTab() || ms <= 1000 || !IsConnect()) {
         OM_WARN();
         return;
     }
@@ -496,7 +550,7 @@ void CBaseSenderProtocol::SetUpdateSessionKeyTimer(unsigned ms) {
 }
 
 void CBaseSenderProtocol::SetActiveProtocolTimer(unsigned ms) {
-    if (ms <= 1000 || !IsConnect()) {
+    if (InTab() || ms <= 1000 || !IsConnect()) {
         OM_WARN();
         return;
     }

@@ -287,6 +287,7 @@ void CSLoginProtocol::OnLoginReply(std::uint32_t, std::uint16_t cmd, qv_cs_error
         ++m_nLoginCount;
         OnSuccessLogin(*rec, table);
         SaveLoginData(*rec);
+        M2TIPCLoginData(0);
         break;
     case -1:
         IData_ServerInfo::SetLoginFailedDesc(rec->description().c_str());
@@ -347,6 +348,11 @@ void CSLoginProtocol::OnSuccessLogin(const CSLogin1001::RspLogin& rec,
     RaiseEvent(4234, 5);
     RaiseEvent(4234, 0);
     SendConnMsg(0, 0, 0, nullptr, 0);
+}
+
+void CSLoginProtocol::OnM2TIPCLoginData(const std::string& data) {
+    CSLogin1001::RspLogin rec;
+    if (rec.ParseFromString(data)) OnSuccessLogin(rec, {});
 }
 
 void CSLoginProtocol::ApplyServerTime(std::uint64_t serverTime) {
@@ -478,6 +484,7 @@ void CCSShortLoginProtocol::OnLoginReply(std::uint32_t, std::uint16_t cmd, qv_cs
         ArmTimers(renewal, keepAlive);
         SendConnMsg(0, 0, 0, nullptr, 0);
         SaveLoginData(*keep);
+        M2TIPCLoginData(0);
         break;
     case -1:
         IData_ServerInfo::SetLoginFailedDesc(description.c_str());
@@ -502,7 +509,33 @@ void CCSShortLoginProtocol::OnLoginReply(std::uint32_t, std::uint16_t cmd, qv_cs
     OnLogin(m_loginCmd, error);
 }
 
+void CCSShortLoginProtocol::OnM2TIPCLoginData(const std::string& data) {
+    std::string key;
+    std::uint32_t secData = 0;
+    bool ok = false;
+    if (m_loginCmd == 2001) {
+        CSTrade2001::RspTrade rec;
+        ok = rec.ParseFromString(data);
+        key = rec.session_key();
+        secData = rec.sec_data();
+    } else {
+        CSData4001::RspLoginData rec;
+        ok = rec.ParseFromString(data);
+        key = rec.session_key();
+        secData = rec.sec_data();
+    }
+    if (!ok) return;
+    ApplyKey(key);
+    OM::SecureWipe(key);
+    m_uSecData = secData;
+    SendConnMsg(0, 0, 0, nullptr, 0);
+}
+
 // ------------------------------------------------------------------ Quote
+
+void CCSQuoteProtocol::OnM2TIPCLoginData(const std::string& data) {
+    if (!data.empty()) OnLoginSucceed(6001, data.data(), std::uint32_t(data.size()));
+}
 
 CCSQuoteProtocol::CCSQuoteProtocol()
     : CCSLongProtocol("CCSQuote", CS_CONN_QUOTE, 6001, 6003, 6004, 3) {}
@@ -584,6 +617,7 @@ void CCSQuoteProtocol::UnPackLoginData6001(std::uint32_t, std::uint16_t cmd, qv_
                            std::uint32_t(plain.size()));
             m_strLoginData.assign(plain.begin(), plain.end());
             OM::SecureWipe(plain.data(), plain.size());
+            M2TIPCLoginData(0);
         }
         break;
     }

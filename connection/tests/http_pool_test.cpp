@@ -200,6 +200,25 @@ TEST_F(HttpPool, DeletingAQueuedTaskCancelsItAtOnceAndItNeverRuns) {
     for (const auto& r : m_server.Requests()) EXPECT_NE(r.path, "/missing") << "the cancelled task ran";
 }
 
+TEST_F(HttpPool, DeletingATaskWhileItsResultIsDeliveredSendsNoCancellation) {
+    int id = 0;
+    bool deleted = false;
+    std::vector<int> kinds;
+    id = IHttpDownloadPool::AddGetTask(
+        U("/text").c_str(), nullptr,
+        [&](int, int, void*, int kind, void*, int) {
+            kinds.push_back(kind);
+            if (kind == HTTP_NOTICE_TEXT) deleted = IHttpDownloadPool::DeleteTask(id);
+        },
+        this);
+    ASSERT_TRUE(PumpUntil([&] { return !kinds.empty(); }));
+    // The pool's kind 6 follows; a later task marks the point it has passed.
+    const int after = IHttpDownloadPool::AddGetTask(U("/text").c_str(), nullptr, m_rec.Callback(), this);
+    ASSERT_TRUE(PumpUntil([&] { return !m_rec.Of(after).empty(); }));
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(kinds, std::vector<int>{HTTP_NOTICE_TEXT});
+}
+
 TEST_F(HttpPool, UnregisteredOwnersHearNothingMore) {
     Recorder other;
     int gone = 0;
@@ -232,6 +251,25 @@ TEST_F(HttpPool, ProgressOnlyWhenAskedAndTheLengthIsKnown) {
     for (std::size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].percent, progress[i - 1].percent);
     EXPECT_EQ(progress.back().percent, 100.0);
     EXPECT_TRUE(m_rec.Of(without, HTTP_NOTICE_PROGRESS).empty());
+
+    // Without a Content-Length there is nothing to measure against.
+    m_server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](std::size_t offset, httplib::DataSink& sink) {
+            if (offset < 200000) {
+                const std::string piece(50000, 'c');
+                sink.write(piece.data(), piece.size());
+            } else {
+                sink.done();
+            }
+            return true;
+        });
+    });
+    info.m_strUrl = U("/chunked");
+    info.m_bProgress = true;
+    const int chunked = IHttpDownloadPool::AddTask(&info, m_rec.Callback(), this);
+    ASSERT_TRUE(PumpUntil([&] { return !m_rec.Of(chunked, HTTP_NOTICE_TEXT).empty(); }));
+    EXPECT_EQ(m_rec.Of(chunked, HTTP_NOTICE_TEXT)[0].text.size(), 200000u);
+    EXPECT_TRUE(m_rec.Of(chunked, HTTP_NOTICE_PROGRESS).empty());
 }
 
 TEST_F(HttpPool, APostCarriesOneContentLength) {

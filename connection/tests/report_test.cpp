@@ -361,6 +361,43 @@ TEST_F(ReportEndToEnd, AShortRunWritesItsCountersAndTheNextStartReportsThem) {
     EXPECT_EQ(batch[0]["cpu_max"].asString(), "42");
 }
 
+TEST_F(ReportEndToEnd, TwelveHoursGiveOnePerformanceReportAndTheCountersRestart) {
+    vltest::FakeClock clock;
+    const std::uint64_t start = clock.NowMs();
+    CReportMgr::Init();
+    CReportMgr::RecordLag();
+    CReportMgr::RecordLag();
+    const auto perfReports = [&] {
+        int n = 0;
+        for (const auto& batch : Batches())
+            for (const auto& record : batch) n += record["report_id"].asString() == "23";
+        return n;
+    };
+    // Half-minute steps: each minute's wait and its one-second sample pass.
+    ASSERT_TRUE(vltest::WaitUntil(
+        [&] {
+            if (m_server.RequestCount() > 0 && perfReports() > 0) return true;
+            clock.Advance(30500);
+            return false;
+        },
+        std::chrono::seconds(120)));
+    EXPECT_GE(clock.NowMs() - start, 720u * 60000u);
+    EXPECT_EQ(perfReports(), 1);
+    Json::Value report;
+    for (const auto& batch : Batches())
+        for (const auto& record : batch)
+            if (record["report_id"].asString() == "23") report = record;
+    EXPECT_EQ(report["lag_count"].asString(), "2");
+    EXPECT_EQ(report["client_time"].asString(), "0");
+    EXPECT_NE(report["memory_max"].asString(), "0");  // sampled: the process holds memory
+    CReportMgr::Uninit();
+    // What was written at exit started from zero after the report.
+    std::ifstream in(m_dir / "data" / "Common" / "ReportData.dat");
+    PerfCounters after;
+    ASSERT_TRUE(ParsePerfFile(std::string(std::istreambuf_iterator<char>(in), {}), &after));
+    EXPECT_EQ(after.lagCount, 0u);
+}
+
 TEST_F(ReportEndToEnd, AddressTypes) {
     char out[16] = "untouched";
     EXPECT_FALSE(CReportMgr::GetAddressType("127.0.0.1", out));

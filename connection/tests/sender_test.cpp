@@ -346,6 +346,30 @@ TEST_F(SenderTest, CacheCollapsesIdenticalRequestsAndServesStoredReplies) {
     EXPECT_EQ(server->CountOf(kEcho), 2u);
 }
 
+TEST_F(SenderTest, RenewingToTheKeyInUseKeepsThePreviousKey) {
+    sender = std::make_unique<TestSender>();
+    const qv_cs::SessionKey second{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+    sender->MarkLoggedIn(kKey);
+    sender->RenewKey(second);
+    sender->RenewKey(second);
+    std::uint8_t last[16];
+    ASSERT_TRUE(sender->GetLastSessionKey(last));
+    EXPECT_EQ(std::memcmp(last, kKey.data(), 16), 0);
+}
+
+TEST_F(SenderTest, RouteBytesBeyondTenAreCut) {
+    Up();
+    Answers a;
+    const std::uint8_t route[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const Bytes body = Text("r");
+    sender->Send(kEcho, body.data(), 1, route, 12, &a, a.Callback());
+    sender->Send(kEcho, body.data(), 1, nullptr, 0, &a, a.Callback());
+    ASSERT_TRUE(server->WaitFor([&] { return server->CountOf(kEcho) == 2; }));
+    const auto reqs = server->Requests();
+    EXPECT_EQ(reqs[0].route, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(reqs[1].route, Bytes(10, 0));
+}
+
 TEST_F(SenderTest, CacheKeyIsTheBodyDigestThenTheCommand) {
     struct Probe : CBaseSenderProtocol {
         using CBaseSenderProtocol::CacheKey;

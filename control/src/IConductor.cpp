@@ -6,6 +6,7 @@
 #include <Tabrelay/ITabIPCMgr.h>
 #include <Tabrelay/ITabIPCMsgDispatch.h>
 
+#include <atomic>
 #include <map>
 
 #include "CC_ConductorTableInternal.h"
@@ -72,7 +73,10 @@ class CC_K7R_Ex {
 public:
     CC_K7R_Ex() {
         IProtoforge::SetMain(ITabIPCMgr::IsMain());
-        IProtoforge::RegisterCallBack_NotifyEventideent(&ForwardEvent);
+        // The callback stays with the protocol center after UnInit; a second
+        // registration would only replace it with itself (and a failed check).
+        static std::atomic<bool> registered{false};
+        if (!registered.exchange(true)) IProtoforge::RegisterCallBack_NotifyEventideent(&ForwardEvent);
     }
     virtual ~CC_K7R_Ex() = default;
 };

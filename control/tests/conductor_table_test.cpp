@@ -1,6 +1,8 @@
 // Start-up, shutdown and clear-on-close orders, the bindings and the cookie
 // maps, with the recording stand-ins in the places whose facades come later.
 #include <Conductor/CC_ConductorTable.h>
+#include <Conductor/ICC_SvrNotify.h>
+#include <Conductor/ICC_UserCfg.h>
 #include <Conductor/IConductor.h>
 #include <Linkhouse/ICS_ProtocolInterface.h>
 #include <testing/WarnProbe.h>
@@ -322,6 +324,18 @@ TEST_F(ConductorBindings, RepeatedBindingDeliversOnceAndNewsSharesItsHandler) {
         }
         EXPECT_EQ(standIns.Deliveries(row.place), before + 1) << row.cmd;
     }
+}
+
+TEST_F(ConductorBindings, RealEnsureHandlerCreatesItsServiceBeforeInit) {
+    ICC_UserCfg::UnInit();
+    IConductor::InitNetCallBackImpl();
+    // A binary answer: result byte, 8-byte id, then the body.
+    const std::string reply = std::string(1, '\0') + std::string(8, '\0') + std::string("\0\0", 2);
+    Reply<ICS_LoginProtocolInterface>(1102, reply);
+    EXPECT_TRUE(ICC_UserCfg::ExistsForTesting());
+    IConductor::UnInit();
+    EXPECT_FALSE(ICC_UserCfg::ExistsForTesting());
+    EXPECT_FALSE(ICC_SvrNotify::ExistsForTesting());
 }
 
 TEST(ConductorCookies, MapsPerConnection) {

@@ -56,6 +56,12 @@ public:
     int Connect(int bInside, int reconnect) override;
     int Disconnect(unsigned reason) override;
     virtual bool SupportTabIPC() { return false; }
+    // Main process: the login state and data of this connection to one tab.
+    virtual void M2TIPCLoginData(std::uint32_t tabProcessId);
+    // Tab process: the main process's login data (empty here).
+    virtual void OnM2TIPCLoginData(const std::string& data);
+    // Tab process: the main process's connection closed.
+    void OnM2TConnClose(int error) { OnClose(error, nullptr); }
 
     bool GetLastSessionKey(std::uint8_t out[16]) const;
     int ConnectType() const { return m_eConnectType; }
@@ -120,6 +126,10 @@ protected:
     void SetUpdateSessionKeyTimer(unsigned ms);
     void SetActiveProtocolTimer(unsigned ms);
     void KillKeyTimers();
+    // A tab process whose connection lives in the main process.
+    bool InTab();
+    // The main process relaying for tabs.
+    bool RelaysForTabs();
     // Bodies that must never reach listeners or logs: key-renewal replies.
     virtual bool IsSecretAnswer(std::uint16_t cmd) const;
 

@@ -74,6 +74,7 @@ public:
     bool Login1001();
     void ApplyServerTime(std::uint64_t serverTime);
     void ResetLoginCount() { m_nLoginCount = 0; }
+    void OnM2TIPCLoginData(const std::string& data) override;
     std::uint32_t LoginCount() const { return m_nLoginCount; }
 
 protected:
@@ -94,6 +95,7 @@ protected:
 class LINKHOUSE_EXPORT CCSShortLoginProtocol : public CCSLongProtocol {
 public:
     bool LoginShort();
+    void OnM2TIPCLoginData(const std::string& data) override;
 
 protected:
     using CCSLongProtocol::CCSLongProtocol;
@@ -122,6 +124,7 @@ public:
     void OnConnect(int error, CVLWinTCPSocket* socket) override;
     void Login6001();
     std::int64_t ActiveTimeDelta() const { return m_llActiveTimeDelta; }
+    void OnM2TIPCLoginData(const std::string& data) override;
 
 protected:
     void SendLogin() override { Login6001(); }

@@ -54,6 +54,9 @@ public:
     static bool Unbind(const void* owner);
     // Destroys the instance and allows a new one (tests only).
     static void ResetForTesting();
+    // The instance when made (never makes it), and its connection.
+    static Self* GetInstanceIfMade() { return ms_instance; }
+    static Proto* Current() { return ms_instance ? static_cast<Proto*>(ms_instance->m_pProtocol) : nullptr; }
 
     void Init() override;
 

@@ -46,6 +46,14 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
     return true;
 }
 
+bool ContainsNoCase(const std::string& text, const char* needle) {
+    const std::size_t n = std::strlen(needle);
+    const auto it = std::search(text.begin(), text.end(), needle, needle + n, [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+    return it != text.end();
+}
+
 std::string Trim(std::string s) {
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n' || s.back() == ' ')) s.pop_back();
     std::size_t i = 0;
@@ -298,8 +306,7 @@ bool WinHttpClient::Attempt(bool post, const Progress& progress) {
         return false;
     }
     if (progress && contentLength > 0) progress(this, double(body.size()) * 100.0 / double(contentLength), 0);
-    if (!post && body.find("<html>") != std::string::npos &&
-        body.find("</html>") == std::string::npos) {
+    if (!post && ContainsNoCase(body, "<html>") && !ContainsNoCase(body, "</html>")) {
         lastError = 13;  // an HTML page cut short
         return false;
     }

@@ -99,6 +99,7 @@ TEST(WinHttpClient, PostCarriesItsBodyAndAStatusPageStillCountsAsAResponse) {
     // Only what the caller set: no form content type, no "Expect".
     EXPECT_EQ(requests[0].find("Content-Type"), std::string::npos) << requests[0];
     EXPECT_EQ(requests[0].find("Expect"), std::string::npos) << requests[0];
+    EXPECT_NE(requests[0].find("User-Agent: WinHttpClient\r\n"), std::string::npos);  // the default
     EXPECT_EQ(requests[0].substr(requests[0].size() - 5), payload);
 }
 
@@ -129,11 +130,21 @@ TEST(WinHttpClient, FailuresGiveTheirErrorNumbers) {
 }
 
 TEST(WinHttpClient, ACutHtmlPageIsIncompleteAndRetried) {
-    HttpFixture server("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n<html><body>half");
-    WinHttpClient client(W(server.url()));
-    EXPECT_FALSE(client.Request(u"GET"));
-    EXPECT_EQ(client.lastError, 13);
-    EXPECT_EQ(server.accepted(), 3);
+    for (const char* page : {"<html><body>half", "<HTML><Body>half</HTM"}) {
+        HttpFixture server(std::string("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") + page);
+        WinHttpClient client(W(server.url()));
+        EXPECT_FALSE(client.Request(u"GET")) << page;
+        EXPECT_EQ(client.lastError, 13) << page;
+        EXPECT_EQ(server.accepted(), 3) << page;
+    }
+    // A whole page in any case, and a POST, are complete.
+    HttpFixture whole("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n<Html>all</HTML>");
+    WinHttpClient client(W(whole.url()));
+    EXPECT_TRUE(client.Request(u"GET"));
+    HttpFixture post("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n<html>cut");
+    WinHttpClient poster(W(post.url()));
+    ASSERT_TRUE(poster.SetPostBody("x", 1));
+    EXPECT_TRUE(poster.Request(u"POST"));
 }
 
 TEST(WinHttpClient, AbortDuringTheBodyEndsWithMinusOne) {

@@ -5,6 +5,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -47,7 +48,7 @@ void AddExt(X509* cert, X509* issuer, int nid, const char* value) {
 // A certificate for `key`, named `cn`, signed by issuerKey (issuerCert null:
 // self-signed). A CA gets the CA extensions, a server its loopback names.
 Cert MakeCert(EVP_PKEY* key, const char* cn, X509* issuerCert, EVP_PKEY* issuerKey, bool ca) {
-    static long serial = 1;
+    static std::atomic<long> serial{1};
     Cert cert(X509_new());
     Require(cert != nullptr, "new");
     X509_set_version(cert.get(), 2);

@@ -58,7 +58,7 @@ public:
     std::u16string proxy;         // "host:port", empty: the system's
     std::u16string proxyUser;
     std::u16string proxyPassword;
-    std::u16string userAgent;
+    std::u16string userAgent = u"WinHttpClient";
     DWORD resolveTimeoutMs = 0;  // 0: no limit of our own
     DWORD connectTimeoutMs = 60000;
     DWORD sendTimeoutMs = 30000;
