@@ -7,6 +7,7 @@
 // before the two news facades. Rows 23-28 and 29-35 are what the follow and
 // live-studio facades' own SetCallBack register at that point.
 #include <Conductor/CC_ConductorTable.h>
+#include <Conductor/ICC_HttpConfig.h>
 #include <Conductor/ICC_SvrNotify.h>
 #include <Conductor/ICC_UserCfg.h>
 #include <Conductor/IConductor.h>
@@ -22,7 +23,7 @@ StepPlace g_start[] = {
     {"ICC_Basic::Init", nullptr},  // 3
     {"ICC_UnlockTrade::Init", nullptr},  // 4
     {"ICC_UserCfg::Init", &ICC_UserCfg::Init},  // 5
-    {"ICC_HttpConfig::Init", nullptr},  // 6
+    {"ICC_HttpConfig::Init", &ICC_HttpConfig::Init},  // 6
     {"ICC_PersonalInfo::Init", nullptr},  // 7
     {"ICC_VerifyCode::Init", nullptr},  // 8
     {"ICC_TokenStateInfo::Init", nullptr},  // 9
@@ -97,7 +98,7 @@ StepPlace g_stop[] = {
     {"ICC_Basic::UnInit", nullptr},  // 3
     {"ICC_UnlockTrade::UnInit", nullptr},  // 4
     {"ICC_UserCfg::UnInit", &ICC_UserCfg::UnInit},  // 5
-    {"ICC_HttpConfig::UnInit", nullptr},  // 6
+    {"ICC_HttpConfig::UnInit", &ICC_HttpConfig::UnInit},  // 6
     {"ICC_PersonalInfo::UnInit", nullptr},  // 7
     {"ICC_VerifyCode::UnInit", nullptr},  // 8
     {"ICC_TokenStateInfo::UnInit", nullptr},  // 9

@@ -52,6 +52,10 @@ public:
     std::map<std::u16string, std::u16string> m_mapHeader;
     std::u16string m_strMethod = u"GET";
     std::string m_strPostData;
+    // "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT": the request keeps its URL
+    // (so the certificate is checked against its host name) but connects to
+    // the other address. Empty: none.
+    std::u16string m_strConnectTo;
     bool m_bProgress = false;
     std::int32_t m_nResolveTimeout = 10000;
     std::int32_t m_nConnectTimeout = 30000;
@@ -92,6 +96,7 @@ public:
     std::u16string m_szFilePath;  // 259
     std::u16string m_szCharset;   // 19; empty: "utf-8"
     std::u16string m_szHeader;    // 2047
+    std::u16string m_szConnectTo;
     bool m_bProgress = false;
     HttpTaskCallback m_fnCallBack;
     std::atomic<bool> m_bCancel{false};

@@ -48,6 +48,7 @@ DownloadTask::DownloadTask(const DownloadTask& o)
       m_szFilePath(o.m_szFilePath),
       m_szCharset(o.m_szCharset),
       m_szHeader(o.m_szHeader),
+      m_szConnectTo(o.m_szConnectTo),
       m_bProgress(o.m_bProgress),
       m_fnCallBack(o.m_fnCallBack),
       m_bCancel(o.m_bCancel.load()),
@@ -71,6 +72,7 @@ void DownloadTask::FillFrom(const IHttpTaskInfo& info) {
     for (const auto& [name, value] : info.m_mapHeader) header += name + u": " + value + u"\r\n";
     m_szHeader = Cut(header, kMaxHeader);
     m_bProgress = info.m_bProgress;
+    m_szConnectTo = info.m_strConnectTo;
     m_pPostData = info.m_strPostData;
     if (info.m_nResolveTimeout) m_nResolveTimeout = info.m_nResolveTimeout;
     if (info.m_nConnectTimeout) m_nConnectTimeout = info.m_nConnectTimeout;
@@ -183,6 +185,7 @@ void CHttpDownloadThread::ExecuteTask(const std::shared_ptr<DownloadTask>& task)
     else
         client->ClearPostBody();
     client->extraHeaders = t.m_szHeader;
+    client->connectTo = t.m_szConnectTo;
 
     const auto progress = [task](WinHttpClient*, double percent, int) {
         if (task->m_bProgress && task->m_fnCallBack && !task->m_bCancel)

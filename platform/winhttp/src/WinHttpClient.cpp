@@ -244,6 +244,9 @@ bool WinHttpClient::Attempt(bool post, const Progress& progress) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caBundle.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caBundle.c_str());
+    const std::string connectText = Utf8(connectTo);
+    curl_slist* connectList = connectText.empty() ? nullptr : curl_slist_append(nullptr, connectText.c_str());
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectList);
     const long connectMs = long(resolveTimeoutMs) + long(connectTimeoutMs);
     if (connectMs > 0) curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
     // A receive time-out is silence for that long: under 1 byte/s.
@@ -293,6 +296,8 @@ bool WinHttpClient::Attempt(bool post, const Progress& progress) {
     }
     const CURLcode rc = curl_easy_perform(curl);
     curl_slist_free_all(headers);
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, nullptr);
+    curl_slist_free_all(connectList);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     if (rc != CURLE_OK) {
         lastError = (abort && (rc == CURLE_WRITE_ERROR || rc == CURLE_ABORTED_BY_CALLBACK))

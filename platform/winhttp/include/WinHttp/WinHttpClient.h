@@ -65,6 +65,9 @@ public:
     DWORD receiveTimeoutMs = 30000;
     bool relaxedCertificates = false;
     std::string caBundle;  // extra trusted roots (PEM file); empty: system store
+    // "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" (any part may be empty):
+    // connect elsewhere while the URL's host name is what TLS verifies.
+    std::u16string connectTo;
     std::atomic<bool> abort{false};
 
     // Response.
