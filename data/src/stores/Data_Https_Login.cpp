@@ -3,8 +3,10 @@
 #include <Common/CommUtil.h>
 #include <Ledgerbank/IData_Https_Login.h>
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <platform/atomicfile.h>
 #include <platform/process.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -193,16 +195,11 @@ const std::array<std::uint8_t, kKeySize>* Data_Https_Login::Key(bool create) {
     }
     if (!create) return nullptr;
     // A missing or damaged key: a new one; what the old one sealed stays
-    // unreadable. Written beside and renamed so no reader sees half a key.
+    // unreadable. Saved atomically so no reader sees half a key; always 0600,
+    // whatever mode a file left there had.
     if (RAND_bytes(key.data(), static_cast<int>(kKeySize)) != 1) return nullptr;
-    const fs::path temp = m_keyPath.string() + ".tmp" + std::to_string(getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    const bool written = ::write(fd, key.data(), kKeySize) == static_cast<ssize_t>(kKeySize) &&
-                         ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || ::rename(temp.c_str(), m_keyPath.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!plat::SaveFileAtomic(m_keyPath, key.data(), kKeySize, 0600)) {
+        OPENSSL_cleanse(key.data(), key.size());
         return nullptr;
     }
     m_key = key;

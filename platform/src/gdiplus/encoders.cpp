@@ -1,8 +1,10 @@
 // Image encoders behind Image::Save: PNG through Cairo (libpng), JPEG through
 // libjpeg-turbo, GIF through giflib, BMP of our own. Files are written to a
-// temporary name beside the target and renamed over it, so a failed save
-// never leaves a half-written image where a good one was.
+// through the platform's one atomic save, so a failed save never leaves a
+// half-written image where a good one was.
 #include "codecs.h"
+
+#include <platform/atomicfile.h>
 
 // clang-format off
 #include <cstdio>
@@ -224,24 +226,9 @@ Result Encode(cairo_surface_t* surface, Format format, int quality, std::vector<
 }
 
 bool WriteFileReplacing(const char16_t* path, const std::vector<unsigned char>& bytes) {
-    const std::string target = Utf8Path(path);
-    const std::string temp = target + ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    // An exported image is the user's file: a new one gets the umask's mode.
+    return static_cast<bool>(plat::SaveFileAtomic(Utf8Path(path), bytes.data(), bytes.size(),
+                                                  plat::kSaveModeKeepOrUmask));
 }
 
 }  // namespace plat::codecs

@@ -1,5 +1,6 @@
 #include <WinHttp/WinHttpClient.h>
 
+#include <platform/atomicfile.h>
 #include <platform/text.h>
 
 #include <curl/curl.h>
@@ -7,7 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 
 namespace {
@@ -266,6 +267,15 @@ bool WinHttpClient::Attempt(bool post, const Progress& progress) {
             headers = curl_slist_append(headers, line.c_str());
         start = end + 2;
     }
+    if (post) {
+        // Only the headers the caller gave: no form content type and no
+        // "Expect: 100-continue" of the transport's own.
+        bool hasType = false;
+        for (const curl_slist* h = headers; h; h = h->next)
+            hasType = hasType || StartsWithNoCase(h->data, "content-type:");
+        if (!hasType) headers = curl_slist_append(headers, "Content-Type:");
+        headers = curl_slist_append(headers, "Expect:");
+    }
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     if (post) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);
@@ -336,8 +346,9 @@ std::u16string WinHttpClient::GetText() const {
 
 bool WinHttpClient::SaveToFile(const char16_t* path) const {
     if (!path || body.empty()) return false;
-    std::ofstream out(Utf8(path), std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(body.data(), std::streamsize(body.size()));
-    return bool(out);
+    const std::filesystem::path target = plat::FsPathFromWide(path);
+    if (target.empty()) return false;
+    // A download is the user's file: a new one gets the umask's mode.
+    return static_cast<bool>(
+        plat::SaveFileAtomic(target, body.data(), body.size(), plat::kSaveModeKeepOrUmask));
 }

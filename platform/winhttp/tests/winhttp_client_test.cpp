@@ -96,6 +96,9 @@ TEST(WinHttpClient, PostCarriesItsBodyAndAStatusPageStillCountsAsAResponse) {
     const auto requests = server.requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].compare(0, 10, "POST /post"), 0);
+    // Only what the caller set: no form content type, no "Expect".
+    EXPECT_EQ(requests[0].find("Content-Type"), std::string::npos) << requests[0];
+    EXPECT_EQ(requests[0].find("Expect"), std::string::npos) << requests[0];
     EXPECT_EQ(requests[0].substr(requests[0].size() - 5), payload);
 }
 
@@ -142,17 +145,30 @@ TEST(WinHttpClient, AbortDuringTheBodyEndsWithMinusOne) {
     EXPECT_EQ(server.accepted(), 1);  // no further attempt once aborted
 }
 
-TEST(WinHttpClient, SaveToFileNeedsABody) {
+TEST(WinHttpClient, SaveToFileReplacesTheFileWholeAndKeepsItsMode) {
     HttpFixture server("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nConnection: close\r\n\r\nabc");
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("vlhttp_" + std::to_string(::getpid()) + ".bin");
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("vlhttp_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "download.bin";
+    const auto read = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(path) << "an older and longer file";
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
     WinHttpClient client(W(server.url()));
-    EXPECT_FALSE(client.SaveToFile(W(path.string()).c_str()));
+    EXPECT_FALSE(client.SaveToFile(W(path.string()).c_str()));  // no body yet
+    EXPECT_EQ(read(), "an older and longer file");
     ASSERT_TRUE(client.Request(u"GET"));
     ASSERT_TRUE(client.SaveToFile(W(path.string()).c_str()));
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abc");
-    std::filesystem::remove(path);
+    EXPECT_EQ(read(), "abc");
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0640));
+    EXPECT_FALSE(client.SaveToFile(W((dir / "missing" / "x.bin").string()).c_str()));
+    // Nothing but the target: no temporary file stays behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -20,12 +20,8 @@ std::filesystem::path ToPath(const WCHAR* path);
 // False for a file-system name that is not valid UTF-8.
 bool ToWide(const std::filesystem::path& path, std::u16string* out);
 
-// The one atomic save: writes a unique temporary file beside the target
-// (created new, so no link is followed), syncs it, gives it the target's
-// mode (0600 for a new file), renames it over the target and syncs the
-// folder. The old file stays whole until the new one is complete; on failure
-// the temporary file is removed. A save syncs to disk: keep it out of loops
-// on the user-interface thread. Defined with OMFileHelper.
+// The platform's one atomic save (<platform/atomicfile.h>) with the target's
+// mode kept, 0600 for a new file. Defined with OMFileHelper.
 bool ReplaceFile(const std::filesystem::path& target, const char* data, std::size_t len);
 
 }  // namespace bedrock_fs

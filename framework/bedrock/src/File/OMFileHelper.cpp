@@ -6,6 +6,8 @@
 
 #include "File/FsPath.h"
 
+#include <platform/atomicfile.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -52,36 +54,13 @@ bool Transfer(Io io, int fd, Ptr p, size_t n) {
     return true;
 }
 
-bool WriteAll(int fd, const char* p, size_t n) { return Transfer(&::write, fd, p, n); }
 bool ReadAll(int fd, char* p, size_t n) { return Transfer(&::read, fd, p, n); }
 
 }  // namespace
 
-// Writes a temporary file beside the target, flushes it to disk and renames it
-// over the target, so the old file stays whole until the new one is complete.
+// The platform's one atomic save; Bedrock adds only its failed checks.
 bool bedrock_fs::ReplaceFile(const std::filesystem::path& target, const char* data, size_t len) {
-    if (target.empty() || !target.has_filename()) return false;
-    const std::filesystem::path folder =
-        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string name = target.filename().string();
-    name.insert(name.begin(), '.');
-    name.append(".XXXXXX");
-    std::string temp = (folder / name).string();
-    Fd fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) return false;
-    struct stat old {};
-    const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0600;
-    const bool ok = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), data, len) &&
-                    ::fsync(fd.get()) == 0 && fd.Close() &&
-                    ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // Make the rename itself durable; the data is already safe either way.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-    return true;
+    return static_cast<bool>(plat::SaveFileAtomic(target, data, len, plat::kSaveModeKeepOrPrivate));
 }
 
 using bedrock_fs::ReplaceFile;

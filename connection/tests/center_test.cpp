@@ -1,0 +1,118 @@
+// The connection center: switchboard senders over the facades, the server
+// address setting and closing every connection.
+#include <Common/CommUtil.h>
+#include <Ledgerbank/IData_User.h>
+#include <Ledgerbank/ILedgerbank.h>
+#include <Linkhouse/ICS_ProtocolInterface.h>
+#include <Linkhouse/ILinkhouse.h>
+
+#include <thread>
+
+#include "LinkTestSupport.h"
+
+namespace {
+
+using brokertest::Bytes;
+using brokertest::Request;
+using linktest::BusRecorder;
+using linktest::LinkTest;
+
+class CenterTest : public LinkTest {
+protected:
+    static void SetUpTestSuite() { ILedgerbank::Init(true); }
+    static void TearDownTestSuite() { ILedgerbank::UnInit(); }
+    void SetUp() override {
+        LinkTest::SetUp();
+        IData_User::Login_SetUserID(10086);
+        IData_User::Login_SetLoginClientKeyBase64("AAECAwQFBgcICQoLDA0ODw==");
+        IData_User::Login_SetLoginClientSigBase64("U0lHMQ==");
+        ICommConfig::SetCommBlob("App", "Version", "12 3 4567 1203 1203");
+        for (std::uint16_t c : {3001, 6501})
+            server->On(c, [](const Request& r) { return std::optional<Bytes>(r.plain); });
+        ILinkhouse::Init();
+        for (auto up : {+[] { return ICS_LoginProtocolInterface::GetInstance() != nullptr; },
+                        +[] { return ICS_QuoteProtocolInterface::GetInstance() != nullptr; }})
+            ASSERT_TRUE(up());
+        ICS_LoginProtocolInterface::LoadConfig();
+        ICS_QuoteProtocolInterface::LoadConfig();
+        ILinkhouse::SetFixedServerAddr("127.0.0.1", nullptr);
+        ASSERT_TRUE(ICS_LoginProtocolInterface::Connect());
+        ASSERT_TRUE(ICS_QuoteProtocolInterface::Connect());
+        ASSERT_TRUE(Until([] {
+            return ICS_LoginProtocolInterface::IsLogin() && ICS_QuoteProtocolInterface::IsLogin();
+        }));
+    }
+    void TearDown() override {
+        ILinkhouse::UnInit();
+        ICS_LoginProtocolInterface::ResetForTesting();
+        ICS_QuoteProtocolInterface::ResetForTesting();
+        ICS_TradeProtocolInterface::ResetForTesting();
+        ICS_DataProtocolInterface::ResetForTesting();
+        ICS_ShortProtocolInterface::ResetForTesting();
+        ICommConfig::ResetForTesting();
+        LinkTest::TearDown();
+    }
+};
+
+TEST_F(CenterTest, TcpCategoriesGoOutOnTheirConnections) {
+    const char body[] = "abc";
+    unsigned conn = 99, serial = 0;
+    ASSERT_TRUE(IQVInter_TCPProto::Send(QV_TCPProtoCategory(4), 3001, &conn, &serial, body, 3, nullptr, 0));
+    EXPECT_EQ(conn, 1u) << "category 4 rides the login connection";
+    EXPECT_NE(serial, 0u);
+    ASSERT_TRUE(server->WaitFor([&] { return server->CountOf(3001) == 1; }));
+
+    const char extra[12] = {7, 1, 2, 3, 9, 9, 9, 9, 9, 9, 9, 9};
+    EXPECT_FALSE(IQVInter_TCPProto::Send(QV_TCPProtoCategory(3), 6501, &conn, &serial, body, 3, extra, 12));
+    ASSERT_TRUE(IQVInter_TCPProto::Send(QV_TCPProtoCategory(3), 6501, &conn, &serial, body, 3, extra, 4));
+    EXPECT_EQ(conn, 3u);
+    ASSERT_TRUE(server->WaitFor([&] { return server->CountOf(6501) == 1; }));
+    EXPECT_EQ(server->Requests().back().route, (Bytes{7, 1, 2, 3, 0, 0, 0, 0, 0, 0}));
+
+    bool foreign = true;
+    std::thread other([&] {
+        unsigned c = 0, s = 0;
+        foreign = IQVInter_TCPProto::Send(QV_TCPProtoCategory(1), 3001, &c, &s, body, 3, nullptr, 0);
+    });
+    other.join();
+    EXPECT_FALSE(foreign) << "only the thread that made the sender may send";
+    EXPECT_FALSE(IQVInter_TCPProto::Send(QV_TCPProtoCategory(2), 3001, &conn, &serial, body, 3, nullptr, 0))
+        << "the trade connection is not made";
+}
+
+TEST_F(CenterTest, FixedAddressAndClosingEveryConnection) {
+    char out[64] = "junk";
+    ILinkhouse::GetFixedServerAddr(out);
+    EXPECT_STREQ(out, "127.0.0.1");
+    ILinkhouse::SetFixedServerAddr("x", nullptr);
+    ILinkhouse::GetFixedServerAddr(out);
+    EXPECT_STREQ(out, "") << "one character is handed on but not kept";
+    ILinkhouse::SetAutoServerAddr();
+    ILinkhouse::GetFixedServerAddr(out);
+    EXPECT_STREQ(out, "");
+
+    BusRecorder bus;
+    ILinkhouse::CloseAllConnect(false);
+    EXPECT_FALSE(ICS_LoginProtocolInterface::IsConnect());
+    EXPECT_FALSE(ICS_QuoteProtocolInterface::IsConnect());
+    Advance(30000, 1000);
+    EXPECT_FALSE(ICS_LoginProtocolInterface::IsConnect()) << "reason 1000: no reconnect";
+    EXPECT_TRUE(bus.On(4).empty());
+}
+
+TEST(HttpSender, PoolResultsBecomeSwitchboardResults) {
+    struct Case {
+        int code;
+        bool text;
+        QV_ProtoRet ret;
+    };
+    const Case cases[] = {{0, true, QV_ProtoRet_SvrReply}, {0, false, QV_ProtoRet_OtherErr},
+                          {3, false, QV_ProtoRet_NetErr},  {4, false, QV_ProtoRet_NetErr},
+                          {5, false, QV_ProtoRet_NetErr},  {7, false, QV_ProtoRet_NetErr},
+                          {8, false, QV_ProtoRet_NetErr},  {6, false, QV_ProtoRet_TimeOut},
+                          {9, false, QV_ProtoRet_TimeOut}, {29, false, QV_ProtoRet_TimeOut}};
+    for (const Case& c : cases)
+        EXPECT_EQ(QVProtoSenderImpl_HTTP::ResultOf(c.code, c.text), c.ret) << c.code;
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include <platform/atomicfile.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() /
+                ("vlatomic_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+
+    static std::string Read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Write(const fs::path& p, const std::string& text, mode_t mode) {
+        std::ofstream(p, std::ios::binary) << text;
+        ::chmod(p.c_str(), mode);
+    }
+    static mode_t Mode(const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    }
+    // Only the target itself: no temporary file is left behind.
+    void ExpectOnly(const fs::path& target) {
+        for (const auto& e : fs::directory_iterator(m_dir))
+            EXPECT_EQ(e.path(), target) << "left behind: " << e.path();
+    }
+
+    fs::path m_dir;
+};
+
+TEST_F(AtomicSave, ModesOfNewAndReplacedFiles) {
+    const mode_t mask = ::umask(027);
+    struct Case {
+        const char* name;
+        int oldMode;  // -1: no old file
+        int mode;
+        mode_t expected;
+    } cases[] = {
+        {"new private", -1, plat::kSaveModeKeepOrPrivate, 0600},
+        {"new user file", -1, plat::kSaveModeKeepOrUmask, 0640},
+        {"kept", 0604, plat::kSaveModeKeepOrPrivate, 0604},
+        {"kept over umask", 0644, plat::kSaveModeKeepOrUmask, 0644},
+        {"given over old", 0644, 0600, 0600},
+        {"given new", -1, 0640, 0640},
+    };
+    for (const auto& c : cases) {
+        const fs::path target = m_dir / c.name;
+        if (c.oldMode >= 0) Write(target, "old content", mode_t(c.oldMode));
+        ASSERT_TRUE(plat::SaveFileAtomic(target, "new", 3, c.mode)) << c.name;
+        EXPECT_EQ(Read(target), "new") << c.name;
+        EXPECT_EQ(Mode(target), c.expected) << c.name;
+        fs::remove(target);
+    }
+    ::umask(mask);
+    ExpectOnly(m_dir / "none");
+}
+
+TEST_F(AtomicSave, ALinkAtTheTargetIsReplacedNotFollowed) {
+    const fs::path victim = m_dir / "victim";
+    Write(victim, "precious", 0644);
+    const fs::path target = m_dir / "target";
+    fs::create_symlink(victim, target);
+    ASSERT_TRUE(plat::SaveFileAtomic(target, "saved", 5));
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(Read(target), "saved");
+    EXPECT_EQ(Mode(target), 0600u);  // a new file, not the link target's mode
+    EXPECT_EQ(Read(victim), "precious");
+}
+
+TEST_F(AtomicSave, AnEmptySaveTruncatesAndRefusalsChangeNothing) {
+    const fs::path target = m_dir / "file";
+    Write(target, "old", 0600);
+    ASSERT_TRUE(plat::SaveFileAtomic(target, nullptr, 0));
+    EXPECT_EQ(Read(target), "");
+
+    Write(target, "old", 0600);
+    const plat::SaveResult nullData = plat::SaveFileAtomic(target, nullptr, 4);
+    EXPECT_FALSE(nullData);
+    EXPECT_STREQ(nullData.step, "path");
+    EXPECT_FALSE(plat::SaveFileAtomic(target, "x", 1, 010000));
+    EXPECT_FALSE(plat::SaveFileAtomic(fs::path(), "x", 1));
+    EXPECT_EQ(Read(target), "old");
+
+    const plat::SaveResult missing = plat::SaveFileAtomic(m_dir / "no" / "file", "x", 1);
+    EXPECT_EQ(missing.err, ENOENT);
+    EXPECT_STREQ(missing.step, "mkstemp");
+    ExpectOnly(target);
+}
+
+TEST(FsPathFromWide, SeparatorsAndInvalidText) {
+    EXPECT_EQ(plat::FsPathFromWide(u"C:\\a\\b/\u00e9.txt"), fs::path("C:/a/b/\xC3\xA9.txt"));
+    EXPECT_EQ(plat::FsPathFromWide(u"\U0001F600"), fs::path("\xF0\x9F\x98\x80"));
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+    EXPECT_TRUE(plat::FsPathFromWide(lone).empty());
+    EXPECT_TRUE(plat::FsPathFromWide(nullptr).empty());
+    EXPECT_TRUE(plat::FsPathFromWide(u"").empty());
+}
+
+}  // namespace
