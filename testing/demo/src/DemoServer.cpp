@@ -31,6 +31,8 @@ constexpr std::uint16_t kCmdAccList = 2008, kCmdHeartBeat = 4700, kCmdPlace = 47
                         kCmdList = 4708, kCmdOpResult = 4718, kCmdNotice = 4716;
 constexpr std::uint32_t kBitPrice = 0, kBitBook = 3, kBitDeal = 5, kBitTimeShare = 20, kBitKline1M = 21,
                         kBitKlineDay = 27, kBitTick = 35;
+// Kinds of the order notice: re-read cash, re-read positions, these orders changed.
+constexpr std::uint32_t kNoticeFund = 1, kNoticePosition = 3, kNoticeOrders = 4;
 // Server K-line kinds.
 constexpr std::uint32_t kKline1Min = 1, kKlineDay = 2;
 constexpr int kBookLevels = 10;
@@ -214,7 +216,8 @@ std::optional<Bytes> DemoServer::OnSubscribe(const Request& r) {
 
 int DemoServer::Pump() {
     VLCmdStockQuoteSub::QuotePush push;
-    odr_sys_cmn::NotifyMsg notices[2];
+    odr_sys_cmn::NotifyMsg notices[2];  // HK account, US account
+    bool filled[2] = {false, false};
     {
         std::lock_guard<std::mutex> g(m_lock);
         const std::vector<std::uint64_t> moved = m_world.AdvanceTo(NowMs());
@@ -263,6 +266,8 @@ int DemoServer::Pump() {
                     item->set_volume(volume);
                     item->set_order_count(static_cast<std::uint32_t>(1 + volume / s->lotSize / 4));
                 }
+                b.set_bid_flag(1);  // both sides are whole: replace what the client holds
+                b.set_ask_flag(1);
                 b.set_server_time_ms(static_cast<std::int64_t>(NowMs()));
                 b.set_exchange_time_ms(static_cast<std::int64_t>(q.timeMs));
                 b.SerializePartialToString(&data);
@@ -325,25 +330,37 @@ int DemoServer::Pump() {
         }
         for (const std::string& oid : m_world.TakeChangedOrders()) {
             const Order& o = m_world.Orders().at(oid);
-            const Security* s = m_world.Find(o.securityId);
-            odr_sys_cmn::NotifyMsg& n = notices[s->market == Market::HK ? 0 : 1];
-            n.add_order_ids(oid);
-            *n.add_orders() = WireOrder(m_world, o);
+            const int a = m_world.Find(o.securityId)->market == Market::HK ? 0 : 1;
+            notices[a].add_order_ids(oid);
+            *notices[a].add_orders() = WireOrder(m_world, o);
         }
+        // Fills move cash and positions: those accounts are told to re-read them.
+        for (std::size_t i = m_fillsSeen; i < m_world.Fills().size(); ++i) {
+            const Order& o = m_world.Orders().at(m_world.Fills()[i].orderId);
+            filled[m_world.Find(o.securityId)->market == Market::HK ? 0 : 1] = true;
+        }
+        m_fillsSeen = m_world.Fills().size();
     }
     int sent = 0;
     if (push.quote_list_size() > 0) {
         m_broker->Push(kCmdPush, Serialize(push));
         ++sent;
     }
-    for (int i = 0; i < 2; ++i) {
-        if (notices[i].order_ids_size() == 0) continue;
-        auto* h = notices[i].mutable_msg_header();
+    const auto notify = [&](int a, odr_sys_cmn::NotifyMsg& n, std::uint32_t type) {
+        auto* h = n.mutable_msg_header();
         h->set_req_id("demo");
-        h->set_account_id(i == 0 ? kHKAccount : kUSAccount);
-        notices[i].set_notice_type(1);
-        m_broker->Push(kCmdNotice, Serialize(notices[i]));
+        h->set_account_id(a == 0 ? kHKAccount : kUSAccount);
+        h->set_security_type(1);
+        n.set_notice_type(type);
+        m_broker->Push(kCmdNotice, Serialize(n));
         ++sent;
+    };
+    for (int a = 0; a < 2; ++a) {
+        if (notices[a].order_ids_size() > 0) notify(a, notices[a], kNoticeOrders);
+        if (!filled[a]) continue;
+        odr_sys_cmn::NotifyMsg fund, position;
+        notify(a, fund, kNoticeFund);
+        notify(a, position, kNoticePosition);
     }
     m_pushes += static_cast<std::uint64_t>(sent);
     return sent;

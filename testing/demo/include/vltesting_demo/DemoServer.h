@@ -85,6 +85,7 @@ private:
     std::map<int, std::map<std::uint64_t, std::set<std::uint32_t>>> m_subs;
     std::set<std::uint64_t> m_snapshotDue;     // newly subscribed: full push next pump
     std::map<std::uint64_t, std::uint64_t> m_tickSent;  // security -> time of last pushed tick
+    std::size_t m_fillsSeen = 0;
     std::atomic<std::uint64_t> m_pushes{0};
 
     std::mutex m_pumpLock;
