@@ -165,7 +165,8 @@ DemoServer::~DemoServer() {
 }
 
 void DemoServer::Install() {
-    const auto bind = [this](std::uint16_t cmd, std::optional<Bytes> (DemoServer::*fn)(const Request&)) {
+    const auto bind = [this](std::uint16_t cmd, HandlerFn fn) {
+        m_handlers[cmd] = fn;
         m_broker->On(cmd, [this, fn](const Request& r) { return (this->*fn)(r); });
     };
     bind(kCmdSub, &DemoServer::OnSubscribe);
@@ -181,6 +182,11 @@ void DemoServer::Install() {
     bind(kCmdList, &DemoServer::OnOrderList);
     bind(kCmdOpResult, &DemoServer::OnOpResults);
     bind(kCmdHeartBeat, &DemoServer::OnHeartBeat);
+}
+
+std::optional<Bytes> DemoServer::AnswerForTesting(const Request& r) {
+    auto it = m_handlers.find(r.command);
+    return it == m_handlers.end() ? std::nullopt : (this->*(it->second))(r);
 }
 
 std::map<std::uint64_t, std::set<std::uint32_t>> DemoServer::Subscribed() const {
@@ -498,6 +504,7 @@ std::optional<Bytes> DemoServer::OnAccounts(const Request& r) {
         a->mutable_broker()->set_name("Demo");
         a->mutable_broker()->set_long_name("Demo Broker (simulated)");
         a->set_market_id(id == kHKAccount ? VLUsrTrdAcc::HK_SEC : VLUsrTrdAcc::US_SEC);
+        a->set_new_market_id(static_cast<std::uint32_t>(a->market_id()));
         a->set_intra_acc_id(static_cast<std::uint32_t>(id % 1000));
         auto* u = a->mutable_user_profile();
         u->set_uid(static_cast<std::uint32_t>(req.be_uid64()));
@@ -514,6 +521,12 @@ std::optional<Bytes> DemoServer::OnAccounts(const Request& r) {
         a->set_has_trade_pswd(true);
         a->set_mixed_state(VLUsrTrdAcc::MS_NORMAL);
         a->set_trade_pswd_is_6digit(true);
+    }
+    // Every required field is set: the client's checked parse refuses less.
+    if (!rsp.IsInitialized()) {
+        rsp.clear_data_ok();
+        rsp.set_result(VLCmd2008::unknown);
+        rsp.mutable_data_non_ok()->set_err_text("Demo account list incomplete.");
     }
     return Serialize(rsp);
 }

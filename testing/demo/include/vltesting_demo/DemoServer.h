@@ -60,6 +60,8 @@ public:
     // The subscribed (security -> bits), all markets together.
     std::map<std::uint64_t, std::set<std::uint32_t>> Subscribed() const;
     std::uint64_t PushesSent() const { return m_pushes.load(); }
+    // The answer one request gets, without a socket (tests of the handlers).
+    std::optional<brokertest::Bytes> AnswerForTesting(const brokertest::Request& r);
 
 private:
     using Bytes = brokertest::Bytes;
@@ -78,6 +80,8 @@ private:
     std::optional<Bytes> OnOpResults(const brokertest::Request& r);
     std::optional<Bytes> OnHeartBeat(const brokertest::Request& r);
 
+    using HandlerFn = std::optional<Bytes> (DemoServer::*)(const brokertest::Request&);
+    std::map<std::uint16_t, HandlerFn> m_handlers;
     std::unique_ptr<brokertest::BrokerServer> m_broker;
     mutable std::mutex m_lock;
     World m_world;
