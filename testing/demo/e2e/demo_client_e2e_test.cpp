@@ -26,6 +26,16 @@
 #include <vltesting_demo/DemoServer.h>
 #include <vltesting_switchboard/FakeStockHooks.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -221,6 +231,70 @@ TEST_F(DemoClientTest, AnOrderFillsAndAnotherIsCancelledInTheOrderStore) {
     const auto world = m_demo->WithWorld([](World& w) { return w.Orders(); });
     EXPECT_EQ(world.at("D1").state, demoworld::OrderState::Filled);
     EXPECT_EQ(world.at("D2").state, demoworld::OrderState::Cancelled);
+}
+
+// True when something accepts connections on 127.0.0.1:port.
+bool Listening(unsigned port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// The value after "name=" in the program's line, or "".
+std::string Field(const std::string& line, const std::string& name) {
+    const std::size_t at = line.find(" " + name + "=");
+    if (at == std::string::npos) return "";
+    const std::size_t from = at + name.size() + 2;
+    return line.substr(from, line.find_first_of(" \n", from) - from);
+}
+
+TEST(DemoServerProgram, PrintsItsPortAndLoginThenStopsCleanlyOnEitherSignal) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        char arg0[] = "vl_demo_server";
+        char* argv[] = {arg0, nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, VL_DEMO_SERVER_PATH, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+
+        std::string line;
+        pollfd p{out[0], POLLIN, 0};
+        while (line.find('\n') == std::string::npos && ::poll(&p, 1, 20000) == 1) {
+            char buf[256];
+            const ssize_t n = ::read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            line.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(out[0]);
+        ASSERT_EQ(line.rfind("VL_DEMO_SERVER ", 0), 0u) << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "one line";
+        const unsigned port = static_cast<unsigned>(std::strtoul(Field(line, "port").c_str(), nullptr, 10));
+        ASSERT_GT(port, 0u) << line;
+        EXPECT_EQ(Field(line, "user"), "10086");
+        EXPECT_EQ(Field(line, "client_key"), "AAECAwQFBgcICQoLDA0ODw==");
+        EXPECT_EQ(Field(line, "client_sig"), "U0lHMQ==");
+        EXPECT_EQ(Field(line, "hk_account"), std::to_string(World::kAccountId));
+        EXPECT_TRUE(Listening(port));
+
+        ASSERT_EQ(::kill(pid, sig), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << "signal " << sig << " ended it uncleanly: " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_FALSE(Listening(port)) << "nothing listens after the stop";
+        EXPECT_EQ(::kill(pid, 0), -1);
+    }
 }
 
 }  // namespace

@@ -220,20 +220,32 @@ std::optional<Bytes> DemoServer::OnSubscribe(const Request& r) {
     return Serialize(rsp);
 }
 
-int DemoServer::Pump() {
+int DemoServer::Pump() { return PumpAt(NowMs(), false); }
+
+void DemoServer::SetPushSinkForTesting(std::function<void(std::uint16_t, const Bytes&)> sink) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_sink = std::move(sink);
+}
+
+int DemoServer::PumpAt(std::uint64_t nowMs, bool everything) {
     VLCmdStockQuoteSub::QuotePush push;
+    std::function<void(std::uint16_t, const Bytes&)> sink;
     odr_sys_cmn::NotifyMsg notices[2];  // HK account, US account
     bool filled[2] = {false, false};
     {
         std::lock_guard<std::mutex> g(m_lock);
-        const std::vector<std::uint64_t> moved = m_world.AdvanceTo(NowMs());
+        sink = m_sink;
+        const std::vector<std::uint64_t> moved = m_world.AdvanceTo(nowMs);
         std::set<std::uint64_t> due(m_snapshotDue.begin(), m_snapshotDue.end());
         due.insert(moved.begin(), moved.end());
         m_snapshotDue.clear();
         std::map<std::uint64_t, std::set<std::uint32_t>> subs;
         for (const auto& [market, stocks] : m_subs)
-            for (const auto& [id, bits] : stocks) subs[id].insert(bits.begin(), bits.end());
-        const std::uint64_t serverSec = NowMs() / 1000;
+            for (const auto& [id, bits] : stocks) {
+                subs[id].insert(bits.begin(), bits.end());
+                if (everything) due.insert(id);
+            }
+        const std::uint64_t serverSec = nowMs / 1000;
         for (const auto& [id, bits] : subs) {
             if (!due.count(id)) continue;
             const Security* s = m_world.Find(id);
@@ -274,7 +286,7 @@ int DemoServer::Pump() {
                 }
                 b.set_bid_flag(1);  // both sides are whole: replace what the client holds
                 b.set_ask_flag(1);
-                b.set_server_time_ms(static_cast<std::int64_t>(NowMs()));
+                b.set_server_time_ms(static_cast<std::int64_t>(nowMs));
                 b.set_exchange_time_ms(static_cast<std::int64_t>(q.timeMs));
                 b.SerializePartialToString(&data);
                 add(kBitBook, data);
@@ -348,18 +360,19 @@ int DemoServer::Pump() {
         m_fillsSeen = m_world.Fills().size();
     }
     int sent = 0;
-    if (push.quote_list_size() > 0) {
-        m_broker->Push(kCmdPush, Serialize(push));
+    const auto send = [&](std::uint16_t command, const Bytes& body) {
+        if (sink) sink(command, body);
+        else m_broker->Push(command, body);
         ++sent;
-    }
+    };
+    if (push.quote_list_size() > 0) send(kCmdPush, Serialize(push));
     const auto notify = [&](int a, odr_sys_cmn::NotifyMsg& n, std::uint32_t type) {
         auto* h = n.mutable_msg_header();
         h->set_req_id("demo");
         h->set_account_id(a == 0 ? kHKAccount : kUSAccount);
         h->set_security_type(1);
         n.set_notice_type(type);
-        m_broker->Push(kCmdNotice, Serialize(n));
-        ++sent;
+        send(kCmdNotice, Serialize(n));
     };
     for (int a = 0; a < 2; ++a) {
         if (notices[a].order_ids_size() > 0) notify(a, notices[a], kNoticeOrders);

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,6 +48,12 @@ public:
     // Advances the world to the platform clock and pushes quotes of what is
     // subscribed and notices of changed orders; returns the pushes sent.
     int Pump();
+    // Pump at a given time; `everything` pushes every subscribed security
+    // whether it moved or not (benchmarks drive the server so).
+    int PumpAt(std::uint64_t nowMs, bool everything);
+    // Pushes go to this function instead of the connections while it is set
+    // (benchmarks build the server's pushes once and replay them).
+    void SetPushSinkForTesting(std::function<void(std::uint16_t, const brokertest::Bytes&)> sink);
     // Calls Pump every intervalMs of real time until StopPumping.
     void StartPumping(int intervalMs);
     void StopPumping();
@@ -91,6 +98,7 @@ private:
     std::map<std::uint64_t, std::uint64_t> m_tickSent;  // security -> time of last pushed tick
     std::size_t m_fillsSeen = 0;
     std::atomic<std::uint64_t> m_pushes{0};
+    std::function<void(std::uint16_t, const Bytes&)> m_sink;  // under m_lock
 
     std::mutex m_pumpLock;
     std::condition_variable m_pumpWake;
