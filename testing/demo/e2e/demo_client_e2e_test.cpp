@@ -14,6 +14,7 @@
 #include <Protoforge/IProtoforge.h>
 #include <Protoforge/IQVBiz_Qot_PushQot.h>
 #include <Protoforge/IQVProto_Trd_HKCC_Order.h>
+#include <Protoforge/IQVProto_Trd_UnlockTrade.h>
 #include <Tallyhouse/IQVData_LoginUser.h>
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
 #include <Tallyhouse/IQVData_Trd_AccList.h>
@@ -206,8 +207,10 @@ TEST_F(DemoClientTest, AnOrderFillsAndAnotherIsCancelledInTheOrderStore) {
     item.tradeMarket = QV_AccMarket_HK;
     item.ownerUserId = m_demo->Broker().Settings().userId;
     IQVData_Trd_AccList::SetAccList(item.ownerUserId, std::list<Qdt_Trd_AccItem>{item});
-    const char cipher[] = "DEMOCIPHER012345";
-    IQVData_Trd_AccList::SetAccCipher(kAccHK, cipher, 16);
+    // The trade password unlocks the account: the server's cipher lands in the store.
+    ASSERT_NE(IQVProto_Trd_UnlockTrade::UnlockOrLockTrade(kAccHK, true, u"123456"), 0u);
+    char cipher[256] = {};  // the store writes its whole cipher field
+    ASSERT_TRUE(vltest::PumpUntil([&] { return IQVData_Trd_AccList::GetAccCipher(kAccHK, cipher) == 16; }));
 
     const demoworld::Security hk = *m_demo->WithWorld([](World& w) { return w.Find(kHK); });
     ASSERT_NE(IQVProto_Trd_HKCC_Order::PlaceOrder(kAccHK, Buy(hk, hk.limitUp)), 0u);
@@ -285,6 +288,7 @@ TEST(DemoServerProgram, PrintsItsPortAndLoginThenStopsCleanlyOnEitherSignal) {
         EXPECT_EQ(Field(line, "client_key"), "AAECAwQFBgcICQoLDA0ODw==");
         EXPECT_EQ(Field(line, "client_sig"), "U0lHMQ==");
         EXPECT_EQ(Field(line, "hk_account"), std::to_string(World::kAccountId));
+        EXPECT_EQ(Field(line, "trade_password"), "123456");
         EXPECT_TRUE(Listening(port));
 
         ASSERT_EQ(::kill(pid, sig), 0);

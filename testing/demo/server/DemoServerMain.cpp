@@ -1,8 +1,9 @@
 // vl_demo_server: the demo broker on 127.0.0.1, on a port the system picks.
 // Prints one line, then serves until SIGINT or SIGTERM:
 //   VL_DEMO_SERVER port=<port> user=<id> client_key=<base64> client_sig=<base64> hk_account=<id> us_account=<id>
-// The client key and signature are the loopback fixture's, not a secret of
-// any real account.
+//   trade_password=<text>
+// The client key, signature and trade password are the demo fixture's, not
+// a secret of any real account.
 #include <vltesting_demo/DemoServer.h>
 
 #include <pthread.h>
@@ -66,12 +67,14 @@ int main(int argc, char** argv) {
 
     demoworld::DemoServer server(options);
     const auto& o = server.Broker().Settings();
-    std::printf("VL_DEMO_SERVER port=%u user=%llu client_key=%s client_sig=%s hk_account=%llu us_account=%llu\n",
+    const std::string password = options.tradePassword;
+    std::printf("VL_DEMO_SERVER port=%u user=%llu client_key=%s client_sig=%s hk_account=%llu us_account=%llu "
+                "trade_password=%s\n",
                 unsigned(server.Port()), static_cast<unsigned long long>(o.userId),
                 Base64(o.clientKey.data(), o.clientKey.size()).c_str(),
                 Base64(o.clientSig.data(), o.clientSig.size()).c_str(),
                 static_cast<unsigned long long>(demoworld::World::kAccountId),
-                static_cast<unsigned long long>(demoworld::World::kAccountId + 1));
+                static_cast<unsigned long long>(demoworld::World::kAccountId + 1), password.c_str());
     std::fflush(stdout);
     server.StartPumping(intervalMs);
 

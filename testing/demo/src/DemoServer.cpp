@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <chrono>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
 #include "CMD2008.pb.h"
+#include "VLCmdTradeAuth.pb.h"
 #include "VLCmdKline.pb.h"
 #include "VLCmdStockQuoteAccumulateData.pb.h"
 #include "VLCmdStockQuoteCoverageData.pb.h"
@@ -26,6 +31,7 @@ using brokertest::Bytes;
 using brokertest::Request;
 
 constexpr std::uint16_t kCmdSub = 6211, kCmdPush = 6212, kCmdTimeShare = 6160, kCmdKline = 6161;
+constexpr std::uint16_t kCmdUnlock = 2900;
 constexpr std::uint16_t kCmdAccList = 2008, kCmdHeartBeat = 4700, kCmdPlace = 4701, kCmdCancel = 4703,
                         kCmdCash = 4704, kCmdPosition = 4705, kCmdAsset = 4706, kCmdBatch = 4707,
                         kCmdList = 4708, kCmdOpResult = 4718, kCmdNotice = 4716;
@@ -112,6 +118,24 @@ VLCmdKline::KlineItem WireBar(const Bar& b, std::int64_t lastClose) {
     return item;
 }
 
+std::string Md5Hex(const std::string& text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    EVP_Digest(text.data(), text.size(), digest, &n, EVP_md5(), nullptr);
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < n; ++i) {
+        out += kHex[digest[i] >> 4];
+        out += kHex[digest[i] & 15];
+    }
+    OPENSSL_cleanse(digest, sizeof digest);
+    return out;
+}
+
+bool SameSecret(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 }  // namespace
 
 std::string PriceText(std::int64_t scaled) {
@@ -155,7 +179,9 @@ bool ParsePrice(const std::string& text, std::int64_t* scaled) {
 
 DemoServer::DemoServer(Options options)
     : m_broker(std::make_unique<brokertest::BrokerServer>(options.broker)),
-      m_world(options.seed, options.dayStartMs ? options.dayStartMs : NowMs() / kStepMs * kStepMs) {
+      m_world(options.seed, options.dayStartMs ? options.dayStartMs : NowMs() / kStepMs * kStepMs),
+      m_passwordHash(Md5Hex(options.tradePassword)) {
+    OPENSSL_cleanse(options.tradePassword.data(), options.tradePassword.size());
     Install();
 }
 
@@ -182,6 +208,7 @@ void DemoServer::Install() {
     bind(kCmdList, &DemoServer::OnOrderList);
     bind(kCmdOpResult, &DemoServer::OnOpResults);
     bind(kCmdHeartBeat, &DemoServer::OnHeartBeat);
+    bind(kCmdUnlock, &DemoServer::OnUnlock);
 }
 
 std::optional<Bytes> DemoServer::AnswerForTesting(const Request& r) {
@@ -656,6 +683,8 @@ std::optional<Bytes> DemoServer::OnPlace(const Request& r) {
     if (!readable) error = "Unreadable order.";
     else if (req.trigger_info().trigger_type() != 0 || req.trigger_type() != 0)
         error = "The demo account takes plain limit orders only.";
+    else if (!Unlocked(req.header().cipher(), req.header().account_id()))
+        error = "Trading is locked: unlock it with the trade password.";
     else if (!s || !InAccount(*s, req.header().account_id()))
         error = "The security does not trade in this account.";
     else if (!numbers) error = "Price or quantity is not a number.";
@@ -683,12 +712,17 @@ std::optional<Bytes> DemoServer::OnCancel(const Request& r) {
     rsp.set_has_op_result(false);
     std::lock_guard<std::mutex> g(m_lock);
     m_world.AdvanceTo(NowMs());
-    if (m_world.Cancel(req.order_id())) {
+    auto it = m_world.Orders().find(req.order_id());
+    const bool mine = it != m_world.Orders().end() &&
+                      InAccount(*m_world.Find(it->second.securityId), req.header().account_id());
+    if (!Unlocked(req.header().cipher(), req.header().account_id())) {
+        rsp.set_result_code(1);
+        rsp.set_err_msg("Trading is locked: unlock it with the trade password.");
+    } else if (mine && m_world.Cancel(req.order_id())) {
         rsp.set_result_code(0);
     } else {
         rsp.set_result_code(1);
-        rsp.set_err_msg(m_world.Orders().count(req.order_id()) ? "The order is no longer working."
-                                                                : "Unknown order.");
+        rsp.set_err_msg(mine ? "The order is no longer working." : "Unknown order.");
     }
     return Serialize(rsp);
 }
@@ -738,6 +772,41 @@ std::optional<Bytes> DemoServer::OnOpResults(const Request& r) {
         res->set_req_result(0);
     }
     return Serialize(rsp);
+}
+
+std::optional<Bytes> DemoServer::OnUnlock(const Request& r) {
+    VLCmdTradeAuth::TradePswdAuthReq req;
+    VLCmdTradeAuth::TradePswdAuthRsp rsp;
+    if (!Parse(r, req) || req.pswds_size() == 0) {
+        rsp.set_result_code(VLCmdTradeAuth::TRADE_AUTH_PARAM_ERR);
+        rsp.set_err_msg("Unreadable unlock request.");
+        return Serialize(rsp);
+    }
+    std::lock_guard<std::mutex> g(m_lock);
+    for (const auto& p : req.pswds()) {
+        if ((p.account_id() != kHKAccount && p.account_id() != kUSAccount) ||
+            !SameSecret(p.trade_pswd_hash(), m_passwordHash)) {
+            rsp.set_result_code(VLCmdTradeAuth::TRADE_AUTH_PSWD_ERR);
+            rsp.set_err_msg("Wrong trade password.");
+            return Serialize(rsp);
+        }
+    }
+    rsp.set_result_code(VLCmdTradeAuth::TRADE_AUTH_SUCC);
+    rsp.set_valid_seconds(86400);
+    for (const auto& p : req.pswds()) {
+        std::string cipher(16, '\0');
+        RAND_bytes(reinterpret_cast<unsigned char*>(cipher.data()), 16);
+        m_ciphers[p.account_id()] = cipher;
+        auto* c = rsp.add_ciphers();
+        c->set_account_id(p.account_id());
+        c->set_trade_cipher(cipher);
+    }
+    return Serialize(rsp);
+}
+
+bool DemoServer::Unlocked(const std::string& headerCipher, std::uint64_t account) const {
+    auto it = m_ciphers.find(account);
+    return it != m_ciphers.end() && SameSecret(headerCipher, it->second);
 }
 
 std::optional<Bytes> DemoServer::OnHeartBeat(const Request& r) {

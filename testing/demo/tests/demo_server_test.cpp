@@ -5,6 +5,7 @@
 #include <vltesting_demo/DemoServer.h>
 
 #include "CMD2008.pb.h"
+#include "VLCmdTradeAuth.pb.h"
 #include "VLCmdKline.pb.h"
 #include "VLCmdStockQuoteSub.pb.h"
 #include "odr_sys_interface.pb.h"
@@ -57,13 +58,30 @@ protected:
         EXPECT_TRUE(parsed) << command;
         return rsp;
     }
-    static odr_sys_cmn::MsgHeader Header(std::uint64_t account) {
+    odr_sys_cmn::MsgHeader Header(std::uint64_t account) {
         odr_sys_cmn::MsgHeader h;
         h.set_req_id("r1");
         h.set_account_id(account);
         h.set_security_type(1);
+        if (m_ciphers.count(account)) h.set_cipher(m_ciphers[account]);
         return h;
     }
+    // 2900 with the password's MD5 (lower-case hex, as the client sends it).
+    VLCmdTradeAuth::TradePswdAuthRsp Unlock(const std::vector<std::uint64_t>& accounts, const std::string& md5) {
+        VLCmdTradeAuth::TradePswdAuthReq req;
+        req.set_uid(10086);
+        req.set_flag(1);
+        for (std::uint64_t a : accounts) {
+            auto* p = req.add_pswds();
+            p->set_account_id(a);
+            p->set_trade_pswd_hash(md5);
+        }
+        const auto rsp = Ask<VLCmdTradeAuth::TradePswdAuthRsp>(2900, req);
+        for (const auto& c : rsp.ciphers()) m_ciphers[c.account_id()] = c.trade_cipher();
+        return rsp;
+    }
+    static constexpr const char* kPasswordMd5 = "e10adc3949ba59abbe56e057f20f883e";  // "123456"
+    std::map<std::uint64_t, std::string> m_ciphers;
     order_sys_interface::OrderNewRsp Place(std::uint64_t account, const std::string& code, const std::string& price,
                                            const std::string& qty, std::uint32_t side = 1) {
         order_sys_interface::OrderNewReq req;
@@ -178,7 +196,30 @@ TEST_F(DemoServerTest, AccountsCashAndPositions) {
     EXPECT_EQ(usPos.pstn_info_list(0).cost_price(), "170");
 }
 
+TEST_F(DemoServerTest, TradingNeedsTheCipherOfAnUnlock) {
+    EXPECT_NE(Place(kAccHK, "08801", "38.5", "100").result_code(), 0) << "locked";
+    auto rsp = Unlock({kAccHK}, "00000000000000000000000000000000");
+    EXPECT_EQ(rsp.result_code(), VLCmdTradeAuth::TRADE_AUTH_PSWD_ERR);
+    EXPECT_EQ(rsp.ciphers_size(), 0);
+    EXPECT_NE(Unlock({kAccHK, 77}, kPasswordMd5).result_code(), 0) << "an account not the user's";
+    rsp = Unlock({kAccHK, kAccUS}, kPasswordMd5);
+    ASSERT_EQ(rsp.result_code(), 0);
+    ASSERT_EQ(rsp.ciphers_size(), 2);
+    EXPECT_EQ(rsp.ciphers(0).trade_cipher().size(), 16u);
+    EXPECT_NE(rsp.ciphers(0).trade_cipher(), rsp.ciphers(1).trade_cipher());
+    const auto placed = Place(kAccHK, "08801", "38.5", "100");
+    EXPECT_EQ(placed.result_code(), 0) << placed.err_msg();
+    // Another account's cipher opens nothing.
+    m_ciphers[kAccHK] = m_ciphers[kAccUS];
+    EXPECT_NE(Place(kAccHK, "08801", "38.5", "100").result_code(), 0);
+    order_sys_interface::OrderCancelReq cancel;
+    *cancel.mutable_header() = Header(kAccHK);
+    cancel.set_order_id(placed.order_id());
+    EXPECT_NE(Ask<order_sys_interface::OrderCancelRsp>(4703, cancel).result_code(), 0);
+}
+
 TEST_F(DemoServerTest, OrdersOverTheWire) {
+    ASSERT_EQ(Unlock({kAccHK, kAccUS}, kPasswordMd5).result_code(), 0);
     const struct {
         const char* what;
         std::uint64_t account;

@@ -34,6 +34,10 @@ public:
         // Start of the demo day (UTC ms); 0: the platform clock's now.
         std::uint64_t dayStartMs = 0;
         brokertest::BrokerServer::Options broker;
+        // The demo accounts' trade password (a fixture, like the login key):
+        // 2900 hands out a session cipher for it, and orders must carry
+        // that cipher.
+        std::string tradePassword = "123456";
     };
 
     explicit DemoServer(Options options);
@@ -86,6 +90,9 @@ private:
     std::optional<Bytes> OnOrderList(const brokertest::Request& r);
     std::optional<Bytes> OnOpResults(const brokertest::Request& r);
     std::optional<Bytes> OnHeartBeat(const brokertest::Request& r);
+    std::optional<Bytes> OnUnlock(const brokertest::Request& r);
+    // The account's cipher was handed out by an unlock and the header carries it.
+    bool Unlocked(const std::string& headerCipher, std::uint64_t account) const;
 
     using HandlerFn = std::optional<Bytes> (DemoServer::*)(const brokertest::Request&);
     std::map<std::uint16_t, HandlerFn> m_handlers;
@@ -97,6 +104,8 @@ private:
     std::set<std::uint64_t> m_snapshotDue;     // newly subscribed: full push next pump
     std::map<std::uint64_t, std::uint64_t> m_tickSent;  // security -> time of last pushed tick
     std::size_t m_fillsSeen = 0;
+    std::string m_passwordHash;                      // lower-case hex MD5, as the client sends it
+    std::map<std::uint64_t, std::string> m_ciphers;  // account -> cipher handed out
     std::atomic<std::uint64_t> m_pushes{0};
     std::function<void(std::uint16_t, const Bytes&)> m_sink;  // under m_lock
 
