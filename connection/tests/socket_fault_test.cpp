@@ -184,3 +184,47 @@ TEST_F(FaultTest, WrongKeyRepliesAndPushFloods) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SocketProxy, ModesBecomeTheProxyOfTheNextSocket) {
+    char tmpl[] = "/tmp/linkhouse_proxyXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    CommSettings::UseFolder(tmpl);
+    CommSettings::SaveCommBlob("Linkhouse", "RelayProxyHost", "relay.test");
+    using plat::proxy::Type;
+    struct Case {
+        int mode;
+        const char16_t* host;
+        Type type;
+        std::string expectHost;
+        std::uint16_t port;
+        std::string user;
+    };
+    const Case cases[] = {
+        {0, u"p.test", Type::None, "", 0, ""},
+        {1, u"p.test", Type::Socks4, "p.test", 1080, "u"},
+        {2, u"p.test", Type::Socks4a, "p.test", 1080, "u"},
+        {3, u"p.test", Type::Socks5, "p.test", 1080, "u"},
+        {4, u"p.test", Type::Http11, "p.test", 1080, "u"},
+        {5, u"p.test", Type::None, "", 0, ""},  // the system proxy: goes direct
+        {11, u"p.test", Type::Http11, "relay.test", 80, ""},
+        {7, u"p.test", Type::None, "", 0, ""},
+        {4, u"", Type::None, "", 0, ""},  // no host: no proxy
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CVLWinTCPSocket socket;
+        socket.SetProxyInfo(c.mode, c.host, 1080, u"u", u"pw");
+        ASSERT_TRUE(socket.CreateSocket());
+        EXPECT_EQ(socket.Proxy().type, c.type);
+        EXPECT_EQ(socket.Proxy().host, c.expectHost);
+        EXPECT_EQ(socket.Proxy().port, c.port);
+        EXPECT_EQ(socket.Proxy().user, c.user);
+        socket.Release();
+    }
+    CommSettings::UseFolder("");
+    std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace
