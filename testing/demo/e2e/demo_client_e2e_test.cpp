@@ -18,6 +18,7 @@
 #include <Tallyhouse/IQVData_LoginUser.h>
 #include <Tallyhouse/IQVData_Qot_SecQot.h>
 #include <Tallyhouse/IQVData_Trd_AccList.h>
+#include <Tallyhouse/IQVData_Trd_Deal.h>
 #include <Tallyhouse/IQVData_Trd_Order.h>
 #include <Tallyhouse/ITallyhouse.h>
 #include <gtest/gtest.h>
@@ -231,6 +232,17 @@ TEST_F(DemoClientTest, AnOrderFillsAndAnotherIsCancelledInTheOrderStore) {
     std::int64_t dealt = -1;
     for (const Qdt_Trd_Order& o : StoredOrders(kAccHK)) dealt = std::string(o.orderIdText) == "D1" ? o.dealtQuantity : dealt;
     EXPECT_EQ(dealt, hk.lotSize);
+    // The fill notice brings the fill itself into the deal store.
+    const auto fillOf = [](const char* orderId) {
+        Qdt_Trd_Deal* p = nullptr;
+        const int n = IQVData_Trd_Deal::GetDealList(kAccHK, &p);
+        std::int64_t qty = -1;
+        for (int i = 0; i < n; ++i)
+            if (std::string(p[i].orderIdText) == orderId) qty = p[i].quantity;
+        if (p) ITallyhouse::DeleteArr(p);
+        return qty;
+    };
+    EXPECT_TRUE(vltest::PumpUntil([&] { return fillOf("D1") == hk.lotSize; })) << fillOf("D1");
     const auto world = m_demo->WithWorld([](World& w) { return w.Orders(); });
     EXPECT_EQ(world.at("D1").state, demoworld::OrderState::Filled);
     EXPECT_EQ(world.at("D2").state, demoworld::OrderState::Cancelled);

@@ -34,11 +34,12 @@ constexpr std::uint16_t kCmdSub = 6211, kCmdPush = 6212, kCmdTimeShare = 6160, k
 constexpr std::uint16_t kCmdUnlock = 2900;
 constexpr std::uint16_t kCmdAccList = 2008, kCmdHeartBeat = 4700, kCmdPlace = 4701, kCmdCancel = 4703,
                         kCmdCash = 4704, kCmdPosition = 4705, kCmdAsset = 4706, kCmdBatch = 4707,
-                        kCmdList = 4708, kCmdOpResult = 4718, kCmdNotice = 4716;
+                        kCmdList = 4708, kCmdOrderFills = 4709, kCmdFillList = 4710, kCmdFillBatch = 4715,
+                        kCmdOpResult = 4718, kCmdNotice = 4716;
 constexpr std::uint32_t kBitPrice = 0, kBitBook = 3, kBitDeal = 5, kBitTimeShare = 20, kBitKline1M = 21,
                         kBitKlineDay = 27, kBitTick = 35;
 // Kinds of the order notice: re-read cash, re-read positions, these orders changed.
-constexpr std::uint32_t kNoticeFund = 1, kNoticePosition = 3, kNoticeOrders = 4;
+constexpr std::uint32_t kNoticeFund = 1, kNoticePosition = 3, kNoticeOrders = 4, kNoticeFills = 6;
 // Server K-line kinds.
 constexpr std::uint32_t kKline1Min = 1, kKlineDay = 2;
 constexpr int kBookLevels = 10;
@@ -102,6 +103,29 @@ odr_sys_cmn::Order WireOrder(const World& w, const Order& o) {
     out.set_flag_30(0);
     out.set_list_kind(1);
     return out;
+}
+
+odr_sys_cmn::OrderFill WireFill(const World& w, const Fill& f) {
+    const Order& o = w.Orders().at(f.orderId);
+    const Security* s = w.Find(o.securityId);
+    odr_sys_cmn::OrderFill out;
+    out.set_side(static_cast<std::uint32_t>(o.side));
+    out.set_market(WireMarket(*s));
+    out.set_symbol(o.code);
+    out.set_stock_name(s->name);
+    out.set_order_id(o.id);
+    out.set_id(f.fillId);
+    out.set_qty(std::to_string(f.qty));
+    out.set_price(PriceText(f.price));
+    out.set_create_time(f.timeMs * 1000);
+    out.set_currency(s->market == Market::HK ? 1 : 2);
+    out.set_security_type(1);
+    out.set_total_fill_price(PriceText(f.price * f.qty));
+    return out;
+}
+
+bool FillInAccount(const World& w, const Fill& f, std::uint64_t account) {
+    return InAccount(*w.Find(w.Orders().at(f.orderId).securityId), account);
 }
 
 VLCmdKline::KlineItem WireBar(const Bar& b, std::int64_t lastClose) {
@@ -209,6 +233,9 @@ void DemoServer::Install() {
     bind(kCmdOpResult, &DemoServer::OnOpResults);
     bind(kCmdHeartBeat, &DemoServer::OnHeartBeat);
     bind(kCmdUnlock, &DemoServer::OnUnlock);
+    bind(kCmdFillList, &DemoServer::OnFillList);
+    bind(kCmdOrderFills, &DemoServer::OnOrderFills);
+    bind(kCmdFillBatch, &DemoServer::OnFillBatch);
 }
 
 std::optional<Bytes> DemoServer::AnswerForTesting(const Request& r) {
@@ -259,6 +286,7 @@ int DemoServer::PumpAt(std::uint64_t nowMs, bool everything) {
     std::function<void(std::uint16_t, const Bytes&)> sink;
     odr_sys_cmn::NotifyMsg notices[2];  // HK account, US account
     bool filled[2] = {false, false};
+    odr_sys_cmn::NotifyMsg fills[2];
     {
         std::lock_guard<std::mutex> g(m_lock);
         sink = m_sink;
@@ -381,8 +409,11 @@ int DemoServer::PumpAt(std::uint64_t nowMs, bool everything) {
         }
         // Fills move cash and positions: those accounts are told to re-read them.
         for (std::size_t i = m_fillsSeen; i < m_world.Fills().size(); ++i) {
-            const Order& o = m_world.Orders().at(m_world.Fills()[i].orderId);
-            filled[m_world.Find(o.securityId)->market == Market::HK ? 0 : 1] = true;
+            const Fill& f = m_world.Fills()[i];
+            const int a = FillInAccount(m_world, f, kHKAccount) ? 0 : 1;
+            filled[a] = true;
+            fills[a].add_fill_ids(f.fillId);
+            *fills[a].add_order_fills() = WireFill(m_world, f);
         }
         m_fillsSeen = m_world.Fills().size();
     }
@@ -404,6 +435,7 @@ int DemoServer::PumpAt(std::uint64_t nowMs, bool everything) {
     for (int a = 0; a < 2; ++a) {
         if (notices[a].order_ids_size() > 0) notify(a, notices[a], kNoticeOrders);
         if (!filled[a]) continue;
+        notify(a, fills[a], kNoticeFills);
         odr_sys_cmn::NotifyMsg fund, position;
         notify(a, fund, kNoticeFund);
         notify(a, position, kNoticePosition);
@@ -807,6 +839,49 @@ std::optional<Bytes> DemoServer::OnUnlock(const Request& r) {
 bool DemoServer::Unlocked(const std::string& headerCipher, std::uint64_t account) const {
     auto it = m_ciphers.find(account);
     return it != m_ciphers.end() && SameSecret(headerCipher, it->second);
+}
+
+std::optional<Bytes> DemoServer::OnFillList(const Request& r) {
+    order_sys_interface::OrderFillListReq req;
+    order_sys_interface::OrderFillListRsp rsp;
+    Parse(r, req);
+    *rsp.mutable_header() = ReplyHeader(req.header());
+    std::lock_guard<std::mutex> g(m_lock);
+    rsp.set_result_code(0);
+    for (const Fill& f : m_world.Fills())
+        if (FillInAccount(m_world, f, req.header().account_id())) *rsp.add_order_fill_list() = WireFill(m_world, f);
+    rsp.set_if_last_page(true);
+    rsp.set_next_page_flag("");
+    return Serialize(rsp);
+}
+
+std::optional<Bytes> DemoServer::OnOrderFills(const Request& r) {
+    order_sys_interface::OrderFillDetailReq req;
+    order_sys_interface::OrderFillDetailRsp rsp;
+    Parse(r, req);
+    *rsp.mutable_header() = ReplyHeader(req.header());
+    std::lock_guard<std::mutex> g(m_lock);
+    rsp.set_result_code(0);
+    for (const Fill& f : m_world.Fills())
+        if (f.orderId == req.order_id() && FillInAccount(m_world, f, req.header().account_id()))
+            *rsp.add_order_fill_list() = WireFill(m_world, f);
+    rsp.set_if_last_page(true);
+    rsp.set_next_page_flag("");
+    return Serialize(rsp);
+}
+
+std::optional<Bytes> DemoServer::OnFillBatch(const Request& r) {
+    order_sys_interface::OrderFillInfoReq req;
+    order_sys_interface::OrderFillInfoRsp rsp;
+    Parse(r, req);
+    *rsp.mutable_header() = ReplyHeader(req.header());
+    std::lock_guard<std::mutex> g(m_lock);
+    rsp.set_result_code(0);
+    for (const std::string& id : req.order_fill_id_list())
+        for (const Fill& f : m_world.Fills())
+            if (f.fillId == id && FillInAccount(m_world, f, req.header().account_id()))
+                *rsp.add_order_fill_list() = WireFill(m_world, f);
+    return Serialize(rsp);
 }
 
 std::optional<Bytes> DemoServer::OnHeartBeat(const Request& r) {

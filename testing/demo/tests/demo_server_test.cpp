@@ -276,6 +276,33 @@ TEST_F(DemoServerTest, OrdersOverTheWire) {
     cancel.set_order_id("D404");
     EXPECT_NE(Ask<order_sys_interface::OrderCancelRsp>(4703, cancel).result_code(), 0);
 
+    // Fills: a buy at the day's highest price fills at the next step, and
+    // reads back from the list, the order's fills and the batch alike.
+    const std::int64_t up = m_demo.WithWorld([](World& w) { return w.Find(kHK)->limitUp; });
+    const auto crossing = Place(kAccHK, "08801", PriceText(up), "100");
+    ASSERT_EQ(crossing.result_code(), 0) << crossing.err_msg();
+    m_clock.Advance(kStepMs);
+    m_demo.Pump();
+    order_sys_interface::OrderFillListReq fills;
+    *fills.mutable_header() = Header(kAccHK);
+    const auto fillList = Ask<order_sys_interface::OrderFillListRsp>(4710, fills);
+    ASSERT_EQ(fillList.order_fill_list_size(), 1);
+    const odr_sys_cmn::OrderFill& fill = fillList.order_fill_list(0);
+    EXPECT_EQ(fill.order_id(), crossing.order_id());
+    EXPECT_EQ(fill.qty(), "100");
+    EXPECT_EQ(fill.price(), PriceText(m_demo.WithWorld([](World& w) { return w.QuoteOf(kHK).last; })));
+    *fills.mutable_header() = Header(kAccUS);
+    EXPECT_EQ(Ask<order_sys_interface::OrderFillListRsp>(4710, fills).order_fill_list_size(), 0);
+    order_sys_interface::OrderFillDetailReq ofOrder;
+    *ofOrder.mutable_header() = Header(kAccHK);
+    ofOrder.set_order_id(crossing.order_id());
+    EXPECT_EQ(Ask<order_sys_interface::OrderFillDetailRsp>(4709, ofOrder).order_fill_list_size(), 1);
+    order_sys_interface::OrderFillInfoReq fillBatch;
+    *fillBatch.mutable_header() = Header(kAccHK);
+    fillBatch.add_order_fill_id_list(fill.id());
+    fillBatch.add_order_fill_id_list("F404");
+    EXPECT_EQ(Ask<order_sys_interface::OrderFillInfoRsp>(4715, fillBatch).order_fill_list_size(), 1);
+
     order_sys_interface::OrderDetailReq batch;
     *batch.mutable_header() = Header(kAccHK);
     batch.add_order_id_list(id);

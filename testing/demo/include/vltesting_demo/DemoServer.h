@@ -3,8 +3,9 @@
 // (6212: price, order book, deal statistics, tickers, time share, 1-minute
 // and day bars), K-line pages (6161) and time shares (6160), and the HK/US
 // trade commands (account list 2008, cash 4704, positions 4705, assets 4706,
-// place 4701, cancel 4703, order batch 4707, order list 4708, operation
-// results 4718, heartbeat 4700) with the order notice push (4716).
+// place 4701, cancel 4703, order batch 4707, order list 4708, fills of an
+// order 4709, fill list 4710, fill batch 4715, operation results 4718,
+// heartbeat 4700, unlock 2900) with the order notice push (4716).
 //
 // The world moves with the platform clock: `Pump` takes the steps due and
 // pushes what changed; `StartPumping` calls it from a thread of its own.
@@ -90,6 +91,9 @@ private:
     std::optional<Bytes> OnOrderList(const brokertest::Request& r);
     std::optional<Bytes> OnOpResults(const brokertest::Request& r);
     std::optional<Bytes> OnHeartBeat(const brokertest::Request& r);
+    std::optional<Bytes> OnFillList(const brokertest::Request& r);
+    std::optional<Bytes> OnOrderFills(const brokertest::Request& r);
+    std::optional<Bytes> OnFillBatch(const brokertest::Request& r);
     std::optional<Bytes> OnUnlock(const brokertest::Request& r);
     // The account's cipher was handed out by an unlock and the header carries it.
     bool Unlocked(const std::string& headerCipher, std::uint64_t account) const;
