@@ -228,7 +228,10 @@ HttpThreadPool::HttpThreadPool() : m_hTaskEvent(CreateEventW(nullptr, FALSE, FAL
 
 HttpThreadPool::~HttpThreadPool() {
     Stop();
-    // Each worker ends at its next step; its destructor waits for that.
+    // Each worker ends at its next step. A running worker keeps itself alive
+    // until its run is over, so dropping it would not wait: wait here, before
+    // the pool its run reads goes.
+    for (const auto& worker : m_workers) worker->WaitForExit(INFINITE);
     m_workers.clear();
     CloseHandle(m_hTaskEvent);
 }
