@@ -16,6 +16,7 @@
 #include <Switchyard/CIPCManageHelper.h>
 #include <Tabrelay/ITabIPCMgr.h>
 #include <Tabrelay/ITabIPCMsgDispatch.h>
+#include <vltesting_ipc/TabProcess.h>
 #include <platform/process.h>
 #include <platform/windows.h>
 #include <sys/stat.h>
@@ -72,24 +73,10 @@ std::uint64_t Answer(std::uint64_t what, std::uint64_t arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::uint64_t key = 0;
-    std::uint8_t tabId = 0;
-    std::uint32_t mainId = 0, runTime = 0;
-    if (!ITabIPCMgr::ParseCommandLine(args, &key, &tabId, &mainId, &runTime)) return 2;
+    vltest::TabProcess tab;
+    if (!tab.Start(argc, argv)) return 2;
     MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-    qv_common::IMessageDispatch::Init();
-    IEventide::Init();
-    ITabIPCMgr::SetInitInfo(key, tabId, mainId, runTime);
-    CIPCManageHelper::Init({3, GetCurrentProcessId(), 80});
-    ITabIPCMgr::Init();
-    qv_common::IMessageDispatch::Bind(
-        ITabIPCMgr::kExitChannel,
-        [](unsigned, unsigned code, qv_common::MsgBodyPtr) {
-            if (code == 1) PostQuitMessage(0);
-        },
-        &g_owner);
+    tab.EndOnExitOrder();
     CommitProbe probe;
     IMgr_Event::AddHandler(25129, &probe);
     ITabIPCMsgDispatch::Bind(
@@ -115,15 +102,11 @@ int main(int argc, char** argv) {
     hello->set_p1(ITabIPCMgr::GetCurTabId());
     Report(52, hello);
 
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    tab.Loop();
     IMgr_Event::RemoveReceiver(&probe);
     IData_NewStockList::UnInit();
     if (g_writeMutex) CloseHandle(g_writeMutex);
     ITabIPCMsgDispatch::UnBind(&g_owner);
     qv_common::IMessageDispatch::UnBind(&g_owner);
-    ITabIPCMgr::Uninit();
-    CIPCManageHelper::Uninit();
-    IEventide::UnInit();
-    qv_common::IMessageDispatch::UnInit();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <Switchyard/CIPCManageHelper.h>
 #include <Tabrelay/ITabIPCMgr.h>
 #include <Tabrelay/ITabIPCMsgDispatch.h>
+#include <vltesting_ipc/TabProcess.h>
 #include <Tabrelay/ITabIPCMsgWrapper.h>
 #include <platform/windows.h>
 #include <vlqv_msg.pb.h>
@@ -26,18 +27,8 @@ int g_owner;
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::uint64_t key = 0;
-    std::uint8_t tabId = 0;
-    std::uint32_t mainId = 0, runTime = 0;
-    if (!ITabIPCMgr::ParseCommandLine(args, &key, &tabId, &mainId, &runTime)) return 2;
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-    qv_common::IMessageDispatch::Init();
-    IEventide::Init();
-    ITabIPCMgr::SetInitInfo(key, tabId, mainId, runTime);
-    CIPCManageHelper::Init({3, GetCurrentProcessId(), 80});
-    ITabIPCMgr::Init();
+    vltest::TabProcess tab;
+    if (!tab.Start(argc, argv)) return 2;
     ILinkhouse::Init();
     ICS_TradeProtocolInterface::GetInstance();
     ITabIPCMsgDispatch::Bind(47, [](unsigned, TabMsgBody body, TabMsgBody*) {
@@ -65,22 +56,14 @@ int main(int argc, char** argv) {
         }
         return true;
     }, &g_owner);
-    qv_common::IMessageDispatch::Bind(ITabIPCMgr::kExitChannel,
-                                      [](unsigned, unsigned code, qv_common::MsgBodyPtr) {
-                                          if (code == 1) PostQuitMessage(0);
-                                      },
-                                      &g_owner);
+    tab.EndOnExitOrder();
     // Announce the tab again now that the relay listens: the main process
     // answers with the connections' login state.
     ITabIPCMsgWrapper::T2MLogin();
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    tab.Loop();
     ICS_TradeProtocolInterface::Unbind(&g_owner);
     ILinkhouse::UnInit();
     ITabIPCMsgDispatch::UnBind(&g_owner);
     qv_common::IMessageDispatch::UnBind(&g_owner);
-    ITabIPCMgr::Uninit();
-    CIPCManageHelper::Uninit();
-    IEventide::UnInit();
-    qv_common::IMessageDispatch::UnInit();
     return 0;
 }

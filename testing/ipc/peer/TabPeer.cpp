@@ -21,6 +21,7 @@
 #include <Switchyard/CIPCManageHelper.h>
 #include <Tabrelay/ITabIPCMgr.h>
 #include <Tabrelay/ITabIPCMsgDispatch.h>
+#include <vltesting_ipc/TabProcess.h>
 #include <Tabrelay/ITabIPCMsgWrapper.h>
 #include <Tabrelay/ITabIPCShareCommon.h>
 #include <vltesting_ipc/RelayDouble.h>
@@ -63,27 +64,14 @@ void RunLoop() {
 }  // namespace
 
 int RunTab(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    std::uint64_t key = 0;
-    std::uint8_t tabId = 0;
-    std::uint32_t mainId = 0, runTime = 0;
-    if (!ITabIPCMgr::ParseCommandLine(args, &key, &tabId, &mainId, &runTime)) return 2;
-    MSG msg;
-    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-    qv_common::IMessageDispatch::Init();
-    IEventide::Init();
-    ITabIPCMgr::SetInitInfo(key, tabId, mainId, runTime);
-    CIPCManageHelper::Init({3, GetCurrentProcessId(), 80});
-    ITabIPCMgr::Init();
+    vltest::TabProcess tab;
+    if (!tab.Start(argc, argv)) return 2;
     // VL_PEER_STUBBORN: a tab that ignores the order to end (the main's
     // fallback delay is tested with it).
-    const bool stubborn = std::getenv("VL_PEER_STUBBORN") != nullptr;
-    qv_common::IMessageDispatch::Bind(ITabIPCMgr::kExitChannel, [stubborn](unsigned, unsigned code, qv_common::MsgBodyPtr) {
-        if (code != 1 || stubborn) return;
+    tab.EndOnExitOrder(std::getenv("VL_PEER_STUBBORN") != nullptr, [] {
         std::printf("exit1 %u\n", static_cast<unsigned>(GetCurrentProcessId()));
         std::fflush(stdout);
-        PostQuitMessage(0);
-    }, &g_owner);
+    });
     ITabIPCMsgDispatch::Bind(47, [](unsigned, TabMsgBody body, TabMsgBody*) {
         TabMsgReplies replies;
         auto payload = NewBody();
@@ -144,14 +132,10 @@ int RunTab(int argc, char** argv) {
     }
     hello->set_exdata(ids);
     Report(52, hello);
-    RunLoop();
+    tab.Loop();
     IMgr_Event::RemoveReceiver(&probe);
     ITabIPCMsgDispatch::UnBind(&g_owner);
-    ITabIPCMgr::Uninit();
-    CIPCManageHelper::Uninit();
     qv_common::IMessageDispatch::UnBind(&g_owner);
-    IEventide::UnInit();
-    qv_common::IMessageDispatch::UnInit();
     return 0;
 }
 
