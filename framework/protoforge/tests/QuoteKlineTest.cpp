@@ -520,6 +520,32 @@ std::string KlinePush(std::initializer_list<std::tuple<std::uint32_t, std::uint3
     return qtest::Bytes(msg);
 }
 
+// Every server K-line type a push can name lands on the series its requests
+// use (the two directions are inverse); unknown types drop the message.
+TEST_F(KlineTest, PushedServerTypesMapToTheRequestedSeries) {
+    const struct {
+        std::uint32_t server;
+        QV_Quote_KlineType local;
+    } cases[] = {{1, QV_Quote_KlineType_1Min},   {2, QV_Quote_KlineType_Day},      {3, QV_Quote_KlineType_Week},
+                 {4, QV_Quote_KlineType_Month},  {5, QV_Quote_KlineType_Year},     {6, QV_Quote_KlineType_5Min},
+                 {7, QV_Quote_KlineType_15Min},  {8, QV_Quote_KlineType_30Min},    {9, QV_Quote_KlineType_60Min},
+                 {10, QV_Quote_KlineType_3Min},  {11, QV_Quote_KlineType_Quarter}, {14, QV_Quote_KlineType_120Min},
+                 {15, QV_Quote_KlineType_240Min}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.server);
+        m_delegate.klPushes.clear();
+        EXPECT_TRUE(IQVProto_Quote_Kline::OnPush_Kline(kHK1, QV_SubscribeBit(21),
+                                                       KlinePush({{c.server, 0, 100, 1000000000}})));
+        ASSERT_EQ(m_delegate.klPushes.size(), 1u);
+        EXPECT_EQ(m_delegate.klPushes[0].first.enKlineType, c.local);
+    }
+    for (std::uint32_t unknown : {0u, 12u, 13u, 16u}) {
+        m_delegate.klPushes.clear();
+        IQVProto_Quote_Kline::OnPush_Kline(kHK1, QV_SubscribeBit(21), KlinePush({{unknown, 0, 100, 1000000000}}));
+        EXPECT_TRUE(m_delegate.klPushes.empty()) << unknown;
+    }
+}
+
 TEST_F(KlineTest, KlinePushesDeliverTheLatestPointOfEachSeries) {
     // Server type 2 is Day, 1 is 1Min.
     EXPECT_TRUE(IQVProto_Quote_Kline::OnPush_Kline(
@@ -563,7 +589,7 @@ TEST_F(KlineTest, KlinePushesWithAnUnknownTypeOrBitDeliverNothing) {
     EXPECT_TRUE(m_delegate.klPushes.empty());
     EXPECT_TRUE(IQVProto_Quote_Kline::OnPush_Kline(kHK1, QV_SubscribeBit(37), KlinePush({{15, 2, 1, 1000000000}})));
     ASSERT_EQ(m_delegate.klPushes.size(), 1u);
-    EXPECT_EQ(m_delegate.klPushes[0].first.enKlineType, QV_Quote_KlineType_Year);
+    EXPECT_EQ(m_delegate.klPushes[0].first.enKlineType, QV_Quote_KlineType_240Min);
 }
 
 TEST_F(KlineTest, TimeSharePushesReachTheDelegateWithValidPrices) {

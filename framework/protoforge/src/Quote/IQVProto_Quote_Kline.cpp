@@ -53,12 +53,14 @@ std::uint32_t ServerKlineType(QV_Quote_KlineType type) {
 }
 
 bool LocalKlineType(std::uint32_t nServer, QV_Quote_KlineType* pType) {
+    // The inverse of ServerKlineType: a pushed point names its series in the
+    // numbering the requests use.
     static const std::map<std::uint32_t, QV_Quote_KlineType> kMap = {
         {1, QV_Quote_KlineType_1Min},    {2, QV_Quote_KlineType_Day},     {3, QV_Quote_KlineType_Week},
-        {4, QV_Quote_KlineType_Month},   {5, QV_Quote_KlineType_5Min},    {6, QV_Quote_KlineType_60Min},
-        {7, QV_Quote_KlineType_3Min},    {8, QV_Quote_KlineType_15Min},   {9, QV_Quote_KlineType_30Min},
-        {10, QV_Quote_KlineType_120Min}, {11, QV_Quote_KlineType_Quarter}, {14, QV_Quote_KlineType_240Min},
-        {15, QV_Quote_KlineType_Year}};
+        {4, QV_Quote_KlineType_Month},   {5, QV_Quote_KlineType_Year},    {6, QV_Quote_KlineType_5Min},
+        {7, QV_Quote_KlineType_15Min},   {8, QV_Quote_KlineType_30Min},   {9, QV_Quote_KlineType_60Min},
+        {10, QV_Quote_KlineType_3Min},   {11, QV_Quote_KlineType_Quarter}, {14, QV_Quote_KlineType_120Min},
+        {15, QV_Quote_KlineType_240Min}};
     const auto it = kMap.find(nServer);
     if (it == kMap.end()) return false;
     *pType = it->second;
