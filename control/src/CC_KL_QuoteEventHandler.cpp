@@ -1,5 +1,7 @@
 #include <Conductor/CC_KL_QuoteEventHandler.h>
 
+#include <Conductor/CC_KL_K7RAdapter.h>
+
 #include <Common/IMessageDispatch.h>
 #include <Dealhouse/IQVBusiness_Quote_Kline.h>
 #include <Eventide/IMgr_Event.h>
@@ -206,7 +208,10 @@ void CC_KL_QuoteEventHandler::OnStockDarkStatusChg(std::uint64_t stockId) {
 }
 
 void CC_KL_QuoteEventHandler::ReloadStock(std::uint64_t stockId) {
-    if (Services().reload) Services().reload(stockId);
+    if (Services().reload)
+        Services().reload(stockId);
+    else if (CC_KL_K7RAdapter* adapter = CC_KL_K7RAdapter::InstanceIfAny())
+        adapter->ReloadStockData(stockId);
 }
 
 void CC_KL_QuoteEventHandler::StartAutoCheckBMP(unsigned chartId) {
