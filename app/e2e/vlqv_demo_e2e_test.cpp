@@ -178,6 +178,9 @@ TEST(VlqvDemo, LogsInStreamsTheWatchListAndListsTheDemoOrderThenBothStopCleanly)
     };
     EXPECT_TRUE(client.ReadUntil(settled, std::chrono::seconds(60))) << client.Output();
     EXPECT_FALSE(Lines(client.Output(), "ORDER D1 buy 08801 qty=100 ").empty()) << client.Output();
+    // A cancel, when the buy did not fill in time, names the server's order.
+    for (const std::string& l : Lines(client.Output(), "DEMO-ORDER cancel "))
+        EXPECT_EQ(l.rfind("DEMO-ORDER cancel D1 ", 0), 0u) << l;
     EXPECT_FALSE(Lines(client.Output(), "BOOK 08801 | ").empty()) << client.Output();
     EXPECT_FALSE(Lines(client.Output(), "POSITION 08801 qty=").empty()) << client.Output();
 

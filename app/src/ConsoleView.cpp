@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <list>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -312,6 +313,8 @@ int RunConsole(const ConsoleOptions& options) {
     IData_User::Login_SetUserID(demo.userId);
     IData_User::Login_SetLoginClientKeyBase64(demo.clientKey.c_str());
     IData_User::Login_SetLoginClientSigBase64(demo.clientSig.c_str());
+    // The login reports the client's version (major minor build product
+    // product); nothing else sets it yet.
     ICommConfig::SetCommBlob("App", "Version", "12 3 4567 1203 1203");
     WatchListStockInfo stocks;
 
@@ -365,13 +368,21 @@ int RunConsole(const ConsoleOptions& options) {
                 std::copy_n(kWatchList[0].code, 5, p.szCode);
                 std::copy(qty.begin(), qty.end(), p.szQty);
                 std::copy(text.begin(), text.end(), p.szPrice);
-                const auto before = StoredOrders(demo.hkAccount).size();
+                std::set<std::string> before;
+                for (const Qdt_Trd_Order& o : StoredOrders(demo.hkAccount)) before.insert(o.orderIdText);
+                // The store first holds the request under a local id in its
+                // sending states; the order proper arrives under the server's
+                // id in a server state (1..9).
+                std::string id;
+                const auto accepted = [&] {
+                    for (const Qdt_Trd_Order& o : StoredOrders(demo.hkAccount))
+                        if (!before.count(o.orderIdText) && o.enStatus > 0 && o.enStatus < 10) id = o.orderIdText;
+                    return !id.empty();
+                };
                 std::printf("DEMO-ORDER buy 08801 qty=%s price=%s\n", qty.c_str(), text.c_str());
                 if (IQVProto_Trd_HKCC_Order::PlaceOrder(demo.hkAccount, p) == 0) {
                     std::printf("DEMO-ORDER not sent\n");
-                } else if (PumpUntil([&] { return StoredOrders(demo.hkAccount).size() > before; },
-                                     std::chrono::seconds(10), &view)) {
-                    const std::string id = StoredOrders(demo.hkAccount).back().orderIdText;
+                } else if (PumpUntil(accepted, std::chrono::seconds(10), &view)) {
                     PumpUntil([&] { return OrderStatus(demo.hkAccount, id) == 8; }, std::chrono::seconds(4), &view);
                     const std::int32_t status = OrderStatus(demo.hkAccount, id);
                     if (status != 8 && status != 7) {
