@@ -11,12 +11,18 @@ WERROR    = $(if $(filter true,$(CI)),-DVL_WERROR=ON,)
 bootstrap:
 	@tools/bootstrap
 
+# `make run` builds the same release folder with the demo broker added.
+DEMO     ?= OFF
+
 release: bootstrap
-	cmake -S . -B $(BUILD)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF $(WERROR)
+	cmake -S . -B $(BUILD)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF -DVL_BUILD_DEMO=$(DEMO) $(WERROR)
 	cmake --build $(BUILD)/release -j $(JOBS)
 
-run: release
-	$(BUILD)/release/bin/vlqv
+# The demo: a local simulated broker and the client's terminal view of it.
+# Extra client flags go in ARGS, e.g. `make run ARGS=--demo-order`.
+run:
+	@$(MAKE) --no-print-directory release DEMO=ON
+	@app/run_demo.sh $(BUILD)/release/bin $(ARGS)
 
 testbuild: bootstrap
 	cmake -S . -B $(BUILD)/test $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DVL_SANITIZE=ON $(WERROR)

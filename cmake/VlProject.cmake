@@ -20,6 +20,7 @@ set(CMAKE_BUILD_RPATH "$ORIGIN")
 
 option(VL_BUILD_TESTS "Build the GoogleTest programs" ON)
 option(VL_BUILD_BENCH "Build the Google Benchmark programs" OFF)
+option(VL_BUILD_DEMO "Build the demo broker server with a configuration without tests (make run)" OFF)
 option(VL_BUILD_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 option(VL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(VL_TSAN "Build with ThreadSanitizer; only the thread-starting libraries' tests" OFF)

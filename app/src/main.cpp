@@ -1,7 +1,9 @@
-// The main program. For now it brings up the framework in the order the whole
+// The main program. It brings up the framework in the order the whole
 // client relies on (log channels, event module, switchboard, data center,
 // protocol center, the event pre-receiver on the message bus) and takes it
-// down again in the reverse order.
+// down again in the reverse order. With --console it then runs the terminal
+// view against the server a demo line names, until Ctrl-C.
+#include "ConsoleView.h"
 #include "MainAppLogCenter.h"
 
 #include <AppPreReceiver/EventidePreReceiverImpl.h>
@@ -13,12 +15,15 @@
 #include <Dealhouse/IDealhouse.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/IMgr_Event.h>
+#include <Ledgerbank/ILedgerbank.h>
 #include <Logbook/Logbook.h>
 #include <Protoforge/IProtoforge.h>
 #include <Tallyhouse/ITallyhouse.h>
 #include <platform/windows.h>
 
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,8 +49,10 @@ public:
         MainAppLogCenter::Start(kLogChannels);
         OM::OMRandomInit();  // request ids and unique ids draw on it
         IEventide::Init();
+        ILedgerbank::Init(true);  // account and login facts; needs the event module only
         ICrossway::InitAll();
         ITallyhouse::InitAll();
+        IProtoforge::SetMain(true);  // this is the process that holds the connections
         IProtoforge::InitAll();
         IDealhouse::InitAll();  // builds on the protocol center, so after it and stopped before it
         MSG msg;
@@ -64,6 +71,7 @@ public:
         ICrossway::UnInitAll();
         // After Stop only the pre-receiver still sees events; it goes last.
         IMgr_Event::SetPreReceiver(nullptr);
+        ILedgerbank::UnInit();
         IEventide::UnInit();
         if (m_busUp) qv_common::IMessageDispatch::UnInit();
         MainAppLogCenter::Stop(kLogChannels);
@@ -80,13 +88,52 @@ private:
     bool m_busUp = false;
 };
 
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: vlqv [--console (--demo-line <line> | --demo-line-file <path>) [--demo-order]]\n");
+    return 2;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    bool console = false;
+    vlqv::ConsoleOptions options;
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--console") {
+            console = true;
+        } else if (arg == "--demo-order") {
+            options.placeDemoOrder = true;
+        } else if (arg == "--demo-line" && i + 1 < argc) {
+            line = argv[++i];
+        } else if (arg == "--demo-line-file" && i + 1 < argc) {
+            std::ifstream in(argv[++i]);
+            if (!in || !std::getline(in, line)) {
+                std::fprintf(stderr, "vlqv: cannot read a line from %s\n", argv[i]);
+                return 2;
+            }
+        } else {
+            return Usage();
+        }
+    }
+    if (console) {
+        const std::optional<vlqv::DemoLine> demo = vlqv::ParseDemoLine(line);
+        if (!demo) {
+            std::fprintf(stderr, "vlqv: --console needs the demo server's line (VL_DEMO_SERVER port=... user=...)\n");
+            return 2;
+        }
+        options.demo = *demo;
+    } else if (options.placeDemoOrder || !line.empty()) {
+        return Usage();
+    }
+
     CVLLogManager::SetLogFilePrefix(u"vlqv", 0);
     const bool logOpen = CVLLogManager::Create();
 
     bool up = false;
+    int consoleCode = 0;
     {
         Framework framework;
         up = framework.IsUp();
@@ -94,6 +141,7 @@ int main() {
                           << " log channels" << OMLog_End;
         OMLog_Begin(1, 2) << "vlqv: event module, switchboard, data center and protocol center "
                           << (up ? "running" : "failed to start") << OMLog_End;
+        if (console && up) consoleCode = vlqv::RunConsole(options);
     }
     CVLLogManager::Release();
 
@@ -103,5 +151,5 @@ int main() {
     else
         std::printf("vlqv: framework base %s; the log file could not be opened\n",
                     up ? "started" : "failed");
-    return up ? 0 : 1;
+    return up ? consoleCode : 1;
 }
