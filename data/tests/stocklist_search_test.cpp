@@ -224,11 +224,19 @@ TEST_F(StockSearchTest, AsyncSearchDeliversOnlyTheNewestRequestWithoutHiddenEntr
     };
     EXPECT_EQ(0u, IData_NewStockList::AsynSearchStockByKeyword(u"tencent", 7, nullptr, 0, 0));
     EXPECT_EQ(0u, IData_NewStockList::AsynSearchStockByKeyword(u"", 7, callback, 0, 0));
+    // Time stands still between the two requests, however slow the machine.
+    vltest::FakeClock clock;
     const unsigned first = IData_NewStockList::AsynSearchStockByKeyword(u"music", 7, callback, 0, 0);
     const unsigned second = IData_NewStockList::AsynSearchStockByKeyword(u"tencent", 7, callback, 0, 0);
     EXPECT_EQ(first + 1, second);
-    ASSERT_TRUE(vltest::PumpUntil([&] { return !got.empty(); }));
-    vltest::PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    ASSERT_TRUE(vltest::PumpUntil([&] {
+        clock.Advance(5);
+        return !got.empty();
+    }));
+    vltest::PumpUntil([&] {
+        clock.Advance(5);
+        return false;
+    }, std::chrono::milliseconds(100));
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(second, got[0].serial);
     EXPECT_EQ(u"tencent", got[0].keyword);
