@@ -16,6 +16,12 @@
 class LEDGERBANK_EXPORT CReportData {
 public:
     CReportData();
+    // An event report: type 4, the current time, "event_id" in decimal, then
+    // up to four texts as "ext1".."ext4" (a null text ends the list). Event
+    // id 0 makes no event: the record keeps its default state, which the
+    // report manager refuses.
+    explicit CReportData(std::int64_t eventId, const char* ext1 = nullptr, const char* ext2 = nullptr,
+                         const char* ext3 = nullptr, const char* ext4 = nullptr);
     virtual ~CReportData() = default;
 
     std::int32_t m_nReportType = 0;

@@ -23,6 +23,7 @@ constexpr const char* kCreateTable =
 constexpr const char* kReplace = "replace into t_cf values(?,?,?);";
 constexpr const char* kInsert = "insert into t_cf values(?,?,?);";
 constexpr std::int32_t kConfigReportType = 6;
+constexpr std::int32_t kEventReportType = 4;
 constexpr std::size_t kMaxPending = 10;
 constexpr DWORD kFlushIntervalMs = 1000;
 constexpr std::int64_t kDefaultEvents[] = {10914, 10917, 10311, 10920};
@@ -56,6 +57,17 @@ std::u16string g_testPath;
 }  // namespace
 
 CReportData::CReportData() { m_mapKeys["net"] = "lan"; }
+
+CReportData::CReportData(std::int64_t eventId, const char* ext1, const char* ext2, const char* ext3,
+                         const char* ext4)
+    : CReportData() {
+    if (eventId == 0) return;
+    m_nReportType = kEventReportType;
+    m_nTime = static_cast<std::int64_t>(time(nullptr));
+    m_mapKeys["event_id"] = std::to_string(eventId);
+    const char* exts[] = {ext1, ext2, ext3, ext4};
+    for (int i = 0; i < 4 && exts[i]; ++i) m_mapKeys["ext" + std::to_string(i + 1)] = exts[i];
+}
 
 CConfigReportData::CConfigReportData(std::int64_t eventId, std::int64_t value, const char* ext1,
                                      const char* ext2, const char* ext3, const char* ext4) {

@@ -1,6 +1,8 @@
 #include <WinHttp/WinHttpClient.h>
 
+#include <Bedrock/OMWarn.h>
 #include <platform/atomicfile.h>
+#include <platform/kernel.h>
 #include <platform/text.h>
 
 #include <curl/curl.h>
@@ -99,8 +101,13 @@ struct WinHttpClient::Session {
     }
 };
 
-WinHttpClient::WinHttpClient(const std::u16string& u) : url(u) {}
-WinHttpClient::~WinHttpClient() = default;
+WinHttpClient::WinHttpClient(const std::u16string& u)
+    : url(u), m_idle(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+WinHttpClient::~WinHttpClient() {
+    abort = true;
+    if (m_idle) CloseHandle(m_idle);
+}
 
 bool WinHttpClient::SetUrl(const std::u16string& u) {
     url = u;
@@ -315,6 +322,18 @@ bool WinHttpClient::Attempt(bool post, const Progress& progress) {
 }
 
 bool WinHttpClient::Request(const char16_t* method, const Progress& progress) {
+    // A client serves one request at a time; a second caller is a bug worth
+    // a log line, and it still gets its answer.
+    if (m_busy) OMWarn_WriteLog(__FILE_NAME__, __LINE__);
+    if (m_idle) ResetEvent(m_idle);
+    m_busy = true;
+    const bool ok = Perform(method, progress);
+    if (m_idle) SetEvent(m_idle);
+    m_busy = false;
+    return ok;
+}
+
+bool WinHttpClient::Perform(const char16_t* method, const Progress& progress) {
     if (url.empty()) {
         lastError = 3;
         return false;

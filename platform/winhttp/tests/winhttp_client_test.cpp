@@ -1,6 +1,8 @@
 #include "../../tests/socket_fixture.h"
 
 #include <WinHttp/WinHttpClient.h>
+#include <platform/kernel.h>
+#include <testing/WarnProbe.h>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +156,59 @@ TEST(WinHttpClient, AbortDuringTheBodyEndsWithMinusOne) {
     EXPECT_FALSE(client.Request(u"GET", [](WinHttpClient* c, double, int) { c->abort = true; }));
     EXPECT_EQ(client.lastError, -1);
     EXPECT_EQ(server.accepted(), 1);  // no further attempt once aborted
+}
+
+TEST(WinHttpClient, BusyWhileRequestingAndIdleSignalledOnceAtTheEnd) {
+    HttpFixture server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
+    WinHttpClient client(W(server.url()));
+    ASSERT_NE(client.IdleEvent(), nullptr);
+    EXPECT_FALSE(client.IsBusy());
+    EXPECT_EQ(WaitForSingleObject(client.IdleEvent(), 0), DWORD(WAIT_TIMEOUT)) << "not signalled at creation";
+
+    // Signalled by an earlier request: the next one resets it at its start.
+    ASSERT_TRUE(SetEvent(client.IdleEvent()));
+    int calls = 0;
+    bool busyInside = false, idleInside = true;
+    ASSERT_TRUE(client.Request(u"GET", [&](WinHttpClient* c, double, int) {
+        ++calls;
+        busyInside = c->IsBusy();
+        idleInside = WaitForSingleObject(c->IdleEvent(), 0) == WAIT_OBJECT_0;
+    }));
+    ASSERT_GT(calls, 0);
+    EXPECT_TRUE(busyInside);
+    EXPECT_FALSE(idleInside);
+    EXPECT_FALSE(client.IsBusy());
+    EXPECT_EQ(WaitForSingleObject(client.IdleEvent(), 0), DWORD(WAIT_OBJECT_0));
+    EXPECT_EQ(WaitForSingleObject(client.IdleEvent(), 0), DWORD(WAIT_TIMEOUT)) << "auto-reset";
+
+    // Requests refused before any connection end idle too.
+    struct Refused {
+        const char16_t* verb;
+        std::u16string url;
+        int error;
+    } refused[] = {{u"PUT", W(server.url()), 87}, {u"GET", u"", 3}};
+    for (const Refused& r : refused) {
+        client.SetUrl(r.url);
+        EXPECT_FALSE(client.Request(r.verb));
+        EXPECT_EQ(client.lastError, r.error);
+        EXPECT_FALSE(client.IsBusy());
+        EXPECT_EQ(WaitForSingleObject(client.IdleEvent(), 0), DWORD(WAIT_OBJECT_0));
+    }
+}
+
+TEST(WinHttpClient, ASecondRequestWhileBusyIsLoggedAndStillRuns) {
+    HttpFixture server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
+    WinHttpClient client(W(server.url()));
+    vltest::WarnProbe probe;
+    int inner = -1;
+    ASSERT_TRUE(client.Request(u"GET", [&](WinHttpClient* c, double, int) {
+        if (inner != -1) return;
+        // Refused for its verb before it touches the transfer under way.
+        inner = c->Request(u"PUT") ? 1 : 0;
+    }));
+    EXPECT_EQ(inner, 0);
+    EXPECT_EQ(probe.Count(), 1u);
+    EXPECT_EQ(client.GetText(), u"body");
 }
 
 TEST(WinHttpClient, SaveToFileReplacesTheFileWholeAndKeepsItsMode) {

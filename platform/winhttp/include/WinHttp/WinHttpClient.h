@@ -43,8 +43,13 @@ public:
     bool SetPostBody(const void* data, std::size_t length);
     void ClearPostBody();
     // "GET" or "POST" (any case). True when a complete response arrived,
-    // whatever its HTTP status.
+    // whatever its HTTP status. Busy while it runs; the idle event is reset
+    // at the start and set at the end, whatever the outcome.
     bool Request(const char16_t* method, const Progress& progress = {});
+    bool IsBusy() const { return m_busy; }
+    // Auto-reset, not signalled until the first request ends; owned by the
+    // client (never close it).
+    HANDLE IdleEvent() const { return m_idle; }
     // The body as wide text: UTF-8 when the character set says so and the
     // bytes are valid UTF-8, else the ANSI code page.
     std::u16string GetText() const;
@@ -88,7 +93,10 @@ public:
 
 private:
     struct Session;
+    bool Perform(const char16_t* method, const Progress& progress);
     bool Attempt(bool post, const Progress& progress);
+    std::atomic<bool> m_busy{false};
+    HANDLE m_idle = nullptr;
     std::unique_ptr<Session> m_session;
     std::string m_postBody;
     bool m_hasPostBody = false;
