@@ -217,8 +217,9 @@ TEST(OptionListTest, UpdatesAndLookups) {
     // A miss is told to the callback, which may ask the store again.
     static std::vector<std::uint64_t> missed;
     missed.clear();
-    IData_OptionList::SetEmptyCallBack([](std::uint64_t id, const std::string&, e_country_type) {
-        missed.push_back(id);
+    IData_OptionList::SetEmptyCallBack([](const std::vector<std::uint64_t>& ids,
+                                          const std::vector<std::string>&, e_country_type) {
+        missed.insert(missed.end(), ids.begin(), ids.end());
         IData_OptionList::GetItem(20000001);
     });
     EXPECT_EQ(nullptr, IData_OptionList::GetItem(20000009));

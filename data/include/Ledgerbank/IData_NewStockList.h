@@ -39,6 +39,11 @@ public:
     static void CancelCommit();
     static std::uint64_t GetArrayMaxSequence();
     static std::uint64_t GetHotStockSequence();
+    // Hands a serialised hot-stock reply to the store's writer, which puts
+    // it into the database's search weights on its own thread. False when
+    // the store does not exist (it is not made for this) or the writer did
+    // not take the list (busy, empty or unreadable).
+    static bool UpdateHotStocks(const char* data, int length);
 
     static unsigned AsynSearchStockByKeyword(const WCHAR* keyword, e_country_type country,
                                              StockSearchCallback callback, unsigned value1,

@@ -16,9 +16,13 @@
 
 class LEDGERBANK_EXPORT IData_OptionList {
 public:
-    // Told the ids or codes a lookup did not find.
-    using EmptyCallBack = void (*)(std::uint64_t id, const std::string& code,
-                                   e_country_type country);
+    using OptionInfoPtr = std::shared_ptr<option_list_svr::OptionInfo>;
+    using OptionInfoList = std::vector<OptionInfoPtr>;
+    // Told the ids (with no codes and country 0) or the codes (with no ids
+    // and the asked country) that one lookup did not find, so that they can
+    // be fetched.
+    using EmptyCallBack = void (*)(const std::vector<std::uint64_t>& ids,
+                                   const std::vector<std::string>& codes, e_country_type country);
 
     static void Init();
     static void Uninit();
@@ -29,6 +33,13 @@ public:
     static int UpdateItems(const option_list_svr::GetOptionInfoListRsp* rsp);
     static int UpdateItems(const char* data, unsigned length);
 
+    // The options found, in the order asked; what is missing goes to the
+    // empty callback (or is recorded as a failed check). Codes that are no
+    // option code text are skipped. Null without instance.
+    static std::shared_ptr<OptionInfoList> GetItems(const std::vector<std::uint64_t>& ids);
+    static std::shared_ptr<OptionInfoList> GetItems(const std::vector<std::string>& codes,
+                                                    e_country_type country);
+    // The one option of that id or code, else null.
     static std::shared_ptr<option_list_svr::OptionInfo> GetItem(std::uint64_t optionId);
     // `country` 1 (HK) or 2 (US).
     static std::shared_ptr<option_list_svr::OptionInfo> GetItem(const std::string& code,

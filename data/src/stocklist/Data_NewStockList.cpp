@@ -84,7 +84,8 @@ void Data_NewStockList::SetFoldersForTesting(const std::u16string& common,
 
 Data_NewStockList::Data_NewStockList()
     : m_update(std::make_shared<stocklist::CStockUpdateThread>()),
-      m_search(std::make_shared<stocklist::CStockSearchThread>()) {
+      m_search(std::make_shared<stocklist::CStockSearchThread>()),
+      m_hot(std::make_shared<HotStockThread>()) {
     std::u16string common, seed;
     {
         std::lock_guard<std::mutex> guard(Folders().lock);
@@ -165,6 +166,7 @@ void Data_NewStockList::RemoveIncompatibleDb() {
 void Data_NewStockList::StopThreads() {
     m_update->Stop();
     m_search->Stop();
+    m_hot->Stop();
     if (!m_update->WaitForExit(2000)) {
         // Never killed, and its connection is left to it: the old worker
         // ends its run by itself and a fresh one takes the later work.
@@ -177,6 +179,15 @@ void Data_NewStockList::StopThreads() {
         m_search->Terminate();
         m_search = std::make_shared<stocklist::CStockSearchThread>();
         m_search->SetDBPath(m_primaryPath, m_backupPath);
+    }
+    if (!m_hot->WaitForExit(2000)) {
+        // As with the update thread: the let-go worker keeps its own
+        // connection until its run ends (its CloseDb leaves a live run's
+        // connection alone), and a fresh one takes the next list.
+        OM_WARN();
+        m_hot->Terminate();
+        m_hot->CloseDb();
+        m_hot = std::make_shared<HotStockThread>();
     }
 }
 
@@ -537,6 +548,11 @@ std::uint64_t Data_NewStockList::GetHotStockSequence() {
         NSLOG(4) << "Data_NewStockList::GetHotStockSequence Error = " << e.what();
         return 0;
     }
+}
+
+bool Data_NewStockList::UpdateHotStocks(const char* data, int length) {
+    const std::u16string path = ledgerbank::FromFsPath(m_primaryPath);
+    return m_hot->Update(path.c_str(), data, length) != 0;
 }
 
 std::uint64_t Data_NewStockList::GetWarrntCount(std::uint64_t ownerId, e_warrnt_type type) {

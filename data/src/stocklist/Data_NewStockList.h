@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../stores/HotStockThread.h"
 #include "StockDb.h"
 #include "StockSearchThread.h"
 #include "StockUpdateThread.h"
@@ -41,6 +42,7 @@ public:
     CNewStockDataPtr GetStockByCode(const std::u16string& code, e_cs_market market);
     std::uint64_t GetArrayMaxSequence();
     std::uint64_t GetHotStockSequence();
+    bool UpdateHotStocks(const char* data, int length);
     std::uint64_t GetWarrntCount(std::uint64_t ownerId, e_warrnt_type type);
     std::shared_ptr<std::vector<std::uint64_t>> GetAllWarrntNormalStockIds();
     bool MatchBrowseStock(std::uint64_t stockId, bool forward, std::uint64_t* nextId);
@@ -84,6 +86,7 @@ private:
     StockCommitCallback m_commitCallback;
     unsigned m_searchSerial = 0;
     std::shared_ptr<stocklist::CStockSearchThread> m_search;
+    std::shared_ptr<HotStockThread> m_hot;
     StockSearchCallback m_searchCallback;
     std::u16string m_searchKeyword;
     // The synchronous searches' index over the primary connection.

@@ -57,6 +57,11 @@ std::uint64_t IData_NewStockList::GetHotStockSequence() {
     return ms_pImpl->GetHotStockSequence();
 }
 
+bool IData_NewStockList::UpdateHotStocks(const char* data, int length) {
+    LB_PRESENT_ONLY(false);
+    return ms_pImpl->UpdateHotStocks(data, length);
+}
+
 unsigned IData_NewStockList::AsynSearchStockByKeyword(const WCHAR* keyword, e_country_type country,
                                                       StockSearchCallback callback,
                                                       unsigned value1, unsigned value2) {

@@ -1,5 +1,7 @@
 #include <Ledgerbank/IData_OptionList.h>
 
+#include <Bedrock/OMWarn.h>
+
 #include <iterator>
 
 #include "StockText.h"
@@ -62,6 +64,7 @@ int IData_OptionList::UpdateItems(const char* data, unsigned length) {
 }
 
 int IData_OptionList::_UpdateItems(const option_list_svr::GetOptionInfoListRsp* rsp) {
+    if (rsp->ret() != 0 || rsp->option_list_size() == 0) return 0;
     std::lock_guard<std::mutex> guard(m_lock);
     for (const auto& info : rsp->option_list()) {
         auto shared = std::make_shared<option_list_svr::OptionInfo>(info);
@@ -80,50 +83,84 @@ int IData_OptionList::_UpdateItems(const option_list_svr::GetOptionInfoListRsp* 
             m_byCode.emplace(info.code(), shared);
         }
     }
-    return 1;
+    return static_cast<int>(m_byId.size());
+}
+
+std::shared_ptr<IData_OptionList::OptionInfoList> IData_OptionList::GetItems(
+    const std::vector<std::uint64_t>& ids) {
+    EmptyCallBack callback = nullptr;
+    std::vector<std::uint64_t> missing;
+    auto found = std::make_shared<OptionInfoList>();
+    {
+        std::lock_guard<std::mutex> guard(ms_instanceLock);
+        if (!_instance) return nullptr;
+        std::lock_guard<std::mutex> inner(_instance->m_lock);
+        for (const std::uint64_t id : ids) {
+            const auto it = _instance->m_byId.find(id);
+            if (it != _instance->m_byId.end())
+                found->push_back(it->second);
+            else
+                missing.push_back(id);
+        }
+        callback = _instance->m_emptyCallBack;
+    }
+    if (!missing.empty()) {
+        // Told outside the locks: it may well ask the store again.
+        if (callback)
+            callback(missing, {}, static_cast<e_country_type>(0));
+        else
+            OM_WARN();
+    }
+    return found;
+}
+
+std::shared_ptr<IData_OptionList::OptionInfoList> IData_OptionList::GetItems(
+    const std::vector<std::string>& codes, e_country_type country) {
+    EmptyCallBack callback = nullptr;
+    std::vector<std::string> missing;
+    auto found = std::make_shared<OptionInfoList>();
+    {
+        std::lock_guard<std::mutex> guard(ms_instanceLock);
+        if (!_instance) return nullptr;
+        std::lock_guard<std::mutex> inner(_instance->m_lock);
+        for (const auto& code : codes) {
+            if (!LooksLikeOptionCode(code)) continue;
+            // A code may name a US and an HK option: US options carry ids
+            // 20000001 to 49999999, the others are HK options.
+            OptionInfoPtr match;
+            const auto range = _instance->m_byCode.equal_range(code);
+            for (auto it = range.first; it != range.second && !match; ++it) {
+                const std::uint64_t id = it->second->stock_id();
+                const bool us = id >= 20000001 && id <= 49999999;
+                if ((country == stocklist::kCountryUS) == us) match = it->second;
+            }
+            if (match)
+                found->push_back(std::move(match));
+            else
+                missing.push_back(code);
+        }
+        callback = _instance->m_emptyCallBack;
+    }
+    if (!missing.empty()) {
+        if (callback)
+            callback({}, missing, country);
+        else
+            OM_WARN();
+    }
+    return found;
 }
 
 std::shared_ptr<option_list_svr::OptionInfo> IData_OptionList::GetItem(std::uint64_t optionId) {
-    EmptyCallBack callback = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(ms_instanceLock);
-        if (!_instance || optionId == 0) return {};
-        std::lock_guard<std::mutex> inner(_instance->m_lock);
-        const auto range = _instance->m_byId.equal_range(optionId);
-        if (range.first != range.second && std::next(range.first) == range.second)
-            return range.first->second;
-        callback = _instance->m_emptyCallBack;
-    }
-    // Told outside the locks: it may well ask the store again.
-    if (callback) callback(optionId, {}, 0);
-    return {};
+    if (optionId == 0) return nullptr;
+    const auto found = GetItems(std::vector<std::uint64_t>{optionId});
+    return found && found->size() == 1 ? found->front() : nullptr;
 }
 
 std::shared_ptr<option_list_svr::OptionInfo> IData_OptionList::GetItem(const std::string& code,
                                                                        e_country_type country) {
-    EmptyCallBack callback = nullptr;
-    {
-        std::lock_guard<std::mutex> guard(ms_instanceLock);
-        if (!_instance || code.empty()) return {};
-        std::lock_guard<std::mutex> inner(_instance->m_lock);
-        std::shared_ptr<option_list_svr::OptionInfo> found;
-        int matches = 0;
-        const auto range = _instance->m_byCode.equal_range(code);
-        for (auto it = range.first; it != range.second; ++it) {
-            // US options carry ids 20000001 to 49999999; the others a code
-            // is known under are HK options.
-            const std::uint64_t id = it->second->stock_id();
-            const bool us = id >= 20000001 && id <= 49999999;
-            if ((country == stocklist::kCountryUS) == us) {
-                found = it->second;
-                ++matches;
-            }
-        }
-        if (matches == 1) return found;
-        callback = _instance->m_emptyCallBack;
-    }
-    if (callback) callback(0, code, country);
-    return {};
+    if (code.empty()) return nullptr;
+    const auto found = GetItems(std::vector<std::string>{code}, country);
+    return found && found->size() == 1 ? found->front() : nullptr;
 }
 
 void IData_OptionList::SetEmptyCallBack(EmptyCallBack callback) {

@@ -31,6 +31,10 @@ public:
     // for a null path (failed check), empty data or a reply that does not
     // parse; non-zero when a run was started.
     int Post(const WCHAR* dbPath, const char* data, int length);
+    // The stock-list store's name for Post.
+    int Update(const WCHAR* dbPath, const char* data, int length) {
+        return Post(dbPath, data, length);
+    }
     // Closes a connection a failed run left open.
     void CloseDb();
 

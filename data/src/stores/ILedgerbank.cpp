@@ -30,6 +30,7 @@
 #include <Ledgerbank/IData_NewStockCalendar.h>
 #include <Ledgerbank/IData_NewStockList.h>
 #include <Ledgerbank/IData_OptionList.h>
+#include <Ledgerbank/IData_OptionPushList.h>
 #include <Ledgerbank/IData_OwnerPlate.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
 #include <Ledgerbank/IData_PickingStrategy.h>
@@ -148,7 +149,9 @@ const std::vector<ILedgerbank::Row>& ILedgerbank::Rows() {
         {49, 'B', 0, 48, 34, false, "IData_IndexUnscramble", LB_CALLS(IData_IndexUnscramble)},
         {50, 'B', 0, 49, 0, false, "IData_OptionList", [] { IData_OptionList::Init(); },
          [] { IData_OptionList::Uninit(); }, nullptr, [] { return IData_OptionList::Exists(); }},
-        {51, 'B', 0, 50, 0, false, "IData_OptionPushList", LB_PLACE},
+        {51, 'B', 0, 50, 0, false, "IData_OptionPushList", [] { IData_OptionPushList::Init(); },
+         [] { IData_OptionPushList::Uninit(); }, nullptr,
+         [] { return IData_OptionPushList::Exists(); }},
         // Made by Init(true) at step 52, else by step 69 of group A.
         {52, 'B', 69, 68, 48, true, "IData_Ledgerbank_DSCJTJ",
          LB_CALLS(IData_Ledgerbank_DSCJTJ)},
