@@ -141,9 +141,9 @@ TEST_F(LedgerbankGroupTest, ATabStartedAfterAnUnlockGetsTheStateAndOneUnlockEven
     EXPECT_EQ(Find(51)->p1, 1u);
     EXPECT_EQ(Find(51)->p2, 0u);  // account 100 unlocked in the tab
     EXPECT_EQ(AskTab(2), 1u);     // and raised once
-    // The user store's start was not held up while the main's answer waited
-    // for the tab (posted: about 10 ms; waited for: over half a second).
-    EXPECT_LT(Find(52)->p2, 300u);
+    // The user store's start did not wait for the main's answer: the state
+    // came in later, through the tab's queue.
+    EXPECT_EQ(Find(52)->p2, 1u);
 }
 
 TEST_F(LedgerbankGroupTest, ALockChangedInATabReachesTheMain) {

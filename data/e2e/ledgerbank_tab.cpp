@@ -1,8 +1,8 @@
 // A tab process for the data center's group tests. It joins the group, makes
 // the stores (so the user store asks the main for the trade state) and
 // reports to the main process:
-//   52 once the stores exist: {p1 tab id, p2 milliseconds the user store
-//      took to start}
+//   52 once the stores exist: {p1 tab id, p2 1 when account 100 was still
+//      locked as the user store was made (the main's answer not yet in)}
 //   51 at each trade-unlock event: {p1 events so far, p2 account 100 locked}
 //   49 answering 47: p1 1 unlocks account p2 here (then reports {p1 1});
 //      p1 2 reports {p1 unlock events so far};
@@ -98,15 +98,16 @@ int main(int argc, char** argv) {
         },
         &g_owner);
 
-    // The user store first: making it asks the main for the trade state.
-    const ULONGLONG start = GetTickCount64();
+    // The user store first: making it asks the main for the trade state. The
+    // answer is posted, so when the store is made the state has not come yet
+    // (account 100 still locked, as every account starts).
     IData_User::Login_GetUserID();
-    const ULONGLONG userStoreMs = GetTickCount64() - start;
+    const bool lockedWhenMade = IData_User::Login_IsTradeLocked(100);
     ITallyhouse::InitAll();
     ILedgerbank::Init(true);
     auto hello = NewBody();
     hello->set_p1(ITabIPCMgr::GetCurTabId());
-    hello->set_p2(userStoreMs);
+    hello->set_p2(lockedWhenMade ? 1 : 0);
     Report(52, hello);
 
     tab.Loop();
