@@ -199,7 +199,8 @@ TEST_F(TwoProcessTest, KilledPeerFailsItsWaitersAndTheNextRequestReconnects) {
     std::thread waiter([&] {
         waited = CIPCManageHelper::SendRequest(peerNode, 13, nullptr, 0, nullptr);
     });
-    Sleep(50);
+    // Killed while the request waits for its answer, however slow the start.
+    EXPECT_EQ(peer.ReadLine(5000), "got 13");
     peer.Kill();
     waiter.join();
     EXPECT_EQ(waited.load(), OLE_E_ADVISENOTSUPPORTED);

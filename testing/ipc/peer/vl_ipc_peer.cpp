@@ -2,7 +2,7 @@
 //   vl_ipc_peer echo <kind> <process id, 0 = own> <tag>
 // opens that endpoint through the manager interface and answers:
 //   10 echo the payload; 11 never answer; 12 answer status 5, no data;
-//   13 echo after 200 ms.
+//   13 says "got 13", then echoes after 200 ms.
 // Prints "ready" once listening, then runs its message loop until killed.
 #include <platform/pipe.h>
 #include <platform/windows.h>
@@ -51,6 +51,8 @@ int RunEcho(int argc, char** argv) {
     CIPCManageHelper::Register(
         &owner,
         [echo](ISwitchyardMessage* request) -> long {
+            std::printf("got 13\n");  // a test may kill the peer from here on
+            std::fflush(stdout);
             Sleep(200);
             return echo(request);
         },
