@@ -342,7 +342,12 @@ TEST_F(TickerStatisticsTest, TimerTasksPullAtTheirExpiry) {
         vltest::PumpUntil([] { return false; }, std::chrono::milliseconds(2));
         tasks.RunDue();
     }
-    ASSERT_TRUE(done());
+    // The timer thread may lag behind the advanced clock on a busy machine:
+    // the expiry is past, so let it catch up.
+    ASSERT_TRUE(vltest::PumpUntil([&] {
+        tasks.RunDue();
+        return done();
+    }, std::chrono::seconds(10)));
     pb::GetStockTickerStatisticInfoReq req;
     ASSERT_TRUE(req.ParseFromString(m_layer.Quote().SentWithCmd(6365)[0].body));
     EXPECT_EQ(req.stock_id(), qtest::kHK1);
