@@ -5,6 +5,7 @@
 #include <Bedrock/OMEncode.h>
 #include <Bedrock/OMWarn.h>
 #include <Common/CommSettings.h>
+#include <Ledgerbank/CLogicReportHelper.h>
 #include <Ledgerbank/IData_ErrCode.h>
 #include <WinHttp/WinHttpClient.h>
 #include <WinHttp/WinHttpCrackUrl.h>
@@ -188,8 +189,7 @@ void CLoginHttpsReader::_call(int, int kind, void* data, int code) {
             m_servers.pop_front();
             m_strUrl = CurrentUrl(m_strPath);
             Report(true, 0);
-            // The failed authority request is counted by the login's report
-            // counters once they exist; the retry itself does not wait.
+            CLogicReportHelper::AddAuthFailCount();
             if (Send()) return;
             OM_WARN();
         }

@@ -2,6 +2,7 @@
 
 #include <Common/CommSettings.h>
 #include <Common/CommUtil.h>
+#include <Ledgerbank/CLogicReportHelper.h>
 #include <Ledgerbank/IData_ErrCode.h>
 #include <Ledgerbank/ILedgerbank.h>
 #include <testing/LoopDriver.h>
@@ -175,6 +176,7 @@ TEST_F(LoginReader, AFailingServerIsDroppedAndTheRequestMovesOn) {
     Observer observer;
     reader.SetObserver(&observer);
     std::vector<Answer> answers;
+    CLogicReportHelper::SetAuthSession(7);  // the login's report counts from 0
     ASSERT_NE(reader.StartRequest(u"/authority/login", "x", Into(&answers)), 0u);
     ASSERT_TRUE(vltest::PumpUntil([&] { return !answers.empty(); }));
     ASSERT_EQ(answers.size(), 1u);
@@ -189,6 +191,8 @@ TEST_F(LoginReader, AFailingServerIsDroppedAndTheRequestMovesOn) {
     }
     EXPECT_EQ(sends, 3);
     EXPECT_EQ(failures, 2);
+    EXPECT_EQ(CLogicReportHelper::GetAuthFailCount(), 2) << "each move to the next server counts";
+    CLogicReportHelper::SetAuthSession(0);
 }
 
 TEST_F(LoginReader, AnAddressServerIsReachedByTheDefaultHostName) {
