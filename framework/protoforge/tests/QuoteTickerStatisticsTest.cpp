@@ -342,9 +342,11 @@ TEST_F(TickerStatisticsTest, TimerTasksPullAtTheirExpiry) {
         vltest::PumpUntil([] { return false; }, std::chrono::milliseconds(2));
         tasks.RunDue();
     }
-    // The timer thread may lag behind the advanced clock on a busy machine:
-    // the expiry is past, so let it catch up.
+    // On a busy machine the timer thread may take the tasks in only after
+    // the loop above moved the clock on, and count their expiry from there:
+    // keep the clock moving while it catches up.
     ASSERT_TRUE(vltest::PumpUntil([&] {
+        m_clock.Advance(100);
         tasks.RunDue();
         return done();
     }, std::chrono::seconds(10)));
