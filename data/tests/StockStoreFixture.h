@@ -104,12 +104,14 @@ protected:
     std::string Text(const std::string& sql) {
         ledgerbank::sqlite::Database db;
         db.Open(Primary());
+        db.SetBusyTimeout(5000);  // the store's workers may hold the file
         auto st = db.Prepare(sql);
         return st.Step() && !st.IsNull(0) ? st.ColumnText(0) : std::string("<none>");
     }
     std::int64_t Number(const std::string& sql, const std::string& path = {}) {
         ledgerbank::sqlite::Database db;
         db.Open(path.empty() ? Primary() : path);
+        db.SetBusyTimeout(5000);  // the store's workers may hold the file
         return db.ScalarInt64(sql);
     }
 

@@ -20,6 +20,7 @@ void FillRows(const std::string& path, int rows, bool withReqRow) {
     ASSERT_TRUE(stocklist::CreateStockDbFileForTesting(path));
     ledgerbank::sqlite::Database db;
     db.Open(path);
+    db.SetBusyTimeout(5000);  // the store's workers may hold the file
     db.Exec("begin;");
     auto st = db.Prepare("insert into t_stock(stock_id,code,content) values(?,?,?);");
     for (int i = 1; i <= rows; ++i) {
@@ -234,6 +235,7 @@ TEST_F(StockStoreTest, UnknownIdsWaitBeforeTheDatabaseIsAskedAgain) {
     {
         ledgerbank::sqlite::Database db;
         db.Open(Primary());
+        db.SetBusyTimeout(5000);  // the store's workers may hold the file
         const std::string content = Item(555, "00555", 1).SerializeAsString();
         db.Prepare("insert into t_stock(stock_id,code,content) values(555,'00555',?);")
             .BindBlob(1, content.data(), content.size())
@@ -314,6 +316,7 @@ TEST_F(StockStoreTest, AFailedStartUpCheckRebuildsTheFileAndSaysSo) {
     {
         ledgerbank::sqlite::Database db;
         db.Open(Primary());
+        db.SetBusyTimeout(5000);  // the store's workers may hold the file
         db.Exec("update t_req set check_sum_id=1 where id=6;");  // no longer the rows' sum
     }
     IData_NewStockList::Init();
