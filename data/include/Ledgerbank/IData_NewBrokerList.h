@@ -100,6 +100,6 @@ private:
 namespace brokerlist {
 // Writes a broker list (XML) and its tag into the database at `path` the way
 // the update thread does, without the swap; whether the result is complete.
-LEDGERBANK_EXPORT bool WriteListForTesting(const std::string& path, const std::string& xml,
+LEDGERBANK_TEST_EXPORT bool WriteListForTesting(const std::string& path, const std::string& xml,
                                            const std::string& tag);
 }  // namespace brokerlist

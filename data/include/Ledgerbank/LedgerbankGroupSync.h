@@ -46,7 +46,7 @@ public:
 };
 
 // The link in use; null restores the library's own.
-LEDGERBANK_EXPORT void SetGroupSyncForTesting(GroupSync* link);
+LEDGERBANK_TEST_EXPORT void SetGroupSyncForTesting(GroupSync* link);
 GroupSync& CurrentGroupSync();
 
 }  // namespace ledgerbank

@@ -56,5 +56,5 @@ bool CopyDbFile(const std::string& from, const std::string& to, bool overwrite);
 namespace stocklist {
 // A new stock database with the full schema, in WAL mode (seeds for tests
 // and benchmarks); false when it cannot be made.
-LEDGERBANK_EXPORT bool CreateStockDbFileForTesting(const std::string& path);
+LEDGERBANK_TEST_EXPORT bool CreateStockDbFileForTesting(const std::string& path);
 }  // namespace stocklist

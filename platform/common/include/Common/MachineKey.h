@@ -19,4 +19,4 @@ COMMON_EXPORT std::uint64_t GetDeviceID();
 COMMON_EXPORT bool GetXKey(unsigned char* key, int length);
 
 // Tests: the identifier GetDeviceID answers (0 goes back to the machine's).
-COMMON_EXPORT void SetDeviceIDForTesting(std::uint64_t id);
+COMMON_TEST_EXPORT void SetDeviceIDForTesting(std::uint64_t id);
