@@ -585,10 +585,18 @@ bool OptionOut(std::uint64_t id, std::int64_t Qdt_Qot_SecQot_StockTypeSpecific::
     if (v != QV_NoValue64) value = convert(v);
     return true;
 }
-double Times100000(std::int64_t v) { return static_cast<double>(v) * 100000.0; }
-double TimesInt1000(std::int64_t v) { return TimesInt(v, 1000); }
-double TimesInt100(std::int64_t v) { return TimesInt(v, 100); }
-double Plain(std::int64_t v) { return static_cast<double>(v); }
+double Times100000(std::int64_t v) {
+    return static_cast<double>(v) * 100000.0;
+}
+double TimesInt1000(std::int64_t v) {
+    return TimesInt(v, 1000);
+}
+double TimesInt100(std::int64_t v) {
+    return TimesInt(v, 100);
+}
+double Plain(std::int64_t v) {
+    return static_cast<double>(v);
+}
 using USOpt = Qdt_Qot_SecQot_StockTypeSpecific::USOption;
 // Implied volatility and premium; the Greeks.
 template <QotGeneration G>
@@ -607,7 +615,8 @@ std::int64_t BAPrice(std::uint64_t id, bool current) {
         using IQotSubDataMgrCommon::GetStockMktStatus;
         using IQotSubDataMgrCommon::IsSameUSPreMarketAfterHoursStatusOrNotPreAfterHours;
     };
-    return Access::IsSameUSPreMarketAfterHoursStatusOrNotPreAfterHours(Access::GetStockMktStatus(id), pa)
+    return Access::IsSameUSPreMarketAfterHoursStatusOrNotPreAfterHours(
+               Access::GetStockMktStatus(id), pa)
                ? v
                : 0;
 }
@@ -624,27 +633,42 @@ bool IQotSubDataMgrUnits<G>::IsQotSubExist(std::uint64_t id, QV_PushQot_Type_Hig
 }
 
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetCurPrice(std::uint64_t id) { return Px<G>(R64(Price, nPriceNominal)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetCurPrice(std::uint64_t id) {
+    return Px<G>(R64(Price, nPriceNominal));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetLastClosePrice(std::uint64_t id) { return Px<G>(R64(Price, nPriceLastClose)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetLastClosePrice(std::uint64_t id) {
+    return Px<G>(R64(Price, nPriceLastClose));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetChangePrice(std::uint64_t id) { return Px<G>(Change(Prices(id))); }
+std::int64_t IQotSubDataMgrUnits<G>::GetChangePrice(std::uint64_t id) {
+    return Px<G>(Change(Prices(id)));
+}
 template <QotGeneration G>
 std::int64_t IQotSubDataMgrUnits<G>::GetCurPriceUpdateTime(std::uint64_t id) {
     if (G != kCur) return AsIs(R64(Price, nServerTime));
     Qdt_Qot_SecQot_Price price;
-    if (!Fetch(id, price) || price.nServerTime == QV_NoValue64 || price.nExchangeTime == QV_NoValue64)
+    if (!Fetch(id, price) || price.nServerTime == QV_NoValue64 ||
+        price.nExchangeTime == QV_NoValue64)
         return 0;
     return price.nExchangeTime;
 }
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetOpenPrice(std::uint64_t id) { return Px<G>(R64(DealStatistics, nPriceOpen)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetOpenPrice(std::uint64_t id) {
+    return Px<G>(R64(DealStatistics, nPriceOpen));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetHighestPrice(std::uint64_t id) { return Px<G>(R64(DealStatistics, nPriceHighest)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetHighestPrice(std::uint64_t id) {
+    return Px<G>(R64(DealStatistics, nPriceHighest));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetLowestPrice(std::uint64_t id) { return Px<G>(R64(DealStatistics, nPriceLowest)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetLowestPrice(std::uint64_t id) {
+    return Px<G>(R64(DealStatistics, nPriceLowest));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetAvgPrice(std::uint64_t id) { return Px<G>(R64(DealStatistics, nPriceAverage)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetAvgPrice(std::uint64_t id) {
+    return Px<G>(R64(DealStatistics, nPriceAverage));
+}
 template <QotGeneration G>
 std::int64_t IQotSubDataMgrUnits<G>::GetTradeVol(std::uint64_t id) {
     const Opt v = R64(DealStatistics, nVolume);
@@ -665,51 +689,85 @@ double IQotSubDataMgrUnits<G>::GetAmplitudeVal(std::uint64_t id) {
     return static_cast<double>(static_cast<std::int64_t>(rounded));
 }
 template <QotGeneration G>
-double IQotSubDataMgrUnits<G>::GetVolRate(std::uint64_t id) { return TimesInt(R64(DealStatistics, nRatioVolume), Scale<G>(1000)); }
+double IQotSubDataMgrUnits<G>::GetVolRate(std::uint64_t id) {
+    return TimesInt(R64(DealStatistics, nRatioVolume), Scale<G>(1000));
+}
 template <QotGeneration G>
-double IQotSubDataMgrUnits<G>::GetEntrustPercent(std::uint64_t id) { return Times(R64(DealStatistics, nRatioBidAsk), Scale<G>(1000.0)); }
+double IQotSubDataMgrUnits<G>::GetEntrustPercent(std::uint64_t id) {
+    return Times(R64(DealStatistics, nRatioBidAsk), Scale<G>(1000.0));
+}
 template <QotGeneration G>
 double IQotSubDataMgrUnits<G>::GetRaiseFallSpeed(std::uint64_t id) {
     return Times(R64(DealStatistics, nChangeSpeedPrice), Scale<G>(1000.0));
 }
 template <QotGeneration G>
-double IQotSubDataMgrUnits<G>::GetTurnoverRate(std::uint64_t id) { return Times(R64(DealStatistics, nRatioTurnover), Scale<G>(1000.0)); }
+double IQotSubDataMgrUnits<G>::GetTurnoverRate(std::uint64_t id) {
+    return Times(R64(DealStatistics, nRatioTurnover), Scale<G>(1000.0));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetBuyPrice(std::uint64_t id) { return Px<G>(R64(OrderBookSimple, nBidPrice)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetBuyPrice(std::uint64_t id) {
+    return Px<G>(R64(OrderBookSimple, nBidPrice));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetSellPrice(std::uint64_t id) { return Px<G>(R64(OrderBookSimple, nAskPrice)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetSellPrice(std::uint64_t id) {
+    return Px<G>(R64(OrderBookSimple, nAskPrice));
+}
 template <QotGeneration G>
-double IQotSubDataMgrUnits<G>::GetAnnualPEVal(std::uint64_t id) { return TimesInt(R64(FinacialIndicator, nPeLyr), Scale<G>(1000)); }
+double IQotSubDataMgrUnits<G>::GetAnnualPEVal(std::uint64_t id) {
+    return TimesInt(R64(FinacialIndicator, nPeLyr), Scale<G>(1000));
+}
 template <QotGeneration G>
-double IQotSubDataMgrUnits<G>::GetPBRatio(std::uint64_t id) { return TimesInt(R64(FinacialIndicator, nPbRatio), Scale<G>(1000)); }
+double IQotSubDataMgrUnits<G>::GetPBRatio(std::uint64_t id) {
+    return TimesInt(R64(FinacialIndicator, nPbRatio), Scale<G>(1000));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetMoreEPSFY10(std::uint64_t id) { return Px<G>(R64(FinacialIndicator, nEpsLyr)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetMoreEPSFY10(std::uint64_t id) {
+    return Px<G>(R64(FinacialIndicator, nEpsLyr));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetMoreEPSTTM(std::uint64_t id) { return Px<G>(R64(FinacialIndicator, nEpsTtm)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetMoreEPSTTM(std::uint64_t id) {
+    return Px<G>(R64(FinacialIndicator, nEpsTtm));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetDividendVal(std::uint64_t id) { return Px<G>(R64(FinacialIndicator, nDividend)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetDividendVal(std::uint64_t id) {
+    return Px<G>(R64(FinacialIndicator, nDividend));
+}
 template <QotGeneration G>
 double IQotSubDataMgrUnits<G>::GetDividendRatioVal(std::uint64_t id) {
     return TimesInt(R64(FinacialIndicator, nDividendRatio), G == kCur ? 1000000 : 100);
 }
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetRaiseLimitPrice(std::uint64_t id) { return Px<G>(R64(FinacialIndicator, nPriceLimitUp)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetRaiseLimitPrice(std::uint64_t id) {
+    return Px<G>(R64(FinacialIndicator, nPriceLimitUp));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetFallLimitPrice(std::uint64_t id) { return Px<G>(R64(FinacialIndicator, nPriceLimitDown)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetFallLimitPrice(std::uint64_t id) {
+    return Px<G>(R64(FinacialIndicator, nPriceLimitDown));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetHistoryHigh(std::uint64_t id) { return Px<G>(R64(HistoryHighLowPrice, nPriceHighestHistory)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetHistoryHigh(std::uint64_t id) {
+    return Px<G>(R64(HistoryHighLowPrice, nPriceHighestHistory));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetHistoryLow(std::uint64_t id) { return Px<G>(R64(HistoryHighLowPrice, nPriceLowestHistory)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetHistoryLow(std::uint64_t id) {
+    return Px<G>(R64(HistoryHighLowPrice, nPriceLowestHistory));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetWeek52High(std::uint64_t id) { return Px<G>(R64(HistoryHighLowPrice, nPriceHighest52week)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetWeek52High(std::uint64_t id) {
+    return Px<G>(R64(HistoryHighLowPrice, nPriceHighest52week));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetWeek52Low(std::uint64_t id) { return Px<G>(R64(HistoryHighLowPrice, nPriceLowest52week)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetWeek52Low(std::uint64_t id) {
+    return Px<G>(R64(HistoryHighLowPrice, nPriceLowest52week));
+}
 template <QotGeneration G>
 std::int64_t IQotSubDataMgrUnits<G>::GetWarrantPrice_Stock(std::uint64_t id) {
     return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceUnderlying));
 }
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetStrikePrice(std::uint64_t id) { return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceStrike)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetStrikePrice(std::uint64_t id) {
+    return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceStrike));
+}
 template <QotGeneration G>
 std::int64_t IQotSubDataMgrUnits<G>::GetWarrantConPrice(std::uint64_t id) {
     return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceEntitlement));
@@ -719,7 +777,9 @@ std::int64_t IQotSubDataMgrUnits<G>::GetWarrantBrokePointPrice(std::uint64_t id)
     return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceBreakEvenPoint));
 }
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetWarrantCallPrice(std::uint64_t id) { return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceCall)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetWarrantCallPrice(std::uint64_t id) {
+    return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceCall));
+}
 template <QotGeneration G>
 double IQotSubDataMgrUnits<G>::GetExChangeRate(std::uint64_t id) {
     return Times(R64(StockTypeSpecific, stHKWarrantCBBC.nRatioEntitlement), Scale<G>(1000.0));
@@ -729,14 +789,18 @@ double IQotSubDataMgrUnits<G>::GetStreetRate(std::uint64_t id) {
     return Times(R64(StockTypeSpecific, stHKWarrantCBBC.nRatioStreet), Scale<G>(1000.0));
 }
 template <QotGeneration G>
-double IQotSubDataMgrUnits<G>::GetDeltaVal(std::uint64_t id) { return Times(R64(StockTypeSpecific, stHKWarrantCBBC.nDelta), Scale<G>(1000.0)); }
+double IQotSubDataMgrUnits<G>::GetDeltaVal(std::uint64_t id) {
+    return Times(R64(StockTypeSpecific, stHKWarrantCBBC.nDelta), Scale<G>(1000.0));
+}
 template <QotGeneration G>
 std::int64_t IQotSubDataMgrUnits<G>::GetStreetVol(std::uint64_t id) {
     const Opt v = R64(StockTypeSpecific, stHKWarrantCBBC.nVolumeStreet);
     return v ? static_cast<std::int64_t>(static_cast<std::uint64_t>(*v) * Scale<G>(100u)) : 0;
 }
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetOptUSStrikePrice(std::uint64_t id) { return Px<G>(R64(StockTypeSpecific, stUSOption.nPriceStrike)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetOptUSStrikePrice(std::uint64_t id) {
+    return Px<G>(R64(StockTypeSpecific, stUSOption.nPriceStrike));
+}
 template <QotGeneration G>
 bool IQotSubDataMgrUnits<G>::GetOptImpVolValue(std::uint64_t id, double& v) {
     return OptionOut(id, &USOpt::nImpliedVolatility, v, kOptRatio<G>);
@@ -746,17 +810,29 @@ bool IQotSubDataMgrUnits<G>::GetOptPreminum_RatioValue(std::uint64_t id, double&
     return OptionOut(id, &USOpt::nPremium, v, kOptRatio<G>);
 }
 template <QotGeneration G>
-bool IQotSubDataMgrUnits<G>::GetOptDeltaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nDelta, v, kOptGreek<G>); }
+bool IQotSubDataMgrUnits<G>::GetOptDeltaValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nDelta, v, kOptGreek<G>);
+}
 template <QotGeneration G>
-bool IQotSubDataMgrUnits<G>::GetOptGammaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nGamma, v, kOptGreek<G>); }
+bool IQotSubDataMgrUnits<G>::GetOptGammaValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nGamma, v, kOptGreek<G>);
+}
 template <QotGeneration G>
-bool IQotSubDataMgrUnits<G>::GetOptVegaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nVega, v, kOptGreek<G>); }
+bool IQotSubDataMgrUnits<G>::GetOptVegaValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nVega, v, kOptGreek<G>);
+}
 template <QotGeneration G>
-bool IQotSubDataMgrUnits<G>::GetOptThetaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nTheta, v, kOptGreek<G>); }
+bool IQotSubDataMgrUnits<G>::GetOptThetaValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nTheta, v, kOptGreek<G>);
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetADRHKDPriceVal(std::uint64_t id) { return Px<G>(R64(DepositoryReceipt, stAdr.nPriceConversion)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetADRHKDPriceVal(std::uint64_t id) {
+    return Px<G>(R64(DepositoryReceipt, stAdr.nPriceConversion));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetCDRPriceVal(std::uint64_t id) { return Px<G>(R64(DepositoryReceipt, stCdr.nPriceConversion)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetCDRPriceVal(std::uint64_t id) {
+    return Px<G>(R64(DepositoryReceipt, stCdr.nPriceConversion));
+}
 template <QotGeneration G>
 double IQotSubDataMgrUnits<G>::GetADRConvertionRatioVal(std::uint64_t id) {
     const Opt v = R64(DepositoryReceipt, stAdr.nRatioConversion);
@@ -767,27 +843,49 @@ double IQotSubDataMgrUnits<G>::GetCDRConvertionRatioVal(std::uint64_t id) {
     return Over(R64(DepositoryReceipt, stCdr.nRatioConversion), G == kCur ? 1.0 : 1000.0);
 }
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetCasRefPrice(std::uint64_t id) { return Px<G>(R64(HKCASInfo, nPriceReference)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetCasRefPrice(std::uint64_t id) {
+    return Px<G>(R64(HKCASInfo, nPriceReference));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetCasLowerPrice(std::uint64_t id) { return Px<G>(R64(HKCASInfo, nPriceLower)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetCasLowerPrice(std::uint64_t id) {
+    return Px<G>(R64(HKCASInfo, nPriceLower));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetCasUpperPrice(std::uint64_t id) { return Px<G>(R64(HKCASInfo, nPriceUpper)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetCasUpperPrice(std::uint64_t id) {
+    return Px<G>(R64(HKCASInfo, nPriceUpper));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetVcmRefPrice(std::uint64_t id) { return Px<G>(R64(HKVCMInfo, nPriceReference)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetVcmRefPrice(std::uint64_t id) {
+    return Px<G>(R64(HKVCMInfo, nPriceReference));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetVcmLowerPrice(std::uint64_t id) { return Px<G>(R64(HKVCMInfo, nPriceLower)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetVcmLowerPrice(std::uint64_t id) {
+    return Px<G>(R64(HKVCMInfo, nPriceLower));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetVcmUpperPrice(std::uint64_t id) { return Px<G>(R64(HKVCMInfo, nPriceUpper)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetVcmUpperPrice(std::uint64_t id) {
+    return Px<G>(R64(HKVCMInfo, nPriceUpper));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetBACurPrice(std::uint64_t id) { return Px<G>(BAPrice(id, true)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetBACurPrice(std::uint64_t id) {
+    return Px<G>(BAPrice(id, true));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetBALastClosePrice(std::uint64_t id) { return Px<G>(BAPrice(id, false)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetBALastClosePrice(std::uint64_t id) {
+    return Px<G>(BAPrice(id, false));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetBAChangePrice(std::uint64_t id) { return Px<G>(Change(BAPrices(id))); }
+std::int64_t IQotSubDataMgrUnits<G>::GetBAChangePrice(std::uint64_t id) {
+    return Px<G>(Change(BAPrices(id)));
+}
 template <QotGeneration G>
-double IQotSubDataMgrUnits<G>::GetBAChangeRatio(std::uint64_t id) { return ChangeRatio(BAPrices(id), G == kCur ? 1000.0 : 100.0); }
+double IQotSubDataMgrUnits<G>::GetBAChangeRatio(std::uint64_t id) {
+    return ChangeRatio(BAPrices(id), G == kCur ? 1000.0 : 100.0);
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetBeforePrice(std::uint64_t id) { return Px<G>(R64(USPreMarketAfterHoursDetail, stPreMarket.nPrice)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetBeforePrice(std::uint64_t id) {
+    return Px<G>(R64(USPreMarketAfterHoursDetail, stPreMarket.nPrice));
+}
 template <QotGeneration G>
 std::int64_t IQotSubDataMgrUnits<G>::GetPreHighestPrice(std::uint64_t id) {
     return Px<G>(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceHighest));
@@ -801,7 +899,9 @@ std::int64_t IQotSubDataMgrUnits<G>::GetBeforePriceRaise(std::uint64_t id) {
     return Px<G>(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceChange));
 }
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetAfterPrice(std::uint64_t id) { return Px<G>(R64(USPreMarketAfterHoursDetail, stAfterHours.nPrice)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetAfterPrice(std::uint64_t id) {
+    return Px<G>(R64(USPreMarketAfterHoursDetail, stAfterHours.nPrice));
+}
 template <QotGeneration G>
 std::int64_t IQotSubDataMgrUnits<G>::GetAfterHighestPrice(std::uint64_t id) {
     return Px<G>(R64(USPreMarketAfterHoursDetail, stAfterHours.nPriceHighest));
@@ -816,11 +916,13 @@ std::int64_t IQotSubDataMgrUnits<G>::GetAfterPriceRaise(std::uint64_t id) {
 }
 template <QotGeneration G>
 double IQotSubDataMgrUnits<G>::GetBeforePriceRaisePercent(std::uint64_t id) {
-    return TimesInt(R64(USPreMarketAfterHoursDetail, stPreMarket.nRatioPriceChange), Scale<G>(1000));
+    return TimesInt(R64(USPreMarketAfterHoursDetail, stPreMarket.nRatioPriceChange),
+                    Scale<G>(1000));
 }
 template <QotGeneration G>
 double IQotSubDataMgrUnits<G>::GetAfterPriceRaisePercent(std::uint64_t id) {
-    return TimesInt(R64(USPreMarketAfterHoursDetail, stAfterHours.nRatioPriceChange), Scale<G>(1000));
+    return TimesInt(R64(USPreMarketAfterHoursDetail, stAfterHours.nRatioPriceChange),
+                    Scale<G>(1000));
 }
 template <QotGeneration G>
 double IQotSubDataMgrUnits<G>::GetBeforeAmplitude(std::uint64_t id) {
@@ -836,23 +938,33 @@ double IQotSubDataMgrUnits<G>::GetfMortgageRatio(std::uint64_t id) {
     return G == kCur ? Times(v, 10.0) : Over(v, 100.0);
 }
 template <QotGeneration G>
-double IQotSubDataMgrUnits<G>::GetMarginRate(std::uint64_t id) { return Times(R64(Margin_Info, nRatioLongMarginInitial), Scale<G>(1000.0)); }
+double IQotSubDataMgrUnits<G>::GetMarginRate(std::uint64_t id) {
+    return Times(R64(Margin_Info, nRatioLongMarginInitial), Scale<G>(1000.0));
+}
 template <QotGeneration G>
 double IQotSubDataMgrUnits<G>::GetShortMarginRate(std::uint64_t id) {
     return Times(R64(Margin_Info, nRatioShortMarginInitial), Scale<G>(1000.0));
 }
 template <QotGeneration G>
-double IQotSubDataMgrUnits<G>::GetShortSellFeeRatio(std::uint64_t id) { return Over(R64(Margin_Info, nShortSellRate), Scale<G>(10000.0)); }
+double IQotSubDataMgrUnits<G>::GetShortSellFeeRatio(std::uint64_t id) {
+    return Over(R64(Margin_Info, nShortSellRate), Scale<G>(10000.0));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetOrderPrice_Bid(std::uint64_t id, QV_QuoteBidAskStall) { return Px<G>(BestPrice(id, true)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetOrderPrice_Bid(std::uint64_t id, QV_QuoteBidAskStall) {
+    return Px<G>(BestPrice(id, true));
+}
 template <QotGeneration G>
-std::int64_t IQotSubDataMgrUnits<G>::GetOrderPrice_Ask(std::uint64_t id, QV_QuoteBidAskStall) { return Px<G>(BestPrice(id, false)); }
+std::int64_t IQotSubDataMgrUnits<G>::GetOrderPrice_Ask(std::uint64_t id, QV_QuoteBidAskStall) {
+    return Px<G>(BestPrice(id, false));
+}
 template <QotGeneration G>
-int IQotSubDataMgrUnits<G>::GetGearSell(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def) {
+int IQotSubDataMgrUnits<G>::GetGearSell(std::uint64_t id, int index,
+                                        Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def) {
     return Gear(id, index, item, def, false, G);
 }
 template <QotGeneration G>
-int IQotSubDataMgrUnits<G>::GetGearBuy(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def) {
+int IQotSubDataMgrUnits<G>::GetGearBuy(std::uint64_t id, int index,
+                                       Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def) {
     return Gear(id, index, item, def, true, G);
 }
 template <QotGeneration G>
@@ -873,8 +985,8 @@ int IQotSubDataMgrUnits<G>::GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticke
     return G == kCur ? count : ToLegacyTickers(count, count > 0 && tickers ? *tickers : nullptr);
 }
 template <QotGeneration G>
-int IQotSubDataMgrUnits<G>::GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers, std::uint64_t sequence,
-                        bool latest) {
+int IQotSubDataMgrUnits<G>::GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers,
+                                          std::uint64_t sequence, bool latest) {
     const int count = Tickers(id, tickers, sequence, latest);
     return G == kCur ? count : ToLegacyTickers(count, count > 0 && tickers ? *tickers : nullptr);
 }
@@ -891,9 +1003,15 @@ bool N::IsQotSubExist(std::uint64_t id, QV_PushQot_Type_HighAccuracy type, int k
     Qdt_Qot_SecQot_USLV2OrderList list;
     return IQVData_Qot_SecQot::GetUSLV2OrderList(id, kind, &list);
 }
-std::int64_t N::GetKcbVolume(std::uint64_t id) { return AsIs(R64(DealStatistics, nKcbAfterVolume)); }
-std::int64_t N::GetKcbTurnover(std::uint64_t id) { return AsIs(R64(DealStatistics, nKcbAfterTurnover)); }
-std::int64_t N::GetLFYDividendVal(std::uint64_t id) { return AsIs(R64(FinacialIndicator, nDividendLfy)); }
+std::int64_t N::GetKcbVolume(std::uint64_t id) {
+    return AsIs(R64(DealStatistics, nKcbAfterVolume));
+}
+std::int64_t N::GetKcbTurnover(std::uint64_t id) {
+    return AsIs(R64(DealStatistics, nKcbAfterTurnover));
+}
+std::int64_t N::GetLFYDividendVal(std::uint64_t id) {
+    return AsIs(R64(FinacialIndicator, nDividendLfy));
+}
 double N::GetLFYDividendRatioVal(std::uint64_t id) {
     return TimesInt(R64(FinacialIndicator, nDividendRatioLfy), 1000000);
 }
@@ -901,8 +1019,12 @@ double N::GetFXScore(std::uint64_t id) {
     const std::int32_t score = R32(StockTypeSpecific, stHKWarrantCBBC.nScoreFaxing, QV_NoValue32);
     return score == QV_NoValue32 ? 0.0 : static_cast<double>(score) / 1000.0;
 }
-std::int64_t N::GetOpenInterestNet(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stUSOption.nOpenInterestNet)); }
-std::int64_t N::GetDistanceDueDate(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stUSOption.nDistanceDueDate)); }
+std::int64_t N::GetOpenInterestNet(std::uint64_t id) {
+    return AsIs(R64(StockTypeSpecific, stUSOption.nOpenInterestNet));
+}
+std::int64_t N::GetDistanceDueDate(std::uint64_t id) {
+    return AsIs(R64(StockTypeSpecific, stUSOption.nDistanceDueDate));
+}
 std::int64_t N::GetPositiveNumberOfHand(std::uint64_t id) {
     return AsIs(R64(StockTypeSpecific, stUSOption.nPositiveNumberOfHand));
 }
@@ -912,31 +1034,48 @@ std::uint64_t N::GetContractNominalAmmount(std::uint64_t id) {
     const auto v = static_cast<std::uint64_t>(r.stUSOption.nContractNominalAmount);
     return v == ~std::uint64_t{0} ? 0 : v;
 }
-int N::GetOptionType(std::uint64_t id) { return Enum32(R32(StockTypeSpecific, stUSOption.enOptionType, QV_NoValue32)); }
+int N::GetOptionType(std::uint64_t id) {
+    return Enum32(R32(StockTypeSpecific, stUSOption.enOptionType, QV_NoValue32));
+}
 unsigned N::GetMultiPlier(std::uint64_t id) {
-    return static_cast<unsigned>(
-        Counter(R32(StockTypeSpecific, stUSOption.nMultiplier, -1)));
+    return static_cast<unsigned>(Counter(R32(StockTypeSpecific, stUSOption.nMultiplier, -1)));
 }
 std::int64_t N::GetLastSettlementPrice(std::uint64_t id) {
     return AsIs(R64(StockTypeSpecific, stUSFuture.nLastSettlementPrice));
 }
-std::int64_t N::GetHoldVol(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stUSFuture.nHoldVol)); }
-std::int64_t N::GetDiffHoldVol(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stUSFuture.nDiffHoldVol)); }
-int N::GetMainFlag(std::uint64_t id) { return Enum32(R32(StockTypeSpecific, stUSFuture.nMainFlag, QV_NoValue32)); }
+std::int64_t N::GetHoldVol(std::uint64_t id) {
+    return AsIs(R64(StockTypeSpecific, stUSFuture.nHoldVol));
+}
+std::int64_t N::GetDiffHoldVol(std::uint64_t id) {
+    return AsIs(R64(StockTypeSpecific, stUSFuture.nDiffHoldVol));
+}
+int N::GetMainFlag(std::uint64_t id) {
+    return Enum32(R32(StockTypeSpecific, stUSFuture.nMainFlag, QV_NoValue32));
+}
 std::int64_t N::GetLimitedDateTime(std::uint64_t id) {
     const CNewStockDataPtr entry = Entry(id);
     return entry && entry->Item().has_limited_date_time() ? entry->Item().limited_date_time() : 0;
 }
-int N::GetArryGearSell(std::uint64_t id, Qdt_Qot_SecQot_OrderBookItem (&items)[10], std::int64_t def) {
+int N::GetArryGearSell(std::uint64_t id, Qdt_Qot_SecQot_OrderBookItem (&items)[10],
+                       std::int64_t def) {
     return Gears(id, items, def, false);
 }
-int N::GetArryGearBuy(std::uint64_t id, Qdt_Qot_SecQot_OrderBookItem (&items)[10], std::int64_t def) {
+int N::GetArryGearBuy(std::uint64_t id, Qdt_Qot_SecQot_OrderBookItem (&items)[10],
+                      std::int64_t def) {
     return Gears(id, items, def, true);
 }
-std::int64_t N::GetGearBuyDoorVol(std::uint64_t id, std::int64_t) { return DoorVolume(id, true); }
-std::int64_t N::GetGearSellDoorVol(std::uint64_t id, std::int64_t) { return DoorVolume(id, false); }
-int N::GetBrokerCount_Bid(std::uint64_t id, QV_QuoteBrokerRow) { return BrokerCount(id, true); }
-int N::GetBrokerCount_Ask(std::uint64_t id, QV_QuoteBrokerRow) { return BrokerCount(id, false); }
+std::int64_t N::GetGearBuyDoorVol(std::uint64_t id, std::int64_t) {
+    return DoorVolume(id, true);
+}
+std::int64_t N::GetGearSellDoorVol(std::uint64_t id, std::int64_t) {
+    return DoorVolume(id, false);
+}
+int N::GetBrokerCount_Bid(std::uint64_t id, QV_QuoteBrokerRow) {
+    return BrokerCount(id, true);
+}
+int N::GetBrokerCount_Ask(std::uint64_t id, QV_QuoteBrokerRow) {
+    return BrokerCount(id, false);
+}
 int N::GetOrderDeatil_Ask(std::int64_t id, Qdt_Qot_SecQot_CNOrderBookDetailItem& item) {
     return CopyFirstDetail(static_cast<std::uint64_t>(id), false, item);
 }
@@ -949,36 +1088,72 @@ std::int64_t N::GetUSLV2OrderListType(std::uint64_t id, int kind) {
         return 0;
     return list.nLv2Type;
 }
-const QotOrderList N::GetUSLV2Order_Ask(std::uint64_t id, int kind) { return Lv2Side(id, kind, false); }
-const QotOrderList N::GetUSLV2Order_Bid(std::uint64_t id, int kind) { return Lv2Side(id, kind, true); }
-bool N::GetUSLV2OrderAskByIndex(std::uint64_t id, int kind, int index, Qdt_Qot_SecQot_USLV2Order& order) {
+const QotOrderList N::GetUSLV2Order_Ask(std::uint64_t id, int kind) {
+    return Lv2Side(id, kind, false);
+}
+const QotOrderList N::GetUSLV2Order_Bid(std::uint64_t id, int kind) {
+    return Lv2Side(id, kind, true);
+}
+bool N::GetUSLV2OrderAskByIndex(std::uint64_t id, int kind, int index,
+                                Qdt_Qot_SecQot_USLV2Order& order) {
     return Lv2At(id, kind, index, false, order);
 }
-bool N::GetUSLV2OrderBidByIndex(std::uint64_t id, int kind, int index, Qdt_Qot_SecQot_USLV2Order& order) {
+bool N::GetUSLV2OrderBidByIndex(std::uint64_t id, int kind, int index,
+                                Qdt_Qot_SecQot_USLV2Order& order) {
     return Lv2At(id, kind, index, true, order);
 }
-int N::GetTickerCount(std::uint64_t id) { return IQVData_Qot_SecQot::GetTickerCount(id); }
+int N::GetTickerCount(std::uint64_t id) {
+    return IQVData_Qot_SecQot::GetTickerCount(id);
+}
 bool N::GetTickerByIndex(std::uint64_t id, unsigned index, Qdt_Qot_SecQot_Ticker* ticker) {
     return IQVData_Qot_SecQot::GetTickerByIndex(id, index, ticker);
 }
-void N::RemoveOldTickerData(std::uint64_t id, int keep) { IQVData_Qot_SecQot::RemoveOldTickerData(id, keep); }
+void N::RemoveOldTickerData(std::uint64_t id, int keep) {
+    IQVData_Qot_SecQot::RemoveOldTickerData(id, keep);
+}
 
 // ---- legacy generation only ---------------------------------------------
 
 using L = IQotSubDataMgrOld;
 
-bool L::IsPriceSubExist(std::uint64_t id) { return IsRecordPresent(id, 0); }
-bool L::IsPreMarketAfterHoursSubExist(std::uint64_t id) { return IsRecordPresent(id, 13); }
-std::int64_t L::GetPrice5mins(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose5min)); }
-std::int64_t L::GetPrice5days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose5day)); }
-std::int64_t L::GetPrice10days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose10day)); }
-std::int64_t L::GetPrice20days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose20day)); }
-std::int64_t L::GetPrice60days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose60day)); }
-std::int64_t L::GetPrice120days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose120day)); }
-std::int64_t L::GetPrice250days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose250day)); }
-std::int64_t L::GetPriceyear(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceCloseYear)); }
-bool L::GetOptRhoValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nRho, v, Plain); }
-std::int64_t L::GetGearBuyDoorVol(std::uint32_t, std::int64_t) { return 0; }
-std::int64_t L::GetGearSellDoorVol(std::uint32_t, std::int64_t) { return 0; }
+bool L::IsPriceSubExist(std::uint64_t id) {
+    return IsRecordPresent(id, 0);
+}
+bool L::IsPreMarketAfterHoursSubExist(std::uint64_t id) {
+    return IsRecordPresent(id, 13);
+}
+std::int64_t L::GetPrice5mins(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose5min));
+}
+std::int64_t L::GetPrice5days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose5day));
+}
+std::int64_t L::GetPrice10days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose10day));
+}
+std::int64_t L::GetPrice20days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose20day));
+}
+std::int64_t L::GetPrice60days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose60day));
+}
+std::int64_t L::GetPrice120days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose120day));
+}
+std::int64_t L::GetPrice250days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose250day));
+}
+std::int64_t L::GetPriceyear(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceCloseYear));
+}
+bool L::GetOptRhoValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nRho, v, Plain);
+}
+std::int64_t L::GetGearBuyDoorVol(std::uint32_t, std::int64_t) {
+    return 0;
+}
+std::int64_t L::GetGearSellDoorVol(std::uint32_t, std::int64_t) {
+    return 0;
+}
 
 }  // namespace QotSub

@@ -25,7 +25,8 @@ public:
     // and keeps it in flight; the request key (0: not sent, a failed check).
     template <class Req>
     std::uint64_t Send(unsigned nCmd, const Req& req, std::uint64_t nID) {
-        const std::uint64_t nKey = QVProto_SendReq(QV_TCPProtoCategory_Quote, nCmd, req, nullptr, 0);
+        const std::uint64_t nKey =
+            QVProto_SendReq(QV_TCPProtoCategory_Quote, nCmd, req, nullptr, 0);
         if (nKey != 0)
             Add(nKey, nID);
         else
@@ -71,8 +72,9 @@ struct QVBiz_Qot_RecordReply {
 // cannot be packed counts as an empty list (with a failed check). A server
 // error is logged with the caller's file and line.
 template <class Rsp, class Count, class Pack>
-QVBiz_Qot_RecordReply QVBiz_Qot_ReadRecordReply(unsigned nCmd, const char* pszFile, int nLine, int nRet,
-                                                const char* pData, int nLen, Count count, Pack pack) {
+QVBiz_Qot_RecordReply QVBiz_Qot_ReadRecordReply(unsigned nCmd, const char* pszFile, int nLine,
+                                                int nRet, const char* pData, int nLen, Count count,
+                                                Pack pack) {
     QVBiz_Qot_RecordReply reply;
     reply.nResult = nRet;
     if (nRet != QV_ProtoRet_SvrReply) return reply;
@@ -109,7 +111,8 @@ inline IOMLog& QVBiz_Qot_LogPull(const char* pszName, std::uint64_t nKey) {
     return QVBase_LogBegin(2, 4, "Quote", nullptr, 0)
            << pszName << " Ret=" << (nKey != 0 ? 1 : 0)
            << " UID=" << QVProto_UInt64Text(IQVData_LoginUser::GetUserID()).c_str() << " AID=" << 0
-           << " RK=" << QVProto_UInt64Text(nKey).c_str() << " SNO=" << QVProto_GetReqKeySNO(nKey) << " ";
+           << " RK=" << QVProto_UInt64Text(nKey).c_str() << " SNO=" << QVProto_GetReqKeySNO(nKey)
+           << " ";
 }
 
 // The log line of a reply, "<pszName> nReqKey= ... <pszIDName>:<id>", and a
@@ -119,8 +122,9 @@ inline void QVBiz_Qot_LogRecordReply(const char* pszName, std::uint64_t nKey, un
                                      const char* pszIDName, std::uint64_t nID) {
     QVBase_LogBegin(2, 4, "Quote", nullptr, 0)
         << pszName << " nReqKey=" << QVProto_UInt64Text(nKey).c_str() << " nSenderID=" << nConnID
-        << " nSerialNo=" << nSerialNo << " enProtoRet=" << reply.nResult << " nSvrRet=" << reply.nSvrRet
-        << " " << pszIDName << ":" << QVProto_UInt64Text(nID).c_str() << OMLog_End;
+        << " nSerialNo=" << nSerialNo << " enProtoRet=" << reply.nResult
+        << " nSvrRet=" << reply.nSvrRet << " " << pszIDName << ":"
+        << QVProto_UInt64Text(nID).c_str() << OMLog_End;
     if (reply.nResult != 0) OM_WARN();
 }
 
@@ -130,7 +134,8 @@ inline void QVBiz_Qot_LogRecordReply(const char* pszName, std::uint64_t nKey, un
 template <class Impl>
 void QVBiz_Qot_RouteReply(Impl* pImpl, unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                           const char* pData, int nLen) {
-    const std::uint64_t nKey = nConnID != 0 && nSerialNo != 0 ? QVProto_MakeReqKey(nConnID, nSerialNo) : 0;
+    const std::uint64_t nKey =
+        nConnID != 0 && nSerialNo != 0 ? QVProto_MakeReqKey(nConnID, nSerialNo) : 0;
     if (nKey == 0) {
         OM_WARN();
         OM_WARN();
