@@ -6,8 +6,11 @@ include(GenerateExportHeader)
 
 # vl_library(<name> [STATIC] [DEPS <public deps>] [PRIVATE_DEPS <deps>])
 # Builds a shared library with hidden visibility and an export header
-# <name>/<name>Export.h that defines <NAME>_EXPORT, and <NAME>_TEST_EXPORT for
-# internals that only test, benchmark and fuzz builds export.
+# <name>/<name>Export.h that defines <NAME>_EXPORT, <NAME>_TEST_EXPORT for
+# internals that only test, benchmark and fuzz builds export, and
+# <NAME>_TEST_ONLY for test hooks that are members of exported classes: empty
+# where tests are built, hidden otherwise, so what ships does not carry them
+# (a member may be hidden in a class that is not).
 function(vl_library name)
   cmake_parse_arguments(A "STATIC" "" "DEPS;PRIVATE_DEPS;SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -21,7 +24,13 @@ function(vl_library name)
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include ${CMAKE_CURRENT_BINARY_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   string(TOUPPER ${name} upper)
-  set(test_export "#if defined(VL_EXPORT_FOR_TESTING)\n#define ${upper}_TEST_EXPORT ${upper}_EXPORT\n#else\n#define ${upper}_TEST_EXPORT\n#endif\n")
+  string(CONCAT test_export "#if defined(VL_EXPORT_FOR_TESTING)\n"
+                     "#define ${upper}_TEST_EXPORT ${upper}_EXPORT\n"
+                     "#define ${upper}_TEST_ONLY\n"
+                     "#else\n"
+                     "#define ${upper}_TEST_EXPORT\n"
+                     "#define ${upper}_TEST_ONLY ${upper}_NO_EXPORT\n"
+                     "#endif\n")
   generate_export_header(${name}
     EXPORT_FILE_NAME ${CMAKE_CURRENT_BINARY_DIR}/include/${name}/${name}Export.h
     CUSTOM_CONTENT_FROM_VARIABLE test_export)

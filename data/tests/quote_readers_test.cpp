@@ -97,6 +97,83 @@ TEST_F(QuoteReadersTest, PricesAndChangesPerGeneration) {
     EXPECT_EQ(Old::GetPriceyear(8), 0);
 }
 
+// Every price both generations have reads its own field: as stored for the
+// current screens, in thousandths cut toward zero for the legacy ones, 0
+// while the record is absent.
+TEST_F(QuoteReadersTest, EveryPriceReadsItsFieldInEachGenerationsUnits) {
+    using Get = std::int64_t (*)(std::uint64_t);
+    struct Case {
+        const char* name;
+        void (*set)(std::uint64_t id, std::int64_t value);
+        Get cur, old;
+    };
+#define PRICE(Member, Block, field)                                  \
+    Case {                                                           \
+        #Member,                                                     \
+            [](std::uint64_t id, std::int64_t v) {                   \
+                Qdt_Qot_SecQot_##Block record;                       \
+                record.field = v;                                    \
+                Store::Set##Block(id, &record);                      \
+            },                                                       \
+            &Cur::Member, &Old::Member                               \
+    }
+    const Case cases[] = {
+        PRICE(GetCurPrice, Price, nPriceNominal),
+        PRICE(GetLastClosePrice, Price, nPriceLastClose),
+        PRICE(GetOpenPrice, DealStatistics, nPriceOpen),
+        PRICE(GetHighestPrice, DealStatistics, nPriceHighest),
+        PRICE(GetLowestPrice, DealStatistics, nPriceLowest),
+        PRICE(GetAvgPrice, DealStatistics, nPriceAverage),
+        PRICE(GetBuyPrice, OrderBookSimple, nBidPrice),
+        PRICE(GetSellPrice, OrderBookSimple, nAskPrice),
+        PRICE(GetMoreEPSFY10, FinacialIndicator, nEpsLyr),
+        PRICE(GetMoreEPSTTM, FinacialIndicator, nEpsTtm),
+        PRICE(GetDividendVal, FinacialIndicator, nDividend),
+        PRICE(GetRaiseLimitPrice, FinacialIndicator, nPriceLimitUp),
+        PRICE(GetFallLimitPrice, FinacialIndicator, nPriceLimitDown),
+        PRICE(GetHistoryHigh, HistoryHighLowPrice, nPriceHighestHistory),
+        PRICE(GetHistoryLow, HistoryHighLowPrice, nPriceLowestHistory),
+        PRICE(GetWeek52High, HistoryHighLowPrice, nPriceHighest52week),
+        PRICE(GetWeek52Low, HistoryHighLowPrice, nPriceLowest52week),
+        PRICE(GetWarrantPrice_Stock, StockTypeSpecific, stHKWarrantCBBC.nPriceUnderlying),
+        PRICE(GetStrikePrice, StockTypeSpecific, stHKWarrantCBBC.nPriceStrike),
+        PRICE(GetWarrantConPrice, StockTypeSpecific, stHKWarrantCBBC.nPriceEntitlement),
+        PRICE(GetWarrantBrokePointPrice, StockTypeSpecific, stHKWarrantCBBC.nPriceBreakEvenPoint),
+        PRICE(GetWarrantCallPrice, StockTypeSpecific, stHKWarrantCBBC.nPriceCall),
+        PRICE(GetOptUSStrikePrice, StockTypeSpecific, stUSOption.nPriceStrike),
+        PRICE(GetADRHKDPriceVal, DepositoryReceipt, stAdr.nPriceConversion),
+        PRICE(GetCDRPriceVal, DepositoryReceipt, stCdr.nPriceConversion),
+        PRICE(GetCasRefPrice, HKCASInfo, nPriceReference),
+        PRICE(GetCasLowerPrice, HKCASInfo, nPriceLower),
+        PRICE(GetCasUpperPrice, HKCASInfo, nPriceUpper),
+        PRICE(GetVcmRefPrice, HKVCMInfo, nPriceReference),
+        PRICE(GetVcmLowerPrice, HKVCMInfo, nPriceLower),
+        PRICE(GetVcmUpperPrice, HKVCMInfo, nPriceUpper),
+        PRICE(GetBeforePrice, USPreMarketAfterHoursDetail, stPreMarket.nPrice),
+        PRICE(GetPreHighestPrice, USPreMarketAfterHoursDetail, stPreMarket.nPriceHighest),
+        PRICE(GetPreLowestPrice, USPreMarketAfterHoursDetail, stPreMarket.nPriceLowest),
+        PRICE(GetBeforePriceRaise, USPreMarketAfterHoursDetail, stPreMarket.nPriceChange),
+        PRICE(GetAfterPrice, USPreMarketAfterHoursDetail, stAfterHours.nPrice),
+        PRICE(GetAfterHighestPrice, USPreMarketAfterHoursDetail, stAfterHours.nPriceHighest),
+        PRICE(GetAfterLowestPrice, USPreMarketAfterHoursDetail, stAfterHours.nPriceLowest),
+        PRICE(GetAfterPriceRaise, USPreMarketAfterHoursDetail, stAfterHours.nPriceChange),
+    };
+#undef PRICE
+    std::uint64_t id = 100;
+    for (const Case& c : cases) {
+        ++id;  // one security per case: only this field is present
+        EXPECT_EQ(c.cur(id), 0) << c.name;
+        EXPECT_EQ(c.old(id), 0) << c.name;
+        const std::int64_t positive = 987654321987 + static_cast<std::int64_t>(id);
+        c.set(id, positive);
+        EXPECT_EQ(c.cur(id), positive) << c.name;
+        EXPECT_EQ(c.old(id), 987654) << c.name;
+        c.set(id, -2999999);
+        EXPECT_EQ(c.cur(id), -2999999) << c.name;
+        EXPECT_EQ(c.old(id), -2) << c.name;
+    }
+}
+
 TEST_F(QuoteReadersTest, ConversionsOfEachGeneration) {
     Qdt_Qot_SecQot_DealStatistics deal;
     deal.nAmplitudePrice = 1234;

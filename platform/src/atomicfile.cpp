@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,12 +75,24 @@ mode_t ModeFor(const std::filesystem::path& target, int mode) {
     return mode == kSaveModeKeepOrUmask ? (0666 & ~CurrentUmask()) : 0600;
 }
 
-}  // namespace
+// Places the finished temporary file at the target without replacing one:
+// renameat2 where the file system has it, else a hard link (which never
+// replaces either) and the temporary name removed.
+int PlaceNoReplace(const char* temp, const char* target) {
+    if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (::link(temp, target) != 0) return -1;
+    ::unlink(temp);
+    return 0;
+}
 
-SaveResult SaveFileAtomic(const std::filesystem::path& target, const void* data, std::size_t len,
-                          int mode) {
-    if (target.empty() || !target.has_filename() || (!data && len > 0) || mode > 07777 ||
-        mode < kSaveModeKeepOrUmask)
+// Fills the open temporary file; the SaveResult of the failed step.
+using Filler = std::function<SaveResult(int fd)>;
+
+SaveResult Save(const std::filesystem::path& target, const Filler& fill,
+                const SaveOptions& options) {
+    if (target.empty() || !target.has_filename() || options.mode > 07777 ||
+        options.mode < kSaveModeKeepOrUmask)
         return {EINVAL, "path"};
     const std::filesystem::path folder =
         target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -88,16 +102,13 @@ SaveResult SaveFileAtomic(const std::filesystem::path& target, const void* data,
     std::string temp = (folder / name).string();
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (fd.get() < 0) return {errno, "mkstemp"};
-    SaveResult r;
-    if (!WriteAll(fd.get(), static_cast<const char*>(data), len))
-        r = {errno, "write"};
-    else if (::fchmod(fd.get(), ModeFor(target, mode)) != 0)
-        r = {errno, "chmod"};
-    else if (::fsync(fd.get()) != 0)
-        r = {errno, "fsync"};
-    else if (!fd.Close())
-        r = {errno, "fsync"};
-    else if (::rename(temp.c_str(), target.c_str()) != 0)
+    SaveResult r = fill(fd.get());
+    if (r && ::fchmod(fd.get(), ModeFor(target, options.mode)) != 0) r = {errno, "chmod"};
+    if (r && options.times && ::futimens(fd.get(), options.times) != 0) r = {errno, "utimens"};
+    if (r && ::fsync(fd.get()) != 0) r = {errno, "fsync"};
+    if (r && !fd.Close()) r = {errno, "fsync"};
+    if (r && (options.noReplace ? PlaceNoReplace(temp.c_str(), target.c_str())
+                                : ::rename(temp.c_str(), target.c_str())) != 0)
         r = {errno, "rename"};
     if (!r) {
         ::unlink(temp.c_str());
@@ -107,6 +118,47 @@ SaveResult SaveFileAtomic(const std::filesystem::path& target, const void* data,
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return r;
+}
+
+}  // namespace
+
+SaveResult SaveFileAtomic(const std::filesystem::path& target, const void* data, std::size_t len,
+                          int mode) {
+    SaveOptions options;
+    options.mode = mode;
+    return SaveFileAtomic(target, data, len, options);
+}
+
+SaveResult SaveFileAtomic(const std::filesystem::path& target, const void* data, std::size_t len,
+                          const SaveOptions& options) {
+    if (!data && len > 0) return {EINVAL, "path"};
+    return Save(
+        target,
+        [&](int fd) -> SaveResult {
+            if (!WriteAll(fd, static_cast<const char*>(data), len)) return {errno, "write"};
+            return {};
+        },
+        options);
+}
+
+SaveResult SaveFileAtomic(const std::filesystem::path& target, const SaveSource& source,
+                          const SaveOptions& options) {
+    if (!source) return {EINVAL, "path"};
+    return Save(
+        target,
+        [&](int fd) -> SaveResult {
+            char buffer[64 * 1024];
+            for (;;) {
+                errno = 0;
+                const std::ptrdiff_t n = source(buffer, sizeof buffer);
+                if (n == 0) return {};
+                // A count beyond the buffer is a broken source, not data.
+                if (n < 0 || static_cast<std::size_t>(n) > sizeof buffer)
+                    return {n < 0 && errno != 0 ? errno : EIO, "read"};
+                if (!WriteAll(fd, buffer, static_cast<std::size_t>(n))) return {errno, "write"};
+            }
+        },
+        options);
 }
 
 std::filesystem::path FsPathFromWide(const char16_t* path) {

@@ -1,5 +1,6 @@
 // File and folder calls over POSIX, with Windows error numbers.
 #include <fcntl.h>
+#include <platform/atomicfile.h>
 #include <platform/files.h>
 #include <platform/text.h>
 #include <sys/stat.h>
@@ -94,61 +95,6 @@ FILETIME ToFileTime(const timespec& t) {
     return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Copies the open source into a new temporary file beside `target`; its
-// name comes back in `temp`. errno tells why on failure.
-bool CopyToTemp(int in, const struct stat& st, const std::string& target, std::string* temp) {
-    *temp = target + ".copy-XXXXXX";
-    const int out = ::mkstemp(temp->data());
-    if (out < 0) {
-        temp->clear();
-        return false;
-    }
-    char buffer[64 * 1024];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || (n > 0 && !WriteAll(out, buffer, static_cast<std::size_t>(n)))) {
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-    }
-    if (ok) {
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0 &&
-             ::fsync(out) == 0;
-    }
-    const int err = errno;
-    ok = ::close(out) == 0 && ok;
-    if (!ok) {
-        ::unlink(temp->c_str());
-        temp->clear();
-        errno = err ? err : EIO;
-    }
-    return ok;
-}
-
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 std::string EnvPath(const char* name) {
     const char* value = std::getenv(name);
     if (!value || value[0] != '/') return {};
@@ -216,30 +162,29 @@ BOOL CopyFileW(LPCWSTR existingFile, LPCWSTR newFile, BOOL failIfExists) {
             return FALSE;
         }
     }
-    std::string temp;
-    const bool copied = CopyToTemp(in, st, target, &temp);
-    const int copyErr = errno;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    plat::SaveOptions options;
+    options.mode = static_cast<int>(st.st_mode & 07777);
+    // A target made while the copy was written still wins.
+    options.noReplace = failIfExists != FALSE;
+    options.times = times;
+    const plat::SaveResult saved = plat::SaveFileAtomic(
+        target,
+        [in](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
+            for (;;) {
+                const ssize_t n = ::read(in, buffer, capacity);
+                if (n >= 0 || errno != EINTR) return n;
+            }
+        },
+        options);
     ::close(in);
-    if (!copied) return Fail(copyErr, target);
-    int placed;
-    if (failIfExists) {
-        // A hard link never replaces: a target made meanwhile still wins.
-        placed = ::link(temp.c_str(), target.c_str());
-        const int err = errno;
-        ::unlink(temp.c_str());
-        if (placed != 0) {
-            SetLastError(err == EEXIST ? ERROR_FILE_EXISTS : ErrorOf(err, target));
+    if (!saved) {
+        if (failIfExists && saved.err == EEXIST && std::strcmp(saved.step, "rename") == 0) {
+            SetLastError(ERROR_FILE_EXISTS);
             return FALSE;
         }
-    } else {
-        placed = ::rename(temp.c_str(), target.c_str());
-        if (placed != 0) {
-            const int err = errno;
-            ::unlink(temp.c_str());
-            return Fail(err, target);
-        }
+        return Fail(saved.err, target);
     }
-    SyncFolder(ParentOf(target));
     return TRUE;
 }
 

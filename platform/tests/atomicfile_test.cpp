@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -103,6 +107,115 @@ TEST_F(AtomicSave, AnEmptySaveTruncatesAndRefusalsChangeNothing) {
     EXPECT_EQ(missing.err, ENOENT);
     EXPECT_STREQ(missing.step, "mkstemp");
     ExpectOnly(target);
+}
+
+// A source that hands out `content` in pieces of at most `piece` bytes.
+plat::SaveSource PiecesOf(const std::string& content, std::size_t piece) {
+    auto at = std::make_shared<std::size_t>(0);
+    return [content, piece, at](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
+        const std::size_t n = std::min({piece, capacity, content.size() - *at});
+        std::memcpy(buffer, content.data() + *at, n);
+        *at += n;
+        return static_cast<std::ptrdiff_t>(n);
+    };
+}
+
+TEST_F(AtomicSave, AStreamedSaveWritesEveryPieceWithTheGivenModeAndTimes) {
+    // Larger than any one read, in pieces that do not divide it evenly.
+    std::string content;
+    for (int i = 0; content.size() < 300 * 1024; ++i) content += std::to_string(i) + ',';
+    const fs::path target = m_dir / "streamed";
+    Write(target, "old", 0600);
+    const timespec times[2] = {{1000000000, 0}, {1234567890, 500}};
+    plat::SaveOptions options;
+    options.mode = 0640;
+    options.times = times;
+    ASSERT_TRUE(plat::SaveFileAtomic(target, PiecesOf(content, 7001), options));
+    EXPECT_EQ(Read(target), content);
+    EXPECT_EQ(Mode(target), 0640u);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 500);
+    ExpectOnly(target);
+}
+
+TEST_F(AtomicSave, AFailingSourceLeavesTheTargetAndNoTemporaryFile) {
+    const fs::path target = m_dir / "file";
+    Write(target, "old", 0644);
+    int calls = 0;
+    const plat::SaveSource failsLater = [&](char* buffer, std::size_t) -> std::ptrdiff_t {
+        if (++calls == 1) {
+            std::memcpy(buffer, "part", 4);
+            return 4;
+        }
+        errno = EIO;
+        return -1;
+    };
+    const plat::SaveSource overruns = [](char*, std::size_t capacity) -> std::ptrdiff_t {
+        return static_cast<std::ptrdiff_t>(capacity) + 1;
+    };
+    for (const plat::SaveSource* source : {&failsLater, &overruns}) {
+        const plat::SaveResult r = plat::SaveFileAtomic(target, *source);
+        EXPECT_EQ(r.err, EIO);
+        EXPECT_STREQ(r.step, "read");
+        EXPECT_EQ(Read(target), "old");
+        EXPECT_EQ(Mode(target), 0644u);
+        ExpectOnly(target);
+    }
+    EXPECT_EQ(plat::SaveFileAtomic(target, plat::SaveSource()).err, EINVAL);
+}
+
+TEST_F(AtomicSave, NoReplaceRefusesAnyExistingEntryAndLeavesBothIntact) {
+    const fs::path victim = m_dir / "victim";
+    Write(victim, "precious", 0644);
+    plat::SaveOptions noReplace;
+    noReplace.noReplace = true;
+
+    const fs::path fresh = m_dir / "fresh";
+    ASSERT_TRUE(plat::SaveFileAtomic(fresh, "new", 3, noReplace));
+    EXPECT_EQ(Read(fresh), "new");
+
+    const fs::path file = m_dir / "file";
+    Write(file, "theirs", 0604);
+    const fs::path link = m_dir / "link";
+    fs::create_symlink(victim, link);
+    const fs::path dangling = m_dir / "dangling";
+    fs::create_symlink(m_dir / "nowhere", dangling);
+    for (const fs::path& target : {file, link, dangling}) {
+        const plat::SaveResult r = plat::SaveFileAtomic(target, "mine", 4, noReplace);
+        EXPECT_EQ(r.err, EEXIST) << target;
+        EXPECT_STREQ(r.step, "rename") << target;
+    }
+    EXPECT_EQ(Read(file), "theirs");
+    EXPECT_EQ(Mode(file), 0604u);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(Read(victim), "precious");
+    EXPECT_FALSE(fs::exists(m_dir / "nowhere"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), 5);
+}
+
+TEST_F(AtomicSave, NoReplaceLetsATargetMadeDuringTheSaveWin) {
+    const fs::path target = m_dir / "target";
+    bool first = true;
+    const plat::SaveSource source = [&](char* buffer, std::size_t) -> std::ptrdiff_t {
+        if (!first) return 0;
+        first = false;
+        Write(target, "made meanwhile", 0600);  // another writer gets there first
+        std::memcpy(buffer, "mine", 4);
+        return 4;
+    };
+    plat::SaveOptions options;
+    options.noReplace = true;
+    const plat::SaveResult r = plat::SaveFileAtomic(target, source, options);
+    EXPECT_EQ(r.err, EEXIST);
+    EXPECT_EQ(Read(target), "made meanwhile");
+    ExpectOnly(target);
+
+    // Without the flag the same save replaces it.
+    first = true;
+    ASSERT_TRUE(plat::SaveFileAtomic(target, source));
+    EXPECT_EQ(Read(target), "mine");
 }
 
 TEST(FsPathFromWide, SeparatorsAndInvalidText) {

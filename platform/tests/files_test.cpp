@@ -141,6 +141,8 @@ TEST_F(FileCalls, ExistenceAndAttributes) {
 TEST_F(FileCalls, CopyFileReplacesOrRefusesAndLeavesNoTemporaries) {
     WriteFile(m_root / "old.txt", "old bytes");
     fs::permissions(m_root / "a.txt", fs::perms::owner_read | fs::perms::owner_write);
+    const timespec written[2] = {{1500000000, 0}, {1600000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (m_root / "a.txt").c_str(), written, 0), 0);
     struct Case {
         const char* from;
         const char* to;
@@ -167,6 +169,10 @@ TEST_F(FileCalls, CopyFileReplacesOrRefusesAndLeavesNoTemporaries) {
     EXPECT_FALSE(fs::exists(m_root / "x.txt"));
     EXPECT_EQ(fs::status(m_root / "copy.txt").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
+    struct stat copied {};
+    ASSERT_EQ(::stat((m_root / "copy.txt").c_str(), &copied), 0);
+    EXPECT_EQ(copied.st_mtim.tv_sec, 1600000000);
+    EXPECT_EQ(copied.st_mtim.tv_nsec, 123456789);
     int entries = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(m_root)) ++entries;
     EXPECT_EQ(entries, 4);  // a.txt, dir, old.txt, copy.txt

@@ -53,7 +53,7 @@ public:
     static bool UnregisterFilter(CBaseSenderProtocolEventInterface* listener);
     static bool Unbind(const void* owner);
     // Destroys the instance and allows a new one (tests only).
-    static void ResetForTesting();
+    LINKHOUSE_TEST_ONLY static void ResetForTesting();
     // The instance when made (never makes it), and its connection.
     static Self* GetInstanceIfMade() { return ms_instance; }
     static Proto* Current() { return ms_instance ? static_cast<Proto*>(ms_instance->m_pProtocol) : nullptr; }

@@ -106,7 +106,7 @@ public:
     static constexpr unsigned kMaxReloadRetries = 3;
 
     // Destroys the instance so a test starts from none.
-    static void DestroyForTesting();
+    CONDUCTOR_TEST_ONLY static void DestroyForTesting();
 
 private:
     bool CheckRequestResult(std::uint64_t nKey, QV_Kline_RequestResult enResult, const char* pszName) const;

@@ -35,9 +35,9 @@ public:
     virtual bool OnGetAccList_Result(int result, const char* data, int length, int listSeq,
                                      int* requestId);
 
-    int ListSeqForTesting();
-    int CookieInnerForTesting();
-    size_t AccountCountForTesting();
+    CONDUCTOR_TEST_ONLY int ListSeqForTesting();
+    CONDUCTOR_TEST_ONLY int CookieInnerForTesting();
+    CONDUCTOR_TEST_ONLY size_t AccountCountForTesting();
 
 protected:
     OMCriticalSection m_lock;

@@ -33,5 +33,5 @@ public:
     static bool BindNotifyCmd(int cmd, const char16_t* key, SvrNotifyHandler handler,
                               const void* owner);
     static void Unbind(const void* owner);
-    static bool ExistsForTesting();
+    CONDUCTOR_TEST_ONLY static bool ExistsForTesting();
 };

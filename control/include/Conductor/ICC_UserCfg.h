@@ -48,5 +48,5 @@ public:
     static bool UploadSyncCfg(std::uint32_t* session);
     static void Reset();
 
-    static bool ExistsForTesting();
+    CONDUCTOR_TEST_ONLY static bool ExistsForTesting();
 };

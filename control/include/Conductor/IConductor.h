@@ -37,5 +37,5 @@ public:
     static void Init();
     static void UnInit();
     static void SetCallBack() {}
-    static bool ExistsForTesting();
+    CONDUCTOR_TEST_ONLY static bool ExistsForTesting();
 };

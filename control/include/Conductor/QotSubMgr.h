@@ -165,7 +165,7 @@ public:
 
     // Tests stand in for the process role and the relay to the main process;
     // empty functions restore the real ones.
-    static void SetRelayForTesting(std::function<bool()> isMain,
+    CONDUCTOR_TEST_ONLY static void SetRelayForTesting(std::function<bool()> isMain,
                                    std::function<bool(std::shared_ptr<vlqv_msg::msg_body>)> sendToMain);
 
     static CQotSubMgr* sm_pSubMgrImp;

@@ -45,7 +45,7 @@ public:
     // Tests see the pulls of a pass instead of the quote protocol; empty
     // functions restore it.
     using PullFn = std::function<bool(const std::uint64_t* ids, int count, unsigned param)>;
-    static void SetPullsForTesting(PullFn most, PullFn primary);
+    CONDUCTOR_TEST_ONLY static void SetPullsForTesting(PullFn most, PullFn primary);
 };
 
 class CONDUCTOR_EXPORT CQotSubReportCenter {

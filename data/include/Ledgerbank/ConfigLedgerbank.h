@@ -61,7 +61,7 @@ public:
     static void ReleaseList(ReportDataList** list);
 
     // Tests: the database file in place of the user folder's.
-    static void SetPathForTesting(const std::u16string& path);
+    LEDGERBANK_TEST_ONLY static void SetPathForTesting(const std::u16string& path);
 
     ~CConfigLedgerbank();
 

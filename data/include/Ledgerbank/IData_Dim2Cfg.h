@@ -46,8 +46,8 @@ public:
 
     // The stored form of a list (items with data only), and its reading: true
     // and `out` filled only when the whole stream decodes (tests, fuzzing).
-    static std::string EncodeForTesting(const std::vector<Dts_Dim2Cfg_Item>& items);
-    static bool DecodeForTesting(const std::string& bytes, std::vector<Dts_Dim2Cfg_Item>* out);
+    LEDGERBANK_TEST_ONLY static std::string EncodeForTesting(const std::vector<Dts_Dim2Cfg_Item>& items);
+    LEDGERBANK_TEST_ONLY static bool DecodeForTesting(const std::string& bytes, std::vector<Dts_Dim2Cfg_Item>* out);
 
 private:
     friend class ILedgerbank;

@@ -24,8 +24,8 @@ public:
     static bool ReadFromBuf(const char* data, int length);
     static bool ReadFromFile(const WCHAR* path);
     // Number of stocks and the four names of stock `index` (tests).
-    static int GetStockCountForTesting();
-    static bool GetStockNamesForTesting(int index, WCHAR names[4][128]);
+    LEDGERBANK_TEST_ONLY static int GetStockCountForTesting();
+    LEDGERBANK_TEST_ONLY static bool GetStockNamesForTesting(int index, WCHAR names[4][128]);
 
 private:
     friend class ILedgerbank;

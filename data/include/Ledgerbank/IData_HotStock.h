@@ -36,8 +36,8 @@ public:
 
     // Tests and fuzzing: the file in place of the common folder's (empty:
     // back to it), and the file body for a list.
-    static void SetFileForTesting(const std::u16string& path);
-    static std::string BuildBodyForTesting(const Dts_HotStock_Info* items, int count,
+    LEDGERBANK_TEST_ONLY static void SetFileForTesting(const std::u16string& path);
+    LEDGERBANK_TEST_ONLY static std::string BuildBodyForTesting(const Dts_HotStock_Info* items, int count,
                                            std::uint64_t seq);
 
 private:

@@ -64,7 +64,7 @@ public:
 
     // Tests: the folder that holds user.db and its key file in place of the
     // user's application-data folder (empty: back to that folder).
-    static void SetFolderForTesting(const std::u16string& folder);
+    LEDGERBANK_TEST_ONLY static void SetFolderForTesting(const std::u16string& folder);
 
     static Data_Https_Login* _instance;
 };

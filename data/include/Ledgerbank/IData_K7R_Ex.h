@@ -28,8 +28,8 @@ public:
     // Tests: the serial the last change carried (the next one adds 1), and
     // what applies a whole change in place of ITallyhouse::OnIPCSetData
     // (empty: the data center again).
-    static void SetLastCookieForTesting(std::int32_t cookie);
-    static void SetApplyForTesting(std::function<bool(QV_IPCSetDataModule, const OMLParam&)> apply);
+    LEDGERBANK_TEST_ONLY static void SetLastCookieForTesting(std::int32_t cookie);
+    LEDGERBANK_TEST_ONLY static void SetApplyForTesting(std::function<bool(QV_IPCSetDataModule, const OMLParam&)> apply);
 
 private:
     friend class ILedgerbank;

@@ -35,7 +35,7 @@ public:
                                               WCHAR (&code)[10]);
 
     // Tests: the file read when the store is made (empty: the program's).
-    static void SetFileForTesting(const std::u16string& path);
+    LEDGERBANK_TEST_ONLY static void SetFileForTesting(const std::u16string& path);
 
 private:
     friend class ILedgerbank;

@@ -90,7 +90,7 @@ public:
 
     // The folder of broker.db; empty restores the common folder. Takes effect
     // when the list is next made.
-    static void SetFolderForTesting(const std::u16string& folder);
+    LEDGERBANK_TEST_ONLY static void SetFolderForTesting(const std::u16string& folder);
 
 private:
     friend class ILedgerbank;

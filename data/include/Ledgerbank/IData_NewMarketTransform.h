@@ -26,7 +26,7 @@ public:
 
     // The file read when the table is next made; empty restores the one
     // beside the program.
-    static void SetFileForTesting(const std::u16string& path);
+    LEDGERBANK_TEST_ONLY static void SetFileForTesting(const std::u16string& path);
 
     void _Load();
     e_cs_market _GetCsMarket(std::uint32_t marketCode) const;

@@ -76,7 +76,7 @@ public:
     // Where the files are looked for when the store is next made: the common
     // folder (stock.db, backup_stock.db) and the folder of the seed stock.db.
     // Empty restores the application-data folder and the program's folder.
-    static void SetFoldersForTesting(const std::u16string& commonFolder,
+    LEDGERBANK_TEST_ONLY static void SetFoldersForTesting(const std::u16string& commonFolder,
                                      const std::u16string& seedFolder);
 
     static plat::FacadeSlot<Data_NewStockList> ms_pImpl;

@@ -28,7 +28,7 @@ public:
 
     // The folder scanned for language folders; empty restores the one beside
     // the program. Takes effect when the object is next made.
-    static void SetLanguagesFolderForTesting(const std::u16string& folder);
+    LEDGERBANK_TEST_ONLY static void SetLanguagesFolderForTesting(const std::u16string& folder);
 
 private:
     IData_QueryLanguage();
@@ -48,6 +48,6 @@ private:
 namespace ledgerbank {
 // Reads the texts of one language file's bytes (BOM included) into `texts`,
 // keeping numbers already there; false when the bytes are no language file.
-LEDGERBANK_EXPORT bool ParseLanguageFileForTesting(const char* data, std::size_t length,
+LEDGERBANK_TEST_EXPORT bool ParseLanguageFileForTesting(const char* data, std::size_t length,
                                                    std::map<std::int32_t, std::u16string>& texts);
 }  // namespace ledgerbank

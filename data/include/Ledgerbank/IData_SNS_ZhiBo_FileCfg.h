@@ -28,9 +28,9 @@ public:
     static void SetLiveGapCur(std::uint32_t key);
 
     // Tests: the file in place of the common folder's (empty: back to it).
-    static void SetFileForTesting(const std::u16string& path);
+    LEDGERBANK_TEST_ONLY static void SetFileForTesting(const std::u16string& path);
     // The plain content the file holds for the given entries (tests, fuzzing).
-    static std::string BuildPlainForTesting(const std::uint32_t* keys, const Dts_LiveGap* gaps,
+    LEDGERBANK_TEST_ONLY static std::string BuildPlainForTesting(const std::uint32_t* keys, const Dts_LiveGap* gaps,
                                             int count);
 
 private:

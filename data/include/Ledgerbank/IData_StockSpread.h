@@ -53,7 +53,7 @@ public:
     static void Clear();
 
     // The file's plain content for the given tables (tests, fuzzing).
-    static std::string EncodeForTesting(const tagStockSpreadNew* tables, int count);
+    LEDGERBANK_TEST_ONLY static std::string EncodeForTesting(const tagStockSpreadNew* tables, int count);
 
 private:
     friend class ILedgerbank;

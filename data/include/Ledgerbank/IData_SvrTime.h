@@ -22,11 +22,11 @@ public:
     static void StopNotifyTime();
 
     // The clock's current fields; false while the store is absent (tests).
-    static bool GetClockForTesting(OM::OMTime* out, bool* needSync);
+    LEDGERBANK_TEST_ONLY static bool GetClockForTesting(OM::OMTime* out, bool* needSync);
     // Ticks the store has handled since it was made (tests wait on it).
-    static std::uint64_t HandledTicksForTesting();
+    LEDGERBANK_TEST_ONLY static std::uint64_t HandledTicksForTesting();
     // Runs fn while holding the clock's lock (tests of the lock order).
-    static void RunLockedForTesting(const std::function<void()>& fn);
+    LEDGERBANK_TEST_ONLY static void RunLockedForTesting(const std::function<void()>& fn);
 
 private:
     friend class ILedgerbank;

@@ -46,4 +46,4 @@ private:
     friend std::vector<LedgerbankRowForTesting> LedgerbankRowsForTesting();
 };
 
-LEDGERBANK_EXPORT std::vector<LedgerbankRowForTesting> LedgerbankRowsForTesting();
+LEDGERBANK_TEST_EXPORT std::vector<LedgerbankRowForTesting> LedgerbankRowsForTesting();

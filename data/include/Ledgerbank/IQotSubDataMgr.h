@@ -2,7 +2,8 @@
 // from the framework data center's records (and the stock list), with their
 // units converted and absent values mapped to neutral results. Nothing is
 // kept here. Two generations: IQotSubDataMgr returns the framework's own
-// units (prices in 1e-9), IQotSubDataMgrOld the older ones (prices in 1e-3).
+// units (prices in 1e-9), IQotSubDataMgrOld the older ones (prices in 1e-3);
+// what both have is declared once, in IQotSubDataMgrUnits.
 #pragma once
 
 #include <Ledgerbank/LedgerbankExport.h>
@@ -123,23 +124,33 @@ protected:
         int marketStatus, const Qdt_Qot_SecQot_USPreMarketAfterHours& record);
 };
 
-class LEDGERBANK_EXPORT IQotSubDataMgr : public IQotSubDataMgrCommon {
+// The two generations. Exported so that the instantiations below keep the
+// library's default visibility.
+enum class LEDGERBANK_EXPORT QotGeneration { Current, Legacy };
+
+// Members both generations have: the same field of the same record, each in
+// its generation's units. Legacy prices are in thousandths (the stored value
+// / 1,000,000, cut toward zero); its ratios are the stored values unscaled.
+template <QotGeneration G>
+class LEDGERBANK_EXPORT IQotSubDataMgrUnits : public IQotSubDataMgrCommon {
 public:
+    // An unknown push type is false; the current generation also records a
+    // failed check.
     static bool IsQotSubExist(std::uint64_t id, QV_PushQot_Type_HighAccuracy type);
-    static bool IsQotSubExist(std::uint64_t id, QV_PushQot_Type_HighAccuracy type, int kind);
 
     static std::int64_t GetCurPrice(std::uint64_t id);
     static std::int64_t GetLastClosePrice(std::uint64_t id);
     static std::int64_t GetChangePrice(std::uint64_t id);
+    // Current: the exchange time (0 unless the server time is there too);
+    // legacy: the server time.
     static std::int64_t GetCurPriceUpdateTime(std::uint64_t id);
 
     static std::int64_t GetOpenPrice(std::uint64_t id);
     static std::int64_t GetHighestPrice(std::uint64_t id);
     static std::int64_t GetLowestPrice(std::uint64_t id);
     static std::int64_t GetAvgPrice(std::uint64_t id);
+    // Legacy: security type 7 of the mainland markets in hundreds.
     static std::int64_t GetTradeVol(std::uint64_t id);
-    static std::int64_t GetKcbVolume(std::uint64_t id);
-    static std::int64_t GetKcbTurnover(std::uint64_t id);
     static double GetAmplitudeVal(std::uint64_t id);
     static double GetVolRate(std::uint64_t id);
     static double GetEntrustPercent(std::uint64_t id);
@@ -154,9 +165,7 @@ public:
     static std::int64_t GetMoreEPSFY10(std::uint64_t id);
     static std::int64_t GetMoreEPSTTM(std::uint64_t id);
     static std::int64_t GetDividendVal(std::uint64_t id);
-    static std::int64_t GetLFYDividendVal(std::uint64_t id);
     static double GetDividendRatioVal(std::uint64_t id);
-    static double GetLFYDividendRatioVal(std::uint64_t id);
     static std::int64_t GetRaiseLimitPrice(std::uint64_t id);
     static std::int64_t GetFallLimitPrice(std::uint64_t id);
 
@@ -174,25 +183,15 @@ public:
     static double GetStreetRate(std::uint64_t id);
     static double GetDeltaVal(std::uint64_t id);
     static std::int64_t GetStreetVol(std::uint64_t id);
-    static double GetFXScore(std::uint64_t id);
     static std::int64_t GetOptUSStrikePrice(std::uint64_t id);
-    static std::int64_t GetOpenInterestNet(std::uint64_t id);
-    static std::int64_t GetDistanceDueDate(std::uint64_t id);
-    static std::int64_t GetPositiveNumberOfHand(std::uint64_t id);
-    static std::uint64_t GetContractNominalAmmount(std::uint64_t id);
-    static int GetOptionType(std::uint64_t id);
-    static unsigned GetMultiPlier(std::uint64_t id);
+    // The value goes into `value` only when present; the result is whether
+    // the record exists.
     static bool GetOptImpVolValue(std::uint64_t id, double& value);
     static bool GetOptPreminum_RatioValue(std::uint64_t id, double& value);
     static bool GetOptDeltaValue(std::uint64_t id, double& value);
     static bool GetOptGammaValue(std::uint64_t id, double& value);
     static bool GetOptVegaValue(std::uint64_t id, double& value);
     static bool GetOptThetaValue(std::uint64_t id, double& value);
-    static std::int64_t GetLastSettlementPrice(std::uint64_t id);
-    static std::int64_t GetHoldVol(std::uint64_t id);
-    static std::int64_t GetDiffHoldVol(std::uint64_t id);
-    static int GetMainFlag(std::uint64_t id);
-    static std::int64_t GetLimitedDateTime(std::uint64_t id);
 
     static std::int64_t GetADRHKDPriceVal(std::uint64_t id);
     static std::int64_t GetCDRPriceVal(std::uint64_t id);
@@ -230,10 +229,56 @@ public:
 
     static std::int64_t GetOrderPrice_Bid(std::uint64_t id, QV_QuoteBidAskStall level);
     static std::int64_t GetOrderPrice_Ask(std::uint64_t id, QV_QuoteBidAskStall level);
+    // Current: the item starts from `defaultValue` in every member; legacy:
+    // it keeps what the caller put in it unless a level is copied.
     static int GetGearSell(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item,
                            std::int64_t defaultValue);
     static int GetGearBuy(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item,
                           std::int64_t defaultValue);
+    // Current: the number of orders at the first level of the side's A-share
+    // detail list; legacy: the number of items of that list (not on the
+    // legacy screens' path, kept for the row copies).
+    static int GetOrderCount_Ask(std::uint64_t id);
+    static int GetOrderCount_Bid(std::uint64_t id);
+
+    static int GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers);
+    static int GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers,
+                             std::uint64_t sequence, bool latest);
+};
+
+// GCC takes the export from the template; clang wants it on the
+// instantiation too.
+#if defined(__clang__)
+#define LEDGERBANK_INSTANTIATION_EXPORT LEDGERBANK_EXPORT
+#else
+#define LEDGERBANK_INSTANTIATION_EXPORT
+#endif
+extern template class LEDGERBANK_INSTANTIATION_EXPORT IQotSubDataMgrUnits<QotGeneration::Current>;
+extern template class LEDGERBANK_INSTANTIATION_EXPORT IQotSubDataMgrUnits<QotGeneration::Legacy>;
+
+class LEDGERBANK_EXPORT IQotSubDataMgr : public IQotSubDataMgrUnits<QotGeneration::Current> {
+public:
+    using IQotSubDataMgrUnits::IsQotSubExist;
+    static bool IsQotSubExist(std::uint64_t id, QV_PushQot_Type_HighAccuracy type, int kind);
+
+    static std::int64_t GetKcbVolume(std::uint64_t id);
+    static std::int64_t GetKcbTurnover(std::uint64_t id);
+    static std::int64_t GetLFYDividendVal(std::uint64_t id);
+    static double GetLFYDividendRatioVal(std::uint64_t id);
+
+    static double GetFXScore(std::uint64_t id);
+    static std::int64_t GetOpenInterestNet(std::uint64_t id);
+    static std::int64_t GetDistanceDueDate(std::uint64_t id);
+    static std::int64_t GetPositiveNumberOfHand(std::uint64_t id);
+    static std::uint64_t GetContractNominalAmmount(std::uint64_t id);
+    static int GetOptionType(std::uint64_t id);
+    static unsigned GetMultiPlier(std::uint64_t id);
+    static std::int64_t GetLastSettlementPrice(std::uint64_t id);
+    static std::int64_t GetHoldVol(std::uint64_t id);
+    static std::int64_t GetDiffHoldVol(std::uint64_t id);
+    static int GetMainFlag(std::uint64_t id);
+    static std::int64_t GetLimitedDateTime(std::uint64_t id);
+
     static int GetArryGearSell(std::uint64_t id, Qdt_Qot_SecQot_OrderBookItem (&items)[10],
                                std::int64_t defaultValue);
     static int GetArryGearBuy(std::uint64_t id, Qdt_Qot_SecQot_OrderBookItem (&items)[10],
@@ -242,8 +287,6 @@ public:
     static std::int64_t GetGearSellDoorVol(std::uint64_t id, std::int64_t unused);
     static int GetBrokerCount_Bid(std::uint64_t id, QV_QuoteBrokerRow row);
     static int GetBrokerCount_Ask(std::uint64_t id, QV_QuoteBrokerRow row);
-    static int GetOrderCount_Ask(std::uint64_t id);
-    static int GetOrderCount_Bid(std::uint64_t id);
     static int GetOrderDeatil_Ask(std::int64_t id, Qdt_Qot_SecQot_CNOrderBookDetailItem& item);
     static int GetOrderDeatil_Bid(std::int64_t id, Qdt_Qot_SecQot_CNOrderBookDetailItem& item);
     static std::int64_t GetUSLV2OrderListType(std::uint64_t id, int kind);
@@ -254,50 +297,16 @@ public:
     static bool GetUSLV2OrderBidByIndex(std::uint64_t id, int kind, int index,
                                         Qdt_Qot_SecQot_USLV2Order& order);
 
-    static int GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers);
-    static int GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers,
-                             std::uint64_t sequence, bool latest);
     static int GetTickerCount(std::uint64_t id);
     static bool GetTickerByIndex(std::uint64_t id, unsigned index, Qdt_Qot_SecQot_Ticker* ticker);
     static void RemoveOldTickerData(std::uint64_t id, int keep);
 };
 
-class LEDGERBANK_EXPORT IQotSubDataMgrOld : public IQotSubDataMgrCommon {
+class LEDGERBANK_EXPORT IQotSubDataMgrOld : public IQotSubDataMgrUnits<QotGeneration::Legacy> {
 public:
-    // An unknown push type is false without a failed check.
-    static bool IsQotSubExist(std::uint64_t id, QV_PushQot_Type_HighAccuracy type);
     static bool IsPriceSubExist(std::uint64_t id);
     static bool IsPreMarketAfterHoursSubExist(std::uint64_t id);
 
-    // Prices in thousandths: the stored value / 1,000,000, cut toward zero.
-    static std::int64_t GetCurPrice(std::uint64_t id);
-    static std::int64_t GetLastClosePrice(std::uint64_t id);
-    static std::int64_t GetChangePrice(std::uint64_t id);
-    static std::int64_t GetCurPriceUpdateTime(std::uint64_t id);
-    static std::int64_t GetOpenPrice(std::uint64_t id);
-    static std::int64_t GetHighestPrice(std::uint64_t id);
-    static std::int64_t GetLowestPrice(std::uint64_t id);
-    static std::int64_t GetAvgPrice(std::uint64_t id);
-    static std::int64_t GetTradeVol(std::uint64_t id);
-    static double GetAmplitudeVal(std::uint64_t id);
-    static double GetVolRate(std::uint64_t id);
-    static double GetEntrustPercent(std::uint64_t id);
-    static double GetRaiseFallSpeed(std::uint64_t id);
-    static double GetTurnoverRate(std::uint64_t id);
-    static std::int64_t GetBuyPrice(std::uint64_t id);
-    static std::int64_t GetSellPrice(std::uint64_t id);
-    static double GetAnnualPEVal(std::uint64_t id);
-    static double GetPBRatio(std::uint64_t id);
-    static std::int64_t GetMoreEPSFY10(std::uint64_t id);
-    static std::int64_t GetMoreEPSTTM(std::uint64_t id);
-    static std::int64_t GetDividendVal(std::uint64_t id);
-    static double GetDividendRatioVal(std::uint64_t id);
-    static std::int64_t GetRaiseLimitPrice(std::uint64_t id);
-    static std::int64_t GetFallLimitPrice(std::uint64_t id);
-    static std::int64_t GetHistoryHigh(std::uint64_t id);
-    static std::int64_t GetHistoryLow(std::uint64_t id);
-    static std::int64_t GetWeek52High(std::uint64_t id);
-    static std::int64_t GetWeek52Low(std::uint64_t id);
     static std::int64_t GetPrice5mins(std::uint64_t id);
     static std::int64_t GetPrice5days(std::uint64_t id);
     static std::int64_t GetPrice10days(std::uint64_t id);
@@ -306,69 +315,10 @@ public:
     static std::int64_t GetPrice120days(std::uint64_t id);
     static std::int64_t GetPrice250days(std::uint64_t id);
     static std::int64_t GetPriceyear(std::uint64_t id);
-    static std::int64_t GetWarrantPrice_Stock(std::uint64_t id);
-    static std::int64_t GetStrikePrice(std::uint64_t id);
-    static std::int64_t GetWarrantCallPrice(std::uint64_t id);
-    static std::int64_t GetWarrantConPrice(std::uint64_t id);
-    static std::int64_t GetWarrantBrokePointPrice(std::uint64_t id);
-    static std::int64_t GetOptUSStrikePrice(std::uint64_t id);
-    static double GetExChangeRate(std::uint64_t id);
-    static double GetStreetRate(std::uint64_t id);
-    static double GetDeltaVal(std::uint64_t id);
-    static std::int64_t GetStreetVol(std::uint64_t id);
-    static bool GetOptImpVolValue(std::uint64_t id, double& value);
-    static bool GetOptPreminum_RatioValue(std::uint64_t id, double& value);
-    static bool GetOptDeltaValue(std::uint64_t id, double& value);
-    static bool GetOptGammaValue(std::uint64_t id, double& value);
-    static bool GetOptVegaValue(std::uint64_t id, double& value);
-    static bool GetOptThetaValue(std::uint64_t id, double& value);
     static bool GetOptRhoValue(std::uint64_t id, double& value);
-    static std::int64_t GetADRHKDPriceVal(std::uint64_t id);
-    static std::int64_t GetCDRPriceVal(std::uint64_t id);
-    static double GetADRConvertionRatioVal(std::uint64_t id);
-    static double GetCDRConvertionRatioVal(std::uint64_t id);
-    static std::int64_t GetCasRefPrice(std::uint64_t id);
-    static std::int64_t GetCasLowerPrice(std::uint64_t id);
-    static std::int64_t GetCasUpperPrice(std::uint64_t id);
-    static std::int64_t GetVcmRefPrice(std::uint64_t id);
-    static std::int64_t GetVcmLowerPrice(std::uint64_t id);
-    static std::int64_t GetVcmUpperPrice(std::uint64_t id);
-    static std::int64_t GetBACurPrice(std::uint64_t id);
-    static std::int64_t GetBALastClosePrice(std::uint64_t id);
-    static std::int64_t GetBAChangePrice(std::uint64_t id);
-    static double GetBAChangeRatio(std::uint64_t id);
-    static std::int64_t GetBeforePrice(std::uint64_t id);
-    static std::int64_t GetPreHighestPrice(std::uint64_t id);
-    static std::int64_t GetPreLowestPrice(std::uint64_t id);
-    static std::int64_t GetBeforePriceRaise(std::uint64_t id);
-    static std::int64_t GetAfterPrice(std::uint64_t id);
-    static std::int64_t GetAfterHighestPrice(std::uint64_t id);
-    static std::int64_t GetAfterLowestPrice(std::uint64_t id);
-    static std::int64_t GetAfterPriceRaise(std::uint64_t id);
-    static double GetBeforePriceRaisePercent(std::uint64_t id);
-    static double GetAfterPriceRaisePercent(std::uint64_t id);
-    static double GetBeforeAmplitude(std::uint64_t id);
-    static double GetAfterAmplitude(std::uint64_t id);
-    static double GetfMortgageRatio(std::uint64_t id);
-    static double GetMarginRate(std::uint64_t id);
-    static double GetShortMarginRate(std::uint64_t id);
-    static double GetShortSellFeeRatio(std::uint64_t id);
-    static std::int64_t GetOrderPrice_Bid(std::uint64_t id, QV_QuoteBidAskStall level);
-    static std::int64_t GetOrderPrice_Ask(std::uint64_t id, QV_QuoteBidAskStall level);
-    // The item keeps what the caller put in it unless a level is copied.
-    static int GetGearSell(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item,
-                           std::int64_t unusedDefault);
-    static int GetGearBuy(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item,
-                          std::int64_t unusedDefault);
+    // Always 0.
     static std::int64_t GetGearBuyDoorVol(std::uint32_t stock, std::int64_t unused);
     static std::int64_t GetGearSellDoorVol(std::uint32_t stock, std::int64_t unused);
-    static int GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers);
-    static int GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers,
-                             std::uint64_t sequence, bool latest);
-    // The number of items of the side's A-share detail list (not on the
-    // legacy screens' path, kept for the row copies).
-    static int GetOrderCount_Ask(std::uint64_t id);
-    static int GetOrderCount_Bid(std::uint64_t id);
 };
 
 }  // namespace QotSub

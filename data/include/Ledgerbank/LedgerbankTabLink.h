@@ -37,7 +37,7 @@ public:
 };
 
 // The link in use; null restores the library's own.
-LEDGERBANK_EXPORT void SetTabLinkForTesting(TabLink* link);
+LEDGERBANK_TEST_EXPORT void SetTabLinkForTesting(TabLink* link);
 TabLink& CurrentTabLink();
 
 }  // namespace ledgerbank

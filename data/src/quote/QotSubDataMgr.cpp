@@ -123,11 +123,9 @@ int BestCount(std::uint64_t id, bool bid) {
     return best ? Counter(static_cast<std::int32_t>(best->nOrderCount)) : 0;
 }
 
-enum class Generation { Current, Legacy };
-
 int Gear(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def,
-         bool bid, Generation gen) {
-    if (gen == Generation::Current) {
+         bool bid, QotGeneration gen) {
+    if (gen == QotGeneration::Current) {
         const auto low = static_cast<std::uint32_t>(def);
         item.nPrice = low;
         item.nVolume = low;
@@ -145,7 +143,7 @@ int Gear(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item, std::i
     if (index < n) {
         item = (*list)[static_cast<std::size_t>(index)];
         item.nVolume /= lot;
-        if (gen == Generation::Current) item.nVolumeChange /= lot;
+        if (gen == QotGeneration::Current) item.nVolumeChange /= lot;
     } else if (n >= 2) {
         const std::int64_t p0 = (*list)[0].nPrice, p1 = (*list)[1].nPrice;
         const std::int64_t price = static_cast<std::int64_t>(
@@ -553,105 +551,29 @@ std::uint64_t C::GetNextPullKey(std::uint64_t id, bool latest) {
     return info.nOlderDataPos == ~std::uint64_t{0} ? 0 : info.nOlderDataPos;
 }
 
-// ---- current generation -------------------------------------------------
-
-using N = IQotSubDataMgr;
-
-bool N::IsQotSubExist(std::uint64_t id, QV_PushQot_Type_HighAccuracy type) {
-    if (!IsKnownType(type)) {
-        OM_WARN();
-        return false;
-    }
-    return IsRecordPresent(id, type);
-}
-bool N::IsQotSubExist(std::uint64_t id, QV_PushQot_Type_HighAccuracy type, int kind) {
-    if (type != 17 && type != 19) return false;
-    Qdt_Qot_SecQot_USLV2OrderList list;
-    return IQVData_Qot_SecQot::GetUSLV2OrderList(id, kind, &list);
-}
-
-std::int64_t N::GetCurPrice(std::uint64_t id) { return AsIs(R64(Price, nPriceNominal)); }
-std::int64_t N::GetLastClosePrice(std::uint64_t id) { return AsIs(R64(Price, nPriceLastClose)); }
-std::int64_t N::GetChangePrice(std::uint64_t id) { return Change(Prices(id)); }
-std::int64_t N::GetCurPriceUpdateTime(std::uint64_t id) {
-    Qdt_Qot_SecQot_Price price;
-    if (!Fetch(id, price) || price.nServerTime == QV_NoValue64 || price.nExchangeTime == QV_NoValue64)
-        return 0;
-    return price.nExchangeTime;
-}
-std::int64_t N::GetOpenPrice(std::uint64_t id) { return AsIs(R64(DealStatistics, nPriceOpen)); }
-std::int64_t N::GetHighestPrice(std::uint64_t id) { return AsIs(R64(DealStatistics, nPriceHighest)); }
-std::int64_t N::GetLowestPrice(std::uint64_t id) { return AsIs(R64(DealStatistics, nPriceLowest)); }
-std::int64_t N::GetAvgPrice(std::uint64_t id) { return AsIs(R64(DealStatistics, nPriceAverage)); }
-std::int64_t N::GetTradeVol(std::uint64_t id) { return AsIs(R64(DealStatistics, nVolume)); }
-std::int64_t N::GetKcbVolume(std::uint64_t id) { return AsIs(R64(DealStatistics, nKcbAfterVolume)); }
-std::int64_t N::GetKcbTurnover(std::uint64_t id) { return AsIs(R64(DealStatistics, nKcbAfterTurnover)); }
-double N::GetAmplitudeVal(std::uint64_t id) { return Over(R64(DealStatistics, nAmplitudePrice), 1000.0); }
-double N::GetVolRate(std::uint64_t id) { return TimesInt(R64(DealStatistics, nRatioVolume), 1000); }
-double N::GetEntrustPercent(std::uint64_t id) { return Times(R64(DealStatistics, nRatioBidAsk), 1000.0); }
-double N::GetRaiseFallSpeed(std::uint64_t id) { return Times(R64(DealStatistics, nChangeSpeedPrice), 1000.0); }
-double N::GetTurnoverRate(std::uint64_t id) { return Times(R64(DealStatistics, nRatioTurnover), 1000.0); }
-std::int64_t N::GetBuyPrice(std::uint64_t id) { return AsIs(R64(OrderBookSimple, nBidPrice)); }
-std::int64_t N::GetSellPrice(std::uint64_t id) { return AsIs(R64(OrderBookSimple, nAskPrice)); }
-double N::GetAnnualPEVal(std::uint64_t id) { return TimesInt(R64(FinacialIndicator, nPeLyr), 1000); }
-double N::GetPBRatio(std::uint64_t id) { return TimesInt(R64(FinacialIndicator, nPbRatio), 1000); }
-std::int64_t N::GetMoreEPSFY10(std::uint64_t id) { return AsIs(R64(FinacialIndicator, nEpsLyr)); }
-std::int64_t N::GetMoreEPSTTM(std::uint64_t id) { return AsIs(R64(FinacialIndicator, nEpsTtm)); }
-std::int64_t N::GetDividendVal(std::uint64_t id) { return AsIs(R64(FinacialIndicator, nDividend)); }
-std::int64_t N::GetLFYDividendVal(std::uint64_t id) { return AsIs(R64(FinacialIndicator, nDividendLfy)); }
-double N::GetDividendRatioVal(std::uint64_t id) { return TimesInt(R64(FinacialIndicator, nDividendRatio), 1000000); }
-double N::GetLFYDividendRatioVal(std::uint64_t id) {
-    return TimesInt(R64(FinacialIndicator, nDividendRatioLfy), 1000000);
-}
-std::int64_t N::GetRaiseLimitPrice(std::uint64_t id) { return AsIs(R64(FinacialIndicator, nPriceLimitUp)); }
-std::int64_t N::GetFallLimitPrice(std::uint64_t id) { return AsIs(R64(FinacialIndicator, nPriceLimitDown)); }
-std::int64_t N::GetHistoryHigh(std::uint64_t id) { return AsIs(R64(HistoryHighLowPrice, nPriceHighestHistory)); }
-std::int64_t N::GetHistoryLow(std::uint64_t id) { return AsIs(R64(HistoryHighLowPrice, nPriceLowestHistory)); }
-std::int64_t N::GetWeek52High(std::uint64_t id) { return AsIs(R64(HistoryHighLowPrice, nPriceHighest52week)); }
-std::int64_t N::GetWeek52Low(std::uint64_t id) { return AsIs(R64(HistoryHighLowPrice, nPriceLowest52week)); }
-std::int64_t N::GetWarrantPrice_Stock(std::uint64_t id) {
-    return AsIs(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceUnderlying));
-}
-std::int64_t N::GetStrikePrice(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceStrike)); }
-std::int64_t N::GetWarrantConPrice(std::uint64_t id) {
-    return AsIs(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceEntitlement));
-}
-std::int64_t N::GetWarrantBrokePointPrice(std::uint64_t id) {
-    return AsIs(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceBreakEvenPoint));
-}
-std::int64_t N::GetWarrantCallPrice(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceCall)); }
-double N::GetExChangeRate(std::uint64_t id) {
-    return Times(R64(StockTypeSpecific, stHKWarrantCBBC.nRatioEntitlement), 1000.0);
-}
-double N::GetStreetRate(std::uint64_t id) { return Times(R64(StockTypeSpecific, stHKWarrantCBBC.nRatioStreet), 1000.0); }
-double N::GetDeltaVal(std::uint64_t id) { return Times(R64(StockTypeSpecific, stHKWarrantCBBC.nDelta), 1000.0); }
-std::int64_t N::GetStreetVol(std::uint64_t id) {
-    const Opt v = R64(StockTypeSpecific, stHKWarrantCBBC.nVolumeStreet);
-    return v ? static_cast<std::int64_t>(static_cast<std::uint64_t>(*v) * 100u) : 0;
-}
-double N::GetFXScore(std::uint64_t id) {
-    const std::int32_t score = R32(StockTypeSpecific, stHKWarrantCBBC.nScoreFaxing, QV_NoValue32);
-    return score == QV_NoValue32 ? 0.0 : static_cast<double>(score) / 1000.0;
-}
-std::int64_t N::GetOptUSStrikePrice(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stUSOption.nPriceStrike)); }
-std::int64_t N::GetOpenInterestNet(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stUSOption.nOpenInterestNet)); }
-std::int64_t N::GetDistanceDueDate(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stUSOption.nDistanceDueDate)); }
-std::int64_t N::GetPositiveNumberOfHand(std::uint64_t id) {
-    return AsIs(R64(StockTypeSpecific, stUSOption.nPositiveNumberOfHand));
-}
-std::uint64_t N::GetContractNominalAmmount(std::uint64_t id) {
-    Qdt_Qot_SecQot_StockTypeSpecific r;
-    if (!Fetch(id, r)) return 0;
-    const auto v = static_cast<std::uint64_t>(r.stUSOption.nContractNominalAmount);
-    return v == ~std::uint64_t{0} ? 0 : v;
-}
-int N::GetOptionType(std::uint64_t id) { return Enum32(R32(StockTypeSpecific, stUSOption.enOptionType, QV_NoValue32)); }
-unsigned N::GetMultiPlier(std::uint64_t id) {
-    return static_cast<unsigned>(
-        Counter(R32(StockTypeSpecific, stUSOption.nMultiplier, -1)));
-}
+// ---- both generations, each in its units --------------------------------
 
 namespace {
+
+constexpr QotGeneration kCur = QotGeneration::Current;
+
+// A price in the generation's units: as stored, or in thousandths cut toward
+// zero.
+template <QotGeneration G>
+std::int64_t Px(std::int64_t v) {
+    return G == kCur ? v : v / 1000000;
+}
+template <QotGeneration G>
+std::int64_t Px(Opt v) {
+    return v ? Px<G>(*v) : 0;
+}
+// The generation's factor of a value: the current one's, or 1 (legacy values
+// come unscaled).
+template <QotGeneration G, class T>
+T Scale(T current) {
+    return G == kCur ? current : T(1);
+}
+
 // An option value into the caller's double, only when present; the result is
 // whether the record exists.
 template <class Convert>
@@ -663,43 +585,25 @@ bool OptionOut(std::uint64_t id, std::int64_t Qdt_Qot_SecQot_StockTypeSpecific::
     if (v != QV_NoValue64) value = convert(v);
     return true;
 }
-double Times100000(std::int64_t v) { return static_cast<double>(v) * 100000.0; }
-double TimesInt1000(std::int64_t v) { return TimesInt(v, 1000); }
-double TimesInt100(std::int64_t v) { return TimesInt(v, 100); }
-double Plain(std::int64_t v) { return static_cast<double>(v); }
+double Times100000(std::int64_t v) {
+    return static_cast<double>(v) * 100000.0;
+}
+double TimesInt1000(std::int64_t v) {
+    return TimesInt(v, 1000);
+}
+double TimesInt100(std::int64_t v) {
+    return TimesInt(v, 100);
+}
+double Plain(std::int64_t v) {
+    return static_cast<double>(v);
+}
 using USOpt = Qdt_Qot_SecQot_StockTypeSpecific::USOption;
-}  // namespace
+// Implied volatility and premium; the Greeks.
+template <QotGeneration G>
+double (*const kOptRatio)(std::int64_t) = G == kCur ? Times100000 : TimesInt100;
+template <QotGeneration G>
+double (*const kOptGreek)(std::int64_t) = G == kCur ? TimesInt1000 : Plain;
 
-bool N::GetOptImpVolValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nImpliedVolatility, v, Times100000); }
-bool N::GetOptPreminum_RatioValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nPremium, v, Times100000); }
-bool N::GetOptDeltaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nDelta, v, TimesInt1000); }
-bool N::GetOptGammaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nGamma, v, TimesInt1000); }
-bool N::GetOptVegaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nVega, v, TimesInt1000); }
-bool N::GetOptThetaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nTheta, v, TimesInt1000); }
-std::int64_t N::GetLastSettlementPrice(std::uint64_t id) {
-    return AsIs(R64(StockTypeSpecific, stUSFuture.nLastSettlementPrice));
-}
-std::int64_t N::GetHoldVol(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stUSFuture.nHoldVol)); }
-std::int64_t N::GetDiffHoldVol(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stUSFuture.nDiffHoldVol)); }
-int N::GetMainFlag(std::uint64_t id) { return Enum32(R32(StockTypeSpecific, stUSFuture.nMainFlag, QV_NoValue32)); }
-std::int64_t N::GetLimitedDateTime(std::uint64_t id) {
-    const CNewStockDataPtr entry = Entry(id);
-    return entry && entry->Item().has_limited_date_time() ? entry->Item().limited_date_time() : 0;
-}
-std::int64_t N::GetADRHKDPriceVal(std::uint64_t id) { return AsIs(R64(DepositoryReceipt, stAdr.nPriceConversion)); }
-std::int64_t N::GetCDRPriceVal(std::uint64_t id) { return AsIs(R64(DepositoryReceipt, stCdr.nPriceConversion)); }
-double N::GetADRConvertionRatioVal(std::uint64_t id) {
-    return Times(R64(DepositoryReceipt, stAdr.nRatioConversion), 1000.0);
-}
-double N::GetCDRConvertionRatioVal(std::uint64_t id) { return ToDouble(R64(DepositoryReceipt, stCdr.nRatioConversion)); }
-std::int64_t N::GetCasRefPrice(std::uint64_t id) { return AsIs(R64(HKCASInfo, nPriceReference)); }
-std::int64_t N::GetCasLowerPrice(std::uint64_t id) { return AsIs(R64(HKCASInfo, nPriceLower)); }
-std::int64_t N::GetCasUpperPrice(std::uint64_t id) { return AsIs(R64(HKCASInfo, nPriceUpper)); }
-std::int64_t N::GetVcmRefPrice(std::uint64_t id) { return AsIs(R64(HKVCMInfo, nPriceReference)); }
-std::int64_t N::GetVcmLowerPrice(std::uint64_t id) { return AsIs(R64(HKVCMInfo, nPriceLower)); }
-std::int64_t N::GetVcmUpperPrice(std::uint64_t id) { return AsIs(R64(HKVCMInfo, nPriceUpper)); }
-
-namespace {
 // A price of the pre-market and after-hours record when its status fits the
 // market's.
 std::int64_t BAPrice(std::uint64_t id, bool current) {
@@ -711,72 +615,467 @@ std::int64_t BAPrice(std::uint64_t id, bool current) {
         using IQotSubDataMgrCommon::GetStockMktStatus;
         using IQotSubDataMgrCommon::IsSameUSPreMarketAfterHoursStatusOrNotPreAfterHours;
     };
-    return Access::IsSameUSPreMarketAfterHoursStatusOrNotPreAfterHours(Access::GetStockMktStatus(id), pa)
+    return Access::IsSameUSPreMarketAfterHoursStatusOrNotPreAfterHours(
+               Access::GetStockMktStatus(id), pa)
                ? v
                : 0;
 }
+
 }  // namespace
 
-std::int64_t N::GetBACurPrice(std::uint64_t id) { return BAPrice(id, true); }
-std::int64_t N::GetBALastClosePrice(std::uint64_t id) { return BAPrice(id, false); }
-std::int64_t N::GetBAChangePrice(std::uint64_t id) { return Change(BAPrices(id)); }
-double N::GetBAChangeRatio(std::uint64_t id) { return ChangeRatio(BAPrices(id), 1000.0); }
-std::int64_t N::GetBeforePrice(std::uint64_t id) { return AsIs(R64(USPreMarketAfterHoursDetail, stPreMarket.nPrice)); }
-std::int64_t N::GetPreHighestPrice(std::uint64_t id) {
-    return AsIs(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceHighest));
+template <QotGeneration G>
+bool IQotSubDataMgrUnits<G>::IsQotSubExist(std::uint64_t id, QV_PushQot_Type_HighAccuracy type) {
+    if (!IsKnownType(type)) {
+        if (G == kCur) OM_WARN();
+        return false;
+    }
+    return IsRecordPresent(id, type);
 }
-std::int64_t N::GetPreLowestPrice(std::uint64_t id) {
-    return AsIs(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceLowest));
+
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetCurPrice(std::uint64_t id) {
+    return Px<G>(R64(Price, nPriceNominal));
 }
-std::int64_t N::GetBeforePriceRaise(std::uint64_t id) {
-    return AsIs(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceChange));
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetLastClosePrice(std::uint64_t id) {
+    return Px<G>(R64(Price, nPriceLastClose));
 }
-std::int64_t N::GetAfterPrice(std::uint64_t id) { return AsIs(R64(USPreMarketAfterHoursDetail, stAfterHours.nPrice)); }
-std::int64_t N::GetAfterHighestPrice(std::uint64_t id) {
-    return AsIs(R64(USPreMarketAfterHoursDetail, stAfterHours.nPriceHighest));
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetChangePrice(std::uint64_t id) {
+    return Px<G>(Change(Prices(id)));
 }
-std::int64_t N::GetAfterLowestPrice(std::uint64_t id) {
-    return AsIs(R64(USPreMarketAfterHoursDetail, stAfterHours.nPriceLowest));
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetCurPriceUpdateTime(std::uint64_t id) {
+    if (G != kCur) return AsIs(R64(Price, nServerTime));
+    Qdt_Qot_SecQot_Price price;
+    if (!Fetch(id, price) || price.nServerTime == QV_NoValue64 ||
+        price.nExchangeTime == QV_NoValue64)
+        return 0;
+    return price.nExchangeTime;
 }
-std::int64_t N::GetAfterPriceRaise(std::uint64_t id) {
-    return AsIs(R64(USPreMarketAfterHoursDetail, stAfterHours.nPriceChange));
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetOpenPrice(std::uint64_t id) {
+    return Px<G>(R64(DealStatistics, nPriceOpen));
 }
-double N::GetBeforePriceRaisePercent(std::uint64_t id) {
-    return TimesInt(R64(USPreMarketAfterHoursDetail, stPreMarket.nRatioPriceChange), 1000);
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetHighestPrice(std::uint64_t id) {
+    return Px<G>(R64(DealStatistics, nPriceHighest));
 }
-double N::GetAfterPriceRaisePercent(std::uint64_t id) {
-    return TimesInt(R64(USPreMarketAfterHoursDetail, stAfterHours.nRatioPriceChange), 1000);
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetLowestPrice(std::uint64_t id) {
+    return Px<G>(R64(DealStatistics, nPriceLowest));
 }
-double N::GetBeforeAmplitude(std::uint64_t id) {
-    return Times(R64(USPreMarketAfterHoursDetail, stPreMarket.nAmplitudePrice), 10000.0);
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetAvgPrice(std::uint64_t id) {
+    return Px<G>(R64(DealStatistics, nPriceAverage));
 }
-double N::GetAfterAmplitude(std::uint64_t id) {
-    return Times(R64(USPreMarketAfterHoursDetail, stAfterHours.nAmplitudePrice), 10000.0);
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetTradeVol(std::uint64_t id) {
+    const Opt v = R64(DealStatistics, nVolume);
+    if (!v) return 0;
+    Qdt_StockBasicInfo info{};
+    if (G != kCur && IQVInter_StockInfo::GetBasicInfoByID(id, &info) && info.nSecurityType == 7 &&
+        (info.nMarketType == 3 || info.nMarketType == 4 || info.nMarketType == 10))
+        return *v / 100;
+    return *v;
 }
-double N::GetfMortgageRatio(std::uint64_t id) { return Times(R64(Margin_Info, nRatioMortgage), 10.0); }
-double N::GetMarginRate(std::uint64_t id) { return Times(R64(Margin_Info, nRatioLongMarginInitial), 1000.0); }
-double N::GetShortMarginRate(std::uint64_t id) { return Times(R64(Margin_Info, nRatioShortMarginInitial), 1000.0); }
-double N::GetShortSellFeeRatio(std::uint64_t id) { return Over(R64(Margin_Info, nShortSellRate), 10000.0); }
-std::int64_t N::GetOrderPrice_Bid(std::uint64_t id, QV_QuoteBidAskStall) { return BestPrice(id, true); }
-std::int64_t N::GetOrderPrice_Ask(std::uint64_t id, QV_QuoteBidAskStall) { return BestPrice(id, false); }
-int N::GetGearSell(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def) {
-    return Gear(id, index, item, def, false, Generation::Current);
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetAmplitudeVal(std::uint64_t id) {
+    const Opt v = R64(DealStatistics, nAmplitudePrice);
+    if (G == kCur || !v) return Over(v, 1000.0);
+    // The legacy screens took it through a float, rounded half away from zero.
+    const float narrowed = static_cast<float>(static_cast<double>(*v) / 1000.0) * 1000.0f;
+    const float rounded = narrowed >= 0 ? narrowed + 0.5f : narrowed - 0.5f;
+    return static_cast<double>(static_cast<std::int64_t>(rounded));
 }
-int N::GetGearBuy(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def) {
-    return Gear(id, index, item, def, true, Generation::Current);
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetVolRate(std::uint64_t id) {
+    return TimesInt(R64(DealStatistics, nRatioVolume), Scale<G>(1000));
 }
-int N::GetArryGearSell(std::uint64_t id, Qdt_Qot_SecQot_OrderBookItem (&items)[10], std::int64_t def) {
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetEntrustPercent(std::uint64_t id) {
+    return Times(R64(DealStatistics, nRatioBidAsk), Scale<G>(1000.0));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetRaiseFallSpeed(std::uint64_t id) {
+    return Times(R64(DealStatistics, nChangeSpeedPrice), Scale<G>(1000.0));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetTurnoverRate(std::uint64_t id) {
+    return Times(R64(DealStatistics, nRatioTurnover), Scale<G>(1000.0));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetBuyPrice(std::uint64_t id) {
+    return Px<G>(R64(OrderBookSimple, nBidPrice));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetSellPrice(std::uint64_t id) {
+    return Px<G>(R64(OrderBookSimple, nAskPrice));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetAnnualPEVal(std::uint64_t id) {
+    return TimesInt(R64(FinacialIndicator, nPeLyr), Scale<G>(1000));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetPBRatio(std::uint64_t id) {
+    return TimesInt(R64(FinacialIndicator, nPbRatio), Scale<G>(1000));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetMoreEPSFY10(std::uint64_t id) {
+    return Px<G>(R64(FinacialIndicator, nEpsLyr));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetMoreEPSTTM(std::uint64_t id) {
+    return Px<G>(R64(FinacialIndicator, nEpsTtm));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetDividendVal(std::uint64_t id) {
+    return Px<G>(R64(FinacialIndicator, nDividend));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetDividendRatioVal(std::uint64_t id) {
+    return TimesInt(R64(FinacialIndicator, nDividendRatio), G == kCur ? 1000000 : 100);
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetRaiseLimitPrice(std::uint64_t id) {
+    return Px<G>(R64(FinacialIndicator, nPriceLimitUp));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetFallLimitPrice(std::uint64_t id) {
+    return Px<G>(R64(FinacialIndicator, nPriceLimitDown));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetHistoryHigh(std::uint64_t id) {
+    return Px<G>(R64(HistoryHighLowPrice, nPriceHighestHistory));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetHistoryLow(std::uint64_t id) {
+    return Px<G>(R64(HistoryHighLowPrice, nPriceLowestHistory));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetWeek52High(std::uint64_t id) {
+    return Px<G>(R64(HistoryHighLowPrice, nPriceHighest52week));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetWeek52Low(std::uint64_t id) {
+    return Px<G>(R64(HistoryHighLowPrice, nPriceLowest52week));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetWarrantPrice_Stock(std::uint64_t id) {
+    return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceUnderlying));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetStrikePrice(std::uint64_t id) {
+    return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceStrike));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetWarrantConPrice(std::uint64_t id) {
+    return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceEntitlement));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetWarrantBrokePointPrice(std::uint64_t id) {
+    return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceBreakEvenPoint));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetWarrantCallPrice(std::uint64_t id) {
+    return Px<G>(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceCall));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetExChangeRate(std::uint64_t id) {
+    return Times(R64(StockTypeSpecific, stHKWarrantCBBC.nRatioEntitlement), Scale<G>(1000.0));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetStreetRate(std::uint64_t id) {
+    return Times(R64(StockTypeSpecific, stHKWarrantCBBC.nRatioStreet), Scale<G>(1000.0));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetDeltaVal(std::uint64_t id) {
+    return Times(R64(StockTypeSpecific, stHKWarrantCBBC.nDelta), Scale<G>(1000.0));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetStreetVol(std::uint64_t id) {
+    const Opt v = R64(StockTypeSpecific, stHKWarrantCBBC.nVolumeStreet);
+    return v ? static_cast<std::int64_t>(static_cast<std::uint64_t>(*v) * Scale<G>(100u)) : 0;
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetOptUSStrikePrice(std::uint64_t id) {
+    return Px<G>(R64(StockTypeSpecific, stUSOption.nPriceStrike));
+}
+template <QotGeneration G>
+bool IQotSubDataMgrUnits<G>::GetOptImpVolValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nImpliedVolatility, v, kOptRatio<G>);
+}
+template <QotGeneration G>
+bool IQotSubDataMgrUnits<G>::GetOptPreminum_RatioValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nPremium, v, kOptRatio<G>);
+}
+template <QotGeneration G>
+bool IQotSubDataMgrUnits<G>::GetOptDeltaValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nDelta, v, kOptGreek<G>);
+}
+template <QotGeneration G>
+bool IQotSubDataMgrUnits<G>::GetOptGammaValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nGamma, v, kOptGreek<G>);
+}
+template <QotGeneration G>
+bool IQotSubDataMgrUnits<G>::GetOptVegaValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nVega, v, kOptGreek<G>);
+}
+template <QotGeneration G>
+bool IQotSubDataMgrUnits<G>::GetOptThetaValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nTheta, v, kOptGreek<G>);
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetADRHKDPriceVal(std::uint64_t id) {
+    return Px<G>(R64(DepositoryReceipt, stAdr.nPriceConversion));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetCDRPriceVal(std::uint64_t id) {
+    return Px<G>(R64(DepositoryReceipt, stCdr.nPriceConversion));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetADRConvertionRatioVal(std::uint64_t id) {
+    const Opt v = R64(DepositoryReceipt, stAdr.nRatioConversion);
+    return G == kCur ? Times(v, 1000.0) : Over(v, 1000.0);
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetCDRConvertionRatioVal(std::uint64_t id) {
+    return Over(R64(DepositoryReceipt, stCdr.nRatioConversion), G == kCur ? 1.0 : 1000.0);
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetCasRefPrice(std::uint64_t id) {
+    return Px<G>(R64(HKCASInfo, nPriceReference));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetCasLowerPrice(std::uint64_t id) {
+    return Px<G>(R64(HKCASInfo, nPriceLower));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetCasUpperPrice(std::uint64_t id) {
+    return Px<G>(R64(HKCASInfo, nPriceUpper));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetVcmRefPrice(std::uint64_t id) {
+    return Px<G>(R64(HKVCMInfo, nPriceReference));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetVcmLowerPrice(std::uint64_t id) {
+    return Px<G>(R64(HKVCMInfo, nPriceLower));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetVcmUpperPrice(std::uint64_t id) {
+    return Px<G>(R64(HKVCMInfo, nPriceUpper));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetBACurPrice(std::uint64_t id) {
+    return Px<G>(BAPrice(id, true));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetBALastClosePrice(std::uint64_t id) {
+    return Px<G>(BAPrice(id, false));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetBAChangePrice(std::uint64_t id) {
+    return Px<G>(Change(BAPrices(id)));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetBAChangeRatio(std::uint64_t id) {
+    return ChangeRatio(BAPrices(id), G == kCur ? 1000.0 : 100.0);
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetBeforePrice(std::uint64_t id) {
+    return Px<G>(R64(USPreMarketAfterHoursDetail, stPreMarket.nPrice));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetPreHighestPrice(std::uint64_t id) {
+    return Px<G>(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceHighest));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetPreLowestPrice(std::uint64_t id) {
+    return Px<G>(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceLowest));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetBeforePriceRaise(std::uint64_t id) {
+    return Px<G>(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceChange));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetAfterPrice(std::uint64_t id) {
+    return Px<G>(R64(USPreMarketAfterHoursDetail, stAfterHours.nPrice));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetAfterHighestPrice(std::uint64_t id) {
+    return Px<G>(R64(USPreMarketAfterHoursDetail, stAfterHours.nPriceHighest));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetAfterLowestPrice(std::uint64_t id) {
+    return Px<G>(R64(USPreMarketAfterHoursDetail, stAfterHours.nPriceLowest));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetAfterPriceRaise(std::uint64_t id) {
+    return Px<G>(R64(USPreMarketAfterHoursDetail, stAfterHours.nPriceChange));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetBeforePriceRaisePercent(std::uint64_t id) {
+    return TimesInt(R64(USPreMarketAfterHoursDetail, stPreMarket.nRatioPriceChange),
+                    Scale<G>(1000));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetAfterPriceRaisePercent(std::uint64_t id) {
+    return TimesInt(R64(USPreMarketAfterHoursDetail, stAfterHours.nRatioPriceChange),
+                    Scale<G>(1000));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetBeforeAmplitude(std::uint64_t id) {
+    return Times(R64(USPreMarketAfterHoursDetail, stPreMarket.nAmplitudePrice), Scale<G>(10000.0));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetAfterAmplitude(std::uint64_t id) {
+    return Times(R64(USPreMarketAfterHoursDetail, stAfterHours.nAmplitudePrice), Scale<G>(10000.0));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetfMortgageRatio(std::uint64_t id) {
+    const Opt v = R64(Margin_Info, nRatioMortgage);
+    return G == kCur ? Times(v, 10.0) : Over(v, 100.0);
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetMarginRate(std::uint64_t id) {
+    return Times(R64(Margin_Info, nRatioLongMarginInitial), Scale<G>(1000.0));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetShortMarginRate(std::uint64_t id) {
+    return Times(R64(Margin_Info, nRatioShortMarginInitial), Scale<G>(1000.0));
+}
+template <QotGeneration G>
+double IQotSubDataMgrUnits<G>::GetShortSellFeeRatio(std::uint64_t id) {
+    return Over(R64(Margin_Info, nShortSellRate), Scale<G>(10000.0));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetOrderPrice_Bid(std::uint64_t id, QV_QuoteBidAskStall) {
+    return Px<G>(BestPrice(id, true));
+}
+template <QotGeneration G>
+std::int64_t IQotSubDataMgrUnits<G>::GetOrderPrice_Ask(std::uint64_t id, QV_QuoteBidAskStall) {
+    return Px<G>(BestPrice(id, false));
+}
+template <QotGeneration G>
+int IQotSubDataMgrUnits<G>::GetGearSell(std::uint64_t id, int index,
+                                        Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def) {
+    return Gear(id, index, item, def, false, G);
+}
+template <QotGeneration G>
+int IQotSubDataMgrUnits<G>::GetGearBuy(std::uint64_t id, int index,
+                                       Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def) {
+    return Gear(id, index, item, def, true, G);
+}
+template <QotGeneration G>
+int IQotSubDataMgrUnits<G>::GetOrderCount_Ask(std::uint64_t id) {
+    if (G == kCur) return FirstDetailCount(id, false);
+    const auto list = DetailSide(id, false);
+    return list ? static_cast<int>(list->size()) : 0;
+}
+template <QotGeneration G>
+int IQotSubDataMgrUnits<G>::GetOrderCount_Bid(std::uint64_t id) {
+    if (G == kCur) return FirstDetailCount(id, true);
+    const auto list = DetailSide(id, true);
+    return list ? static_cast<int>(list->size()) : 0;
+}
+template <QotGeneration G>
+int IQotSubDataMgrUnits<G>::GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers) {
+    const int count = IQVData_Qot_SecQot::GetTickerList(id, tickers);
+    return G == kCur ? count : ToLegacyTickers(count, count > 0 && tickers ? *tickers : nullptr);
+}
+template <QotGeneration G>
+int IQotSubDataMgrUnits<G>::GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers,
+                                          std::uint64_t sequence, bool latest) {
+    const int count = Tickers(id, tickers, sequence, latest);
+    return G == kCur ? count : ToLegacyTickers(count, count > 0 && tickers ? *tickers : nullptr);
+}
+
+template class IQotSubDataMgrUnits<QotGeneration::Current>;
+template class IQotSubDataMgrUnits<QotGeneration::Legacy>;
+
+// ---- current generation only --------------------------------------------
+
+using N = IQotSubDataMgr;
+
+bool N::IsQotSubExist(std::uint64_t id, QV_PushQot_Type_HighAccuracy type, int kind) {
+    if (type != 17 && type != 19) return false;
+    Qdt_Qot_SecQot_USLV2OrderList list;
+    return IQVData_Qot_SecQot::GetUSLV2OrderList(id, kind, &list);
+}
+std::int64_t N::GetKcbVolume(std::uint64_t id) {
+    return AsIs(R64(DealStatistics, nKcbAfterVolume));
+}
+std::int64_t N::GetKcbTurnover(std::uint64_t id) {
+    return AsIs(R64(DealStatistics, nKcbAfterTurnover));
+}
+std::int64_t N::GetLFYDividendVal(std::uint64_t id) {
+    return AsIs(R64(FinacialIndicator, nDividendLfy));
+}
+double N::GetLFYDividendRatioVal(std::uint64_t id) {
+    return TimesInt(R64(FinacialIndicator, nDividendRatioLfy), 1000000);
+}
+double N::GetFXScore(std::uint64_t id) {
+    const std::int32_t score = R32(StockTypeSpecific, stHKWarrantCBBC.nScoreFaxing, QV_NoValue32);
+    return score == QV_NoValue32 ? 0.0 : static_cast<double>(score) / 1000.0;
+}
+std::int64_t N::GetOpenInterestNet(std::uint64_t id) {
+    return AsIs(R64(StockTypeSpecific, stUSOption.nOpenInterestNet));
+}
+std::int64_t N::GetDistanceDueDate(std::uint64_t id) {
+    return AsIs(R64(StockTypeSpecific, stUSOption.nDistanceDueDate));
+}
+std::int64_t N::GetPositiveNumberOfHand(std::uint64_t id) {
+    return AsIs(R64(StockTypeSpecific, stUSOption.nPositiveNumberOfHand));
+}
+std::uint64_t N::GetContractNominalAmmount(std::uint64_t id) {
+    Qdt_Qot_SecQot_StockTypeSpecific r;
+    if (!Fetch(id, r)) return 0;
+    const auto v = static_cast<std::uint64_t>(r.stUSOption.nContractNominalAmount);
+    return v == ~std::uint64_t{0} ? 0 : v;
+}
+int N::GetOptionType(std::uint64_t id) {
+    return Enum32(R32(StockTypeSpecific, stUSOption.enOptionType, QV_NoValue32));
+}
+unsigned N::GetMultiPlier(std::uint64_t id) {
+    return static_cast<unsigned>(Counter(R32(StockTypeSpecific, stUSOption.nMultiplier, -1)));
+}
+std::int64_t N::GetLastSettlementPrice(std::uint64_t id) {
+    return AsIs(R64(StockTypeSpecific, stUSFuture.nLastSettlementPrice));
+}
+std::int64_t N::GetHoldVol(std::uint64_t id) {
+    return AsIs(R64(StockTypeSpecific, stUSFuture.nHoldVol));
+}
+std::int64_t N::GetDiffHoldVol(std::uint64_t id) {
+    return AsIs(R64(StockTypeSpecific, stUSFuture.nDiffHoldVol));
+}
+int N::GetMainFlag(std::uint64_t id) {
+    return Enum32(R32(StockTypeSpecific, stUSFuture.nMainFlag, QV_NoValue32));
+}
+std::int64_t N::GetLimitedDateTime(std::uint64_t id) {
+    const CNewStockDataPtr entry = Entry(id);
+    return entry && entry->Item().has_limited_date_time() ? entry->Item().limited_date_time() : 0;
+}
+int N::GetArryGearSell(std::uint64_t id, Qdt_Qot_SecQot_OrderBookItem (&items)[10],
+                       std::int64_t def) {
     return Gears(id, items, def, false);
 }
-int N::GetArryGearBuy(std::uint64_t id, Qdt_Qot_SecQot_OrderBookItem (&items)[10], std::int64_t def) {
+int N::GetArryGearBuy(std::uint64_t id, Qdt_Qot_SecQot_OrderBookItem (&items)[10],
+                      std::int64_t def) {
     return Gears(id, items, def, true);
 }
-std::int64_t N::GetGearBuyDoorVol(std::uint64_t id, std::int64_t) { return DoorVolume(id, true); }
-std::int64_t N::GetGearSellDoorVol(std::uint64_t id, std::int64_t) { return DoorVolume(id, false); }
-int N::GetBrokerCount_Bid(std::uint64_t id, QV_QuoteBrokerRow) { return BrokerCount(id, true); }
-int N::GetBrokerCount_Ask(std::uint64_t id, QV_QuoteBrokerRow) { return BrokerCount(id, false); }
-int N::GetOrderCount_Ask(std::uint64_t id) { return FirstDetailCount(id, false); }
-int N::GetOrderCount_Bid(std::uint64_t id) { return FirstDetailCount(id, true); }
+std::int64_t N::GetGearBuyDoorVol(std::uint64_t id, std::int64_t) {
+    return DoorVolume(id, true);
+}
+std::int64_t N::GetGearSellDoorVol(std::uint64_t id, std::int64_t) {
+    return DoorVolume(id, false);
+}
+int N::GetBrokerCount_Bid(std::uint64_t id, QV_QuoteBrokerRow) {
+    return BrokerCount(id, true);
+}
+int N::GetBrokerCount_Ask(std::uint64_t id, QV_QuoteBrokerRow) {
+    return BrokerCount(id, false);
+}
 int N::GetOrderDeatil_Ask(std::int64_t id, Qdt_Qot_SecQot_CNOrderBookDetailItem& item) {
     return CopyFirstDetail(static_cast<std::uint64_t>(id), false, item);
 }
@@ -789,186 +1088,72 @@ std::int64_t N::GetUSLV2OrderListType(std::uint64_t id, int kind) {
         return 0;
     return list.nLv2Type;
 }
-const QotOrderList N::GetUSLV2Order_Ask(std::uint64_t id, int kind) { return Lv2Side(id, kind, false); }
-const QotOrderList N::GetUSLV2Order_Bid(std::uint64_t id, int kind) { return Lv2Side(id, kind, true); }
-bool N::GetUSLV2OrderAskByIndex(std::uint64_t id, int kind, int index, Qdt_Qot_SecQot_USLV2Order& order) {
+const QotOrderList N::GetUSLV2Order_Ask(std::uint64_t id, int kind) {
+    return Lv2Side(id, kind, false);
+}
+const QotOrderList N::GetUSLV2Order_Bid(std::uint64_t id, int kind) {
+    return Lv2Side(id, kind, true);
+}
+bool N::GetUSLV2OrderAskByIndex(std::uint64_t id, int kind, int index,
+                                Qdt_Qot_SecQot_USLV2Order& order) {
     return Lv2At(id, kind, index, false, order);
 }
-bool N::GetUSLV2OrderBidByIndex(std::uint64_t id, int kind, int index, Qdt_Qot_SecQot_USLV2Order& order) {
+bool N::GetUSLV2OrderBidByIndex(std::uint64_t id, int kind, int index,
+                                Qdt_Qot_SecQot_USLV2Order& order) {
     return Lv2At(id, kind, index, true, order);
 }
-int N::GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers) {
-    return IQVData_Qot_SecQot::GetTickerList(id, tickers);
+int N::GetTickerCount(std::uint64_t id) {
+    return IQVData_Qot_SecQot::GetTickerCount(id);
 }
-int N::GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers, std::uint64_t sequence,
-                     bool latest) {
-    return Tickers(id, tickers, sequence, latest);
-}
-int N::GetTickerCount(std::uint64_t id) { return IQVData_Qot_SecQot::GetTickerCount(id); }
 bool N::GetTickerByIndex(std::uint64_t id, unsigned index, Qdt_Qot_SecQot_Ticker* ticker) {
     return IQVData_Qot_SecQot::GetTickerByIndex(id, index, ticker);
 }
-void N::RemoveOldTickerData(std::uint64_t id, int keep) { IQVData_Qot_SecQot::RemoveOldTickerData(id, keep); }
+void N::RemoveOldTickerData(std::uint64_t id, int keep) {
+    IQVData_Qot_SecQot::RemoveOldTickerData(id, keep);
+}
 
-// ---- legacy generation --------------------------------------------------
+// ---- legacy generation only ---------------------------------------------
 
 using L = IQotSubDataMgrOld;
 
-bool L::IsQotSubExist(std::uint64_t id, QV_PushQot_Type_HighAccuracy type) {
-    return IsKnownType(type) && IsRecordPresent(id, type);
+bool L::IsPriceSubExist(std::uint64_t id) {
+    return IsRecordPresent(id, 0);
 }
-bool L::IsPriceSubExist(std::uint64_t id) { return IsRecordPresent(id, 0); }
-bool L::IsPreMarketAfterHoursSubExist(std::uint64_t id) { return IsRecordPresent(id, 13); }
-
-std::int64_t L::GetCurPrice(std::uint64_t id) { return Milli(R64(Price, nPriceNominal)); }
-std::int64_t L::GetLastClosePrice(std::uint64_t id) { return Milli(R64(Price, nPriceLastClose)); }
-std::int64_t L::GetChangePrice(std::uint64_t id) { return Change(Prices(id)) / 1000000; }
-std::int64_t L::GetCurPriceUpdateTime(std::uint64_t id) { return AsIs(R64(Price, nServerTime)); }
-std::int64_t L::GetOpenPrice(std::uint64_t id) { return Milli(R64(DealStatistics, nPriceOpen)); }
-std::int64_t L::GetHighestPrice(std::uint64_t id) { return Milli(R64(DealStatistics, nPriceHighest)); }
-std::int64_t L::GetLowestPrice(std::uint64_t id) { return Milli(R64(DealStatistics, nPriceLowest)); }
-std::int64_t L::GetAvgPrice(std::uint64_t id) { return Milli(R64(DealStatistics, nPriceAverage)); }
-std::int64_t L::GetTradeVol(std::uint64_t id) {
-    const Opt v = R64(DealStatistics, nVolume);
-    if (!v) return 0;
-    Qdt_StockBasicInfo info{};
-    if (IQVInter_StockInfo::GetBasicInfoByID(id, &info) && info.nSecurityType == 7 &&
-        (info.nMarketType == 3 || info.nMarketType == 4 || info.nMarketType == 10))
-        return *v / 100;
-    return *v;
+bool L::IsPreMarketAfterHoursSubExist(std::uint64_t id) {
+    return IsRecordPresent(id, 13);
 }
-double L::GetAmplitudeVal(std::uint64_t id) {
-    const Opt v = R64(DealStatistics, nAmplitudePrice);
-    if (!v) return 0.0;
-    const float narrowed = static_cast<float>(static_cast<double>(*v) / 1000.0) * 1000.0f;
-    const float rounded = narrowed >= 0 ? narrowed + 0.5f : narrowed - 0.5f;
-    return static_cast<double>(static_cast<std::int64_t>(rounded));
+std::int64_t L::GetPrice5mins(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose5min));
 }
-double L::GetVolRate(std::uint64_t id) { return ToDouble(R64(DealStatistics, nRatioVolume)); }
-double L::GetEntrustPercent(std::uint64_t id) { return ToDouble(R64(DealStatistics, nRatioBidAsk)); }
-double L::GetRaiseFallSpeed(std::uint64_t id) { return ToDouble(R64(DealStatistics, nChangeSpeedPrice)); }
-double L::GetTurnoverRate(std::uint64_t id) { return ToDouble(R64(DealStatistics, nRatioTurnover)); }
-std::int64_t L::GetBuyPrice(std::uint64_t id) { return Milli(R64(OrderBookSimple, nBidPrice)); }
-std::int64_t L::GetSellPrice(std::uint64_t id) { return Milli(R64(OrderBookSimple, nAskPrice)); }
-double L::GetAnnualPEVal(std::uint64_t id) { return ToDouble(R64(FinacialIndicator, nPeLyr)); }
-double L::GetPBRatio(std::uint64_t id) { return ToDouble(R64(FinacialIndicator, nPbRatio)); }
-std::int64_t L::GetMoreEPSFY10(std::uint64_t id) { return Milli(R64(FinacialIndicator, nEpsLyr)); }
-std::int64_t L::GetMoreEPSTTM(std::uint64_t id) { return Milli(R64(FinacialIndicator, nEpsTtm)); }
-std::int64_t L::GetDividendVal(std::uint64_t id) { return Milli(R64(FinacialIndicator, nDividend)); }
-double L::GetDividendRatioVal(std::uint64_t id) { return TimesInt(R64(FinacialIndicator, nDividendRatio), 100); }
-std::int64_t L::GetRaiseLimitPrice(std::uint64_t id) { return Milli(R64(FinacialIndicator, nPriceLimitUp)); }
-std::int64_t L::GetFallLimitPrice(std::uint64_t id) { return Milli(R64(FinacialIndicator, nPriceLimitDown)); }
-std::int64_t L::GetHistoryHigh(std::uint64_t id) { return Milli(R64(HistoryHighLowPrice, nPriceHighestHistory)); }
-std::int64_t L::GetHistoryLow(std::uint64_t id) { return Milli(R64(HistoryHighLowPrice, nPriceLowestHistory)); }
-std::int64_t L::GetWeek52High(std::uint64_t id) { return Milli(R64(HistoryHighLowPrice, nPriceHighest52week)); }
-std::int64_t L::GetWeek52Low(std::uint64_t id) { return Milli(R64(HistoryHighLowPrice, nPriceLowest52week)); }
-std::int64_t L::GetPrice5mins(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose5min)); }
-std::int64_t L::GetPrice5days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose5day)); }
-std::int64_t L::GetPrice10days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose10day)); }
-std::int64_t L::GetPrice20days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose20day)); }
-std::int64_t L::GetPrice60days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose60day)); }
-std::int64_t L::GetPrice120days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose120day)); }
-std::int64_t L::GetPrice250days(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceClose250day)); }
-std::int64_t L::GetPriceyear(std::uint64_t id) { return Milli(R64(HistoryClosePrice, nPriceCloseYear)); }
-std::int64_t L::GetWarrantPrice_Stock(std::uint64_t id) {
-    return Milli(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceUnderlying));
+std::int64_t L::GetPrice5days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose5day));
 }
-std::int64_t L::GetStrikePrice(std::uint64_t id) { return Milli(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceStrike)); }
-std::int64_t L::GetWarrantCallPrice(std::uint64_t id) { return Milli(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceCall)); }
-std::int64_t L::GetWarrantConPrice(std::uint64_t id) {
-    return Milli(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceEntitlement));
+std::int64_t L::GetPrice10days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose10day));
 }
-std::int64_t L::GetWarrantBrokePointPrice(std::uint64_t id) {
-    return Milli(R64(StockTypeSpecific, stHKWarrantCBBC.nPriceBreakEvenPoint));
+std::int64_t L::GetPrice20days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose20day));
 }
-std::int64_t L::GetOptUSStrikePrice(std::uint64_t id) { return Milli(R64(StockTypeSpecific, stUSOption.nPriceStrike)); }
-double L::GetExChangeRate(std::uint64_t id) { return ToDouble(R64(StockTypeSpecific, stHKWarrantCBBC.nRatioEntitlement)); }
-double L::GetStreetRate(std::uint64_t id) { return ToDouble(R64(StockTypeSpecific, stHKWarrantCBBC.nRatioStreet)); }
-double L::GetDeltaVal(std::uint64_t id) { return ToDouble(R64(StockTypeSpecific, stHKWarrantCBBC.nDelta)); }
-std::int64_t L::GetStreetVol(std::uint64_t id) { return AsIs(R64(StockTypeSpecific, stHKWarrantCBBC.nVolumeStreet)); }
-bool L::GetOptImpVolValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nImpliedVolatility, v, TimesInt100); }
-bool L::GetOptPreminum_RatioValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nPremium, v, TimesInt100); }
-bool L::GetOptDeltaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nDelta, v, Plain); }
-bool L::GetOptGammaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nGamma, v, Plain); }
-bool L::GetOptVegaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nVega, v, Plain); }
-bool L::GetOptThetaValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nTheta, v, Plain); }
-bool L::GetOptRhoValue(std::uint64_t id, double& v) { return OptionOut(id, &USOpt::nRho, v, Plain); }
-std::int64_t L::GetADRHKDPriceVal(std::uint64_t id) { return Milli(R64(DepositoryReceipt, stAdr.nPriceConversion)); }
-std::int64_t L::GetCDRPriceVal(std::uint64_t id) { return Milli(R64(DepositoryReceipt, stCdr.nPriceConversion)); }
-double L::GetADRConvertionRatioVal(std::uint64_t id) { return Over(R64(DepositoryReceipt, stAdr.nRatioConversion), 1000.0); }
-double L::GetCDRConvertionRatioVal(std::uint64_t id) { return Over(R64(DepositoryReceipt, stCdr.nRatioConversion), 1000.0); }
-std::int64_t L::GetCasRefPrice(std::uint64_t id) { return Milli(R64(HKCASInfo, nPriceReference)); }
-std::int64_t L::GetCasLowerPrice(std::uint64_t id) { return Milli(R64(HKCASInfo, nPriceLower)); }
-std::int64_t L::GetCasUpperPrice(std::uint64_t id) { return Milli(R64(HKCASInfo, nPriceUpper)); }
-std::int64_t L::GetVcmRefPrice(std::uint64_t id) { return Milli(R64(HKVCMInfo, nPriceReference)); }
-std::int64_t L::GetVcmLowerPrice(std::uint64_t id) { return Milli(R64(HKVCMInfo, nPriceLower)); }
-std::int64_t L::GetVcmUpperPrice(std::uint64_t id) { return Milli(R64(HKVCMInfo, nPriceUpper)); }
-std::int64_t L::GetBACurPrice(std::uint64_t id) { return BAPrice(id, true) / 1000000; }
-std::int64_t L::GetBALastClosePrice(std::uint64_t id) { return BAPrice(id, false) / 1000000; }
-std::int64_t L::GetBAChangePrice(std::uint64_t id) { return Change(BAPrices(id)) / 1000000; }
-double L::GetBAChangeRatio(std::uint64_t id) { return ChangeRatio(BAPrices(id), 100.0); }
-std::int64_t L::GetBeforePrice(std::uint64_t id) { return Milli(R64(USPreMarketAfterHoursDetail, stPreMarket.nPrice)); }
-std::int64_t L::GetPreHighestPrice(std::uint64_t id) {
-    return Milli(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceHighest));
+std::int64_t L::GetPrice60days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose60day));
 }
-std::int64_t L::GetPreLowestPrice(std::uint64_t id) {
-    return Milli(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceLowest));
+std::int64_t L::GetPrice120days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose120day));
 }
-std::int64_t L::GetBeforePriceRaise(std::uint64_t id) {
-    return Milli(R64(USPreMarketAfterHoursDetail, stPreMarket.nPriceChange));
+std::int64_t L::GetPrice250days(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceClose250day));
 }
-std::int64_t L::GetAfterPrice(std::uint64_t id) { return Milli(R64(USPreMarketAfterHoursDetail, stAfterHours.nPrice)); }
-std::int64_t L::GetAfterHighestPrice(std::uint64_t id) {
-    return Milli(R64(USPreMarketAfterHoursDetail, stAfterHours.nPriceHighest));
+std::int64_t L::GetPriceyear(std::uint64_t id) {
+    return Milli(R64(HistoryClosePrice, nPriceCloseYear));
 }
-std::int64_t L::GetAfterLowestPrice(std::uint64_t id) {
-    return Milli(R64(USPreMarketAfterHoursDetail, stAfterHours.nPriceLowest));
+bool L::GetOptRhoValue(std::uint64_t id, double& v) {
+    return OptionOut(id, &USOpt::nRho, v, Plain);
 }
-std::int64_t L::GetAfterPriceRaise(std::uint64_t id) {
-    return Milli(R64(USPreMarketAfterHoursDetail, stAfterHours.nPriceChange));
+std::int64_t L::GetGearBuyDoorVol(std::uint32_t, std::int64_t) {
+    return 0;
 }
-double L::GetBeforePriceRaisePercent(std::uint64_t id) {
-    return ToDouble(R64(USPreMarketAfterHoursDetail, stPreMarket.nRatioPriceChange));
-}
-double L::GetAfterPriceRaisePercent(std::uint64_t id) {
-    return ToDouble(R64(USPreMarketAfterHoursDetail, stAfterHours.nRatioPriceChange));
-}
-double L::GetBeforeAmplitude(std::uint64_t id) {
-    return ToDouble(R64(USPreMarketAfterHoursDetail, stPreMarket.nAmplitudePrice));
-}
-double L::GetAfterAmplitude(std::uint64_t id) {
-    return ToDouble(R64(USPreMarketAfterHoursDetail, stAfterHours.nAmplitudePrice));
-}
-double L::GetfMortgageRatio(std::uint64_t id) { return Over(R64(Margin_Info, nRatioMortgage), 100.0); }
-double L::GetMarginRate(std::uint64_t id) { return ToDouble(R64(Margin_Info, nRatioLongMarginInitial)); }
-double L::GetShortMarginRate(std::uint64_t id) { return ToDouble(R64(Margin_Info, nRatioShortMarginInitial)); }
-double L::GetShortSellFeeRatio(std::uint64_t id) { return ToDouble(R64(Margin_Info, nShortSellRate)); }
-std::int64_t L::GetOrderPrice_Bid(std::uint64_t id, QV_QuoteBidAskStall) { return BestPrice(id, true) / 1000000; }
-std::int64_t L::GetOrderPrice_Ask(std::uint64_t id, QV_QuoteBidAskStall) { return BestPrice(id, false) / 1000000; }
-int L::GetGearSell(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def) {
-    return Gear(id, index, item, def, false, Generation::Legacy);
-}
-int L::GetGearBuy(std::uint64_t id, int index, Qdt_Qot_SecQot_OrderBookItem& item, std::int64_t def) {
-    return Gear(id, index, item, def, true, Generation::Legacy);
-}
-std::int64_t L::GetGearBuyDoorVol(std::uint32_t, std::int64_t) { return 0; }
-std::int64_t L::GetGearSellDoorVol(std::uint32_t, std::int64_t) { return 0; }
-int L::GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers) {
-    const int count = IQVData_Qot_SecQot::GetTickerList(id, tickers);
-    return ToLegacyTickers(count, count > 0 && tickers ? *tickers : nullptr);
-}
-int L::GetTickerList(std::uint64_t id, Qdt_Qot_SecQot_Ticker** tickers, std::uint64_t sequence,
-                     bool latest) {
-    const int count = Tickers(id, tickers, sequence, latest);
-    return ToLegacyTickers(count, count > 0 && tickers ? *tickers : nullptr);
-}
-int L::GetOrderCount_Ask(std::uint64_t id) {
-    const auto list = DetailSide(id, false);
-    return list ? static_cast<int>(list->size()) : 0;
-}
-int L::GetOrderCount_Bid(std::uint64_t id) {
-    const auto list = DetailSide(id, true);
-    return list ? static_cast<int>(list->size()) : 0;
+std::int64_t L::GetGearSellDoorVol(std::uint32_t, std::int64_t) {
+    return 0;
 }
 
 }  // namespace QotSub

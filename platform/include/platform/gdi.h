@@ -217,7 +217,7 @@ VLPLATFORM_EXPORT int SetBkMode(HDC dc, int mode);
 namespace plat {
 // Live graphics objects of one OBJ_ kind (stock objects not counted), for
 // tests that check pools stay warm.
-VLPLATFORM_EXPORT int LiveGdiObjectsForTesting(DWORD objType);
+VLPLATFORM_TEST_EXPORT int LiveGdiObjectsForTesting(DWORD objType);
 }  // namespace plat
 
 // Fonts and text. Faces resolve through the project's fontconfig file
@@ -318,5 +318,5 @@ VLPLATFORM_EXPORT int GetTextFaceW(HDC dc, int capacity, LPWSTR face);
 namespace plat {
 // The font family fontconfig picks for a face name, as UTF-8 ("" when none):
 // shows which installed font stands in for a Windows face.
-VLPLATFORM_EXPORT bool ResolvedFamilyForTesting(const char16_t* face, char* out, int capacity);
+VLPLATFORM_TEST_EXPORT bool ResolvedFamilyForTesting(const char16_t* face, char* out, int capacity);
 }  // namespace plat

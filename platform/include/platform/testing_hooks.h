@@ -8,5 +8,5 @@ namespace plat {
 // Waits until the calling thread's queue holds something to read, the clock
 // moved, or `realMilliseconds` of real time passed, whatever clock is
 // installed. Returns whether the queue holds something.
-VLPLATFORM_EXPORT bool WaitForQueueInputForTesting(DWORD realMilliseconds);
+VLPLATFORM_TEST_EXPORT bool WaitForQueueInputForTesting(DWORD realMilliseconds);
 }  // namespace plat

@@ -407,5 +407,5 @@ namespace plat {
 // Writes a PNG of one window as it shows on the screen (its root's surface,
 // cut to the window) or, with a null window, of the whole screen. False when
 // the file cannot be written.
-VLPLATFORM_EXPORT bool DumpPngForTesting(HWND hwnd, const char* path);
+VLPLATFORM_TEST_EXPORT bool DumpPngForTesting(HWND hwnd, const char* path);
 }  // namespace plat

@@ -16,5 +16,5 @@ public:
     static void UnInitAll();
 
     // Functions on the init list (registrations accumulate over InitAll calls).
-    static std::size_t InitListSizeForTesting();
+    DEALHOUSE_TEST_ONLY static std::size_t InitListSizeForTesting();
 };

@@ -115,9 +115,9 @@ public:
     // Test hooks: the protocol center's view of the scheduler, and a request
     // marked in flight for a user as the request operations would
     // (kind 0 plain, 1 latest, 2 centre).
-    static QVProto_Quote_Kline_Delegate* DelegateForTesting();
-    static const Qdt_Quote_KlineReqBasePacket* CurrentRequestForTesting(const QVBusiness_Quote_Kline_User* pUser);
-    static void SetRequestInFlightForTesting(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nKey, int nKind);
+    DEALHOUSE_TEST_ONLY static QVProto_Quote_Kline_Delegate* DelegateForTesting();
+    DEALHOUSE_TEST_ONLY static const Qdt_Quote_KlineReqBasePacket* CurrentRequestForTesting(const QVBusiness_Quote_Kline_User* pUser);
+    DEALHOUSE_TEST_ONLY static void SetRequestInFlightForTesting(QVBusiness_Quote_Kline_User* pUser, std::uint64_t nKey, int nKind);
 
 private:
     static QVBusiness_Quote_Kline* ms_pImpl;

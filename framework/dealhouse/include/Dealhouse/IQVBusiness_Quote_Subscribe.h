@@ -36,7 +36,7 @@ public:
     static void ResubscribeAll();
 
     // The union ResubscribeAll would send, in security order.
-    static std::vector<Qdt_SecuritySubscribe> MergedForTesting();
+    DEALHOUSE_TEST_ONLY static std::vector<Qdt_SecuritySubscribe> MergedForTesting();
 
 private:
     static QVBusiness_Quote_Subscribe* ms_pImpl;

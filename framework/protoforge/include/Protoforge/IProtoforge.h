@@ -117,14 +117,14 @@ public:
 
     // Tests only: installs a notify callback (null included) without any
     // check and returns the one it replaces.
-    static QVProto_NotifyEventFunc SwapNotifyEventForTesting(QVProto_NotifyEventFunc lpFunc);
+    PROTOFORGE_TEST_ONLY static QVProto_NotifyEventFunc SwapNotifyEventForTesting(QVProto_NotifyEventFunc lpFunc);
     // Tests only: called with the module's name before every start or stop
     // entry runs (null: nothing). Not thread-safe; set it while idle.
     using ModuleObserver = void (*)(const char* pszModule, bool bInit);
-    static void SetModuleObserverForTesting(ModuleObserver observer);
+    PROTOFORGE_TEST_ONLY static void SetModuleObserverForTesting(ModuleObserver observer);
     // Tests only: lengths of the start and stop lists.
-    static std::size_t StartListSizeForTesting();
-    static std::size_t StopListSizeForTesting();
+    PROTOFORGE_TEST_ONLY static std::size_t StartListSizeForTesting();
+    PROTOFORGE_TEST_ONLY static std::size_t StopListSizeForTesting();
 
 private:
     struct ModuleEntry {

@@ -41,7 +41,7 @@ public:
     // Forgets the requests in flight on a closed connection.
     static void OnClose(unsigned nConnID);
 
-    static std::size_t PendingCountForTesting();
+    PROTOFORGE_TEST_ONLY static std::size_t PendingCountForTesting();
 
 private:
     static QVBiz_Qot_EventNotice* ms_pImpl;

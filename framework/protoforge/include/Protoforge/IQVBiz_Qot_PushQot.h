@@ -77,7 +77,7 @@ public:
     static void OnClose(unsigned nConnID);
 
     // Tests only: one pass of the send timer.
-    static void SendSubReqForTesting();
+    PROTOFORGE_TEST_ONLY static void SendSubReqForTesting();
 
 private:
     static QVBiz_Qot_PushQot* ms_pImpl;

@@ -77,7 +77,7 @@ public:
     static void OnClose(unsigned nConnID);
 
     // Pending client requests (K-line roots and time-share entries).
-    static std::size_t PendingCountForTesting();
+    PROTOFORGE_TEST_ONLY static std::size_t PendingCountForTesting();
 
 private:
     static QVProto_Quote_Kline* ms_pImpl;

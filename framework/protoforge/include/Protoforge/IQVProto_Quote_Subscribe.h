@@ -31,7 +31,7 @@ public:
     static void OnReply_Subscribe(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                   const char* pData, int nLen);
     // Tests only: answers still awaited.
-    static std::size_t PendingCountForTesting();
+    PROTOFORGE_TEST_ONLY static std::size_t PendingCountForTesting();
 
 private:
     static QVProto_Quote_Subscribe* ms_pImpl;

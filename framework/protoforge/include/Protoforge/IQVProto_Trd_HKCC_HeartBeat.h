@@ -36,7 +36,7 @@ public:
 
     // Tests only: the interval of the armed timer task in milliseconds, 0
     // when none is armed.
-    static unsigned ArmedIntervalForTesting();
+    PROTOFORGE_TEST_ONLY static unsigned ArmedIntervalForTesting();
 
 private:
     static QVProto_Trd_HKCC_HeartBeat* ms_pImpl;

@@ -157,8 +157,8 @@ public:
 
     // For tests: requests of the account still waiting for their reply, and
     // operations still waiting for their result.
-    static std::size_t PendingCountForTesting(std::uint64_t nAccID);
-    static std::size_t OpResultReqIDCountForTesting(std::uint64_t nAccID);
+    PROTOFORGE_TEST_ONLY static std::size_t PendingCountForTesting(std::uint64_t nAccID);
+    PROTOFORGE_TEST_ONLY static std::size_t OpResultReqIDCountForTesting(std::uint64_t nAccID);
 
 private:
     // The account's implementation; account 0 is reported and served too.

@@ -32,9 +32,9 @@ public:
     // retry timer, any other id the request-id hash of its timer), and the
     // accounts waiting in the retry set of a kind (0 fund, 1 position,
     // 2 statistics, 3 order list, 4 conditional list, 5 deal list).
-    static void TimerForTesting(unsigned nTimerID);
-    static std::size_t RetryCountForTesting(int nKind);
-    static std::size_t TrackedReqIDCountForTesting();
+    PROTOFORGE_TEST_ONLY static void TimerForTesting(unsigned nTimerID);
+    PROTOFORGE_TEST_ONLY static std::size_t RetryCountForTesting(int nKind);
+    PROTOFORGE_TEST_ONLY static std::size_t TrackedReqIDCountForTesting();
 
 private:
     static QVProto_Trd_HKCC_Push* ms_pImpl;

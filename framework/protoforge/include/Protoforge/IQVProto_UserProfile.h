@@ -39,7 +39,7 @@ public:
     // Queries in flight on a closed connection end as -10001 events.
     static void OnClose(unsigned nConnID);
 
-    static std::size_t PendingCountForTesting();
+    PROTOFORGE_TEST_ONLY static std::size_t PendingCountForTesting();
 
 private:
     static QVProto_UserProfile* ms_pImpl;

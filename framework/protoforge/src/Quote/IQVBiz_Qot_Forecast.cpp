@@ -1,7 +1,6 @@
 #include <Protoforge/IQVBiz_Qot_Forecast.h>
 
 #include <Bedrock/OMBinSrz.h>
-#include <Bedrock/OMCriticalSection.h>
 #include <Bedrock/OMWarn.h>
 #include <Eventide/IMgr_Event.h>
 #include <Eventide/IMgr_TimerTask.h>
@@ -10,10 +9,10 @@
 #include <Protoforge/Protoforge_Inner_Inline.h>
 #include <Tallyhouse/IQVData_LoginUser.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
+#include "QVBiz_Qot_RecordPull.h"
 #include "QVProto_Facade.h"
 #include "VLCmd6205_6209.pb.h"
 
@@ -35,6 +34,12 @@ bool PackRecords(const VLCmd6205_6209::StockForecast_Rsp& rsp, std::size_t nCoun
     return srz.IsOK();
 }
 
+std::size_t CountRecords(const VLCmd6205_6209::StockForecast_Rsp& rsp) {
+    std::size_t nCount = 0;
+    for (const auto& info : rsp.forecast_infos()) nCount += static_cast<std::size_t>(info.range_items_size());
+    return nCount;
+}
+
 void TimerPull(std::uint64_t, std::uint64_t, const OMLParam& param);
 
 }  // namespace
@@ -50,17 +55,8 @@ public:
                 req.add_forecast_types(nKind);
                 szKinds[nKind - 1] = static_cast<char>('0' + nKind);
             }
-        const std::uint64_t nKey = QVProto_SendReq(QV_TCPProtoCategory_Quote, kCmdForecast, req, nullptr, 0);
-        if (nKey != 0) {
-            OMCriticalSectionAutoEL lock(&m_lock);
-            m_pending[nKey] = nStockID;
-        } else {
-            OM_WARN();
-        }
-        QVBase_LogBegin(2, 4, "Quote", nullptr, 0)
-            << "PullSecForecast 6206" << " Ret=" << (nKey != 0 ? 1 : 0)
-            << " UID=" << QVProto_UInt64Text(IQVData_LoginUser::GetUserID()).c_str() << " AID=" << 0
-            << " RK=" << QVProto_UInt64Text(nKey).c_str() << " SNO=" << QVProto_GetReqKeySNO(nKey) << " "
+        const std::uint64_t nKey = m_pulls.Send(kCmdForecast, req, nStockID);
+        QVBiz_Qot_LogPull("PullSecForecast 6206", nKey)
             << "SecID:" << QVProto_UInt64Text(nStockID).c_str() << " TypeSet:" << szKinds << OMLog_End;
         if (nKey == 0) OM_WARN();
         return nKey;
@@ -68,54 +64,17 @@ public:
 
     void OnReply(std::uint64_t nKey, unsigned nConnID, unsigned nSerialNo, int nRet, const char* pData, int nLen) {
         std::uint64_t nStockID = 0;
-        {
-            OMCriticalSectionAutoEL lock(&m_lock);
-            const auto it = m_pending.find(nKey);
-            if (it == m_pending.end()) return;
-            nStockID = it->second;
-            m_pending.erase(it);
-        }
-        int nResult = nRet;
-        int nSvrRet = 0;
-        std::size_t nCount = 0;
-        std::string records;
-        if (nRet == QV_ProtoRet_SvrReply) {
-            VLCmd6205_6209::StockForecast_Rsp rsp;
-            if (QVProto_ParseFromArray(rsp, pData, nLen) && rsp.has_result()) {
-                nSvrRet = rsp.result();
-                nResult = -1;
-                if (nSvrRet == 0) {
-                    for (const auto& info : rsp.forecast_infos())
-                        nCount += static_cast<std::size_t>(info.range_items_size());
-                    if (nCount > 0 && !PackRecords(rsp, nCount, &records)) {
-                        OM_WARN();
-                        nCount = 0;
-                        records.clear();
-                    }
-                    nResult = 0;
-                }
-            }
-            QVProto_LogSvrReplyErr(kCmdForecast, nResult, pData, nLen, kFile, __LINE__);
-        }
-        OMLParam param(static_cast<std::int64_t>(nKey), static_cast<std::int64_t>(nStockID),
-                       nResult == 0 ? static_cast<std::int64_t>(nCount) : 0, 0, 0);
-        if (nResult == 0 && !records.empty()) param.SetExData(records.data(), static_cast<int>(records.size()));
-        IMgr_Event::NotifyEvent(QV_Event_SecForecast, static_cast<unsigned>(nResult), param, true);
-        QVBase_LogBegin(2, 4, "Quote", nullptr, 0)
-            << "OnReply_PullSecForecast 6206" << " nReqKey=" << QVProto_UInt64Text(nKey).c_str()
-            << " nSenderID=" << nConnID << " nSerialNo=" << nSerialNo << " enProtoRet=" << nResult
-            << " nSvrRet=" << nSvrRet << " " << "SecID:" << QVProto_UInt64Text(nStockID).c_str() << OMLog_End;
-        if (nResult != 0) OM_WARN();
+        if (!m_pulls.Take(nKey, &nStockID)) return;
+        const QVBiz_Qot_RecordReply reply = QVBiz_Qot_ReadRecordReply<VLCmd6205_6209::StockForecast_Rsp>(
+            kCmdForecast, kFile, __LINE__, nRet, pData, nLen, &CountRecords, &PackRecords);
+        QVBiz_Qot_NotifyRecords(QV_Event_SecForecast, nKey, nStockID, reply);
+        QVBiz_Qot_LogRecordReply("OnReply_PullSecForecast 6206", nKey, nConnID, nSerialNo, reply, "SecID", nStockID);
     }
 
-    std::vector<std::uint64_t> KeysOn(unsigned nConnID) {
-        OMCriticalSectionAutoEL lock(&m_lock);
-        return QVProto_KeysOnConn(m_pending, nConnID);
-    }
+    std::vector<std::uint64_t> KeysOn(unsigned nConnID) { return m_pulls.KeysOn(nConnID); }
 
 private:
-    OMCriticalSection m_lock;
-    std::map<std::uint64_t, std::uint64_t> m_pending;  // request key -> stock id, under m_lock
+    QVBiz_Qot_RecordPulls m_pulls;
 };
 
 QV_PROTO_FACADE_ONE(IQVBiz_Qot_Forecast, QVBiz_Qot_Forecast)
@@ -146,24 +105,10 @@ bool IQVBiz_Qot_Forecast::KillTimerPullSecForecast(std::uint64_t nOwner, std::ui
 
 void IQVBiz_Qot_Forecast::OnReply_PullSecForecast(unsigned nConnID, unsigned nSerialNo, QV_ProtoRet enRet,
                                                   const char* pData, int nLen) {
-    const std::uint64_t nKey = nConnID != 0 && nSerialNo != 0 ? QVProto_MakeReqKey(nConnID, nSerialNo) : 0;
-    if (nKey == 0) {
-        OM_WARN();
-        OM_WARN();
-        return;
-    }
-    if (!ms_pImpl) {
-        OM_WARN();
-        return;
-    }
-    ms_pImpl->OnReply(nKey, nConnID, nSerialNo, enRet, pData, nLen);
+    QVBiz_Qot_RouteReply(ms_pImpl, nConnID, nSerialNo, enRet, pData, nLen);
 }
 
-void IQVBiz_Qot_Forecast::OnClose(unsigned nConnID) {
-    if (!ms_pImpl) return;
-    for (const std::uint64_t nKey : ms_pImpl->KeysOn(nConnID))
-        ms_pImpl->OnReply(nKey, nConnID, QVProto_GetReqKeySNO(nKey), QV_ProtoRet_NetErr, nullptr, 0);
-}
+void IQVBiz_Qot_Forecast::OnClose(unsigned nConnID) { QVBiz_Qot_RouteClose(ms_pImpl, nConnID); }
 
 namespace {
 void TimerPull(std::uint64_t, std::uint64_t, const OMLParam& param) {

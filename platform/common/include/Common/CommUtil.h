@@ -35,7 +35,7 @@ public:
     // $XDG_DATA_HOME/vlclient, else ~/.local/share/vlclient. Tests point it
     // elsewhere with SetDataRootForTesting.
     static std::u16string GetDataRoot();
-    static void SetDataRootForTesting(const std::u16string& root);
+    COMMON_TEST_ONLY static void SetDataRootForTesting(const std::u16string& root);
 };
 
 // Configuration values by section and key, process-wide. Unset values read
@@ -53,7 +53,7 @@ public:
     static void SetCommBlob(const char* section, const char* key, const std::string& value);
     static void RemoveCommBlob(const char* section, const char* key);
     // Forgets every value set (tests).
-    static void ResetForTesting();
+    COMMON_TEST_ONLY static void ResetForTesting();
 };
 
 // The MAC address of the best adapter ("AA-BB-CC-DD-EE-FF"): the first in

@@ -15,6 +15,6 @@ namespace plat {
 VLSDLHOST_EXPORT std::unique_ptr<Host> CreateDesktopHost(int width, int height);
 // The desktop window's native X11 window id, for tests that look at the X
 // server (0 when not on X11).
-VLSDLHOST_EXPORT unsigned long DesktopWindowIdForTesting(Host* host);
+VLSDLHOST_TEST_EXPORT unsigned long DesktopWindowIdForTesting(Host* host);
 
 }  // namespace plat

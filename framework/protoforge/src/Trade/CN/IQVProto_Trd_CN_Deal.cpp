@@ -19,6 +19,7 @@
 #include "QVProto_Trd_CN_Comm.h"
 #include "QVProto_Trd_CN_Comm_PingAn.h"
 #include "QVProto_Trd_CN_Comm_Velnor.h"
+#include "QVProto_Trd_CN_RecordList.h"
 
 namespace {
 
@@ -31,12 +32,6 @@ constexpr unsigned kEventHistory = 33372;
 constexpr int kPageCount = 50;
 constexpr int kOrderPageCount = 200;
 constexpr int kMaxPages = 1000;
-
-void ToWide(const std::string& text, WCHAR* pOut, int nCapacity) {
-    std::u16string wide(text.size() + 1, u'\0');
-    OM::UTF8ToTChar(text.c_str(), wide.data(), static_cast<int>(wide.size()));
-    OM::StrCopy(pOut, wide.c_str(), nCapacity);
-}
 
 using DealReader = bool (*)(QVJsonReader&, Qdt_Trd_Deal&, bool*);
 
@@ -55,9 +50,9 @@ bool ReadDeal_Velnor(QVJsonReader& item, Qdt_Trd_Deal& rec, bool* pbListed) {
     item.GetDouble("CreateTime", rec.time);
     const std::string matchType = item.GetStringOpt("MatchType");
     if (!item.IsValid()) return false;
-    ToWide(code, rec.code, 32);
-    ToWide(name, rec.name, 64);
-    ToWide(sideText, rec.sideText, 64);
+    CNTrd_ToWide(code, rec.code, 32);
+    CNTrd_ToWide(name, rec.name, 64);
+    CNTrd_ToWide(sideText, rec.sideText, 64);
     *pbListed = matchType.empty() || matchType == "0";
     rec.isNormalMatch = *pbListed ? 1 : 0;
     rec.price *= 100;
@@ -82,49 +77,26 @@ bool ReadDeal_PingAn(QVJsonReader& item, Qdt_Trd_Deal& rec, bool* pbListed) {
     }();
     rec.time = CNTrd_PingAn_ReadDealTime(item);
     if (!item.IsValid()) return false;
-    ToWide(code, rec.code, 32);
-    ToWide(name, rec.name, 64);
-    ToWide(tid.strTypeText, rec.sideText, 64);
+    CNTrd_ToWide(code, rec.code, 32);
+    CNTrd_ToWide(name, rec.name, 64);
+    CNTrd_ToWide(tid.strTypeText, rec.sideText, 64);
     *pbListed = rec.quantity > 0;
     rec.isNormalMatch = *pbListed ? 1 : 0;
     rec.price = nMilli * 100;
     return true;
 }
 
+// A deal repeated under the same id (or id text) is dropped.
 bool ReadDealList(const Json::Value& list, DealReader lpRead, std::list<Qdt_Trd_Deal>& out) {
-    if (!list.isArray()) {
-        OM_WARN();
-        return false;
-    }
-    for (const Json::Value& element : list) {
-        QVJsonReader item(element);
-        Qdt_Trd_Deal rec;
-        bool bListed = true;
-        if (!lpRead(item, rec, &bListed)) {
-            OM_WARN();
-            return false;
-        }
-        if (!bListed) continue;
-        bool bSame = false;
-        for (const auto& d : out) bSame = bSame || d.dealId == rec.dealId || std::strcmp(d.dealIdText, rec.dealIdText) == 0;
-        if (bSame) {
-            OM_WARN();
-            continue;
-        }
-        out.push_back(rec);
-    }
-    return true;
+    return CNTrd_ReadRecordList(
+        list, lpRead,
+        [](const Qdt_Trd_Deal& a, const Qdt_Trd_Deal& b) {
+            return a.dealId == b.dealId || std::strcmp(a.dealIdText, b.dealIdText) == 0;
+        },
+        out);
 }
 
-struct HistoryNode {
-    std::uint64_t nPageKey = 0;
-    std::uint64_t nCallerKey = 0;
-    std::int64_t nBegin = 0;
-    std::int64_t nEnd = 0;
-    std::list<Qdt_Trd_Deal> deals;
-    int nPages = 0;
-    std::string strLastPageFlag;
-};
+using HistoryNode = CNTrd_HistoryNode<Qdt_Trd_Deal>;
 
 }  // namespace
 
@@ -303,7 +275,7 @@ public:
                 Json::Value list;
                 const bool bOK = reader.GetString("PageFlag", strPageFlag) &&
                                  CNTrd_GetJsonArray(reader, "List", list, 0) &&
-                                 ReadDealList(list, &ReadDeal_Velnor, node.deals);
+                                 ReadDealList(list, &ReadDeal_Velnor, node.records);
                 if (!bOK) {
                     info.nProtoRet = QV_ProtoRet_DataErr;
                 } else if (strPageFlag.empty() || static_cast<int>(list.size()) < kPageCount) {
@@ -328,7 +300,7 @@ public:
                 case CNTrd_PingAn_Next::ReadBody: {
                     QVJsonReader body;
                     bComplete = CNTrd_PingAn_ReadResBody(reader, body) &&
-                                ReadDealList(body.Value(), &ReadDeal_PingAn, node.deals);
+                                ReadDealList(body.Value(), &ReadDeal_PingAn, node.records);
                     if (!bComplete) info.nProtoRet = QV_ProtoRet_DataErr;
                     break;
                 }
@@ -339,8 +311,8 @@ public:
         std::string exData;
         std::int64_t nCount = 0;
         if (bComplete && info.nProtoRet == QV_ProtoRet_Succeed) {
-            nCount = static_cast<std::int64_t>(node.deals.size());
-            for (const auto& d : node.deals) exData.append(reinterpret_cast<const char*>(&d), sizeof(Qdt_Trd_Deal));
+            nCount = static_cast<std::int64_t>(node.records.size());
+            for (const auto& d : node.records) exData.append(reinterpret_cast<const char*>(&d), sizeof(Qdt_Trd_Deal));
         }
         info.strExtra = "Count=" + std::to_string(nCount);
         m_history.erase(it);

@@ -23,6 +23,7 @@
 #include "QVProto_Trd_CN_Codes_PingAn.h"
 #include "QVProto_Trd_CN_Comm_PingAn.h"
 #include "QVProto_Trd_CN_Comm_Velnor.h"
+#include "QVProto_Trd_CN_RecordList.h"
 
 namespace {
 
@@ -41,12 +42,6 @@ constexpr int kMaxPages = 1000;
 // An order this client placed or cancelled is polled while it is in a
 // transitional state, for this long after the action.
 constexpr std::int64_t kFollowSeconds = 10;
-
-void ToWide(const std::string& text, WCHAR* pOut, int nCapacity) {
-    std::u16string wide(text.size() + 1, u'\0');
-    OM::UTF8ToTChar(text.c_str(), wide.data(), static_cast<int>(wide.size()));
-    OM::StrCopy(pOut, wide.c_str(), nCapacity);
-}
 
 std::string ToUTF8(const WCHAR* psz) {
     std::string out(std::char_traits<char16_t>::length(psz) * 4 + 1, '\0');
@@ -93,9 +88,9 @@ bool ParseOrderItem_Velnor(QVJsonReader& item, Qdt_Trd_Order& rec, bool* pbListe
     rec.tradeFlag = (v.isObject() && v.isMember("TradeFlag") && v["TradeFlag"].isBool() && v["TradeFlag"].asBool()) ? 1 : 0;
     if (!item.IsValid()) return false;
     rec.localId = static_cast<std::uint32_t>(nLocal);
-    ToWide(code, rec.code, 32);
-    ToWide(name, rec.name, 64);
-    ToWide(typeText, rec.orderTypeText, 64);
+    CNTrd_ToWide(code, rec.code, 32);
+    CNTrd_ToWide(name, rec.name, 64);
+    CNTrd_ToWide(typeText, rec.orderTypeText, 64);
     *pbListed = cancelFlag != "T";
     if ((rec.enStatus == 24 || rec.enStatus == 9) && !lastError.empty())
         rec.errDescId = static_cast<std::uint64_t>(IQVData_ErrDesc::AddErrDesc(lastError.c_str()));
@@ -126,9 +121,9 @@ bool ParseOrderItem_PingAn(QVJsonReader& item, Qdt_Trd_Order& rec, bool* pbListe
     item.GetString("IS_WITHDRAW", isWithdraw);
     rec.tradeFlag = (rec.secMarket == 1 || rec.secMarket == 2) ? 1 : 0;
     if (!item.IsValid()) return false;
-    ToWide(code, rec.code, 32);
-    ToWide(name, rec.name, 64);
-    ToWide(tid.strTypeText, rec.orderTypeText, 64);
+    CNTrd_ToWide(code, rec.code, 32);
+    CNTrd_ToWide(name, rec.name, 64);
+    CNTrd_ToWide(tid.strTypeText, rec.orderTypeText, 64);
     *pbListed = isWithdraw != "1";
     if ((rec.enStatus == 9 || rec.enStatus == 24) && remark.size() > 3)
         rec.errDescId = static_cast<std::uint64_t>(IQVData_ErrDesc::AddErrDesc(remark.c_str()));
@@ -137,42 +132,16 @@ bool ParseOrderItem_PingAn(QVJsonReader& item, Qdt_Trd_Order& rec, bool* pbListe
 
 using ParseItemFunc = bool (*)(QVJsonReader&, Qdt_Trd_Order&, bool*);
 
-// Every element through the parser into out; a repeated order is dropped.
+// A repeated order is dropped.
 bool ReadOrderList(const Json::Value& list, std::list<Qdt_Trd_Order>& out,
                    ParseItemFunc lpParse = &ParseOrderItem_Velnor) {
-    if (!list.isArray()) {
-        OM_WARN();
-        return false;
-    }
-    for (const Json::Value& element : list) {
-        QVJsonReader item(element);
-        Qdt_Trd_Order rec;
-        bool bListed = true;
-        if (!lpParse(item, rec, &bListed)) {
-            OM_WARN();
-            return false;
-        }
-        if (!bListed) continue;
-        bool bHave = false;
-        for (const auto& o : out) bHave = bHave || o.nOrderIDHash == rec.nOrderIDHash;
-        if (bHave) {
-            OM_WARN();
-            continue;
-        }
-        out.push_back(rec);
-    }
-    return true;
+    return CNTrd_ReadRecordList(
+        list, lpParse,
+        [](const Qdt_Trd_Order& a, const Qdt_Trd_Order& b) { return a.nOrderIDHash == b.nOrderIDHash; },
+        out);
 }
 
-struct HistoryNode {
-    std::uint64_t nPageKey = 0;
-    std::uint64_t nCallerKey = 0;
-    std::int64_t nBegin = 0;
-    std::int64_t nEnd = 0;
-    std::list<Qdt_Trd_Order> orders;
-    int nPages = 0;
-    std::string strLastPageFlag;
-};
+using HistoryNode = CNTrd_HistoryNode<Qdt_Trd_Order>;
 
 }  // namespace
 
@@ -413,7 +382,7 @@ public:
                 case CNTrd_PingAn_Next::ReadBody: {
                     QVJsonReader body;
                     if (CNTrd_PingAn_ReadResBody(reader, body) &&
-                        ReadOrderList(body.Value(), node.orders, &ParseOrderItem_PingAn))
+                        ReadOrderList(body.Value(), node.records, &ParseOrderItem_PingAn))
                         bComplete = true;
                     else
                         info.nProtoRet = QV_ProtoRet_DataErr;
@@ -425,7 +394,7 @@ public:
         } else if (CNTrd_Velnor_BeginReply(info, reader, pData, nLen)) {
             Json::Value list;
             const bool bOK = reader.GetString("PageFlag", strPageFlag) &&
-                             CNTrd_GetJsonArray(reader, "List", list, 0) && ReadOrderList(list, node.orders);
+                             CNTrd_GetJsonArray(reader, "List", list, 0) && ReadOrderList(list, node.records);
             if (!bOK) {
                 info.nProtoRet = QV_ProtoRet_DataErr;
             } else if (strPageFlag.empty() || static_cast<int>(list.size()) < kPageCount) {
@@ -449,8 +418,8 @@ public:
         std::string exData;
         std::int64_t nCount = 0;
         if (bComplete && info.nProtoRet == QV_ProtoRet_Succeed) {
-            nCount = static_cast<std::int64_t>(node.orders.size());
-            for (const auto& o : node.orders)
+            nCount = static_cast<std::int64_t>(node.records.size());
+            for (const auto& o : node.records)
                 exData.append(reinterpret_cast<const char*>(&o), sizeof(Qdt_Trd_Order));
         }
         info.strExtra = "PageFlag=" + strPageFlag + " Count=" + std::to_string(nCount) +

@@ -73,6 +73,16 @@ void AnnounceHashes(unsigned nEventID, std::uint64_t nAccID, const std::vector<s
     QVProto_HKCC_NotifyEvent(nEventID, 0, param);
 }
 
+// The header of an operation request: the account's fields and the
+// security type (none while nSec < 0); a header without a cipher is a failed
+// check. The request id it got, by which the operation's result is matched.
+std::string FillOpHeader(odr_sys_cmn::MsgHeader* pHeader, std::uint64_t nAccID, std::int32_t nSec) {
+    QVProto_HKCC_FillHeader(*pHeader, nAccID);
+    if (nSec >= 0) pHeader->set_security_type(static_cast<std::uint32_t>(nSec));
+    if (pHeader->cipher().empty()) OM_WARN();
+    return pHeader->req_id();
+}
+
 template <typename Rsp>
 void ReadCltAction(const Rsp& rsp, QVProto_HKCC_CltActionRecord& rec) {
     if (!rsp.has_clt_action()) return;
@@ -155,10 +165,7 @@ std::uint64_t QVProto_Trd_HKCC_Order::PlaceOrder(const ProtoParam_Trd_HKCC_Place
     OMCriticalSectionAutoEL lock(&m_cs);
     order_sys_interface::OrderNewReq req;
     odr_sys_cmn::MsgHeader* pHeader = req.mutable_header();
-    QVProto_HKCC_FillHeader(*pHeader, nAccID);
-    pHeader->set_security_type(static_cast<std::uint32_t>(nSec));
-    if (pHeader->cipher().empty()) OM_WARN();
-    const std::string strReqID = pHeader->req_id();
+    const std::string strReqID = FillOpHeader(pHeader, nAccID, nSec);
     if (!QVProto_HKCC_TriggerToWire(*req.mutable_trigger_info(), trig, false)) {
         OM_WARN();
         QVProto_HKCC_WipeHeader(pHeader);
@@ -219,10 +226,7 @@ std::uint64_t QVProto_Trd_HKCC_Order::ModifyOrder(std::uint64_t nOrderIDHash,
     }
     order_sys_interface::OrderReplaceReq req;
     odr_sys_cmn::MsgHeader* pHeader = req.mutable_header();
-    QVProto_HKCC_FillHeader(*pHeader, nAccID);
-    pHeader->set_security_type(static_cast<std::uint32_t>(nSec));
-    if (pHeader->cipher().empty()) OM_WARN();
-    const std::string strReqID = pHeader->req_id();
+    const std::string strReqID = FillOpHeader(pHeader, nAccID, nSec);
     const bool bOmitPrice = stored.condition.condKind == 1 && stored.orderType == 2;
     bool bOk = QVProto_HKCC_TriggerToWire(*req.mutable_trigger_info(), param.stTrigger, bOmitPrice);
     if (bOk && param.stTrigger.condKind == 2) {
@@ -281,10 +285,7 @@ std::uint64_t QVProto_Trd_HKCC_Order::SwitchOrder(Op op, std::uint64_t nOrderIDH
     }
     order_sys_interface::OrderCancelReq req;  // enable and disable share its fields
     odr_sys_cmn::MsgHeader* pHeader = req.mutable_header();
-    QVProto_HKCC_FillHeader(*pHeader, nAccID);
-    if (nSec >= 0) pHeader->set_security_type(static_cast<std::uint32_t>(nSec));
-    if (pHeader->cipher().empty()) OM_WARN();
-    const std::string strReqID = pHeader->req_id();
+    const std::string strReqID = FillOpHeader(pHeader, nAccID, nSec);
     if (bIsForAll) {
         req.set_is_for_all(true);
         req.add_kind_list(1);
@@ -334,10 +335,7 @@ std::uint64_t QVProto_Trd_HKCC_Order::DeleteOrder(std::uint64_t nOrderIDHash, st
     }
     order_sys_interface::OrderDeleteReq req;
     odr_sys_cmn::MsgHeader* pHeader = req.mutable_header();
-    QVProto_HKCC_FillHeader(*pHeader, nAccID);
-    pHeader->set_security_type(static_cast<std::uint32_t>(nSec));
-    if (pHeader->cipher().empty()) OM_WARN();
-    const std::string strReqID = pHeader->req_id();
+    const std::string strReqID = FillOpHeader(pHeader, nAccID, nSec);
     req.set_order_id(OrderIDText(stored));
     req.set_is_trigger_order(bIsTriggerOrder ? 1 : 0);
     const std::uint64_t nKey = QVProto_SendTrdMsgForAcc(4725, nAccID, req, pHeader);
@@ -359,10 +357,7 @@ std::uint64_t QVProto_Trd_HKCC_Order::ConfirmOrder(const char* pszOrderID, std::
     OMCriticalSectionAutoEL lock(&m_cs);
     order_sys_interface::OrderConfirmReq req;
     odr_sys_cmn::MsgHeader* pHeader = req.mutable_header();
-    QVProto_HKCC_FillHeader(*pHeader, nAccID);
-    pHeader->set_security_type(static_cast<std::uint32_t>(nSec));
-    if (pHeader->cipher().empty()) OM_WARN();
-    const std::string strReqID = pHeader->req_id();
+    const std::string strReqID = FillOpHeader(pHeader, nAccID, nSec);
     req.set_confirm_type(static_cast<std::uint32_t>(nConfirm));
     req.set_order_id(pszOrderID);
     const std::uint64_t nKey = QVProto_SendTrdMsgForAcc(4728, nAccID, req, pHeader);
@@ -370,54 +365,57 @@ std::uint64_t QVProto_Trd_HKCC_Order::ConfirmOrder(const char* pszOrderID, std::
     return nKey;
 }
 
-std::uint64_t QVProto_Trd_HKCC_Order::QueryOrdersOpResult(const std::list<std::string>& lstReqID,
-                                                          std::int32_t enSecurityType) {
+namespace {
+
+// A query that sends one list of ids (request ids, order ids) for a security
+// type: the call's log line, the refusal of an empty list or an unknown type,
+// the request under the account's lock, the bookkeeping of its key
+// (keep(nKey) false: the key was taken already, a failed check) and the
+// request's log line.
+template <class Req, class Add, class Keep>
+std::uint64_t SendIdListQuery(const char* pszName, const char* pszCountName, unsigned nCmd,
+                              std::uint64_t nAccID, OMCriticalSection* pcs,
+                              const std::list<std::string>& lstID, std::int32_t enSecurityType, Add add,
+                              Keep keep) {
     QVBase_LogBegin(1, 2, "Trade", nullptr, 0)
-        << "Call_HKCC_Order_QueryOrdersOpResult" << " AccID=" << nAccID << " listReqID.size=" << lstReqID.size()
+        << "Call_" << pszName << " AccID=" << nAccID << " " << pszCountName << "=" << lstID.size()
         << " SecurityType=" << enSecurityType << OMLog_End;
     const std::int32_t nSec = QVProto_HKCC_SecurityTypeToWire(enSecurityType);
-    if (lstReqID.empty() || nSec < 0) {
+    if (lstID.empty() || nSec < 0) {
         OM_WARN();
         return 0;
     }
-    OMCriticalSectionAutoEL lock(&m_cs);
-    order_sys_interface::OrderOpResultReq req;
+    OMCriticalSectionAutoEL lock(pcs);
+    Req req;
     QVProto_HKCC_FillHeader(*req.mutable_header(), nAccID);
     req.mutable_header()->set_security_type(static_cast<std::uint32_t>(nSec));
-    for (const std::string& s : lstReqID) req.add_req_id_list(s);
-    const std::uint64_t nKey = QVProto_SendTrdMsgForAcc(4718, nAccID, req, req.mutable_header());
-    if (nKey != 0 && !mapOpResultQuery.emplace(nKey, enSecurityType).second) OM_WARN();
+    for (const std::string& s : lstID) add(req, s);
+    const std::uint64_t nKey = QVProto_SendTrdMsgForAcc(nCmd, nAccID, req, req.mutable_header());
+    if (nKey != 0 && !keep(nKey)) OM_WARN();
     QVBase_LogBegin(1, 1, "Trade", nullptr, 0)
-        << "HKCC_Order_QueryOrdersOpResult" << " Ret=" << (nKey != 0) << " UID=" << QVProto_HKCC_LogUID(nAccID)
+        << pszName << " Ret=" << (nKey != 0) << " UID=" << QVProto_HKCC_LogUID(nAccID)
         << " AID=" << nAccID << " RK=" << nKey << " SNO=" << (nKey ? QVProto_GetReqKeySNO(nKey) : 0) << " "
         << " SecurityType=" << nSec << OMLog_End;
     if (nKey == 0) OM_WARN();
     return nKey;
 }
 
+}  // namespace
+
+std::uint64_t QVProto_Trd_HKCC_Order::QueryOrdersOpResult(const std::list<std::string>& lstReqID,
+                                                          std::int32_t enSecurityType) {
+    return SendIdListQuery<order_sys_interface::OrderOpResultReq>(
+        "HKCC_Order_QueryOrdersOpResult", "listReqID.size", 4718, nAccID, &m_cs, lstReqID, enSecurityType,
+        [](auto& req, const std::string& s) { req.add_req_id_list(s); },
+        [&](std::uint64_t nKey) { return mapOpResultQuery.emplace(nKey, enSecurityType).second; });
+}
+
 std::uint64_t QVProto_Trd_HKCC_Order::QueryOrdersByBatch(const std::list<std::string>& lstOrderID,
                                                          std::int32_t enSecurityType) {
-    QVBase_LogBegin(1, 2, "Trade", nullptr, 0)
-        << "Call_HKCC_Order_QueryOrdersByBatch" << " AccID=" << nAccID << " Count=" << lstOrderID.size()
-        << " SecurityType=" << enSecurityType << OMLog_End;
-    const std::int32_t nSec = QVProto_HKCC_SecurityTypeToWire(enSecurityType);
-    if (lstOrderID.empty() || nSec < 0) {
-        OM_WARN();
-        return 0;
-    }
-    OMCriticalSectionAutoEL lock(&m_cs);
-    order_sys_interface::OrderDetailReq req;
-    QVProto_HKCC_FillHeader(*req.mutable_header(), nAccID);
-    req.mutable_header()->set_security_type(static_cast<std::uint32_t>(nSec));
-    for (const std::string& s : lstOrderID) req.add_order_id_list(s);
-    const std::uint64_t nKey = QVProto_SendTrdMsgForAcc(4707, nAccID, req, req.mutable_header());
-    if (nKey != 0 && !setQueryKey.insert(nKey).second) OM_WARN();
-    QVBase_LogBegin(1, 1, "Trade", nullptr, 0)
-        << "HKCC_Order_QueryOrdersByBatch" << " Ret=" << (nKey != 0) << " UID=" << QVProto_HKCC_LogUID(nAccID)
-        << " AID=" << nAccID << " RK=" << nKey << " SNO=" << (nKey ? QVProto_GetReqKeySNO(nKey) : 0) << " "
-        << " SecurityType=" << nSec << OMLog_End;
-    if (nKey == 0) OM_WARN();
-    return nKey;
+    return SendIdListQuery<order_sys_interface::OrderDetailReq>(
+        "HKCC_Order_QueryOrdersByBatch", "Count", 4707, nAccID, &m_cs, lstOrderID, enSecurityType,
+        [](auto& req, const std::string& s) { req.add_order_id_list(s); },
+        [&](std::uint64_t nKey) { return setQueryKey.insert(nKey).second; });
 }
 
 std::uint64_t QVProto_Trd_HKCC_Order::SendOrderListReq(const std::string& strPageFlag, bool bCond) {
