@@ -260,7 +260,7 @@ int GetSystemMetrics(int index) {
     }
 }
 
-void plat::SetScreenSizeForTesting(int width, int height) {
+void plat::SetScreenSize(int width, int height) {
     Lock lock(G().mutex);
     G().input.screenWidth = std::max(width, 1);
     G().input.screenHeight = std::max(height, 1);

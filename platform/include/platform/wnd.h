@@ -384,8 +384,9 @@ VLPLATFORM_EXPORT void InputMouseWheel(POINT screen, int delta);
 VLPLATFORM_EXPORT void InputKey(UINT vk, bool down);
 // Text typed through an input method: one WM_CHAR per UTF-16 unit.
 VLPLATFORM_EXPORT void InputText(const char16_t* text);
-// The screen's size (tests, hosts). Resets nothing else.
-VLPLATFORM_EXPORT void SetScreenSizeForTesting(int width, int height);
+// The screen's size, as the desktop host sets it from its window. Resets
+// nothing else.
+VLPLATFORM_EXPORT void SetScreenSize(int width, int height);
 }  // namespace plat
 
 // Layered windows.

@@ -285,7 +285,7 @@ std::unique_ptr<Host> CreateDesktopHost(int width, int height) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    SetScreenSizeForTesting(width, height);
+    SetScreenSize(width, height);
     return std::make_unique<SdlHost>(window, width, height);
 }
 
