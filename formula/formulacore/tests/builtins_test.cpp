@@ -161,6 +161,9 @@ TEST(FormulaBuiltins, AveragesAndStatistics) {
         {"a:relate(c,c,3)", {2, 2, 2}, {X, X, X}},
         {"a:volat(c,2)", five, {X, 0, 0, 0, 0}},
         {"a:mema(c,3)", {3, 6, 9, 12}, {X, X, 6, 8}},
+        // The first full window averages, later bars recur: (2 * 6 + 2 * 12) / 4.
+        {"a:expmema(c,3)", {3, 6, 9, 12}, {X, X, 6, 9}},
+        {"a:wma(c,3)", {1, 2, 3, 4}, {X, X, 14.0 / 6, 20.0 / 6}},
         {"a:expma(c,3)", {2, 4}, {2, 3}},
         {"a:tma(c,2,0-1)", {5, 6, 7}, {5, 5, 5}},
         {"a:dma(c,0)", {5, 6, 7}, {5, 5, 5}},

@@ -93,9 +93,8 @@ namespace {
 
 template <typename F>
 int Unary1(Kcall& k, F f) {
-    if (k.UserCount() != 1) return kEvalFail;
     ArgColumn x;
-    if (int s = k.Arg(0, &x)) return s;
+    if (int s = Args(k, x)) return s;
     for (int t = k.from; t < k.Bars(); ++t) k.out[t] = IsInvalid(x[t]) ? InvalidValue() : f(x[t]);
     return kEvalOk;
 }
@@ -197,11 +196,8 @@ int KNot(Kcall& k) {
 }
 
 int KBetween(Kcall& k) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn a, b, c;
-    if (int s = k.Arg(0, &a)) return s;
-    if (int s = k.Arg(1, &b)) return s;
-    if (int s = k.Arg(2, &c)) return s;
+    if (int s = Args(k, a, b, c)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(a[t]) || IsInvalid(b[t]) || IsInvalid(c[t])) continue;
@@ -228,9 +224,8 @@ int KRound2(Kcall& k) {
 }
 
 int KRand(Kcall& k) {
-    if (k.UserCount() != 1) return kEvalFail;
     ArgColumn n;
-    if (int s = k.Arg(0, &n)) return s;
+    if (int s = Args(k, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || n[t] < 1) continue;
@@ -242,11 +237,8 @@ int KRand(Kcall& k) {
 }
 
 int KRgb(Kcall& k) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn r, g, b;
-    if (int s = k.Arg(0, &r)) return s;
-    if (int s = k.Arg(1, &g)) return s;
-    if (int s = k.Arg(2, &b)) return s;
+    if (int s = Args(k, r, g, b)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(r[t]) || IsInvalid(g[t]) || IsInvalid(b[t])) continue;
@@ -269,23 +261,30 @@ int KFiller(Kcall& k) {
 // ---- conditions and counting ----
 
 int KCross(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn a, b;
-    if (int s = k.Arg(0, &a)) return s;
-    if (int s = k.Arg(1, &b)) return s;
+    if (int s = Args(k, a, b)) return s;
     const int bars = k.Bars();
     int to = bars;  // bars left to the general walk below
-    if (!k.mask && bars > 2 && NoNaN(a.data(), bars) && NoNaN(b.data(), bars)) {
-        // Numbers only, from bar 2 on: the same comparisons without branches.
+    const int start = std::max(2, k.from);
+    if (!k.mask && bars > start) {
+        // From bar 2 on, the comparisons without branches, and whether every
+        // value read was a number, in the same pass: a column is read once.
+        // Where one was not, those bars go the general way after all.
         const double* pa = a.data();
         const double* pb = b.data();
         double* po = k.out.data();
-        for (int t = std::max(2, k.from); t < bars; ++t) {
+        std::uint64_t carry = NotFiniteCarry(pa[start - 2]) | NotFiniteCarry(pa[start - 1]) |
+                              NotFiniteCarry(pb[start - 2]) | NotFiniteCarry(pb[start - 1]);
+        for (int t = start; t < bars; ++t) {
             const bool up = pa[t] > pb[t], above = pa[t - 1] > pb[t - 1],
                        below = pa[t - 1] < pb[t - 1], belowBefore = pa[t - 2] < pb[t - 2];
+            carry |= NotFiniteCarry(pa[t]) | NotFiniteCarry(pb[t]);
             po[t] = (up & !above & (below | belowBefore)) ? 1.0 : 0.0;
         }
-        to = 2;
+        if (IsFiniteCarry(carry))
+            to = std::min(2, bars);
+        else
+            std::fill(k.out.begin() + start, k.out.end(), InvalidValue());
     }
     for (int t = k.from; t < to; ++t) {
         if (!k.On(t)) continue;
@@ -311,11 +310,8 @@ int KCross(Kcall& k) {
 }
 
 int KLongcross(Kcall& k) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn a, b, n;
-    if (int s = k.Arg(0, &a)) return s;
-    if (int s = k.Arg(1, &b)) return s;
-    if (int s = k.Arg(2, &n)) return s;
+    if (int s = Args(k, a, b, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
@@ -343,10 +339,8 @@ int KLongcross(Kcall& k) {
 }
 
 int KUpDownNday(Kcall& k, bool up) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     WindowState ws;
     auto rises = [&](double from, double to) { return up ? to > from : to < from; };
     for (int t = 0; t < k.Bars(); ++t) {
@@ -392,11 +386,8 @@ int KDownnday(Kcall& k) {
 }
 
 int KNday(Kcall& k) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn a, b, n;
-    if (int s = k.Arg(0, &a)) return s;
-    if (int s = k.Arg(1, &b)) return s;
-    if (int s = k.Arg(2, &n)) return s;
+    if (int s = Args(k, a, b, n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -443,24 +434,24 @@ int KCountExist(Kcall& k, bool exist) {
         const int bars = k.Bars();
         const double* px = x.data();
         double* po = k.out.data();
-        // Counts first, widened in a second loop: a conversion in the
-        // counting loop would chain every bar to the one before.
-        // The truth of each bar is found once, in a loop of its own.
+        // Straight loops the compiler widens: the truth of each bar (into
+        // the result column), the change of the count at each bar, then the
+        // running count (one integer add per bar on the chain) and the
+        // widening. The window grows for the first w0 bars, then slides.
         thread_local std::vector<int> counts;
-        thread_local std::vector<unsigned char> truth;
-        if (counts.size() < static_cast<std::size_t>(bars)) {
+        if (counts.size() < static_cast<std::size_t>(bars))
             counts.resize(static_cast<std::size_t>(bars));
-            truth.resize(static_cast<std::size_t>(bars));
-        }
         int* pc = counts.data();
-        unsigned char* tr = truth.data();
-        for (int t = 0; t < bars; ++t) tr[t] = IsTrue(px[t]) ? 1 : 0;
+        for (int t = 0; t < bars; ++t) po[t] = IsTrue(px[t]) ? 1.0 : 0.0;
+        const int grow = std::min(w0, bars);
+        for (int t = 0; t < grow; ++t) pc[t] = static_cast<int>(po[t]);
+        for (int t = grow; t < bars; ++t)
+            pc[t] = static_cast<int>(po[t]) - static_cast<int>(po[t - w0]);
         int c = 0;
-        for (int t = 0; t < bars; ++t) {
-            if (k.Stopped(t)) return kEvalFail;
-            // The growing window's count takes one bar more each time.
-            c += tr[t] - (t < w0 ? 0 : tr[t - w0]);
-            pc[t] = c;
+        for (int lo = 0; lo < bars; lo += kStopChunk) {
+            if (k.StopRequested()) return kEvalFail;
+            const int hi = std::min(lo + kStopChunk, bars);
+            for (int t = lo; t < hi; ++t) pc[t] = c += pc[t];
         }
         if (exist)
             for (int t = 0; t < bars; ++t) po[t] = pc[t] > 0 ? 1.0 : 0.0;
@@ -500,10 +491,8 @@ int KExist(Kcall& k) {
 }
 
 int KEvery(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -535,11 +524,8 @@ int KEvery(Kcall& k) {
 }
 
 int KLast(Kcall& k) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn x, a, b;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &a)) return s;
-    if (int s = k.Arg(2, &b)) return s;
+    if (int s = Args(k, x, a, b)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
@@ -561,11 +547,8 @@ int KLast(Kcall& k) {
 }
 
 int KIf(Kcall& k, bool whenTrue) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn c, a, b;
-    if (int s = k.Arg(0, &c)) return s;
-    if (int s = k.Arg(1, &a)) return s;
-    if (int s = k.Arg(2, &b)) return s;
+    if (int s = Args(k, c, a, b)) return s;
     for (int t = k.from; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(c[t])) continue;
@@ -582,10 +565,9 @@ int KIfn(Kcall& k) {
 }
 
 int KValuewhen(Kcall& k) {
-    if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
+    if (k.ownPos == 0) return kEvalFail;
     ArgColumn c, x;
-    if (int s = k.Arg(0, &c)) return s;
-    if (int s = k.Arg(1, &x)) return s;
+    if (int s = Args(k, c, x)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -749,10 +731,8 @@ int KMular(Kcall& k) {
 }
 
 int KFilter(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -790,10 +770,8 @@ int KPlaceholder(Kcall& k) {
 }
 
 int KSumbars(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, a;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &a)) return s;
+    if (int s = Args(k, x, a)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
@@ -818,9 +796,8 @@ int KSumbars(Kcall& k) {
 }
 
 int KConst(Kcall& k) {
-    if (k.UserCount() != 1) return kEvalFail;
     ArgColumn x;
-    if (int s = k.Arg(0, &x)) return s;
+    if (int s = Args(k, x)) return s;
     double v = NotComputedValue();
     for (int j = std::max(k.ctx.rangeFrom, 0); j < k.ctx.dataBars; ++j) v = AtNext(k, x, j);
     std::fill(k.out.begin(), k.out.end(), v);
@@ -828,9 +805,8 @@ int KConst(Kcall& k) {
 }
 
 int KTopLowRange(Kcall& k, bool top) {
-    if (k.UserCount() != 1) return kEvalFail;
     ArgColumn x;
-    if (int s = k.Arg(0, &x)) return s;
+    if (int s = Args(k, x)) return s;
     auto beyond = [top](double a, double b) { return top ? a > b : a < b; };
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -1040,10 +1016,8 @@ int KLlvbars(Kcall& k) {
 }
 
 int KPlace(Kcall& k, bool top) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
@@ -1076,10 +1050,8 @@ int KLod(Kcall& k) {
 }
 
 int KRefv(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
@@ -1089,10 +1061,8 @@ int KRefv(Kcall& k) {
 }
 
 int KRefx(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
@@ -1103,10 +1073,8 @@ int KRefx(Kcall& k) {
 }
 
 int KRefxv(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
@@ -1139,16 +1107,7 @@ void MaConstant(Kcall& k, const Column& x, int w) {
             }
             sum = (sum - old) + in;
         } else {
-            sum = 0.0;
-            bool bad = false;
-            for (int i = 0; i < w; ++i) {
-                if (IsInvalid(px[t - i])) {
-                    bad = true;
-                    break;
-                }
-                sum += px[t - i];
-            }
-            if (bad) continue;
+            if (!WindowSum(px, t, w, &sum)) continue;
             prevOk = true;
         }
         out[t] = sum / w;
@@ -1183,16 +1142,7 @@ int KMa(Kcall& k) {
             if (IsInvalid(x[t]) || IsInvalid(x[t - w])) continue;
             sum = (ws.prevValue - x[t - w]) + x[t];
         } else {
-            sum = 0.0;
-            bool bad = false;
-            for (int i = 0; i < w; ++i) {
-                if (IsInvalid(x[t - i])) {
-                    bad = true;
-                    break;
-                }
-                sum += x[t - i];
-            }
-            if (bad) continue;
+            if (!WindowSum(x.data(), t, w, &sum)) continue;
         }
         ws.Store(t, sum);
         k.out[t] = sum / w;

@@ -184,10 +184,8 @@ int KMinute(Kcall& k) {
 }
 
 int KRefdate(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, d;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &d)) return s;
+    if (int s = Args(k, x, d)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(d[t])) continue;
@@ -209,10 +207,8 @@ int KRefdate(Kcall& k) {
 // ---- bar positions ----
 
 int KBackset(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     Column q(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int from = std::max(k.ctx.rangeFrom, 0);
     const int last = std::min(k.ctx.dataBars, k.Bars()) - 1;
@@ -349,10 +345,8 @@ int KBarsnext(Kcall& k) {
 }
 
 int KBarssincen(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;

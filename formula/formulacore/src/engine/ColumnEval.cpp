@@ -217,13 +217,15 @@ void ApplyColumns(int op, const double* a, const double* b, double y, double* ou
         case NodeLt:
             return CombineAny(a, b, y, out, n,
                               [](double p, double q) { return static_cast<double>(q - p > kEps); });
+        // A select of 1 or 0 rather than a widened truth value: the loop
+        // then stays in packed compares.
         case NodeAnd:
             return CombineAny(a, b, y, out, n, [](double p, double q) {
-                return static_cast<double>((std::fabs(p) > kEps) & (std::fabs(q) > kEps));
+                return ((std::fabs(p) > kEps) & (std::fabs(q) > kEps)) ? 1.0 : 0.0;
             });
         case NodeOr:
             return CombineAny(a, b, y, out, n, [](double p, double q) {
-                return static_cast<double>((std::fabs(p) > kEps) | (std::fabs(q) > kEps));
+                return ((std::fabs(p) > kEps) | (std::fabs(q) > kEps)) ? 1.0 : 0.0;
             });
         default:
             return CombineAny(a, b, y, out, n,
@@ -472,6 +474,8 @@ int ColumnContext::EvalGuarded(const Column& left, int kind, std::int64_t value,
                                bool drawTable) {
     if (!KeepsState(kind, value)) return EvalRef(kind, value, out, drawTable);
     const std::size_t n = left.size();
+    // A left column of numbers only narrows nothing.
+    if (!demand && AllFinite(left.data(), n)) return EvalRef(kind, value, out, drawTable);
     std::vector<unsigned char> on(n);
     bool narrower = false;
     for (std::size_t t = 0; t < n; ++t) {
