@@ -336,26 +336,37 @@ TEST(FormulaBuiltins, ConstantPeriodPathsMatchTheGeneralWalk) {
 // doubles, ties and gaps: the same values as the walk with a per-bar period.
 TEST(FormulaBuiltins, ConstantExtremesMatchTheWalkAtTheEdgesOfTheDoubles) {
     const double inf = HUGE_VAL, big = 1.7976931348623157e308;
-    const std::vector<double> close = {-inf, -big, 3,    inf, 3,   -inf, 2, 2, -big, 7,
-                                       -inf, -inf, -inf, big, inf, 1,    1, 0, -0.0, 0};
-    vltest::TableDataSource source(static_cast<int>(close.size()));
-    source.SetField(vltest::kFieldClose, close);
-    source.SetField(vltest::kFieldVol, std::vector<double>(close.size(), 100));
-    source.AddGap(8);
-    for (const char* fn : {"hhv", "llv"})
-        for (int n : {2, 3, 5}) {
-            const std::string w = std::to_string(n);
-            const std::string formula =
-                std::string("a:") + fn + "(c," + w + ");b:" + fn + "(c," + w + "+v*0)";
-            FormulaRun r = vltest::RunFormula(formula, source);
-            ASSERT_TRUE(r.compiled) << formula;
-            for (std::size_t t = 0; t < close.size(); ++t) {
-                if (t == 8) continue;  // the gap: the per-bar period is missing there
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]),
-                          std::bit_cast<std::uint64_t>(r.lines[1][t]))
-                    << formula << " bar " << t;
+    struct Series {
+        std::vector<double> close;
+        int gap;  // -1: none
+    };
+    const Series series[] = {
+        {{-inf, -big, 3, inf, 3, -inf, 2, 2, -big, 7, -inf, -inf, -inf, big, inf, 1, 1, 0, -0.0, 0},
+         8},
+        // Numbers only (the path without stand-ins): ties of signed zeros
+        // show which bar's value a tie keeps.
+        {{0, -0.0, 1, 1, -0.0, 0, -big, big, 2, 2, 0, -0.0, -0.0, 0, -1, -1}, -1},
+    };
+    for (const Series& s : series) {
+        vltest::TableDataSource source(static_cast<int>(s.close.size()));
+        source.SetField(vltest::kFieldClose, s.close);
+        source.SetField(vltest::kFieldVol, std::vector<double>(s.close.size(), 100));
+        if (s.gap >= 0) source.AddGap(s.gap);
+        for (const char* fn : {"hhv", "llv"})
+            for (int n : {2, 3, 5}) {
+                const std::string w = std::to_string(n);
+                const std::string formula =
+                    std::string("a:") + fn + "(c," + w + ");b:" + fn + "(c," + w + "+v*0)";
+                FormulaRun r = vltest::RunFormula(formula, source);
+                ASSERT_TRUE(r.compiled) << formula;
+                for (int t = 0; t < static_cast<int>(s.close.size()); ++t) {
+                    if (t == s.gap) continue;  // the gap: the per-bar period is missing there
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]),
+                              std::bit_cast<std::uint64_t>(r.lines[1][t]))
+                        << formula << " bar " << t;
+                }
             }
-        }
+    }
 }
 
 }  // namespace

@@ -871,7 +871,8 @@ int ScanExtreme(const double* x, int t, int w) {
 // infinity on the wrong side, is never the extreme bar by bar; both stand in
 // as that infinity here, and a window of nothing else stays invalid. Needs
 // a column whose only NaN is the invalid value.
-template <bool High>
+// `Finite`: every value is a number, so none needs standing in for.
+template <bool High, bool Finite>
 void SlidingExtreme(const double* x, int bars, int n, double* out) {
     constexpr double kNone = High ? -HUGE_VAL : HUGE_VAL;
     // On a tie the newer value wins, as the walk moves its extreme to the
@@ -888,22 +889,24 @@ void SlidingExtreme(const double* x, int bars, int n, double* out) {
         const int b1 = std::min(b0 + n, bars);
         double run = kNone;
         for (int t = b0; t < b1; ++t) {
-            const double v = IsInvalid(x[t]) ? kNone : x[t];
+            const double v = Finite || !IsInvalid(x[t]) ? x[t] : kNone;
             run = newer(run, v);
             pre[static_cast<std::size_t>(t)] = run;
         }
         run = kNone;
         for (int t = b1 - 1; t >= b0; --t) {
-            const double v = IsInvalid(x[t]) ? kNone : x[t];
+            const double v = Finite || !IsInvalid(x[t]) ? x[t] : kNone;
             run = newer(v, run);
             suf[static_cast<std::size_t>(t)] = run;
         }
     }
-    for (int t = 0; t < bars; ++t) {
-        const double e = t < n ? pre[static_cast<std::size_t>(t)]
-                               : newer(suf[static_cast<std::size_t>(t - n + 1)],
-                                       pre[static_cast<std::size_t>(t)]);
-        out[t] = e == kNone ? InvalidValue() : e;
+    const double* pp = pre.data();
+    const double* ps = suf.data();
+    const int head = std::min(n, bars);
+    for (int t = 0; t < head; ++t) out[t] = Finite || pp[t] != kNone ? pp[t] : InvalidValue();
+    for (int t = head; t < bars; ++t) {
+        const double e = newer(ps[t - n + 1], pp[t]);
+        out[t] = Finite || e != kNone ? e : InvalidValue();
     }
 }
 
@@ -911,8 +914,12 @@ template <bool High>
 void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
     const double* x = col.data();
     if (!bars) {
-        bool clean = true;
-        for (int t = 0; t < k.Bars(); ++t) clean &= (x[t] == x[t]) | IsInvalid(x[t]);
+        const bool finite = AllFinite(x, static_cast<std::size_t>(k.Bars()));
+        bool clean = finite;
+        if (!clean) {
+            clean = true;
+            for (int t = 0; t < k.Bars(); ++t) clean &= (x[t] == x[t]) | IsInvalid(x[t]);
+        }
         if (clean && k.from > 0) {
             // Starting late: each window on its own, the same exact extreme.
             constexpr double kNone = High ? -HUGE_VAL : HUGE_VAL;
@@ -924,7 +931,8 @@ void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
             }
             return;
         }
-        if (clean) return SlidingExtreme<High>(x, k.Bars(), n, k.out.data());
+        if (finite) return SlidingExtreme<High, true>(x, k.Bars(), n, k.out.data());
+        if (clean) return SlidingExtreme<High, false>(x, k.Bars(), n, k.out.data());
     }
     k.StartAtZero();
     int prevAt = -1;
