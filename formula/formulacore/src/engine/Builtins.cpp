@@ -1105,6 +1105,21 @@ void MaConstant(Kcall& k, const Column& x, int w) {
     const double* px = x.data();
     bool prevOk = false;
     double sum = 0;
+    if (bars >= w && NoNaN(px, bars)) {
+        // Numbers only: the first full window is summed, every later bar
+        // slides, as the walk does when nothing is invalid.
+        WindowSum(px, w - 1, w, &sum);
+        out[w - 1] = sum / w;
+        for (int lo = w; lo < bars; lo += kStopChunk) {
+            if (k.StopRequested()) return;
+            const int hi = std::min(lo + kStopChunk, bars);
+            for (int t = lo; t < hi; ++t) {
+                sum = (sum - px[t - w]) + px[t];
+                out[t] = sum / w;
+            }
+        }
+        return;
+    }
     for (int t = w - 1; t < bars; ++t) {
         if (k.Stopped(t)) return;
         if (prevOk) {

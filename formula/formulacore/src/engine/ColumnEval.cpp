@@ -157,7 +157,16 @@ double ApplyOp(int op, double a, double b) {
 // looked at, so its failure at that bar does not count.
 template <typename F>
 void Combine(const double* pa, const double* pb, double* po, std::size_t n, F f) {
-    if (AllFinite(pa, n) && AllFinite(pb, n)) {
+    if (po != pa && po != pb) {
+        // The operands stay intact: compute at once, and learn in the same
+        // pass whether both were numbers throughout; if not, compute again.
+        std::uint64_t carry = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+            carry |= NotFiniteCarry(pa[t]) | NotFiniteCarry(pb[t]);
+            po[t] = f(pa[t], pb[t]);
+        }
+        if (IsFiniteCarry(carry)) return;
+    } else if (AllFinite(pa, n) && AllFinite(pb, n)) {
         // Two numbers at every bar: one straight loop the compiler can widen.
         for (std::size_t t = 0; t < n; ++t) po[t] = f(pa[t], pb[t]);
         return;
@@ -179,7 +188,14 @@ void Combine(const double* pa, const double* pb, double* po, std::size_t n, F f)
 // The same for a right operand that is one number at every bar.
 template <typename F>
 void CombineScalar(const double* pa, double y, double* po, std::size_t n, F f) {
-    if (AllFinite(pa, n)) {
+    if (po != pa) {
+        std::uint64_t carry = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+            carry |= NotFiniteCarry(pa[t]);
+            po[t] = f(pa[t], y);
+        }
+        if (IsFiniteCarry(carry)) return;
+    } else if (AllFinite(pa, n)) {
         for (std::size_t t = 0; t < n; ++t) po[t] = f(pa[t], y);
         return;
     }
