@@ -282,14 +282,20 @@ int KBarslast(Kcall& k) {
         // until the condition first holds (bar 0's scan is its own bar).
         const double* px = x.data();
         double* po = k.out.data();
-        double r = 0;
+        // The count runs in an integer (an add and a mask on the chain, not
+        // a floating add and multiply); widening it is off the chain.
+        int r = 0;
         bool counting = false;
-        for (int t = 0; t < k.Bars(); ++t) {
-            if (k.Stopped(t)) return kEvalFail;
-            const bool now = IsTrue(px[t]);
-            counting |= now;
-            r = (r + 1) * static_cast<double>(!now);  // a whole count: times 0 is 0
-            po[t] = counting ? r : InvalidValue();
+        const int bars = k.Bars();
+        for (int lo = 0; lo < bars; lo += kStopChunk) {
+            if (k.StopRequested()) return kEvalFail;
+            const int hi = std::min(lo + kStopChunk, bars);
+            for (int t = lo; t < hi; ++t) {
+                const bool now = IsTrue(px[t]);
+                counting |= now;
+                r = (r + 1) & (static_cast<int>(now) - 1);  // 0 where the condition holds
+                po[t] = counting ? static_cast<double>(r) : InvalidValue();
+            }
         }
         return kEvalOk;
     }
