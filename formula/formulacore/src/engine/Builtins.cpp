@@ -451,12 +451,11 @@ int KCountExist(Kcall& k, bool exist) {
         for (int lo = 0; lo < bars; lo += kStopChunk) {
             if (k.StopRequested()) return kEvalFail;
             const int hi = std::min(lo + kStopChunk, bars);
-            for (int t = lo; t < hi; ++t) pc[t] = c += pc[t];
+            if (exist)
+                for (int t = lo; t < hi; ++t) po[t] = (c += pc[t]) > 0 ? 1.0 : 0.0;
+            else
+                for (int t = lo; t < hi; ++t) po[t] = static_cast<double>(c += pc[t]);
         }
-        if (exist)
-            for (int t = 0; t < bars; ++t) po[t] = pc[t] > 0 ? 1.0 : 0.0;
-        else
-            for (int t = 0; t < bars; ++t) po[t] = static_cast<double>(pc[t]);
         return kEvalOk;
     }
     if (int s = k.Arg(1, &n)) return s;
