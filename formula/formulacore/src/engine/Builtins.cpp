@@ -630,16 +630,21 @@ void SumConstant(Kcall& k, const Column& x, int n) {
     double acc = 0;
     if (NoNaN(px, bars)) {
         // Numbers only: full sums while the window grows, then every bar slides.
-        for (int t = 0; t < bars; ++t) {
-            if (k.Stopped(t)) return;
-            if (t < n) {
-                acc = 0.0;
-                for (int j = t; j >= 0; --j) acc += px[j];
-            } else {
+        if (k.StopRequested()) return;
+        const int grow = std::min(n, bars);
+        for (int t = 0; t < grow; ++t) {
+            acc = 0.0;
+            for (int j = t; j >= 0; --j) acc += px[j];
+            out[t] = acc;
+        }
+        for (int lo = grow; lo < bars; lo += kStopChunk) {
+            if (k.StopRequested()) return;
+            const int hi = std::min(lo + kStopChunk, bars);
+            for (int t = lo; t < hi; ++t) {
                 acc = acc + px[t];
                 acc = acc - px[t - n];
+                out[t] = acc;
             }
-            out[t] = acc;
         }
         return;
     }
