@@ -84,6 +84,8 @@ TEST(FormulaBuiltins, ConditionsAndCounting) {
         {"a:cross(c,2)", {1}, {0}},
         {"a:cross(c,2)", {1, 1, 2, 3}, {0, 0, 0, 1}},
         {"a:cross(c,2)", {2, 2, 2, 3}, {0, 0, 0, 0}},
+        // An invalid value past bar 2 sends the column the general way after all.
+        {"a:cross(c,2)", {1, 1, 3, X, 3, 1, 3}, {0, 0, 1, X, X, 0, 1}},
         // Literals keep their value before bar 0, where a field has none.
         {"a:cross(5,0)", {1, 1, 1}, {0, 0, 0}},
         {"a:cross(5,c)", {1, 1}, {X, 0}},
