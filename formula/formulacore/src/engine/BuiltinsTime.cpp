@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::int64_t kReferenceInstant = 661536000;  // 1990-12-19 00:00 at UTC+8
 
-int OneArg(Kcall& k, ArgColumn* x) {
-    if (k.UserCount() != 1) return kEvalFail;
-    return k.Arg(0, x);
-}
-
 // Calendar fields of each bar's time in the process's local zone; a bar
 // whose time the source cannot give fails alone.
 template <typename F>
@@ -49,7 +44,7 @@ bool CalendarDate(int year, int month, int day) {
 
 int KDatetoday(Kcall& k) {
     ArgColumn d;
-    if (int s = OneArg(k, &d)) return s;
+    if (int s = Args(k, d)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(d[t])) continue;
@@ -69,7 +64,7 @@ int KDatetoday(Kcall& k) {
 
 int KDaytodate(Kcall& k) {
     ArgColumn n;
-    if (int s = OneArg(k, &n)) return s;
+    if (int s = Args(k, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
@@ -90,7 +85,7 @@ int KDaytodate(Kcall& k) {
 
 int KTimetosec(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(x[t])) continue;
@@ -103,7 +98,7 @@ int KTimetosec(Kcall& k) {
 
 int KSectotime(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(x[t])) continue;
@@ -226,7 +221,7 @@ int KBackset(Kcall& k) {
 
 int KAlignright(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     Column q(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int last = std::min(k.ctx.dataBars, k.Bars()) - 1;
     for (int b = 0; b <= last; ++b) q[b] = InvalidValue();
@@ -239,7 +234,7 @@ int KAlignright(Kcall& k) {
 
 int KBarscount(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -276,7 +271,7 @@ int KBarscount(Kcall& k) {
 
 int KBarslast(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     if (!k.mask) {
         // Every bar steps: the count runs on from the bar before, invalid
         // until the condition first holds (bar 0's scan is its own bar).
@@ -327,7 +322,7 @@ int KBarslast(Kcall& k) {
 
 int KBarsnext(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     double s = NotComputedValue();
     const int last = k.ctx.dataBars - 1;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -390,7 +385,7 @@ int KBarssincen(Kcall& k) {
 
 int KBarssince(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -416,7 +411,7 @@ int KBarssince(Kcall& k) {
 
 int KBarslastcount(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
