@@ -84,6 +84,8 @@ TEST(FormulaBuiltins, ConditionsAndCounting) {
         {"a:cross(c,2)", {1}, {0}},
         {"a:cross(c,2)", {1, 1, 2, 3}, {0, 0, 0, 1}},
         {"a:cross(c,2)", {2, 2, 2, 3}, {0, 0, 0, 0}},
+        // An invalid value past bar 2 sends the column the general way after all.
+        {"a:cross(c,2)", {1, 1, 3, X, 3, 1, 3}, {0, 0, 1, X, X, 0, 1}},
         // Literals keep their value before bar 0, where a field has none.
         {"a:cross(5,0)", {1, 1, 1}, {0, 0, 0}},
         {"a:cross(5,c)", {1, 1}, {X, 0}},
@@ -102,6 +104,7 @@ TEST(FormulaBuiltins, ConditionsAndCounting) {
         {"a:longcross(c,2,3)", {1, 3}, {0, 1}},
         {"a:barslastcount(c)", {1, 1, 0, 1, 1, 1}, {1, 2, 0, 1, 2, 3}},
         {"a:barslast(c>2)", {1, 3, 1, 1, 1}, {X, 0, 1, 2, 3}},
+        {"a:barslast(c>2)", {3, 1, 1, 3, 3, 1}, {0, 1, 2, 0, 0, 1}},
         {"a:barssince(c>2)", {1, 3, 1, 3, 1}, {X, 0, 1, 2, 3}},
         {"a:barsnext(c>2)", {1, 1, 1, 1, 3, 1, 1, 1, 1, 3, 1}, {4, 3, 2, 1, 0, 4, 3, 2, 1, 0, X}},
         {"a:filter(c,3)", {0, 1, 1, 1, 1, 1, 1}, {0, 1, 0, 0, 0, 1, 0}},
@@ -161,6 +164,9 @@ TEST(FormulaBuiltins, AveragesAndStatistics) {
         {"a:relate(c,c,3)", {2, 2, 2}, {X, X, X}},
         {"a:volat(c,2)", five, {X, 0, 0, 0, 0}},
         {"a:mema(c,3)", {3, 6, 9, 12}, {X, X, 6, 8}},
+        // The first full window averages, later bars recur: (2 * 6 + 2 * 12) / 4.
+        {"a:expmema(c,3)", {3, 6, 9, 12}, {X, X, 6, 9}},
+        {"a:wma(c,3)", {1, 2, 3, 4}, {X, X, 14.0 / 6, 20.0 / 6}},
         {"a:expma(c,3)", {2, 4}, {2, 3}},
         {"a:tma(c,2,0-1)", {5, 6, 7}, {5, 5, 5}},
         {"a:dma(c,0)", {5, 6, 7}, {5, 5, 5}},
@@ -333,26 +339,37 @@ TEST(FormulaBuiltins, ConstantPeriodPathsMatchTheGeneralWalk) {
 // doubles, ties and gaps: the same values as the walk with a per-bar period.
 TEST(FormulaBuiltins, ConstantExtremesMatchTheWalkAtTheEdgesOfTheDoubles) {
     const double inf = HUGE_VAL, big = 1.7976931348623157e308;
-    const std::vector<double> close = {-inf, -big, 3,    inf, 3,   -inf, 2, 2, -big, 7,
-                                       -inf, -inf, -inf, big, inf, 1,    1, 0, -0.0, 0};
-    vltest::TableDataSource source(static_cast<int>(close.size()));
-    source.SetField(vltest::kFieldClose, close);
-    source.SetField(vltest::kFieldVol, std::vector<double>(close.size(), 100));
-    source.AddGap(8);
-    for (const char* fn : {"hhv", "llv"})
-        for (int n : {2, 3, 5}) {
-            const std::string w = std::to_string(n);
-            const std::string formula =
-                std::string("a:") + fn + "(c," + w + ");b:" + fn + "(c," + w + "+v*0)";
-            FormulaRun r = vltest::RunFormula(formula, source);
-            ASSERT_TRUE(r.compiled) << formula;
-            for (std::size_t t = 0; t < close.size(); ++t) {
-                if (t == 8) continue;  // the gap: the per-bar period is missing there
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]),
-                          std::bit_cast<std::uint64_t>(r.lines[1][t]))
-                    << formula << " bar " << t;
+    struct Series {
+        std::vector<double> close;
+        int gap;  // -1: none
+    };
+    const Series series[] = {
+        {{-inf, -big, 3, inf, 3, -inf, 2, 2, -big, 7, -inf, -inf, -inf, big, inf, 1, 1, 0, -0.0, 0},
+         8},
+        // Numbers only (the path without stand-ins): ties of signed zeros
+        // show which bar's value a tie keeps.
+        {{0, -0.0, 1, 1, -0.0, 0, -big, big, 2, 2, 0, -0.0, -0.0, 0, -1, -1}, -1},
+    };
+    for (const Series& s : series) {
+        vltest::TableDataSource source(static_cast<int>(s.close.size()));
+        source.SetField(vltest::kFieldClose, s.close);
+        source.SetField(vltest::kFieldVol, std::vector<double>(s.close.size(), 100));
+        if (s.gap >= 0) source.AddGap(s.gap);
+        for (const char* fn : {"hhv", "llv"})
+            for (int n : {2, 3, 5}) {
+                const std::string w = std::to_string(n);
+                const std::string formula =
+                    std::string("a:") + fn + "(c," + w + ");b:" + fn + "(c," + w + "+v*0)";
+                FormulaRun r = vltest::RunFormula(formula, source);
+                ASSERT_TRUE(r.compiled) << formula;
+                for (int t = 0; t < static_cast<int>(s.close.size()); ++t) {
+                    if (t == s.gap) continue;  // the gap: the per-bar period is missing there
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.lines[0][t]),
+                              std::bit_cast<std::uint64_t>(r.lines[1][t]))
+                        << formula << " bar " << t;
+                }
             }
-        }
+    }
 }
 
 }  // namespace

@@ -93,9 +93,8 @@ namespace {
 
 template <typename F>
 int Unary1(Kcall& k, F f) {
-    if (k.UserCount() != 1) return kEvalFail;
     ArgColumn x;
-    if (int s = k.Arg(0, &x)) return s;
+    if (int s = Args(k, x)) return s;
     for (int t = k.from; t < k.Bars(); ++t) k.out[t] = IsInvalid(x[t]) ? InvalidValue() : f(x[t]);
     return kEvalOk;
 }
@@ -197,11 +196,8 @@ int KNot(Kcall& k) {
 }
 
 int KBetween(Kcall& k) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn a, b, c;
-    if (int s = k.Arg(0, &a)) return s;
-    if (int s = k.Arg(1, &b)) return s;
-    if (int s = k.Arg(2, &c)) return s;
+    if (int s = Args(k, a, b, c)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(a[t]) || IsInvalid(b[t]) || IsInvalid(c[t])) continue;
@@ -228,9 +224,8 @@ int KRound2(Kcall& k) {
 }
 
 int KRand(Kcall& k) {
-    if (k.UserCount() != 1) return kEvalFail;
     ArgColumn n;
-    if (int s = k.Arg(0, &n)) return s;
+    if (int s = Args(k, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || n[t] < 1) continue;
@@ -242,11 +237,8 @@ int KRand(Kcall& k) {
 }
 
 int KRgb(Kcall& k) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn r, g, b;
-    if (int s = k.Arg(0, &r)) return s;
-    if (int s = k.Arg(1, &g)) return s;
-    if (int s = k.Arg(2, &b)) return s;
+    if (int s = Args(k, r, g, b)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(r[t]) || IsInvalid(g[t]) || IsInvalid(b[t])) continue;
@@ -269,23 +261,30 @@ int KFiller(Kcall& k) {
 // ---- conditions and counting ----
 
 int KCross(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn a, b;
-    if (int s = k.Arg(0, &a)) return s;
-    if (int s = k.Arg(1, &b)) return s;
+    if (int s = Args(k, a, b)) return s;
     const int bars = k.Bars();
     int to = bars;  // bars left to the general walk below
-    if (!k.mask && bars > 2 && NoNaN(a.data(), bars) && NoNaN(b.data(), bars)) {
-        // Numbers only, from bar 2 on: the same comparisons without branches.
+    const int start = std::max(2, k.from);
+    if (!k.mask && bars > start) {
+        // From bar 2 on, the comparisons without branches, and whether every
+        // value read was a number, in the same pass: a column is read once.
+        // Where one was not, those bars go the general way after all.
         const double* pa = a.data();
         const double* pb = b.data();
         double* po = k.out.data();
-        for (int t = std::max(2, k.from); t < bars; ++t) {
+        std::uint64_t carry = NotFiniteCarry(pa[start - 2]) | NotFiniteCarry(pa[start - 1]) |
+                              NotFiniteCarry(pb[start - 2]) | NotFiniteCarry(pb[start - 1]);
+        for (int t = start; t < bars; ++t) {
             const bool up = pa[t] > pb[t], above = pa[t - 1] > pb[t - 1],
                        below = pa[t - 1] < pb[t - 1], belowBefore = pa[t - 2] < pb[t - 2];
+            carry |= NotFiniteCarry(pa[t]) | NotFiniteCarry(pb[t]);
             po[t] = (up & !above & (below | belowBefore)) ? 1.0 : 0.0;
         }
-        to = 2;
+        if (IsFiniteCarry(carry))
+            to = std::min(2, bars);
+        else
+            std::fill(k.out.begin() + start, k.out.end(), InvalidValue());
     }
     for (int t = k.from; t < to; ++t) {
         if (!k.On(t)) continue;
@@ -311,11 +310,8 @@ int KCross(Kcall& k) {
 }
 
 int KLongcross(Kcall& k) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn a, b, n;
-    if (int s = k.Arg(0, &a)) return s;
-    if (int s = k.Arg(1, &b)) return s;
-    if (int s = k.Arg(2, &n)) return s;
+    if (int s = Args(k, a, b, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
@@ -343,10 +339,8 @@ int KLongcross(Kcall& k) {
 }
 
 int KUpDownNday(Kcall& k, bool up) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     WindowState ws;
     auto rises = [&](double from, double to) { return up ? to > from : to < from; };
     for (int t = 0; t < k.Bars(); ++t) {
@@ -392,11 +386,8 @@ int KDownnday(Kcall& k) {
 }
 
 int KNday(Kcall& k) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn a, b, n;
-    if (int s = k.Arg(0, &a)) return s;
-    if (int s = k.Arg(1, &b)) return s;
-    if (int s = k.Arg(2, &n)) return s;
+    if (int s = Args(k, a, b, n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -443,29 +434,28 @@ int KCountExist(Kcall& k, bool exist) {
         const int bars = k.Bars();
         const double* px = x.data();
         double* po = k.out.data();
-        // Counts first, widened in a second loop: a conversion in the
-        // counting loop would chain every bar to the one before.
-        // The truth of each bar is found once, in a loop of its own.
+        // Straight loops the compiler widens: the truth of each bar (into
+        // the result column), the change of the count at each bar, then the
+        // running count (one integer add per bar on the chain) and the
+        // widening. The window grows for the first w0 bars, then slides.
         thread_local std::vector<int> counts;
-        thread_local std::vector<unsigned char> truth;
-        if (counts.size() < static_cast<std::size_t>(bars)) {
+        if (counts.size() < static_cast<std::size_t>(bars))
             counts.resize(static_cast<std::size_t>(bars));
-            truth.resize(static_cast<std::size_t>(bars));
-        }
         int* pc = counts.data();
-        unsigned char* tr = truth.data();
-        for (int t = 0; t < bars; ++t) tr[t] = IsTrue(px[t]) ? 1 : 0;
+        for (int t = 0; t < bars; ++t) po[t] = IsTrue(px[t]) ? 1.0 : 0.0;
+        const int grow = std::min(w0, bars);
+        for (int t = 0; t < grow; ++t) pc[t] = static_cast<int>(po[t]);
+        for (int t = grow; t < bars; ++t)
+            pc[t] = static_cast<int>(po[t]) - static_cast<int>(po[t - w0]);
         int c = 0;
-        for (int t = 0; t < bars; ++t) {
-            if (k.Stopped(t)) return kEvalFail;
-            // The growing window's count takes one bar more each time.
-            c += tr[t] - (t < w0 ? 0 : tr[t - w0]);
-            pc[t] = c;
+        for (int lo = 0; lo < bars; lo += kStopChunk) {
+            if (k.StopRequested()) return kEvalFail;
+            const int hi = std::min(lo + kStopChunk, bars);
+            if (exist)
+                for (int t = lo; t < hi; ++t) po[t] = (c += pc[t]) > 0 ? 1.0 : 0.0;
+            else
+                for (int t = lo; t < hi; ++t) po[t] = static_cast<double>(c += pc[t]);
         }
-        if (exist)
-            for (int t = 0; t < bars; ++t) po[t] = pc[t] > 0 ? 1.0 : 0.0;
-        else
-            for (int t = 0; t < bars; ++t) po[t] = static_cast<double>(pc[t]);
         return kEvalOk;
     }
     if (int s = k.Arg(1, &n)) return s;
@@ -500,10 +490,8 @@ int KExist(Kcall& k) {
 }
 
 int KEvery(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -535,11 +523,8 @@ int KEvery(Kcall& k) {
 }
 
 int KLast(Kcall& k) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn x, a, b;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &a)) return s;
-    if (int s = k.Arg(2, &b)) return s;
+    if (int s = Args(k, x, a, b)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
@@ -561,11 +546,8 @@ int KLast(Kcall& k) {
 }
 
 int KIf(Kcall& k, bool whenTrue) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn c, a, b;
-    if (int s = k.Arg(0, &c)) return s;
-    if (int s = k.Arg(1, &a)) return s;
-    if (int s = k.Arg(2, &b)) return s;
+    if (int s = Args(k, c, a, b)) return s;
     for (int t = k.from; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(c[t])) continue;
@@ -582,10 +564,9 @@ int KIfn(Kcall& k) {
 }
 
 int KValuewhen(Kcall& k) {
-    if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
+    if (k.ownPos == 0) return kEvalFail;
     ArgColumn c, x;
-    if (int s = k.Arg(0, &c)) return s;
-    if (int s = k.Arg(1, &x)) return s;
+    if (int s = Args(k, c, x)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -649,16 +630,21 @@ void SumConstant(Kcall& k, const Column& x, int n) {
     double acc = 0;
     if (NoNaN(px, bars)) {
         // Numbers only: full sums while the window grows, then every bar slides.
-        for (int t = 0; t < bars; ++t) {
-            if (k.Stopped(t)) return;
-            if (t < n) {
-                acc = 0.0;
-                for (int j = t; j >= 0; --j) acc += px[j];
-            } else {
+        if (k.StopRequested()) return;
+        const int grow = std::min(n, bars);
+        for (int t = 0; t < grow; ++t) {
+            acc = 0.0;
+            for (int j = t; j >= 0; --j) acc += px[j];
+            out[t] = acc;
+        }
+        for (int lo = grow; lo < bars; lo += kStopChunk) {
+            if (k.StopRequested()) return;
+            const int hi = std::min(lo + kStopChunk, bars);
+            for (int t = lo; t < hi; ++t) {
                 acc = acc + px[t];
                 acc = acc - px[t - n];
+                out[t] = acc;
             }
-            out[t] = acc;
         }
         return;
     }
@@ -749,10 +735,8 @@ int KMular(Kcall& k) {
 }
 
 int KFilter(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -790,10 +774,8 @@ int KPlaceholder(Kcall& k) {
 }
 
 int KSumbars(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, a;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &a)) return s;
+    if (int s = Args(k, x, a)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
@@ -818,9 +800,8 @@ int KSumbars(Kcall& k) {
 }
 
 int KConst(Kcall& k) {
-    if (k.UserCount() != 1) return kEvalFail;
     ArgColumn x;
-    if (int s = k.Arg(0, &x)) return s;
+    if (int s = Args(k, x)) return s;
     double v = NotComputedValue();
     for (int j = std::max(k.ctx.rangeFrom, 0); j < k.ctx.dataBars; ++j) v = AtNext(k, x, j);
     std::fill(k.out.begin(), k.out.end(), v);
@@ -828,9 +809,8 @@ int KConst(Kcall& k) {
 }
 
 int KTopLowRange(Kcall& k, bool top) {
-    if (k.UserCount() != 1) return kEvalFail;
     ArgColumn x;
-    if (int s = k.Arg(0, &x)) return s;
+    if (int s = Args(k, x)) return s;
     auto beyond = [top](double a, double b) { return top ? a > b : a < b; };
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -895,7 +875,8 @@ int ScanExtreme(const double* x, int t, int w) {
 // infinity on the wrong side, is never the extreme bar by bar; both stand in
 // as that infinity here, and a window of nothing else stays invalid. Needs
 // a column whose only NaN is the invalid value.
-template <bool High>
+// `Finite`: every value is a number, so none needs standing in for.
+template <bool High, bool Finite>
 void SlidingExtreme(const double* x, int bars, int n, double* out) {
     constexpr double kNone = High ? -HUGE_VAL : HUGE_VAL;
     // On a tie the newer value wins, as the walk moves its extreme to the
@@ -912,22 +893,24 @@ void SlidingExtreme(const double* x, int bars, int n, double* out) {
         const int b1 = std::min(b0 + n, bars);
         double run = kNone;
         for (int t = b0; t < b1; ++t) {
-            const double v = IsInvalid(x[t]) ? kNone : x[t];
+            const double v = Finite || !IsInvalid(x[t]) ? x[t] : kNone;
             run = newer(run, v);
             pre[static_cast<std::size_t>(t)] = run;
         }
         run = kNone;
         for (int t = b1 - 1; t >= b0; --t) {
-            const double v = IsInvalid(x[t]) ? kNone : x[t];
+            const double v = Finite || !IsInvalid(x[t]) ? x[t] : kNone;
             run = newer(v, run);
             suf[static_cast<std::size_t>(t)] = run;
         }
     }
-    for (int t = 0; t < bars; ++t) {
-        const double e = t < n ? pre[static_cast<std::size_t>(t)]
-                               : newer(suf[static_cast<std::size_t>(t - n + 1)],
-                                       pre[static_cast<std::size_t>(t)]);
-        out[t] = e == kNone ? InvalidValue() : e;
+    const double* pp = pre.data();
+    const double* ps = suf.data();
+    const int head = std::min(n, bars);
+    for (int t = 0; t < head; ++t) out[t] = Finite || pp[t] != kNone ? pp[t] : InvalidValue();
+    for (int t = head; t < bars; ++t) {
+        const double e = newer(ps[t - n + 1], pp[t]);
+        out[t] = Finite || e != kNone ? e : InvalidValue();
     }
 }
 
@@ -935,8 +918,12 @@ template <bool High>
 void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
     const double* x = col.data();
     if (!bars) {
-        bool clean = true;
-        for (int t = 0; t < k.Bars(); ++t) clean &= (x[t] == x[t]) | IsInvalid(x[t]);
+        const bool finite = AllFinite(x, static_cast<std::size_t>(k.Bars()));
+        bool clean = finite;
+        if (!clean) {
+            clean = true;
+            for (int t = 0; t < k.Bars(); ++t) clean &= (x[t] == x[t]) | IsInvalid(x[t]);
+        }
         if (clean && k.from > 0) {
             // Starting late: each window on its own, the same exact extreme.
             constexpr double kNone = High ? -HUGE_VAL : HUGE_VAL;
@@ -948,7 +935,8 @@ void ExtremeConstant(Kcall& k, const Column& col, int n, bool bars) {
             }
             return;
         }
-        if (clean) return SlidingExtreme<High>(x, k.Bars(), n, k.out.data());
+        if (finite) return SlidingExtreme<High, true>(x, k.Bars(), n, k.out.data());
+        if (clean) return SlidingExtreme<High, false>(x, k.Bars(), n, k.out.data());
     }
     k.StartAtZero();
     int prevAt = -1;
@@ -1040,10 +1028,8 @@ int KLlvbars(Kcall& k) {
 }
 
 int KPlace(Kcall& k, bool top) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
@@ -1076,10 +1062,8 @@ int KLod(Kcall& k) {
 }
 
 int KRefv(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
@@ -1089,10 +1073,8 @@ int KRefv(Kcall& k) {
 }
 
 int KRefx(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
@@ -1103,10 +1085,8 @@ int KRefx(Kcall& k) {
 }
 
 int KRefxv(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) < 0) continue;
@@ -1129,6 +1109,21 @@ void MaConstant(Kcall& k, const Column& x, int w) {
     const double* px = x.data();
     bool prevOk = false;
     double sum = 0;
+    if (bars >= w && NoNaN(px, bars)) {
+        // Numbers only: the first full window is summed, every later bar
+        // slides, as the walk does when nothing is invalid.
+        WindowSum(px, w - 1, w, &sum);
+        out[w - 1] = sum / w;
+        for (int lo = w; lo < bars; lo += kStopChunk) {
+            if (k.StopRequested()) return;
+            const int hi = std::min(lo + kStopChunk, bars);
+            for (int t = lo; t < hi; ++t) {
+                sum = (sum - px[t - w]) + px[t];
+                out[t] = sum / w;
+            }
+        }
+        return;
+    }
     for (int t = w - 1; t < bars; ++t) {
         if (k.Stopped(t)) return;
         if (prevOk) {
@@ -1139,16 +1134,7 @@ void MaConstant(Kcall& k, const Column& x, int w) {
             }
             sum = (sum - old) + in;
         } else {
-            sum = 0.0;
-            bool bad = false;
-            for (int i = 0; i < w; ++i) {
-                if (IsInvalid(px[t - i])) {
-                    bad = true;
-                    break;
-                }
-                sum += px[t - i];
-            }
-            if (bad) continue;
+            if (!WindowSum(px, t, w, &sum)) continue;
             prevOk = true;
         }
         out[t] = sum / w;
@@ -1183,16 +1169,7 @@ int KMa(Kcall& k) {
             if (IsInvalid(x[t]) || IsInvalid(x[t - w])) continue;
             sum = (ws.prevValue - x[t - w]) + x[t];
         } else {
-            sum = 0.0;
-            bool bad = false;
-            for (int i = 0; i < w; ++i) {
-                if (IsInvalid(x[t - i])) {
-                    bad = true;
-                    break;
-                }
-                sum += x[t - i];
-            }
-            if (bad) continue;
+            if (!WindowSum(x.data(), t, w, &sum)) continue;
         }
         ws.Store(t, sum);
         k.out[t] = sum / w;

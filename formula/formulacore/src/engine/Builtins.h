@@ -51,6 +51,9 @@ struct Kcall {
     bool Stopped(int t) const {
         return (t & 1023) == 0 && ctx.stop && ctx.stop->load(std::memory_order_relaxed);
     }
+    // The same asked once per chunk of kStopChunk bars by loops that run
+    // in chunks, so the bar loops themselves carry no test.
+    bool StopRequested() const { return ctx.stop && ctx.stop->load(std::memory_order_relaxed); }
     // Bar t fails alone (status 4 at that bar).
     void Fail(int t) const {
         if (failed.empty()) failed.assign(static_cast<std::size_t>(ctx.bars), 0);
@@ -58,6 +61,8 @@ struct Kcall {
         ctx.anyFailed = true;
     }
 };
+
+inline constexpr int kStopChunk = 1024;
 
 using Kernel = int (*)(Kcall&);
 

@@ -11,6 +11,16 @@ namespace fc {
 inline constexpr int kEvalOk = 0;
 inline constexpr int kEvalFail = 4;
 
+// Reads a call's user arguments, in order, into the columns given: the call
+// must have exactly that many. Stops at the first that fails.
+template <typename... Cols>
+int Args(const Kcall& k, Cols&... cols) {
+    if (k.UserCount() != static_cast<int>(sizeof...(cols))) return kEvalFail;
+    int i = 0, s = kEvalOk;
+    ((s = s == kEvalOk ? k.Arg(i++, &cols) : s), ...);
+    return s;
+}
+
 inline bool IsZero(double v) {
     return std::fabs(v) <= kEps;
 }
@@ -37,6 +47,35 @@ inline double At(const Column& c, int j) {
 }
 inline double AtNext(const Kcall&, const Column& c, int j) {
     return At(c, j);
+}
+
+// The sum of the w values ending at bar t, taken newest first (the order
+// the rules add them in); false, leaving *sum alone, when one of them is
+// invalid or lies before bar 0.
+inline bool WindowSum(const double* x, int t, int w, double* sum) {
+    if (t - w + 1 < 0) return false;
+    double s = 0.0;
+    for (int i = 0; i < w; ++i) {
+        const double v = x[t - i];
+        if (IsInvalid(v)) return false;
+        s += v;
+    }
+    *sum = s;
+    return true;
+}
+// The same for WMA: the plain sum and the sum weighted w down to 1, newest
+// first, both from 0.
+inline bool WeightedWindowSums(const double* x, int t, int w, double* plain, double* weighted) {
+    double s = 0, ws = 0;
+    for (int i = 0; i < w; ++i) {
+        const double v = x[t - i];
+        if (IsInvalid(v)) return false;
+        s += v;
+        ws += (w - i) * v;
+    }
+    *plain = s;
+    *weighted = ws;
+    return true;
 }
 
 // Window of the last whole(N) bars ending at t, cut at bar 0.

@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::int64_t kReferenceInstant = 661536000;  // 1990-12-19 00:00 at UTC+8
 
-int OneArg(Kcall& k, ArgColumn* x) {
-    if (k.UserCount() != 1) return kEvalFail;
-    return k.Arg(0, x);
-}
-
 // Calendar fields of each bar's time in the process's local zone; a bar
 // whose time the source cannot give fails alone.
 template <typename F>
@@ -49,7 +44,7 @@ bool CalendarDate(int year, int month, int day) {
 
 int KDatetoday(Kcall& k) {
     ArgColumn d;
-    if (int s = OneArg(k, &d)) return s;
+    if (int s = Args(k, d)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(d[t])) continue;
@@ -69,7 +64,7 @@ int KDatetoday(Kcall& k) {
 
 int KDaytodate(Kcall& k) {
     ArgColumn n;
-    if (int s = OneArg(k, &n)) return s;
+    if (int s = Args(k, n)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(n[t]) || Whole(n[t]) <= 0) continue;
@@ -90,7 +85,7 @@ int KDaytodate(Kcall& k) {
 
 int KTimetosec(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(x[t])) continue;
@@ -103,7 +98,7 @@ int KTimetosec(Kcall& k) {
 
 int KSectotime(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(x[t])) continue;
@@ -184,10 +179,8 @@ int KMinute(Kcall& k) {
 }
 
 int KRefdate(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, d;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &d)) return s;
+    if (int s = Args(k, x, d)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (IsInvalid(d[t])) continue;
@@ -209,10 +202,8 @@ int KRefdate(Kcall& k) {
 // ---- bar positions ----
 
 int KBackset(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     Column q(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int from = std::max(k.ctx.rangeFrom, 0);
     const int last = std::min(k.ctx.dataBars, k.Bars()) - 1;
@@ -230,7 +221,7 @@ int KBackset(Kcall& k) {
 
 int KAlignright(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     Column q(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int last = std::min(k.ctx.dataBars, k.Bars()) - 1;
     for (int b = 0; b <= last; ++b) q[b] = InvalidValue();
@@ -243,7 +234,7 @@ int KAlignright(Kcall& k) {
 
 int KBarscount(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -280,20 +271,26 @@ int KBarscount(Kcall& k) {
 
 int KBarslast(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     if (!k.mask) {
         // Every bar steps: the count runs on from the bar before, invalid
         // until the condition first holds (bar 0's scan is its own bar).
         const double* px = x.data();
         double* po = k.out.data();
-        double r = 0;
+        // The count runs in an integer (an add and a mask on the chain, not
+        // a floating add and multiply); widening it is off the chain.
+        int r = 0;
         bool counting = false;
-        for (int t = 0; t < k.Bars(); ++t) {
-            if (k.Stopped(t)) return kEvalFail;
-            const bool now = IsTrue(px[t]);
-            counting |= now;
-            r = (r + 1) * static_cast<double>(!now);  // a whole count: times 0 is 0
-            po[t] = counting ? r : InvalidValue();
+        const int bars = k.Bars();
+        for (int lo = 0; lo < bars; lo += kStopChunk) {
+            if (k.StopRequested()) return kEvalFail;
+            const int hi = std::min(lo + kStopChunk, bars);
+            for (int t = lo; t < hi; ++t) {
+                const bool now = IsTrue(px[t]);
+                counting |= now;
+                r = (r + 1) & (static_cast<int>(now) - 1);  // 0 where the condition holds
+                po[t] = counting ? static_cast<double>(r) : InvalidValue();
+            }
         }
         return kEvalOk;
     }
@@ -325,7 +322,7 @@ int KBarslast(Kcall& k) {
 
 int KBarsnext(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     double s = NotComputedValue();
     const int last = k.ctx.dataBars - 1;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -349,10 +346,8 @@ int KBarsnext(Kcall& k) {
 }
 
 int KBarssincen(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -390,7 +385,7 @@ int KBarssincen(Kcall& k) {
 
 int KBarssince(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -416,7 +411,7 @@ int KBarssince(Kcall& k) {
 
 int KBarslastcount(Kcall& k) {
     ArgColumn x;
-    if (int s = OneArg(k, &x)) return s;
+    if (int s = Args(k, x)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;

@@ -63,10 +63,9 @@ int KAma(Kcall& k) {
 }
 
 int KExpma(Kcall& k) {
-    if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
+    if (k.ownPos == 0) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -84,10 +83,9 @@ int KExpma(Kcall& k) {
 }
 
 int KMema(Kcall& k) {
-    if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
+    if (k.ownPos == 0) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int from = k.ctx.rangeFrom;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -99,16 +97,7 @@ int KMema(Kcall& k) {
         double r;
         if (t == from + w - 1) {
             double sum = 0;
-            bool bad = false;
-            for (int i = 0; i < w; ++i) {
-                const double v = At(x, t - i);
-                if (IsInvalid(v)) {
-                    bad = true;
-                    break;
-                }
-                sum += v;
-            }
-            if (bad) continue;
+            if (!WindowSum(x.data(), t, w, &sum)) continue;
             r = sum / w;
         } else {
             const double y = At(own, t - 1);
@@ -125,10 +114,9 @@ int KMema(Kcall& k) {
 }
 
 int KExpmema(Kcall& k) {
-    if (k.UserCount() != 2 || k.ownPos == 0) return kEvalFail;
+    if (k.ownPos == 0) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     Column own(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int from = k.ctx.rangeFrom;
     for (int t = 0; t < k.Bars(); ++t) {
@@ -145,16 +133,7 @@ int KExpmema(Kcall& k) {
         double r;
         if (IsInvalid(older) || t <= from + w - 1) {
             double sum = 0;
-            bool bad = false;
-            for (int i = 0; i < w; ++i) {
-                const double v = At(x, t - i);
-                if (IsInvalid(v)) {
-                    bad = true;
-                    break;
-                }
-                sum += v;
-            }
-            if (bad) continue;
+            if (!WindowSum(x.data(), t, w, &sum)) continue;
             r = sum / w;
         } else {
             const double y = At(own, t - 1);
@@ -207,18 +186,7 @@ int KWma(Kcall& k) {
                 W = w * x[t] + W - S;
                 S = S + x[t] - x[t - w];
             } else {
-                S = 0, W = 0;
-                bool bad = false;
-                for (int i = 0; i < w; ++i) {
-                    const double v = x[t - i];
-                    if (IsInvalid(v)) {
-                        bad = true;
-                        break;
-                    }
-                    S += v;
-                    W += (w - i) * v;
-                }
-                if (bad) {
+                if (!WeightedWindowSums(x.data(), t, w, &S, &W)) {
                     cached = false;
                     continue;
                 }
@@ -247,18 +215,8 @@ int KWma(Kcall& k) {
             if (IsInvalid(x[t]) || IsInvalid(x[t - w])) continue;
             W = w * x[t] + ws.prevValue2 - ws.prevValue;
             S = ws.prevValue + x[t] - x[t - w];
-        } else {
-            bool bad = false;
-            for (int i = 0; i < w; ++i) {
-                const double v = x[t - i];
-                if (IsInvalid(v)) {
-                    bad = true;
-                    break;
-                }
-                S += v;
-                W += (w - i) * v;
-            }
-            if (bad) continue;
+        } else if (!WeightedWindowSums(x.data(), t, w, &S, &W)) {
+            continue;
         }
         ws.Store(t, S, W);
         k.out[t] = W / (static_cast<double>(w) * (w + 1) / 2);
@@ -267,10 +225,8 @@ int KWma(Kcall& k) {
 }
 
 int KXma(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, n;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &n)) return s;
+    if (int s = Args(k, x, n)) return s;
     double stored = NotComputedValue();
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -315,12 +271,8 @@ int KXma(Kcall& k) {
 
 namespace {
 int Ranked(Kcall& k, bool high, bool bars) {
-    if (k.UserCount() != 4) return kEvalFail;
     ArgColumn v, nn, mm, tt;
-    if (int s = k.Arg(0, &v)) return s;
-    if (int s = k.Arg(1, &nn)) return s;
-    if (int s = k.Arg(2, &mm)) return s;
-    if (int s = k.Arg(3, &tt)) return s;
+    if (int s = Args(k, v, nn, mm, tt)) return s;
     std::vector<std::pair<double, int>> kept;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -440,10 +392,8 @@ namespace {
 enum Stat { Avedev, Devsq, Stdp, Var, Std, Varp };
 
 int Statistic(Kcall& k, Stat which) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, nn;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &nn)) return s;
+    if (int s = Args(k, x, nn)) return s;
     const bool twoSums = which != Avedev && which != Devsq;
     double nv = 0;
     const int bars = k.Bars();
@@ -552,10 +502,8 @@ int Statistic(Kcall& k, Stat which) {
 }
 
 int Regression(Kcall& k, bool slope) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, nn;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &nn)) return s;
+    if (int s = Args(k, x, nn)) return s;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         if (k.Stopped(t)) return kEvalFail;
@@ -589,11 +537,8 @@ int Regression(Kcall& k, bool slope) {
 }
 
 int Pair(Kcall& k, bool relate) {
-    if (k.UserCount() != 3) return kEvalFail;
     ArgColumn x, y, nn;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &y)) return s;
-    if (int s = k.Arg(2, &nn)) return s;
+    if (int s = Args(k, x, y, nn)) return s;
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -678,10 +623,8 @@ int KRelate(Kcall& k) {
 }
 
 int KVolat(Kcall& k) {
-    if (k.UserCount() != 2) return kEvalFail;
     ArgColumn x, nn;
-    if (int s = k.Arg(0, &x)) return s;
-    if (int s = k.Arg(1, &nn)) return s;
+    if (int s = Args(k, x, nn)) return s;
     static const double kPerYear[] = {21600000, 360000, 6000, 250, 50, 12, 4, 1};
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {

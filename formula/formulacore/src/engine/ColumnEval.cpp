@@ -157,7 +157,16 @@ double ApplyOp(int op, double a, double b) {
 // looked at, so its failure at that bar does not count.
 template <typename F>
 void Combine(const double* pa, const double* pb, double* po, std::size_t n, F f) {
-    if (AllFinite(pa, n) && AllFinite(pb, n)) {
+    if (po != pa && po != pb) {
+        // The operands stay intact: compute at once, and learn in the same
+        // pass whether both were numbers throughout; if not, compute again.
+        std::uint64_t carry = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+            carry |= NotFiniteCarry(pa[t]) | NotFiniteCarry(pb[t]);
+            po[t] = f(pa[t], pb[t]);
+        }
+        if (IsFiniteCarry(carry)) return;
+    } else if (AllFinite(pa, n) && AllFinite(pb, n)) {
         // Two numbers at every bar: one straight loop the compiler can widen.
         for (std::size_t t = 0; t < n; ++t) po[t] = f(pa[t], pb[t]);
         return;
@@ -179,7 +188,14 @@ void Combine(const double* pa, const double* pb, double* po, std::size_t n, F f)
 // The same for a right operand that is one number at every bar.
 template <typename F>
 void CombineScalar(const double* pa, double y, double* po, std::size_t n, F f) {
-    if (AllFinite(pa, n)) {
+    if (po != pa) {
+        std::uint64_t carry = 0;
+        for (std::size_t t = 0; t < n; ++t) {
+            carry |= NotFiniteCarry(pa[t]);
+            po[t] = f(pa[t], y);
+        }
+        if (IsFiniteCarry(carry)) return;
+    } else if (AllFinite(pa, n)) {
         for (std::size_t t = 0; t < n; ++t) po[t] = f(pa[t], y);
         return;
     }
@@ -217,13 +233,15 @@ void ApplyColumns(int op, const double* a, const double* b, double y, double* ou
         case NodeLt:
             return CombineAny(a, b, y, out, n,
                               [](double p, double q) { return static_cast<double>(q - p > kEps); });
+        // A select of 1 or 0 rather than a widened truth value: the loop
+        // then stays in packed compares.
         case NodeAnd:
             return CombineAny(a, b, y, out, n, [](double p, double q) {
-                return static_cast<double>((std::fabs(p) > kEps) & (std::fabs(q) > kEps));
+                return ((std::fabs(p) > kEps) & (std::fabs(q) > kEps)) ? 1.0 : 0.0;
             });
         case NodeOr:
             return CombineAny(a, b, y, out, n, [](double p, double q) {
-                return static_cast<double>((std::fabs(p) > kEps) | (std::fabs(q) > kEps));
+                return ((std::fabs(p) > kEps) | (std::fabs(q) > kEps)) ? 1.0 : 0.0;
             });
         default:
             return CombineAny(a, b, y, out, n,
@@ -472,6 +490,8 @@ int ColumnContext::EvalGuarded(const Column& left, int kind, std::int64_t value,
                                bool drawTable) {
     if (!KeepsState(kind, value)) return EvalRef(kind, value, out, drawTable);
     const std::size_t n = left.size();
+    // A left column of numbers only narrows nothing.
+    if (!demand && AllFinite(left.data(), n)) return EvalRef(kind, value, out, drawTable);
     std::vector<unsigned char> on(n);
     bool narrower = false;
     for (std::size_t t = 0; t < n; ++t) {

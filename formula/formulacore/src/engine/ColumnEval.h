@@ -78,11 +78,22 @@ inline bool IsFailed(double v) {
 
 // Whether n values are all finite numbers (no reserved or failed pattern, no
 // NaN, no infinity): the fast paths then take the general steps without
-// testing each value. Written so the compiler widens the loop.
+// testing each value. On the bits, with integer lanes only: an all-ones
+// exponent (infinity or NaN) carries into the sign bit when one is added
+// below it, so the loop widens even without a packed 64-bit comparison.
+// Kernels that read a column anyway fold the same test into their own loop:
+// the carries of the values read, or-ed together, answer for all of them.
+inline std::uint64_t NotFiniteCarry(double v) {
+    constexpr std::uint64_t kExponent = 0x7FF0000000000000ull, kUnit = 0x0010000000000000ull;
+    return (std::bit_cast<std::uint64_t>(v) & kExponent) + kUnit;
+}
+inline bool IsFiniteCarry(std::uint64_t carry) {
+    return (carry >> 63) == 0;
+}
 inline bool AllFinite(const double* x, std::size_t n) {
-    long bad = 0;
-    for (std::size_t i = 0; i < n; ++i) bad |= !(std::fabs(x[i]) <= 1.7976931348623157e308);
-    return bad == 0;
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < n; ++i) carry |= NotFiniteCarry(x[i]);
+    return IsFiniteCarry(carry);
 }
 
 // A 32-bit word carried in a double the way a single-precision value is
