@@ -65,19 +65,19 @@ public:
             LINKLOG(3, "TABIPC") << "CCSTabrelay::OnTabIPC_M2TLoginInfo nConnectType = " << type
                                  << " bIsLogin = " << login;
             m_login[type] = login;
-            ForType(type, [&](CBaseSenderProtocol* p) { p->OnM2TIPCLoginData(b->exdata()); });
+            ForType(type, [&](auto facade) { facade->OnM2TIPCLoginData(b->exdata()); });
             break;
         }
         case 19:
             m_login[type] = false;
-            ForType(type, [&](CBaseSenderProtocol* p) { p->OnM2TConnClose(int(std::int64_t(b->p2()))); });
+            ForType(type, [&](auto facade) { facade->OnM2TConnClose(int(std::int64_t(b->p2()))); });
             break;
         case 20: {
             const std::string& body = b->exdata();
-            ForType(type, [&](CBaseSenderProtocol* p) {
-                p->OnCmdCallback(std::uint32_t(b->p2()), std::uint16_t(b->p3()), int(b->p4()),
-                                 qv_cs_error(std::int64_t(b->p5())), body.empty() ? nullptr : body.data(),
-                                 std::uint32_t(body.size()), nullptr, nullptr);
+            ForType(type, [&](auto facade) {
+                facade->OnCmdCallback(std::uint32_t(b->p2()), std::uint16_t(b->p3()), int(b->p4()),
+                                      int(std::int64_t(b->p5())), body.empty() ? nullptr : body.data(),
+                                      std::uint32_t(body.size()));
             });
             break;
         }
@@ -122,36 +122,31 @@ public:
     }
 
 private:
+    // The facade of a connection type, when it is made: its statics reach
+    // the connection (a facade without one is a failed check there).
     template <class Fn>
     static void ForType(int type, Fn&& fn) {
-        CBaseSenderProtocol* p = nullptr;
         switch (type) {
-        case 1: p = ICS_LoginProtocolInterface::Current(); break;
-        case 2: p = ICS_TradeProtocolInterface::Current(); break;
-        case 3: p = ICS_DataProtocolInterface::Current(); break;
-        case 4: p = ICS_QuoteProtocolInterface::Current(); break;
-        default: return;
+        case 1:
+            if (auto* f = ICS_LoginProtocolInterface::GetInstanceIfMade()) fn(f);
+            break;
+        case 2:
+            if (auto* f = ICS_TradeProtocolInterface::GetInstanceIfMade()) fn(f);
+            break;
+        case 3:
+            if (auto* f = ICS_DataProtocolInterface::GetInstanceIfMade()) fn(f);
+            break;
+        case 4:
+            if (auto* f = ICS_QuoteProtocolInterface::GetInstanceIfMade()) fn(f);
+            break;
+        default:
+            break;
         }
-        if (p) fn(p);
     }
 
     void OnT2MLogin(std::uint32_t tabPid) {
-        for (int type = 1; type <= 4; ++type) {
-            bool made = false;
-            switch (type) {
-            case 1: made = ICS_LoginProtocolInterface::GetInstanceIfMade(); break;
-            case 2: made = ICS_TradeProtocolInterface::GetInstanceIfMade(); break;
-            case 3: made = ICS_DataProtocolInterface::GetInstanceIfMade(); break;
-            case 4: made = ICS_QuoteProtocolInterface::GetInstanceIfMade(); break;
-            }
-            if (!made) continue;
-            bool has = false;
-            ForType(type, [&](CBaseSenderProtocol* p) {
-                has = true;
-                p->M2TIPCLoginData(tabPid);
-            });
-            if (!has) OM_WARN();
-        }
+        for (int type = 1; type <= 4; ++type)
+            ForType(type, [&](auto facade) { facade->M2TIPCLoginData(tabPid); });
         LINKLOG(3, "TABIPC") << "CCSTabrelay::OnTabIPC_T2MLogin uSrcProcessId = " << tabPid;
         ITabIPCMsgWrapper::M2TSetServerTime(IData_ServerInfo::GetServerTime());
         m_timePending = true;

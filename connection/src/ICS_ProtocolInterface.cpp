@@ -5,21 +5,13 @@
 #include <Common/CommSettings.h>
 #include <Common/CommUtil.h>
 #include <Ledgerbank/IData_ErrCode.h>
+#include <Ledgerbank/IData_NewStockList.h>
 #include <Ledgerbank/IData_User.h>
 
 #include <sstream>
 
 #include "LinkLog.h"
 #include "LinkText.h"
-
-namespace {
-
-StockRouteResolver& Resolver() {
-    static auto* resolver = new StockRouteResolver;  // never destroyed
-    return *resolver;
-}
-
-}  // namespace
 
 // ------------------------------------------------------------------- base
 
@@ -285,6 +277,21 @@ bool ICS_LongFacade<Self, Proto>::AddCallBack_Answer(std::uint16_t cmd, CSAnswer
     return true;
 }
 
+template <class Self, class Proto>
+void ICS_LongFacade<Self, Proto>::M2TIPCLoginData(std::uint32_t tabProcessId) {
+    if (Proto* p = Base::P()) p->M2TIPCLoginData(tabProcessId);
+}
+
+template <class Self, class Proto>
+void ICS_LongFacade<Self, Proto>::OnM2TIPCLoginData(const std::string& loginData) {
+    if (Proto* p = Base::P()) p->OnM2TIPCLoginData(loginData);
+}
+
+template <class Self, class Proto>
+void ICS_LongFacade<Self, Proto>::OnM2TConnClose(int error) {
+    if (Proto* p = Base::P()) p->OnM2TConnClose(error);
+}
+
 namespace {
 
 std::uint64_t BE64(const char* p) {
@@ -296,7 +303,7 @@ std::uint64_t BE64(const char* p) {
 }  // namespace
 
 template <class Self, class Proto>
-bool ICS_LongFacade<Self, Proto>::AddCallBack_Bin_Push(std::uint16_t cmd, CSBinPushFunc func) {
+bool ICS_BinFacade<Self, Proto>::AddCallBack_Bin_Push(std::uint16_t cmd, CSBinPushFunc func) {
     Proto* p = Base::P();
     if (!p) {
         OM_WARN();
@@ -311,7 +318,7 @@ bool ICS_LongFacade<Self, Proto>::AddCallBack_Bin_Push(std::uint16_t cmd, CSBinP
 }
 
 template <class Self, class Proto>
-bool ICS_LongFacade<Self, Proto>::AddCallBack_Bin_Answer(std::uint16_t cmd, CSBinAnswerFunc func) {
+bool ICS_BinFacade<Self, Proto>::AddCallBack_Bin_Answer(std::uint16_t cmd, CSBinAnswerFunc func) {
     Proto* p = Base::P();
     if (!p) {
         OM_WARN();
@@ -396,10 +403,10 @@ bool ICS_QuoteProtocolInterface::SendCmd_Stk(std::uint16_t cmd, std::uint32_t* s
     if (!P() || !session || !IsLogin()) return false;
     std::uint8_t market = 0;
     bool plate = false;
-    const StockRouteResolver resolver = Resolver();
-    if (!resolver || !resolver(stockId, market, plate)) {
-        market = 0;
-        plate = false;
+    if (const CNewStockDataPtr stock = IData_NewStockList::GetStock(stockId)) {
+        market = std::uint8_t(stock->cs_market_type());
+        plate = stock->is_plate();
+    } else {
         LINKLOG(4, "NETWORK") << "GetCSHead Error Find uStockId = "
                               << static_cast<unsigned long long>(stockId);
     }
@@ -407,10 +414,6 @@ bool ICS_QuoteProtocolInterface::SendCmd_Stk(std::uint16_t cmd, std::uint32_t* s
     if (stockId == 10010001 || stockId == 10010002 || stockId == 10010003) kind = 2;
     const std::uint8_t route[10] = {market, kind};
     return _SendCMD(cmd, session, body, length, route);
-}
-
-void ICS_QuoteProtocolInterface::SetStockRouteResolver(StockRouteResolver resolver) {
-    Resolver() = std::move(resolver);
 }
 
 void ICS_QuoteProtocolInterface::SetCallBackImpl(ICS_QuoteCallBack* callback) {
@@ -475,3 +478,6 @@ template class LINKHOUSE_INSTANTIATION_EXPORT ICS_LongFacade<ICS_LoginProtocolIn
 template class LINKHOUSE_INSTANTIATION_EXPORT ICS_LongFacade<ICS_TradeProtocolInterface, CCSTradeProtocol>;
 template class LINKHOUSE_INSTANTIATION_EXPORT ICS_LongFacade<ICS_DataProtocolInterface, CCSDataProtocol>;
 template class LINKHOUSE_INSTANTIATION_EXPORT ICS_LongFacade<ICS_QuoteProtocolInterface, CCSQuoteProtocol>;
+template class LINKHOUSE_INSTANTIATION_EXPORT ICS_BinFacade<ICS_LoginProtocolInterface, CSLoginProtocol>;
+template class LINKHOUSE_INSTANTIATION_EXPORT ICS_BinFacade<ICS_TradeProtocolInterface, CCSTradeProtocol>;
+template class LINKHOUSE_INSTANTIATION_EXPORT ICS_BinFacade<ICS_DataProtocolInterface, CCSDataProtocol>;

@@ -4,12 +4,13 @@
 #include <Linkhouse/ILinkhouse.h>
 
 #include <Bedrock/OMWarn.h>
-#include <Common/CommSettings.h>
 #include <Eventide/IMgr_Event.h>
 #include <Eventide/OMLParam.h>
+#include <Ledgerbank/ConnectIPList.h>
 #include <Tabrelay/ITabIPCMsgWrapper.h>
 
 #include <cstring>
+#include <vector>
 
 #include "LinkLog.h"
 #include "LinkText.h"
@@ -20,6 +21,7 @@ ILinkhouse* g_center = nullptr;
 QVProtoSenderImpl_TCP* g_tcp[4] = {};
 QVProtoSenderImpl_HTTP* g_http = nullptr;
 constexpr int kHttpSenderId = 10;
+constexpr std::size_t kAutoListBytes = 10240;
 
 // The same step on the five connections, in the center's order; a facade
 // that exists without a connection is a failed check.
@@ -225,11 +227,13 @@ void ILinkhouse::SetIPList(const char* const* list, int count) {
 }
 
 void ILinkhouse::SetAutoServerAddr() {
-    // The stored list of connection addresses (one per line); none stored
-    // leaves the lists as they are.
-    const auto list = CommSettings::GetCommBlob("Linkhouse", "ServerList");
-    if (list && !list->empty())
-        ForEachConnection([&](CBaseSenderProtocol* p) { p->SetIPList(list->c_str()); });
+    // The address list the data center keeps (one address per line). A store
+    // that is not made (-1) leaves the lists as they are; an empty one gives
+    // its default host. A list too long for the buffer comes back as an empty
+    // text, which would change nothing either.
+    std::vector<char> list(kAutoListBytes, 0);
+    if (ICConnectIPList::GetIPList(list.data(), unsigned(list.size())) > 0 && list[0] != 0)
+        ForEachConnection([&](CBaseSenderProtocol* p) { p->SetIPList(list.data()); });
     if (g_center) g_center->m_fixedAddress.clear();
     ITabIPCMsgWrapper::M2TSetServerAddr(nullptr);
 }

@@ -1,6 +1,7 @@
 // The connection center: switchboard senders over the facades, the server
 // address setting and closing every connection.
 #include <Common/CommUtil.h>
+#include <Ledgerbank/ConnectIPList.h>
 #include <Ledgerbank/IData_User.h>
 #include <Ledgerbank/ILedgerbank.h>
 #include <Linkhouse/ICS_ProtocolInterface.h>
@@ -98,6 +99,77 @@ TEST_F(CenterTest, FixedAddressAndClosingEveryConnection) {
     Advance(30000, 1000);
     EXPECT_FALSE(ICS_LoginProtocolInterface::IsConnect()) << "reason 1000: no reconnect";
     EXPECT_TRUE(bus.On(4).empty());
+}
+
+// The center over made but unconnected connections.
+class AddressTest : public LinkTest {
+protected:
+    void SetUp() override {
+        LinkTest::SetUp();
+        ILinkhouse::Init();
+        ASSERT_NE(ICS_QuoteProtocolInterface::GetInstance(), nullptr);
+        ASSERT_NE(ICS_LoginProtocolInterface::GetInstance(), nullptr);
+        ASSERT_NE(ICS_TradeProtocolInterface::GetInstance(), nullptr);
+        ASSERT_NE(ICS_DataProtocolInterface::GetInstance(), nullptr);
+        ASSERT_NE(ICS_ShortProtocolInterface::GetInstance(), nullptr);
+        UsePort(4443);
+    }
+    void TearDown() override {
+        ICConnectIPList::Uninit();
+        ILinkhouse::UnInit();
+        ICS_LoginProtocolInterface::ResetForTesting();
+        ICS_QuoteProtocolInterface::ResetForTesting();
+        ICS_TradeProtocolInterface::ResetForTesting();
+        ICS_DataProtocolInterface::ResetForTesting();
+        ICS_ShortProtocolInterface::ResetForTesting();
+        ICommConfig::ResetForTesting();
+        LinkTest::TearDown();
+    }
+    // Each connection's configured list as "host:port" texts, in the center's order.
+    static std::vector<std::vector<std::string>> Lists() {
+        std::vector<std::vector<std::string>> all;
+        for (CBaseProtocol* p : {static_cast<CBaseProtocol*>(ICS_QuoteProtocolInterface::Current()),
+                                 static_cast<CBaseProtocol*>(ICS_LoginProtocolInterface::Current()),
+                                 static_cast<CBaseProtocol*>(ICS_TradeProtocolInterface::Current()),
+                                 static_cast<CBaseProtocol*>(ICS_DataProtocolInterface::Current()),
+                                 static_cast<CBaseProtocol*>(ICS_ShortProtocolInterface::Current())}) {
+            std::vector<std::string> one;
+            for (const auto& a : p->ConfiguredList())
+                one.push_back(std::string(a.host.begin(), a.host.end()) + ":" + std::to_string(a.port));
+            all.push_back(one);
+        }
+        return all;
+    }
+    static std::vector<std::vector<std::string>> Everywhere(std::vector<std::string> one) {
+        return std::vector<std::vector<std::string>>(5, one);
+    }
+};
+
+TEST_F(AddressTest, TheAutomaticListComesFromTheAddressStore) {
+    CommSettings::SaveCommBlob("Linkhouse", "ServerList", "settings.example");
+    char fixed[64] = "junk";
+
+    // No store: the lists stay, the fixed address still goes.
+    ICConnectIPList::Uninit();
+    ILinkhouse::SetFixedServerAddr("192.0.2.7", nullptr);
+    ILinkhouse::GetFixedServerAddr(fixed);
+    ASSERT_STREQ(fixed, "192.0.2.7");
+    ILinkhouse::SetAutoServerAddr();
+    EXPECT_EQ(Lists(), Everywhere({"192.0.2.7:4443"}));
+    ILinkhouse::GetFixedServerAddr(fixed);
+    EXPECT_STREQ(fixed, "");
+
+    // The stored addresses, in their order, on the configured port.
+    ICConnectIPList::Init();
+    ASSERT_EQ(ICConnectIPList::SetIPList("a.example\n198.51.100.4\n", 0), 2);
+    ILinkhouse::SetAutoServerAddr();
+    EXPECT_EQ(Lists(), Everywhere({"a.example:4443", "198.51.100.4:4443"}));
+
+    // An empty store gives its default host.
+    ICommConfig::SetCommBlob("Ledgerbank", "DefaultConnectHost", "default.example");
+    ASSERT_EQ(ICConnectIPList::SetIPList("", 0), 0);
+    ILinkhouse::SetAutoServerAddr();
+    EXPECT_EQ(Lists(), Everywhere({"default.example:4443"}));
 }
 
 TEST(HttpSender, PoolResultsBecomeSwitchboardResults) {

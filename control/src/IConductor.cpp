@@ -53,13 +53,20 @@ void Register(const cc_table::BindPlace& row) {
         Facade::AddCallBack_Answer(row.cmd, row.handler.answer);
         break;
     case cc_table::Kind::BinAnswer:
-        Facade::AddCallBack_Bin_Answer(row.cmd, row.handler.binAnswer);
+        // The quote connection takes no binary bindings.
+        if constexpr (requires { Facade::AddCallBack_Bin_Answer(row.cmd, row.handler.binAnswer); })
+            Facade::AddCallBack_Bin_Answer(row.cmd, row.handler.binAnswer);
+        else
+            OM_WARN();
         break;
     case cc_table::Kind::Push:
         Facade::AddCallBack_Push(row.cmd, row.handler.push);
         break;
     case cc_table::Kind::BinPush:
-        Facade::AddCallBack_Bin_Push(row.cmd, row.handler.binPush);
+        if constexpr (requires { Facade::AddCallBack_Bin_Push(row.cmd, row.handler.binPush); })
+            Facade::AddCallBack_Bin_Push(row.cmd, row.handler.binPush);
+        else
+            OM_WARN();
         break;
     }
 }

@@ -71,6 +71,7 @@ public:
     // For tests and diagnostics.
     int RetryTimes() const { return m_nRetryTimes; }
     const std::deque<ServerAddress>& WorkingQueue() const { return m_ipQueue; }
+    const std::vector<ServerAddress>& ConfiguredList() const { return m_configured; }
     const std::u16string& CurrentHostAddress() const { return m_strCurrentHostAddress; }
     CVLWinTCPSocket* Socket() const { return m_socket.get(); }
 

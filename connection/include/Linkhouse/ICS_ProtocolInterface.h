@@ -32,11 +32,6 @@ protected:
     CBaseSenderProtocol* m_pProtocol = nullptr;
 };
 
-// Quote requests are routed by the stock's server market and kind; the stock
-// list lives in the data center, which installs this look-up.
-using StockRouteResolver = std::function<bool(std::uint64_t stockId, std::uint8_t& csMarketType,
-                                              bool& isPlate)>;
-
 template <class Self, class Proto>
 class LINKHOUSE_EXPORT ICS_Facade : public ICS_BaseProtocolInterface {
 public:
@@ -94,12 +89,26 @@ public:
     static bool BindCmd(std::uint16_t cmd, CSCmdCallBack callback, const void* owner);
     static bool AddCallBack_Push(std::uint16_t cmd, CSPushFunc func);
     static bool AddCallBack_Answer(std::uint16_t cmd, CSAnswerFunc func);
-    static bool AddCallBack_Bin_Push(std::uint16_t cmd, CSBinPushFunc func);
-    static bool AddCallBack_Bin_Answer(std::uint16_t cmd, CSBinAnswerFunc func);
+    // The tab relay's hooks: in the main process, hand a tab the login state;
+    // in a tab, take the relayed login state and the relayed close.
+    static void M2TIPCLoginData(std::uint32_t tabProcessId);
+    static void OnM2TIPCLoginData(const std::string& loginData);
+    static void OnM2TConnClose(int error);
 
 protected:
     static bool _SendCMD(std::uint16_t cmd, std::uint32_t* session, const void* body,
                          std::uint32_t length, const std::uint8_t* route);
+};
+
+// Binary plain-function bindings, which the Login, Trade and Data facades
+// have and the Quote facade has not.
+template <class Self, class Proto>
+class LINKHOUSE_EXPORT ICS_BinFacade : public ICS_LongFacade<Self, Proto> {
+    using Base = ICS_LongFacade<Self, Proto>;
+
+public:
+    static bool AddCallBack_Bin_Push(std::uint16_t cmd, CSBinPushFunc func);
+    static bool AddCallBack_Bin_Answer(std::uint16_t cmd, CSBinAnswerFunc func);
 };
 
 // GCC takes the export from the template; clang wants it on the
@@ -118,22 +127,25 @@ extern template class LINKHOUSE_INSTANTIATION_EXPORT ICS_LongFacade<ICS_LoginPro
 extern template class LINKHOUSE_INSTANTIATION_EXPORT ICS_LongFacade<ICS_TradeProtocolInterface, CCSTradeProtocol>;
 extern template class LINKHOUSE_INSTANTIATION_EXPORT ICS_LongFacade<ICS_DataProtocolInterface, CCSDataProtocol>;
 extern template class LINKHOUSE_INSTANTIATION_EXPORT ICS_LongFacade<ICS_QuoteProtocolInterface, CCSQuoteProtocol>;
+extern template class LINKHOUSE_INSTANTIATION_EXPORT ICS_BinFacade<ICS_LoginProtocolInterface, CSLoginProtocol>;
+extern template class LINKHOUSE_INSTANTIATION_EXPORT ICS_BinFacade<ICS_TradeProtocolInterface, CCSTradeProtocol>;
+extern template class LINKHOUSE_INSTANTIATION_EXPORT ICS_BinFacade<ICS_DataProtocolInterface, CCSDataProtocol>;
 
 class LINKHOUSE_EXPORT ICS_LoginProtocolInterface
-    : public ICS_LongFacade<ICS_LoginProtocolInterface, CSLoginProtocol> {
+    : public ICS_BinFacade<ICS_LoginProtocolInterface, CSLoginProtocol> {
 public:
     static bool SetServerTime(std::uint64_t serverTime);
     static bool ResetLoginCount();
 };
 
 class LINKHOUSE_EXPORT ICS_TradeProtocolInterface
-    : public ICS_LongFacade<ICS_TradeProtocolInterface, CCSTradeProtocol> {
+    : public ICS_BinFacade<ICS_TradeProtocolInterface, CCSTradeProtocol> {
 public:
     static bool GetLastSessionKey(std::uint8_t out[16]);
 };
 
 class LINKHOUSE_EXPORT ICS_DataProtocolInterface
-    : public ICS_LongFacade<ICS_DataProtocolInterface, CCSDataProtocol> {};
+    : public ICS_BinFacade<ICS_DataProtocolInterface, CCSDataProtocol> {};
 
 class ICS_QuoteCallBack {
 public:
@@ -160,7 +172,6 @@ public:
                             std::uint32_t length, std::uint64_t stockId);
     static void SetCallBackImpl(ICS_QuoteCallBack* callback);
     static std::int64_t GetActiveTimeDelta();
-    static void SetStockRouteResolver(StockRouteResolver resolver);
 
     void Init() override;
     void UnInit() override;

@@ -159,9 +159,14 @@ void CHttpDownloadThread::ExecuteTask(const std::shared_ptr<DownloadTask>& task)
     const std::shared_ptr<WinHttpClient> client = Client();
     if (!client || !task || !task->m_fnCallBack || task->m_nTaskId == 0) return;
     DownloadTask& t = *task;
+    // The client clears its flag only when a request returns, so a late
+    // cancel of the previous task may still be raised: drop it before this
+    // task can be reached, then take a cancel or stop raised before this
+    // point. Nothing here lowers the flag afterwards, so a cancel arriving
+    // between these lines is never lost.
+    client->abort = false;
     t.m_pThread = this;
-    // A cancellation that came before this point aborted nothing yet.
-    client->abort = t.m_bCancel.load();
+    if (t.m_bCancel || m_bStopRequested) client->abort = true;
     client->resolveTimeoutMs = DWORD(t.m_nResolveTimeout);
     client->connectTimeoutMs = DWORD(t.m_nConnectTimeout);
     client->sendTimeoutMs = DWORD(t.m_nSendTimeout);

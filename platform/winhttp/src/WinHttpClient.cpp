@@ -328,12 +328,18 @@ bool WinHttpClient::Request(const char16_t* method, const Progress& progress) {
     if (m_idle) ResetEvent(m_idle);
     m_busy = true;
     const bool ok = Perform(method, progress);
+    // The flag is cleared when a request ends, not when it starts: a stop or
+    // cancel raised just before the request began (a pool stopping, a report
+    // superseded) still ends it at once, and nothing carries over to the
+    // client's next request.
+    abort = false;
     if (m_idle) SetEvent(m_idle);
     m_busy = false;
     return ok;
 }
 
 bool WinHttpClient::Perform(const char16_t* method, const Progress& progress) {
+    lastError = 0;
     if (url.empty()) {
         lastError = 3;
         return false;

@@ -158,6 +158,33 @@ TEST(WinHttpClient, AbortDuringTheBodyEndsWithMinusOne) {
     EXPECT_EQ(server.accepted(), 1);  // no further attempt once aborted
 }
 
+TEST(WinHttpClient, ACancelEndsOnlyTheRequestItWasRaisedFor) {
+    HttpFixture server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
+    WinHttpClient client(W(server.url()));
+    // The previous request's error does not stand in for this one's.
+    EXPECT_FALSE(client.Request(u"PUT"));
+    ASSERT_EQ(client.lastError, 87);
+    // Raised before the request starts: it never connects.
+    client.abort = true;
+    EXPECT_FALSE(client.Request(u"GET"));
+    EXPECT_EQ(client.lastError, ERROR_WINHTTP_OPERATION_CANCELLED);
+    EXPECT_EQ(server.accepted(), 0);
+    // The next request of the same client runs whole.
+    EXPECT_FALSE(client.abort);
+    ASSERT_TRUE(client.Request(u"GET"));
+    EXPECT_EQ(client.lastError, 0);
+    EXPECT_EQ(client.body, "body");
+    // Also after one cancelled while its body arrived.
+    HttpFixture big("HTTP/1.1 200 OK\r\nContent-Length: 200000\r\nConnection: close\r\n\r\n" +
+                    std::string(200000, 'z'));
+    ASSERT_TRUE(client.SetUrl(W(big.url())));
+    EXPECT_FALSE(client.Request(u"GET", [](WinHttpClient* c, double, int) { c->abort = true; }));
+    EXPECT_EQ(client.lastError, -1);
+    ASSERT_TRUE(client.SetUrl(W(server.url())));
+    ASSERT_TRUE(client.Request(u"GET"));
+    EXPECT_EQ(client.body, "body");
+}
+
 TEST(WinHttpClient, BusyWhileRequestingAndIdleSignalledOnceAtTheEnd) {
     HttpFixture server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody");
     WinHttpClient client(W(server.url()));

@@ -73,6 +73,9 @@ public:
     // "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" (any part may be empty):
     // connect elsewhere while the URL's host name is what TLS verifies.
     std::u16string connectTo;
+    // Set from any thread to end the request at its next check; one set
+    // before Request starts ends it before it connects (lastError 12017).
+    // Cleared when Request returns.
     std::atomic<bool> abort{false};
 
     // Response.
