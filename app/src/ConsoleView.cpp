@@ -294,6 +294,9 @@ private:
 
     void Orders() {
         for (const Qdt_Trd_Order& o : StoredOrders(m_o.demo.hkAccount)) {
+            // A request's local placeholder, retired once the server's order
+            // took its place: not an order of its own.
+            if (o.enStatus == 12) continue;
             char text[512];
             std::snprintf(text, sizeof text, "ORDER %s %s %s qty=%" PRId64 " price=%s filled=%" PRId64 " %s",
                           o.orderIdText, o.side == 1 ? "buy" : "sell", Narrow(o.code).c_str(), o.quantity,
