@@ -188,7 +188,7 @@ void BrokerServer::UseKey(const Key& key) {
 }
 
 void BrokerServer::Enqueue(std::function<void()> action) {
-    if (std::this_thread::get_id() == m_thread.get_id()) {
+    if (std::this_thread::get_id() == m_runner.load()) {
         // A handler: m_lock is held by Run, which runs the queue before it
         // polls again.
         m_actions.push_back(std::move(action));
@@ -314,6 +314,7 @@ void BrokerServer::FlushConn(Conn& c) {
 }
 
 void BrokerServer::Run() {
+    m_runner = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_stop) {
         std::vector<std::function<void()>> actions;

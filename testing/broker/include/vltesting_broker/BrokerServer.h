@@ -146,6 +146,7 @@ private:
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+    std::atomic<std::thread::id> m_runner{};  // the thread running Run
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
