@@ -83,13 +83,17 @@ public:
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
         g_terminalRaw = 1;
-        if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) g_terminalRaw = 0;
+        if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+            g_terminalRaw = 0;
+            RestoreFatalHandlers();
+            return;
+        }
         m_on = true;
     }
     ~TerminalKeys() {
         if (!m_on) return;
         RestoreTerminal();
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &m_fatal[Index(sig)], nullptr);
+        RestoreFatalHandlers();
     }
     TerminalKeys(const TerminalKeys&) = delete;
     TerminalKeys& operator=(const TerminalKeys&) = delete;
@@ -107,6 +111,9 @@ public:
 
 private:
     static int Index(int sig) { return sig % 32; }
+    void RestoreFatalHandlers() {
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &m_fatal[Index(sig)], nullptr);
+    }
     bool m_on = false;
     struct sigaction m_fatal[32] {};
 };
@@ -344,12 +351,6 @@ std::int32_t OrderStatus(std::uint64_t account, const std::string& id) {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Text16(const WCHAR* s) {
-    std::string out;
-    for (; *s; ++s) out += static_cast<char>(*s < 0x80 ? *s : '?');
-    return out;
-}
-
 // The remote configuration, fetched over HTTPS once logged in (the request
 // names the user); reported once when it lands or when it is given up.
 class ConfigFetch {
@@ -374,9 +375,9 @@ public:
         if (tip[0] != 0) {
             Dts_USPrePostTradeTime t;
             IData_HttpConfig::GetUSPrePostTradeTime(&t);
-            view.Say("CONFIG fetched over " + m_url + ": US pre-market " + Text16(t.preStartText) + "-" +
-                     Text16(t.preEndText) + ", after-hours " + Text16(t.postStartText) + "-" +
-                     Text16(t.postEndText) + "; HK auction tip \"" + Text16(tip) + "\"");
+            view.Say("CONFIG fetched over " + m_url + ": US pre-market " + Narrow(t.preStartText) + "-" +
+                     Narrow(t.preEndText) + ", after-hours " + Narrow(t.postStartText) + "-" +
+                     Narrow(t.postEndText) + "; HK auction tip \"" + Narrow(tip) + "\"");
             m_waiting = false;
         } else if (Clock::now() > m_until) {
             view.Say("CONFIG not fetched from " + m_url + " (the built-in values stay)");
