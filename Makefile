@@ -18,8 +18,9 @@ release: bootstrap
 	cmake -S . -B $(BUILD)/release $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVL_BUILD_TESTS=OFF -DVL_BUILD_DEMO=$(DEMO) $(WERROR)
 	cmake --build $(BUILD)/release -j $(JOBS)
 
-# The demo: a local simulated broker and the client's terminal view of it.
-# Extra client flags go in ARGS, e.g. `make run ARGS=--demo-order`.
+# The demo: a local simulated broker and the client's terminal view of it
+# (on a terminal, b places the demo orders and q quits). Extra client flags
+# go in ARGS, e.g. `make run ARGS=--demo-order`.
 run:
 	@$(MAKE) --no-print-directory release DEMO=ON
 	@app/run_demo.sh $(BUILD)/release/bin $(ARGS)

@@ -3,8 +3,11 @@
 #include <Bedrock/OMHash.h>
 #include <Common/CommSettings.h>
 #include <Common/CommUtil.h>
+#include <Conductor/ICC_HttpConfig.h>
 #include <Crossway/QVInter_StockInfo.h>
+#include <Ledgerbank/IData_HttpConfig.h>
 #include <Ledgerbank/IData_User.h>
+#include <Linkhouse/HttpDownloadPool.h>
 #include <Linkhouse/ICS_ProtocolInterface.h>
 #include <Linkhouse/ILinkhouse.h>
 #include <Protoforge/IQVBiz_Qot_PushQot.h>
@@ -19,7 +22,9 @@
 #include <Tallyhouse/ITallyhouse.h>
 #include <platform/windows.h>
 
+#include <poll.h>
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,7 +42,81 @@ namespace vlqv {
 namespace {
 
 volatile sig_atomic_t g_stop = 0;
-void OnStopSignal(int) { g_stop = 1; }
+
+// The terminal's settings while keys are read one at a time; a signal
+// handler puts them back, so no way out leaves the user's terminal raw.
+struct termios g_savedTerminal;
+volatile sig_atomic_t g_terminalRaw = 0;
+
+void RestoreTerminal() {
+    if (g_terminalRaw) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_savedTerminal);  // async-signal-safe
+        g_terminalRaw = 0;
+    }
+}
+
+void OnStopSignal(int) {
+    RestoreTerminal();
+    g_stop = 1;
+}
+
+// A crash still gives the terminal back, then ends as it would have.
+void OnFatalSignal(int sig) {
+    RestoreTerminal();
+    ::raise(sig);  // the handler was reset on entry (SA_RESETHAND)
+}
+
+// Reads single key presses when standard input is a terminal; anything
+// else (a pipe, /dev/null) is never read.
+class TerminalKeys {
+public:
+    TerminalKeys() {
+        if (::isatty(STDIN_FILENO) != 1 || ::tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) return;
+        struct sigaction sa {};
+        sa.sa_handler = OnFatalSignal;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &sa, &m_fatal[Index(sig)]);
+        struct termios raw = g_savedTerminal;
+        // No line editing and no echo; Ctrl-C still raises SIGINT.
+        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        g_terminalRaw = 1;
+        if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+            g_terminalRaw = 0;
+            RestoreFatalHandlers();
+            return;
+        }
+        m_on = true;
+    }
+    ~TerminalKeys() {
+        if (!m_on) return;
+        RestoreTerminal();
+        RestoreFatalHandlers();
+    }
+    TerminalKeys(const TerminalKeys&) = delete;
+    TerminalKeys& operator=(const TerminalKeys&) = delete;
+
+    bool On() const { return m_on; }
+
+    // The next key pressed, or 0 when none waits.
+    char Read() const {
+        if (!m_on || !g_terminalRaw) return 0;
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        char c = 0;
+        if (::poll(&p, 1, 0) != 1 || ::read(STDIN_FILENO, &c, 1) != 1) return 0;
+        return c;
+    }
+
+private:
+    static int Index(int sig) { return sig % 32; }
+    void RestoreFatalHandlers() {
+        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &m_fatal[Index(sig)], nullptr);
+    }
+    bool m_on = false;
+    struct sigaction m_fatal[32] {};
+};
 
 // The demo watch list: what the demo market lists, as a user would have
 // added it (security id, code, market, name, lot).
@@ -167,6 +246,12 @@ public:
         std::fflush(stdout);
     }
 
+    // A line of its own, below the order book when that is drawn in place.
+    void Say(const std::string& line) {
+        Emit(line);
+        std::fflush(stdout);
+    }
+
 private:
     void QuoteLine(const WatchItem& w) {
         Qdt_Qot_SecQot_Price price;
@@ -216,6 +301,9 @@ private:
 
     void Orders() {
         for (const Qdt_Trd_Order& o : StoredOrders(m_o.demo.hkAccount)) {
+            // A request's local placeholder, retired once the server's order
+            // took its place: not an order of its own.
+            if (o.enStatus == 12) continue;
             char text[512];
             std::snprintf(text, sizeof text, "ORDER %s %s %s qty=%" PRId64 " price=%s filled=%" PRId64 " %s",
                           o.orderIdText, o.side == 1 ? "buy" : "sell", Narrow(o.code).c_str(), o.quantity,
@@ -245,11 +333,10 @@ private:
 
 // Runs the queue until `done` or a stop signal; false when stopped first.
 template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit, View* view = nullptr) {
+bool PumpUntil(Done done, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!g_stop && std::chrono::steady_clock::now() < until) {
         RunQueued();
-        if (view) view->Refresh();
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -261,6 +348,175 @@ std::int32_t OrderStatus(std::uint64_t account, const std::string& id) {
         if (id == o.orderIdText) return o.enStatus;
     return -1;
 }
+
+using Clock = std::chrono::steady_clock;
+
+// The remote configuration, fetched over HTTPS once logged in (the request
+// names the user); reported once when it lands or when it is given up.
+class ConfigFetch {
+public:
+    explicit ConfigFetch(const DemoLine& demo) : m_port(demo.configPort) {}
+
+    void Start(View& view) {
+        if (m_port == 0) return;
+        m_url = "https://127.0.0.1:" + std::to_string(m_port) + "/conf/conf_update";
+        if (!ICC_HttpConfig::GetConfig()) {
+            view.Say("CONFIG not requested from " + m_url);
+            return;
+        }
+        m_until = Clock::now() + std::chrono::seconds(15);
+        m_waiting = true;
+    }
+
+    void Tick(View& view) {
+        if (!m_waiting) return;
+        WCHAR tip[260] = {};
+        IData_HttpConfig::GetHKAuctionTip(tip);
+        if (tip[0] != 0) {
+            Dts_USPrePostTradeTime t;
+            IData_HttpConfig::GetUSPrePostTradeTime(&t);
+            view.Say("CONFIG fetched over " + m_url + ": US pre-market " + Narrow(t.preStartText) + "-" +
+                     Narrow(t.preEndText) + ", after-hours " + Narrow(t.postStartText) + "-" +
+                     Narrow(t.postEndText) + "; HK auction tip \"" + Narrow(tip) + "\"");
+            m_waiting = false;
+        } else if (Clock::now() > m_until) {
+            view.Say("CONFIG not fetched from " + m_url + " (the built-in values stay)");
+            m_waiting = false;
+        }
+    }
+
+private:
+    const unsigned m_port;
+    std::string m_url;
+    bool m_waiting = false;
+    Clock::time_point m_until;
+};
+
+// The demo orders, through the client's own order path: a buy at the far
+// side of the book, which the next price step fills, and a buy well below
+// the market, which never fills and is cancelled after a few seconds. Runs
+// a step per pass of the loop, so quotes keep flowing and keys keep working.
+class DemoOrders {
+public:
+    DemoOrders(const DemoLine& demo, View& view) : m_demo(demo), m_view(view) {}
+
+    // False while a round is under way.
+    bool Start() {
+        if (m_step != Step::Idle) return false;
+        if (!m_unlocked) {
+            std::u16string password(m_demo.tradePassword.begin(), m_demo.tradePassword.end());
+            IQVProto_Trd_UnlockTrade::UnlockOrLockTrade(m_demo.hkAccount, true, password.c_str());
+        }
+        To(Step::Ready, std::chrono::seconds(10));
+        return true;
+    }
+
+    void Tick() {
+        switch (m_step) {
+            case Step::Idle: return;
+            case Step::Ready: return Ready();
+            case Step::FillAccepted: return Accepted(&m_fillId, [this] { PlaceFar(); });
+            case Step::FarAccepted:
+                return Accepted(&m_farId, [this] { To(Step::Hold, std::chrono::seconds(3)); });
+            case Step::Hold: return Hold();
+        }
+    }
+
+private:
+    enum class Step { Idle, Ready, FillAccepted, FarAccepted, Hold };
+
+    void To(Step step, std::chrono::seconds limit) {
+        m_step = step;
+        m_until = Clock::now() + limit;
+    }
+    bool Late() const { return Clock::now() > m_until; }
+
+    // Unlocked, with a price and both sides of the book to price from.
+    void Ready() {
+        char cipher[IQVData_Trd_AccList::kCipherBufLen] = {};
+        Qdt_Qot_SecQot_Price price;
+        Qdt_Qot_SecQot_OrderBookItem bid0, bid1, ask;
+        const bool ready = IQVData_Trd_AccList::GetAccCipher(m_demo.hkAccount, cipher) > 0 &&
+                           IQVData_Qot_SecQot::GetPrice(kBookSecurity, &price) && price.nPriceNominal != kNV64 &&
+                           IQVData_Qot_SecQot::GetOrderBookItem(kBookSecurity, 0, true, &bid0) &&
+                           IQVData_Qot_SecQot::GetOrderBookItem(kBookSecurity, 1, true, &bid1) &&
+                           IQVData_Qot_SecQot::GetOrderBookItem(kBookSecurity, 0, false, &ask);
+        if (!ready) {
+            if (Late()) Give("skipped: account not unlocked or no book for 08801");
+            return;
+        }
+        m_unlocked = true;
+        // The deepest ask shown: several price steps above the last, so the
+        // next step crosses it whichever way the price moves.
+        for (unsigned i = 1; i < 5; ++i) {
+            Qdt_Qot_SecQot_OrderBookItem deeper;
+            if (IQVData_Qot_SecQot::GetOrderBookItem(kBookSecurity, i, false, &deeper)) ask = deeper;
+        }
+        // Far below: about 8% under the last, on the price step the book shows.
+        const std::int64_t step = bid0.nPrice - bid1.nPrice;
+        if (step <= 0) return Give("skipped: no price step in the book of 08801");
+        const std::int64_t steps = (price.nPriceNominal / 100 * 8 + step - 1) / step;
+        m_farPrice = bid0.nPrice - steps * step;
+        if (m_farPrice <= 0) return Give("skipped: no price far enough below the market");
+        m_fillId.clear();
+        m_farId.clear();
+        Place(ask.nPrice, "at the ask side, to fill", Step::FillAccepted);
+    }
+
+    void PlaceFar() { Place(m_farPrice, "far below the market, to be cancelled", Step::FarAccepted); }
+
+    void Place(std::int64_t price, const char* why, Step next) {
+        ProtoParam_Trd_HKCC_PlaceOrder p;
+        p.enTradeSide = 1;
+        p.enOrderType = 1;
+        p.enLotType = 1;
+        p.enSecurityType = 1;
+        const std::string qty = std::to_string(kWatchList[0].lot), text = PriceText(price);
+        std::copy_n(kWatchList[0].code, 5, p.szCode);
+        std::copy(qty.begin(), qty.end(), p.szQty);
+        std::copy(text.begin(), text.end(), p.szPrice);
+        m_before.clear();
+        for (const Qdt_Trd_Order& o : StoredOrders(m_demo.hkAccount)) m_before.insert(o.orderIdText);
+        m_view.Say("DEMO-ORDER buy 08801 qty=" + qty + " price=" + text + " (" + why + ")");
+        if (IQVProto_Trd_HKCC_Order::PlaceOrder(m_demo.hkAccount, p) == 0) return Give("not sent");
+        To(next, std::chrono::seconds(10));
+    }
+
+    // The store first holds a request under a local id in its sending
+    // states; the order proper arrives under the server's id in a server
+    // state (1..9).
+    template <class Then>
+    void Accepted(std::string* id, Then then) {
+        for (const Qdt_Trd_Order& o : StoredOrders(m_demo.hkAccount))
+            if (!m_before.count(o.orderIdText) && o.enStatus > 0 && o.enStatus < 10) *id = o.orderIdText;
+        if (!id->empty()) then();
+        else if (Late()) Give("not accepted by the server");
+    }
+
+    void Hold() {
+        const std::int32_t status = OrderStatus(m_demo.hkAccount, m_farId);
+        if (status == 7 || status == 8) return Done();
+        if (!Late()) return;
+        m_view.Say("DEMO-ORDER cancel " + m_farId + " (unfilled)");
+        IQVProto_Trd_HKCC_Order::CancelOrder(m_demo.hkAccount, OM::HashStrToUInt64(m_farId.c_str()), 1, false);
+        Done();
+    }
+
+    void Give(const std::string& why) {
+        m_view.Say("DEMO-ORDER " + why);
+        Done();
+    }
+    void Done() { m_step = Step::Idle; }
+
+    const DemoLine& m_demo;
+    View& m_view;
+    Step m_step = Step::Idle;
+    Clock::time_point m_until;
+    bool m_unlocked = false;
+    std::int64_t m_farPrice = 0;
+    std::set<std::string> m_before;
+    std::string m_fillId, m_farId;
+};
 
 }  // namespace
 
@@ -288,6 +544,12 @@ std::optional<DemoLine> ParseDemoLine(const std::string& line) {
     d.clientKey = Field(l, "client_key");
     d.clientSig = Field(l, "client_sig");
     d.tradePassword = Field(l, "trade_password");
+    if (const std::string text = Field(l, "config_port"); !text.empty()) {
+        std::uint64_t config = 0;
+        if (!ToU64(text, &config) || config == 0 || config > 65535) return std::nullopt;
+        d.configPort = static_cast<unsigned>(config);
+    }
+    d.caBundle = Field(l, "ca_bundle");
     if (d.clientKey.empty() || d.clientSig.empty()) return std::nullopt;
     return d;
 }
@@ -296,8 +558,7 @@ int RunConsole(const ConsoleOptions& options) {
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &sa, nullptr);
 
     const DemoLine& demo = options.demo;
     // The demo's settings go to a folder of this run, so the user's own
@@ -310,6 +571,10 @@ int RunConsole(const ConsoleOptions& options) {
     const std::string folder = tmpl;
     CommSettings::UseFolder(folder);
     CommSettings::SaveCommInt("Linkhouse", "ConnectPort", demo.port);
+    if (demo.configPort != 0)
+        CommSettings::SaveCommBlob("Conductor", "ConfigHost", "127.0.0.1:" + std::to_string(demo.configPort));
+    // Trusted in addition to the system's roots; verification stays on.
+    if (!demo.caBundle.empty()) CommSettings::SaveCommBlob("Linkhouse", "CaBundle", demo.caBundle);
     IData_User::Login_SetUserID(demo.userId);
     IData_User::Login_SetLoginClientKeyBase64(demo.clientKey.c_str());
     IData_User::Login_SetLoginClientSigBase64(demo.clientSig.c_str());
@@ -320,6 +585,7 @@ int RunConsole(const ConsoleOptions& options) {
 
     int code = 0;
     ILinkhouse::Init();
+    IHttpDownloadPool::Init();
     ICS_QuoteProtocolInterface::GetInstance();
     ICS_TradeProtocolInterface::GetInstance();
     ICS_QuoteProtocolInterface::LoadConfig();
@@ -350,55 +616,29 @@ int RunConsole(const ConsoleOptions& options) {
         IQVProto_Trd_HKCC_Order::QueryOrderList(demo.hkAccount);
 
         View view(options);
-        if (options.placeDemoOrder) {
-            std::u16string password(demo.tradePassword.begin(), demo.tradePassword.end());
-            char cipher[IQVData_Trd_AccList::kCipherBufLen] = {};
-            IQVProto_Trd_UnlockTrade::UnlockOrLockTrade(demo.hkAccount, true, password.c_str());
-            Qdt_Qot_SecQot_Price price;
-            if (PumpUntil([&] { return IQVData_Trd_AccList::GetAccCipher(demo.hkAccount, cipher) > 0 &&
-                                       IQVData_Qot_SecQot::GetPrice(kBookSecurity, &price) &&
-                                       price.nPriceNominal != kNV64; },
-                          std::chrono::seconds(10), &view)) {
-                ProtoParam_Trd_HKCC_PlaceOrder p;
-                p.enTradeSide = 1;
-                p.enOrderType = 1;
-                p.enLotType = 1;
-                p.enSecurityType = 1;
-                const std::string qty = std::to_string(kWatchList[0].lot), text = PriceText(price.nPriceNominal);
-                std::copy_n(kWatchList[0].code, 5, p.szCode);
-                std::copy(qty.begin(), qty.end(), p.szQty);
-                std::copy(text.begin(), text.end(), p.szPrice);
-                std::set<std::string> before;
-                for (const Qdt_Trd_Order& o : StoredOrders(demo.hkAccount)) before.insert(o.orderIdText);
-                // The store first holds the request under a local id in its
-                // sending states; the order proper arrives under the server's
-                // id in a server state (1..9).
-                std::string id;
-                const auto accepted = [&] {
-                    for (const Qdt_Trd_Order& o : StoredOrders(demo.hkAccount))
-                        if (!before.count(o.orderIdText) && o.enStatus > 0 && o.enStatus < 10) id = o.orderIdText;
-                    return !id.empty();
-                };
-                std::printf("DEMO-ORDER buy 08801 qty=%s price=%s\n", qty.c_str(), text.c_str());
-                if (IQVProto_Trd_HKCC_Order::PlaceOrder(demo.hkAccount, p) == 0) {
-                    std::printf("DEMO-ORDER not sent\n");
-                } else if (PumpUntil(accepted, std::chrono::seconds(10), &view)) {
-                    PumpUntil([&] { return OrderStatus(demo.hkAccount, id) == 8; }, std::chrono::seconds(4), &view);
-                    const std::int32_t status = OrderStatus(demo.hkAccount, id);
-                    if (status != 8 && status != 7) {
-                        std::printf("DEMO-ORDER cancel %s (unfilled)\n", id.c_str());
-                        IQVProto_Trd_HKCC_Order::CancelOrder(demo.hkAccount, OM::HashStrToUInt64(id.c_str()), 1, false);
-                    }
-                }
-            } else if (!g_stop) {
-                std::printf("DEMO-ORDER skipped: account not unlocked\n");
+        ConfigFetch config(demo);
+        config.Start(view);
+        DemoOrders orders(demo, view);
+        TerminalKeys keys;
+        if (keys.On()) view.Say("keys: b = demo orders (a buy that fills, a buy that is cancelled), q = quit");
+        if (options.placeDemoOrder) orders.Start();
+        while (!g_stop) {
+            RunQueued();
+            view.Refresh();
+            config.Tick(view);
+            orders.Tick();
+            for (char key; (key = keys.Read()) != 0;) {
+                if (key == 'q' || key == 'Q') g_stop = 1;
+                else if ((key == 'b' || key == 'B') && !orders.Start()) view.Say("DEMO-ORDER busy: the last round is still running");
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        PumpUntil([] { return false; }, std::chrono::hours(24 * 365), &view);
         std::printf("\nvlqv: stopping\n");
     }
     std::fflush(stdout);
 
+    ICC_HttpConfig::UnInit();
+    IHttpDownloadPool::Uninit();
     ILinkhouse::UnInit();
     CommSettings::UseFolder("");
     std::error_code ec;

@@ -2,7 +2,7 @@
 // client relies on (log channels, event module, switchboard, data center,
 // protocol center, the event pre-receiver on the message bus) and takes it
 // down again in the reverse order. With --console it then runs the terminal
-// view against the server a demo line names, until Ctrl-C.
+// view against the server a demo line names, until Ctrl-C (or q).
 #include "ConsoleView.h"
 #include "MainAppLogCenter.h"
 
@@ -90,7 +90,8 @@ private:
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: vlqv [--console (--demo-line <line> | --demo-line-file <path>) [--demo-order]]\n");
+                 "usage: vlqv [--console (--demo-line <line> | --demo-line-file <path>) [--demo-order]]\n"
+                 "  --demo-order  places the demo orders at start (on a terminal, key b does too; q quits)\n");
     return 2;
 }
 

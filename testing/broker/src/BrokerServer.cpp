@@ -187,26 +187,47 @@ void BrokerServer::UseKey(const Key& key) {
     m_hasOldKey = false;
 }
 
-void BrokerServer::Push(std::uint16_t command, const Bytes& plain) {
+void BrokerServer::Enqueue(std::function<void()> action) {
+    if (std::this_thread::get_id() == m_runner.load()) {
+        // A handler: m_lock is held by Run, which runs the queue before it
+        // polls again.
+        m_actions.push_back(std::move(action));
+        return;
+    }
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_actions.push_back([this, command, plain] {
-            const Bytes body = IsEnciphered(command) ? Encipher(m_key, plain) : plain;
-            const Bytes frame = Frame(true, 0, command, body);
-            for (auto& c : m_conns) QueueOut(*c, frame);
-        });
+        m_actions.push_back(std::move(action));
     }
     Wake();
 }
 
+void BrokerServer::Push(std::uint16_t command, const Bytes& plain) {
+    Enqueue([this, command, plain] {
+        const Bytes body = IsEnciphered(command) ? Encipher(m_key, plain) : plain;
+        const Bytes frame = Frame(true, 0, command, body);
+        for (auto& c : m_conns) QueueOut(*c, frame);
+    });
+}
+
+void BrokerServer::PushTo(int connection, std::uint16_t command, const Bytes& plain) {
+    Enqueue([this, connection, command, plain] {
+        for (auto& c : m_conns)
+            if (c->serial == connection) {
+                const Bytes body = IsEnciphered(command) ? Encipher(m_key, plain) : plain;
+                QueueOut(*c, Frame(true, 0, command, body));
+            }
+    });
+}
+
 void BrokerServer::SendRaw(const Bytes& bytes) {
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_actions.push_back([this, bytes] {
-            for (auto& c : m_conns) QueueOut(*c, bytes);
-        });
-    }
-    Wake();
+    Enqueue([this, bytes] {
+        for (auto& c : m_conns) QueueOut(*c, bytes);
+    });
+}
+
+void BrokerServer::RecordRequests(bool record) {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_record = record;
 }
 
 void BrokerServer::DropAll() {
@@ -293,6 +314,7 @@ void BrokerServer::FlushConn(Conn& c) {
 }
 
 void BrokerServer::Run() {
+    m_runner = std::this_thread::get_id();
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_stop) {
         std::vector<std::function<void()>> actions;
@@ -396,7 +418,7 @@ void BrokerServer::HandleFrame(Conn& c, const Bytes& header, const Bytes& body) 
             r.plain.clear();
         }
     }
-    m_requests.push_back(r);
+    if (m_record) m_requests.push_back(r);
     if (m_mode == Mode::Silent || m_withhold[r.command]) return;
     const Key keyBefore = m_key;
     std::optional<Bytes> reply = Answer(c, r);

@@ -161,6 +161,14 @@ TEST_F(DemoClientTest, SubscribedQuotesArriveInTheDataCenterAndMove) {
     IQVBiz_Qot_PushQot::SendSubReqForTesting();
     ASSERT_TRUE(vltest::PumpUntil([&] { return m_demo->Subscribed().size() == 3; }));
     EXPECT_EQ(m_demo->Subscribed().at(kHK), (std::set<std::uint32_t>{0, 3}));
+    // The first quotes follow the subscription's answer: no pump has run and
+    // the clock stands still, yet each security shows where its day starts.
+    for (const std::uint64_t id : {kHK, kUS, kSH}) {
+        const std::int64_t open = m_demo->WithWorld([id](World& w) { return w.QuoteOf(id).last; });
+        Qdt_Qot_SecQot_Price price;
+        EXPECT_TRUE(vltest::PumpUntil([&] { return IQVData_Qot_SecQot::GetPrice(id, &price) && price.nPriceNominal == open; }))
+            << id << " had no first quote before the pump";
+    }
 
     std::map<std::uint64_t, std::set<std::int64_t>> seen;
     for (int round = 0; round < 10; ++round) {
@@ -186,6 +194,21 @@ TEST_F(DemoClientTest, SubscribedQuotesArriveInTheDataCenterAndMove) {
     ASSERT_TRUE(IQVData_Qot_SecQot::GetOrderBookItem(kHK, 0, true, &item));
     EXPECT_EQ(item.nPrice, bid.first);
     EXPECT_EQ(item.nVolume, bid.second);
+}
+
+// A long run keeps no request history, and is served the same.
+TEST_F(DemoClientTest, WithoutRequestRecordingTheServerStillAnswers) {
+    const std::size_t before = m_demo->Broker().Requests().size();
+    ASSERT_GT(before, 0u) << "the logins were recorded";
+    m_demo->Broker().RecordRequests(false);
+    const std::uint64_t kBits[] = {0};
+    ASSERT_TRUE(IQVBiz_Qot_PushQot::Sub(1, kHK, kBits, 1, 0));
+    IQVBiz_Qot_PushQot::SendSubReqForTesting();
+    ASSERT_TRUE(vltest::PumpUntil([&] { return m_demo->Subscribed().size() == 1; }));
+    Qdt_Qot_SecQot_Price price;
+    EXPECT_TRUE(vltest::PumpUntil([&] { return IQVData_Qot_SecQot::GetPrice(kHK, &price); }));
+    EXPECT_EQ(m_demo->Broker().Requests().size(), before);
+    EXPECT_EQ(m_demo->Broker().CountOf(6211), 0u);
 }
 
 ProtoParam_Trd_HKCC_PlaceOrder Buy(const demoworld::Security& s, std::int64_t price) {

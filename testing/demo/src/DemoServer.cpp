@@ -160,6 +160,114 @@ bool SameSecret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// Adds to `push` the quotes of the subscribed securities (`subs`: security
+// -> bits) that are `due`, as they stand in the world now.
+void AddQuotes(const World& world, const std::map<std::uint64_t, std::set<std::uint32_t>>& subs,
+               const std::set<std::uint64_t>& due, std::uint64_t nowMs,
+               std::map<std::uint64_t, std::uint64_t>& tickSent, VLCmdStockQuoteSub::QuotePush& push) {
+    const std::uint64_t serverSec = nowMs / 1000;
+    for (const auto& [id, bits] : subs) {
+        if (!due.count(id)) continue;
+        const Security* s = world.Find(id);
+        const Quote& q = world.QuoteOf(id);
+        VLCmdStockQuoteSubData::SecurityQuote* sq = nullptr;
+        const auto add = [&](std::uint32_t bit, const std::string& data) {
+            if (!sq) {
+                sq = push.add_quote_list();
+                sq->set_stock_id(id);
+            }
+            auto* bq = sq->add_bit_quote_list();
+            bq->set_bit(bit);
+            bq->set_data(data);
+        };
+        std::string data;
+        if (bits.count(kBitPrice)) {
+            cov::Price p;
+            p.set_price_nominal(q.last);
+            p.set_price_last_close(s->prevClose);
+            p.set_exchange_time(static_cast<std::int64_t>(q.timeMs / 1000));
+            p.set_server_time(static_cast<std::int64_t>(serverSec));
+            p.SerializePartialToString(&data);
+            add(kBitPrice, data);
+        }
+        if (bits.count(kBitBook)) {
+            cov::OrderBook b;
+            for (const auto& [price, volume] : world.Bids(id, kBookLevels)) {
+                auto* item = b.add_bid_items();
+                item->set_price(price);
+                item->set_volume(volume);
+                item->set_order_count(static_cast<std::uint32_t>(1 + volume / s->lotSize / 4));
+            }
+            for (const auto& [price, volume] : world.Asks(id, kBookLevels)) {
+                auto* item = b.add_ask_items();
+                item->set_price(price);
+                item->set_volume(volume);
+                item->set_order_count(static_cast<std::uint32_t>(1 + volume / s->lotSize / 4));
+            }
+            b.set_bid_flag(1);  // both sides are whole: replace what the client holds
+            b.set_ask_flag(1);
+            b.set_server_time_ms(static_cast<std::int64_t>(nowMs));
+            b.set_exchange_time_ms(static_cast<std::int64_t>(q.timeMs));
+            b.SerializePartialToString(&data);
+            add(kBitBook, data);
+        }
+        if (bits.count(kBitDeal) && q.volume > 0) {
+            cov::DealStatistics d;
+            d.set_price_open(q.open);
+            d.set_price_highest(q.high);
+            d.set_price_lowest(q.low);
+            d.set_volume(static_cast<std::int64_t>(q.volume));
+            d.set_turnover(static_cast<std::int64_t>(q.turnover * 1000));
+            d.SerializePartialToString(&data);
+            add(kBitDeal, data);
+        }
+        if (bits.count(kBitTick)) {
+            const std::vector<Tick> ticks = world.TicksSince(id, tickSent[id]);
+            if (!ticks.empty()) {
+                acc::Tick t;
+                for (const Tick& k : ticks) {
+                    auto* item = t.add_tick_items();
+                    item->set_sequence(k.timeMs);
+                    item->set_direction(k.direction);
+                    item->set_time(k.timeMs / 1000);
+                    item->set_price(static_cast<std::uint64_t>(k.price));
+                    item->set_volume(k.volume);
+                }
+                tickSent[id] = ticks.back().timeMs;
+                t.SerializePartialToString(&data);
+                add(kBitTick, data);
+            }
+        }
+        const std::vector<Bar> minutes =
+            bits.count(kBitTimeShare) || bits.count(kBitKline1M) ? world.Minutes(id) : std::vector<Bar>{};
+        if (bits.count(kBitTimeShare) && !minutes.empty()) {
+            acc::TimeSharingPlans ts;
+            auto* pt = ts.mutable_time_share_point();
+            pt->set_time(minutes.back().timeMs / 1000);
+            pt->set_price(minutes.back().close);
+            pt->set_volume(minutes.back().volume);
+            pt->set_turnover(minutes.back().turnover * 1000);
+            pt->set_open_price(minutes.back().open);
+            ts.SerializePartialToString(&data);
+            add(kBitTimeShare, data);
+        }
+        const auto addBar = [&](std::uint32_t bit, std::uint32_t kind, const Bar& bar) {
+            acc::Kline k;
+            auto* point = k.add_points();
+            point->set_kline_type(kind);
+            point->set_exright_type(0);
+            *point->mutable_kline_item() = WireBar(bar, s->prevClose);
+            k.SerializePartialToString(&data);
+            add(bit, data);
+        };
+        if (bits.count(kBitKline1M) && !minutes.empty()) addBar(kBitKline1M, kKline1Min, minutes.back());
+        if (bits.count(kBitKlineDay) && q.volume > 0) {
+            const std::vector<Bar> days = world.Days(id, 0);
+            if (!days.empty()) addBar(kBitKlineDay, kKlineDay, days.back());
+        }
+    }
+}
+
 }  // namespace
 
 std::string PriceText(std::int64_t scaled) {
@@ -217,7 +325,20 @@ DemoServer::~DemoServer() {
 void DemoServer::Install() {
     const auto bind = [this](std::uint16_t cmd, HandlerFn fn) {
         m_handlers[cmd] = fn;
-        m_broker->On(cmd, [this, fn](const Request& r) { return (this->*fn)(r); });
+        const bool quote = cmd == kCmdSub || cmd == kCmdKline || cmd == kCmdTimeShare;
+        m_broker->On(cmd, [this, fn, quote, cmd](const Request& r) {
+            {
+                // Pushes go where the client asked for them: quotes to its
+                // quote connection, trade notices to its trade connection.
+                std::lock_guard<std::mutex> g(m_lock);
+                (quote ? m_quoteConns : m_tradeConns).insert(r.connection);
+            }
+            std::optional<Bytes> reply = (this->*fn)(r);
+            // A new subscription's first quotes follow its answer at once,
+            // not at the next pump.
+            if (cmd == kCmdSub) PushSnapshots(r.connection);
+            return reply;
+        });
     };
     bind(kCmdSub, &DemoServer::OnSubscribe);
     bind(kCmdKline, &DemoServer::OnKline);
@@ -274,6 +395,24 @@ std::optional<Bytes> DemoServer::OnSubscribe(const Request& r) {
     return Serialize(rsp);
 }
 
+void DemoServer::PushSnapshots(int connection) {
+    VLCmdStockQuoteSub::QuotePush push;
+    std::function<void(std::uint16_t, const Bytes&)> sink;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        sink = m_sink;
+        std::map<std::uint64_t, std::set<std::uint32_t>> subs;
+        for (const auto& [market, stocks] : m_subs)
+            for (const auto& [id, bits] : stocks) subs[id].insert(bits.begin(), bits.end());
+        AddQuotes(m_world, subs, m_snapshotDue, NowMs(), m_tickSent, push);
+        m_snapshotDue.clear();
+    }
+    if (push.quote_list_size() == 0) return;
+    if (sink) sink(kCmdPush, Serialize(push));
+    else m_broker->PushTo(connection, kCmdPush, Serialize(push));
+    ++m_pushes;
+}
+
 int DemoServer::Pump() { return PumpAt(NowMs(), false); }
 
 void DemoServer::SetPushSinkForTesting(std::function<void(std::uint16_t, const Bytes&)> sink) {
@@ -287,9 +426,12 @@ int DemoServer::PumpAt(std::uint64_t nowMs, bool everything) {
     odr_sys_cmn::NotifyMsg notices[2];  // HK account, US account
     bool filled[2] = {false, false};
     odr_sys_cmn::NotifyMsg fills[2];
+    std::set<int> quoteConns, tradeConns;
     {
         std::lock_guard<std::mutex> g(m_lock);
         sink = m_sink;
+        quoteConns = m_quoteConns;
+        tradeConns = m_tradeConns;
         const std::vector<std::uint64_t> moved = m_world.AdvanceTo(nowMs);
         std::set<std::uint64_t> due(m_snapshotDue.begin(), m_snapshotDue.end());
         due.insert(moved.begin(), moved.end());
@@ -300,107 +442,7 @@ int DemoServer::PumpAt(std::uint64_t nowMs, bool everything) {
                 subs[id].insert(bits.begin(), bits.end());
                 if (everything) due.insert(id);
             }
-        const std::uint64_t serverSec = nowMs / 1000;
-        for (const auto& [id, bits] : subs) {
-            if (!due.count(id)) continue;
-            const Security* s = m_world.Find(id);
-            const Quote& q = m_world.QuoteOf(id);
-            VLCmdStockQuoteSubData::SecurityQuote* sq = nullptr;
-            const auto add = [&](std::uint32_t bit, const std::string& data) {
-                if (!sq) {
-                    sq = push.add_quote_list();
-                    sq->set_stock_id(id);
-                }
-                auto* bq = sq->add_bit_quote_list();
-                bq->set_bit(bit);
-                bq->set_data(data);
-            };
-            std::string data;
-            if (bits.count(kBitPrice)) {
-                cov::Price p;
-                p.set_price_nominal(q.last);
-                p.set_price_last_close(s->prevClose);
-                p.set_exchange_time(static_cast<std::int64_t>(q.timeMs / 1000));
-                p.set_server_time(static_cast<std::int64_t>(serverSec));
-                p.SerializePartialToString(&data);
-                add(kBitPrice, data);
-            }
-            if (bits.count(kBitBook)) {
-                cov::OrderBook b;
-                for (const auto& [price, volume] : m_world.Bids(id, kBookLevels)) {
-                    auto* item = b.add_bid_items();
-                    item->set_price(price);
-                    item->set_volume(volume);
-                    item->set_order_count(static_cast<std::uint32_t>(1 + volume / s->lotSize / 4));
-                }
-                for (const auto& [price, volume] : m_world.Asks(id, kBookLevels)) {
-                    auto* item = b.add_ask_items();
-                    item->set_price(price);
-                    item->set_volume(volume);
-                    item->set_order_count(static_cast<std::uint32_t>(1 + volume / s->lotSize / 4));
-                }
-                b.set_bid_flag(1);  // both sides are whole: replace what the client holds
-                b.set_ask_flag(1);
-                b.set_server_time_ms(static_cast<std::int64_t>(nowMs));
-                b.set_exchange_time_ms(static_cast<std::int64_t>(q.timeMs));
-                b.SerializePartialToString(&data);
-                add(kBitBook, data);
-            }
-            if (bits.count(kBitDeal) && q.volume > 0) {
-                cov::DealStatistics d;
-                d.set_price_open(q.open);
-                d.set_price_highest(q.high);
-                d.set_price_lowest(q.low);
-                d.set_volume(static_cast<std::int64_t>(q.volume));
-                d.set_turnover(static_cast<std::int64_t>(q.turnover * 1000));
-                d.SerializePartialToString(&data);
-                add(kBitDeal, data);
-            }
-            if (bits.count(kBitTick)) {
-                const std::vector<Tick> ticks = m_world.TicksSince(id, m_tickSent[id]);
-                if (!ticks.empty()) {
-                    acc::Tick t;
-                    for (const Tick& k : ticks) {
-                        auto* item = t.add_tick_items();
-                        item->set_sequence(k.timeMs);
-                        item->set_direction(k.direction);
-                        item->set_time(k.timeMs / 1000);
-                        item->set_price(static_cast<std::uint64_t>(k.price));
-                        item->set_volume(k.volume);
-                    }
-                    m_tickSent[id] = ticks.back().timeMs;
-                    t.SerializePartialToString(&data);
-                    add(kBitTick, data);
-                }
-            }
-            const std::vector<Bar> minutes =
-                bits.count(kBitTimeShare) || bits.count(kBitKline1M) ? m_world.Minutes(id) : std::vector<Bar>{};
-            if (bits.count(kBitTimeShare) && !minutes.empty()) {
-                acc::TimeSharingPlans ts;
-                auto* pt = ts.mutable_time_share_point();
-                pt->set_time(minutes.back().timeMs / 1000);
-                pt->set_price(minutes.back().close);
-                pt->set_volume(minutes.back().volume);
-                pt->set_turnover(minutes.back().turnover * 1000);
-                pt->set_open_price(minutes.back().open);
-                ts.SerializePartialToString(&data);
-                add(kBitTimeShare, data);
-            }
-            const auto addBar = [&](std::uint32_t bit, std::uint32_t kind, const Bar& bar) {
-                acc::Kline k;
-                auto* point = k.add_points();
-                point->set_kline_type(kind);
-                point->set_exright_type(0);
-                *point->mutable_kline_item() = WireBar(bar, s->prevClose);
-                k.SerializePartialToString(&data);
-                add(bit, data);
-            };
-            if (bits.count(kBitKline1M) && !minutes.empty()) addBar(kBitKline1M, kKline1Min, minutes.back());
-            if (bits.count(kBitKlineDay) && q.volume > 0) {
-                const std::vector<Bar> days = m_world.Days(id, 0);
-                if (!days.empty()) addBar(kBitKlineDay, kKlineDay, days.back());
-            }
-        }
+        AddQuotes(m_world, subs, due, nowMs, m_tickSent, push);
         for (const std::string& oid : m_world.TakeChangedOrders()) {
             const Order& o = m_world.Orders().at(oid);
             const int a = m_world.Find(o.securityId)->market == Market::HK ? 0 : 1;
@@ -419,8 +461,11 @@ int DemoServer::PumpAt(std::uint64_t nowMs, bool everything) {
     }
     int sent = 0;
     const auto send = [&](std::uint16_t command, const Bytes& body) {
+        const std::set<int>& to = command == kCmdPush ? quoteConns : tradeConns;
         if (sink) sink(command, body);
-        else m_broker->Push(command, body);
+        else if (to.empty()) m_broker->Push(command, body);  // nobody asked yet: every connection
+        else
+            for (int c : to) m_broker->PushTo(c, command, body);
         ++sent;
     };
     if (push.quote_list_size() > 0) send(kCmdPush, Serialize(push));

@@ -8,7 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -77,11 +79,13 @@ Cert MakeCert(EVP_PKEY* key, const char* cn, X509* issuerCert, EVP_PKEY* issuerK
 }
 
 // The process's test CA, made on first use and kept to the end (servers of
-// several tests share it; never destroyed, so no exit-order question).
+// several tests share it; never destroyed, so no exit-order question). Its
+// PEM file is written on demand and may be removed before the process ends.
 struct TestCa {
     Key key;
     Cert cert;
-    std::string pemPath;
+    std::mutex mu;
+    std::string pemPath;  // empty: no file written (or removed)
 };
 
 TestCa& TheCa() {
@@ -89,16 +93,20 @@ TestCa& TheCa() {
         auto* made = new TestCa;
         made->key = NewKey();
         made->cert = MakeCert(made->key.get(), "vltest CA", nullptr, made->key.get(), true);
-        char dir[] = "/tmp/vltest_ca.XXXXXX";
-        Require(::mkdtemp(dir) != nullptr, "folder");
-        made->pemPath = std::string(dir) + "/ca.pem";
-        FILE* f = std::fopen(made->pemPath.c_str(), "w");
-        Require(f != nullptr, "ca file");
-        PEM_write_X509(f, made->cert.get());
-        std::fclose(f);
         return made;
     }();
     return *ca;
+}
+
+std::string WriteCaFile(TestCa& ca) {
+    char dir[] = "/tmp/vltest_ca.XXXXXX";
+    Require(::mkdtemp(dir) != nullptr, "folder");
+    const std::string path = std::string(dir) + "/ca.pem";
+    FILE* f = std::fopen(path.c_str(), "w");
+    Require(f != nullptr, "ca file");
+    const bool written = PEM_write_X509(f, ca.cert.get()) == 1;
+    Require(std::fclose(f) == 0 && written, "ca file write");
+    return path;
 }
 
 }  // namespace
@@ -161,7 +169,27 @@ std::u16string HttpsServer::WideUrl(const std::string& path) const {
     return std::u16string(u.begin(), u.end());
 }
 
-std::string HttpsServer::CaBundle() { return TheCa().pemPath; }
+std::string HttpsServer::CaBundle() {
+    TestCa& ca = TheCa();
+    std::lock_guard lock(ca.mu);
+    if (ca.pemPath.empty()) {
+        ca.pemPath = WriteCaFile(ca);
+        // Test programs end without a word to the fixture: the file goes
+        // with the process, not into /tmp for good.
+        static const bool registered = std::atexit([] { HttpsServer::RemoveCaBundle(); }) == 0;
+        (void)registered;
+    }
+    return ca.pemPath;
+}
+
+void HttpsServer::RemoveCaBundle() {
+    TestCa& ca = TheCa();
+    std::lock_guard lock(ca.mu);
+    if (ca.pemPath.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(ca.pemPath).parent_path(), ec);
+    ca.pemPath.clear();
+}
 
 std::vector<HttpsServer::Seen> HttpsServer::Requests() const {
     std::lock_guard lock(m_mu);

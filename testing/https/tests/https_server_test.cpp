@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using vltest::HttpsServer;
@@ -55,6 +57,25 @@ TEST(HttpsServer, AnUntrustedCertificateIsRefused) {
     }
     EXPECT_EQ(testCa.RequestCount(), 0u);
     EXPECT_EQ(selfSigned.RequestCount(), 0u);
+}
+
+// A process that removes the bundle file leaves nothing behind; the CA lives
+// on, so a later bundle (a fresh file) still vouches for the same servers.
+TEST(HttpsServer, TheBundleFileCanBeRemovedAndWrittenAgain) {
+    HttpsServer server;
+    server.Get("/", Hello);
+    const std::string first = HttpsServer::CaBundle();
+    ASSERT_TRUE(std::filesystem::exists(first));
+    HttpsServer::RemoveCaBundle();
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(first).parent_path()));
+    HttpsServer::RemoveCaBundle();  // nothing to remove: no harm
+
+    WinHttpClient client(server.WideUrl("/"));
+    client.caBundle = HttpsServer::CaBundle();
+    EXPECT_NE(client.caBundle, first);
+    ASSERT_TRUE(client.Request(u"GET")) << client.lastError;
+    EXPECT_EQ(client.status, 200);
 }
 
 TEST(HttpsServer, PlainHttpServesTheSameHandlers) {

@@ -102,8 +102,15 @@ public:
 
     // The session key as if a login had handed it out.
     void UseKey(const Key& key);
-    void Push(std::uint16_t command, const Bytes& plain);
+    // Pushes and raw bytes may also be sent from inside a handler: they leave
+    // right after that handler's reply.
+    void Push(std::uint16_t command, const Bytes& plain);  // to every open connection
+    // To one connection (Request::connection); nothing when it has closed.
+    void PushTo(int connection, std::uint16_t command, const Bytes& plain);
     void SendRaw(const Bytes& bytes);  // to every open connection
+    // Requests are kept for Requests()/CountOf() (the default); a long run
+    // turns that off so its memory stays flat.
+    void RecordRequests(bool record);
     void DropAll();                    // closes every open connection
     void StopListening();              // the port refuses from now on
 
@@ -129,6 +136,9 @@ private:
     void QueueOut(Conn& c, const Bytes& bytes);
     void FlushConn(Conn& c);
     bool IsEnciphered(std::uint16_t command) const;
+    // Runs `action` on the server thread; from the server thread itself (a
+    // handler, which holds m_lock), after the frame being handled.
+    void Enqueue(std::function<void()> action);
 
     Options m_options;
     std::uint16_t m_port = 0;
@@ -136,6 +146,7 @@ private:
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
+    std::atomic<std::thread::id> m_runner{};  // the thread running Run
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
@@ -147,6 +158,7 @@ private:
     std::map<std::uint16_t, bool> m_withhold, m_wrongKey, m_park;
     std::vector<std::pair<int, Bytes>> m_parked;  // connection serial, frame
     std::vector<Request> m_requests;
+    bool m_record = true;
     std::vector<std::unique_ptr<Conn>> m_conns;
     std::vector<std::function<void()>> m_actions;  // run on the server thread
     int m_accepted = 0;

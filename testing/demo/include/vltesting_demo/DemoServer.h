@@ -9,6 +9,9 @@
 //
 // The world moves with the platform clock: `Pump` takes the steps due and
 // pushes what changed; `StartPumping` calls it from a thread of its own.
+// Quote pushes go to the connections that sent quote requests and trade
+// notices to those that sent trade requests (to every connection while none
+// has); a subscription's first quotes follow its answer at once.
 // Every public call is thread-safe.
 #pragma once
 
@@ -79,6 +82,9 @@ private:
     using Bytes = brokertest::Bytes;
     void Install();
     std::optional<Bytes> OnSubscribe(const brokertest::Request& r);
+    // The newly subscribed securities' quotes, to that connection (on the
+    // broker's thread, from inside the subscription's handler).
+    void PushSnapshots(int connection);
     std::optional<Bytes> OnKline(const brokertest::Request& r);
     std::optional<Bytes> OnTimeShare(const brokertest::Request& r);
     std::optional<Bytes> OnAccounts(const brokertest::Request& r);
@@ -106,6 +112,7 @@ private:
     // market byte -> (security -> bits); a 6211 replaces its market's set.
     std::map<int, std::map<std::uint64_t, std::set<std::uint32_t>>> m_subs;
     std::set<std::uint64_t> m_snapshotDue;     // newly subscribed: full push next pump
+    std::set<int> m_quoteConns, m_tradeConns;  // connection serials that asked for each kind
     std::map<std::uint64_t, std::uint64_t> m_tickSent;  // security -> time of last pushed tick
     std::size_t m_fillsSeen = 0;
     std::string m_passwordHash;                      // lower-case hex MD5, as the client sends it

@@ -41,6 +41,10 @@ public:
     std::u16string WideUrl(const std::string& path = "/") const;
     // PEM file of the test CA (the same for every server of the process).
     static std::string CaBundle();
+    // Deletes that PEM file and its folder (done at exit in any case); the
+    // CA itself stays usable in memory, and a later CaBundle() names a fresh
+    // copy.
+    static void RemoveCaBundle();
 
     // Every request that reached a handler, in arrival order.
     struct Seen {
