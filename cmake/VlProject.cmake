@@ -88,7 +88,7 @@ set(VL_TSAN_TEST_PROGRAMS
     Crossway_tests Tallyhouse_tests AppPreReceiver_tests vlqv_tests vlqv_e2e_tests
     vltesting_tests Protoforge_tests Switchyard_tests Tabrelay_tests Formulacore_tests
     Ledgerbank_tests Ledgerbank_e2e_tests Linkhouse_tests Linkhouse_e2e_tests vltesting_https_tests
-    Ledgerbank_stocklist_e2e_tests Conductor_tests Conductor_e2e_tests vltesting_demo_tests
+    Ledgerbank_stocklist_e2e_tests Conductor_tests Conductor_e2e_tests AppStation_e2e_tests vltesting_demo_tests
     vltesting_demo_e2e_tests)
 # Lock-order reports show where both locks were taken. Races inside system
 # libraries, if any ever need it, go to the suppression file, never ours.

@@ -1,14 +1,17 @@
 // Server inputs of the control center. The first byte picks the reader
-// (modulo 5): 0 a server notice (a handler bound under its key checks that
+// (modulo 6): 0 a server notice (a handler bound under its key checks that
 // it is handed only bytes of the notice), 1 a pushed settings change,
 // 2 the length-prefixed unpack, 3 the personal-information reader, 4 the
-// last-login reader.
+// last-login reader, 5 an account-list page (every record's texts stay
+// terminated inside their fields).
 #include <Bedrock/OMBinSrz.h>
 #include <Conductor/CC_RecordHelpers.h>
+#include <Conductor/CC_TradeAccList.h>
 #include <Conductor/ICC_SvrNotify.h>
 #include <Conductor/ICC_UserCfg.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
 
+#include "CCCmd2008.pb.h"
 #include "vlqv_msg.pb.h"
 
 #include <cstdint>
@@ -33,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size > 1 << 17) return 0;
     const char* body = reinterpret_cast<const char*>(data + 1);
     const auto length = std::uint32_t(size - 1);
-    switch (data[0] % 5) {
+    switch (data[0] % 6) {
     case 0: {
         ICC_SvrNotify::Init();
         if (length >= 2) {
@@ -63,6 +66,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         OMBinDeSrz reader(body, length, true);
         CC_DeSrzPersonalInfo(reader, *info);
         if (info->nickName[127] || info->profile[1023]) std::abort();
+        break;
+    }
+    case 5: {
+        CCCmd2008::Response page;
+        if (CC_UnpackMsgWithLen(body, int(length), &page) && page.has_data_ok()) {
+            for (const CCUsrTrdAcc::TrdAcc& acc : page.data_ok().acc_list()) {
+                const Dts_TradeAccItem item = CC_TradeAccList::MakeAccItem(acc);
+                if (item.cardNumber[31] || item.displayCardNumber[31] || item.fullName[63] ||
+                    item.brokerName[15] || item.market < -1 || item.market > 3)
+                    std::abort();
+                for (const Dts_TradeAccName& name : item.names)
+                    if (name.name[0] == 0 || name.name[255]) std::abort();
+            }
+        }
+        CC_TradeAccList list;
+        list.OnGetAccList_Result(0, body, int(length), 1, nullptr);
         break;
     }
     default: {

@@ -1,11 +1,14 @@
 // Notices and user files end to end: the real connection layer logged in to
 // the loopback broker, the control center's services bound through its table.
 #include <Common/CommUtil.h>
+#include <Conductor/CC_RecordHelpers.h>
+#include <Conductor/CC_TradeAccList.h>
 #include <Conductor/ICC_SvrNotify.h>
 #include <Conductor/ICC_UserCfg.h>
 #include <Conductor/IConductor.h>
 #include <Eventide/IMgr_Event.h>
 #include <Ledgerbank/IData_ServerInfo.h>
+#include <Ledgerbank/IData_TradeAccList.h>
 #include <Ledgerbank/IData_User.h>
 #include <Ledgerbank/IData_UserSyncCfg.h>
 #include <Ledgerbank/ILedgerbank.h>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CCCmd2008.pb.h"
 #include "LinkTestSupport.h"
 
 namespace {
@@ -257,6 +261,78 @@ TEST_F(ConductorBroker, SettingsPushWithLongTextFailsWhole) {
     EXPECT_EQ(events.Events()[0].p[0], 2);  // only the second push was taken
     const auto* pushed = IData_UserSyncCfg::GetPushSyncCfgMap_uint32();
     EXPECT_TRUE(!pushed || pushed->count(7001) == 0);
+}
+
+CC_TradeAccList* g_accList = nullptr;
+void AccListAnswer(std::uint32_t session, int error, const char* body, std::uint32_t length) {
+    if (g_accList) g_accList->OnGetAccList(session, error, body, int(length));
+}
+
+TEST_F(ConductorBroker, AccountListPagesAreAskedInTurnAndStoredTogether) {
+    // Three pages: 0 -> 1 -> 2 -> last, one account each.
+    server->On(2008, [](const Request& r) -> std::optional<Bytes> {
+        CCCmd2008::Request req;
+        if (!CC_UnpackMsgWithLen(reinterpret_cast<const char*>(r.plain.data()), int(r.plain.size()), &req))
+            return Bytes{};
+        CCCmd2008::Response rsp;
+        rsp.set_result(CCCmd2008::ok);
+        rsp.set_be_uid64(req.be_uid64());
+        auto* ok = rsp.mutable_data_ok();
+        ok->set_next_page_flag(req.page_flag() == 2 ? -1 : req.page_flag() + 1);
+        ok->set_trd_pswd_mode(CCUsrTrdAcc::TPM_UNIFIED);
+        auto* acc = ok->add_acc_list();
+        acc->set_id(100 + std::uint64_t(req.page_flag()));
+        acc->mutable_broker()->set_id(1001);
+        acc->mutable_broker()->set_name("V");
+        acc->mutable_broker()->set_long_name("Velnor");
+        acc->set_market_id(CCUsrTrdAcc::HK_SEC);
+        acc->set_intra_acc_id(1);
+        acc->mutable_user_profile()->set_uid(1);
+        acc->mutable_user_profile()->set_uid64(req.be_uid64());
+        acc->mutable_user_profile()->set_nick("n");
+        acc->mutable_user_profile()->set_real_name("r");
+        acc->set_type(CCUsrTrdAcc::CASH);
+        acc->set_state(CCUsrTrdAcc::OPENED);
+        acc->set_card_number("12345678");
+        for (int f : {9, 10, 11, 12, 13, 15})
+            acc->GetReflection()->SetBool(acc, acc->GetDescriptor()->FindFieldByNumber(f), false);
+        acc->set_mixed_state(CCUsrTrdAcc::MS_NORMAL);
+        std::string framed;
+        CC_PackMsgWithLen(&rsp, framed);
+        return Bytes(framed.begin(), framed.end());
+    });
+    vltest::EventRecorder events{CC_TradeAccList::kEventAccList};
+    CC_TradeAccList list;
+    g_accList = &list;
+    ASSERT_TRUE(ICS_TradeProtocolInterface::AddCallBack_Answer(2008, &AccListAnswer));
+    unsigned serial = 0;
+    ASSERT_TRUE(list.GetAccList(&serial, 10086));
+    ASSERT_NE(serial, 0u);
+    ASSERT_TRUE(events.PumpUntilCount(1));
+    g_accList = nullptr;
+
+    std::vector<int> asked;
+    for (const Request& r : server->Requests()) {
+        if (r.command != 2008) continue;
+        CCCmd2008::Request req;
+        ASSERT_TRUE(CC_UnpackMsgWithLen(reinterpret_cast<const char*>(r.plain.data()), int(r.plain.size()), &req));
+        EXPECT_EQ(req.be_uid64(), 10086u);
+        asked.push_back(req.page_flag());
+    }
+    EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
+    const auto seen = events.EventsOf(CC_TradeAccList::kEventAccList);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].nValue, 0u);
+    EXPECT_EQ(seen[0].p[0], std::int64_t(serial));
+    EXPECT_EQ(seen[0].p[1], 10086);
+    Dts_TradeAccItem* stored = nullptr;
+    ASSERT_EQ(IData_TradeAccList::GetAccList(10086, TradeMarket_HK, &stored), 3);
+    EXPECT_EQ(stored[0].accountId, 100u);
+    EXPECT_EQ(stored[2].accountId, 102u);
+    EXPECT_EQ(std::u16string(stored[1].displayCardNumber), u"1234 5678");
+    IData_TradeAccList::GetAccList_Delete(stored);
+    EXPECT_TRUE(list.IsSvrRetSucceed());
+    EXPECT_EQ(list.CookieInnerForTesting(), 0);
 }
 
 }  // namespace

@@ -281,16 +281,22 @@ BindPlace g_bind[] = {
     {9033, Conn::Quote, Kind::Answer, Style::Ensure, "ICC_IndexUnscramble::OnGetCardBacktestPolarityInfo", {}},  // 80
 };
 
+// Sends one ping on the quote connection when the server-time object exists
+// and the connection is logged in.
+StepPlace g_serverTimeProbe = {"ICCDetectiveServerTime::DetectiveServerTime", nullptr};
+
 }  // namespace
 
 std::span<StepPlace> StartPlacesForTesting() { return g_start; }
 std::span<StepPlace> StopPlacesForTesting() { return g_stop; }
 std::span<StepPlace> ClearOnClosePlacesForTesting() { return g_clear; }
 std::span<BindPlace> BindPlacesForTesting() { return g_bind; }
+StepPlace& ServerTimeProbePlaceForTesting() { return g_serverTimeProbe; }
 
 std::span<StepPlace> StartPlaces() { return g_start; }
 std::span<StepPlace> StopPlaces() { return g_stop; }
 std::span<StepPlace> ClearOnClosePlaces() { return g_clear; }
 std::span<BindPlace> BindPlaces() { return g_bind; }
+StepPlace& ServerTimeProbePlace() { return g_serverTimeProbe; }
 
 }  // namespace cc_table

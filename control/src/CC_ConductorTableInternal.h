@@ -8,5 +8,6 @@ std::span<StepPlace> StartPlaces();
 std::span<StepPlace> StopPlaces();
 std::span<StepPlace> ClearOnClosePlaces();
 std::span<BindPlace> BindPlaces();
+StepPlace& ServerTimeProbePlace();
 
 }  // namespace cc_table

@@ -6,7 +6,11 @@
 #include <Dealhouse/IQVBusiness_Quote_Kline.h>
 #include <Eventide/IMgr_Event.h>
 #include <Eventide/OMLParam.h>
+#include <Ledgerbank/CNewStockData.h>
+#include <Ledgerbank/IData_NewStockList.h>
 #include <Ledgerbank/IData_PersonalInfo.h>
+#include <Ledgerbank/IData_ServerInfo.h>
+#include <Ledgerbank/IQotSubDataMgr.h>
 #include <Ledgerbank/IData_QTMarketENV.h>
 #include <Linkhouse/ICS_ProtocolInterface.h>
 #include <Logbook/Logbook.h>
@@ -24,11 +28,6 @@ constexpr unsigned kEventMarketState = 14051;
 constexpr unsigned kEventQuoteLogin = 3447;
 constexpr unsigned kEventRefreshBmp = 4175;
 constexpr unsigned kQuoteConnection = 4;
-
-CC_KL_QuoteEventHandler::DarkTradeServices& Services() {
-    static auto* services = new CC_KL_QuoteEventHandler::DarkTradeServices;  // never destroyed
-    return *services;
-}
 
 // Ever subscribed in this process (never cleared) and now in dark trading.
 std::set<std::uint64_t>& SubscribedOnce() {
@@ -173,8 +172,9 @@ void CC_KL_QuoteEventHandler::OnSocketClose(unsigned channel, unsigned code, std
 
 void CC_KL_QuoteEventHandler::SubStockDarkTradeState(std::uint64_t stockId) {
     if (SubscribedOnce().count(stockId)) return;
-    const int listing = Services().listingState ? Services().listingState(stockId) : -1;
-    if (listing != 1) return;  // no record, or listed already: checked again next time
+    const CNewStockDataPtr record = IData_NewStockList::GetStock(stockId);
+    // No record, or listed already: checked again at the next request.
+    if (!record || IData_ServerInfo::GetServerTime() >= record->GetListingDate()) return;
     SubscribedOnce().insert(stockId);
     m_setDarkTradeSub.insert(stockId);
     const std::vector<std::uint64_t> all(m_setDarkTradeSub.begin(), m_setDarkTradeSub.end());
@@ -192,7 +192,7 @@ void CC_KL_QuoteEventHandler::OnQotSubEvent(const QotSub::QotSubEventType& event
 }
 
 void CC_KL_QuoteEventHandler::OnStockDarkStatusChg(std::uint64_t stockId) {
-    const int status = Services().stockStatus ? Services().stockStatus(stockId) : 0;
+    const int status = QotSub::IQotSubDataMgr::GetStockStatus(stockId);
     if (status == 0) {
         if (!DarkTrading().erase(stockId)) return;
         Logbook(3, "QT_UI", "CC_KL_QuoteEventHandler", "CC_KL_QuoteEventHandler::OnStockDarkStatusChg", __LINE__)
@@ -208,10 +208,7 @@ void CC_KL_QuoteEventHandler::OnStockDarkStatusChg(std::uint64_t stockId) {
 }
 
 void CC_KL_QuoteEventHandler::ReloadStock(std::uint64_t stockId) {
-    if (Services().reload)
-        Services().reload(stockId);
-    else if (CC_KL_K7RAdapter* adapter = CC_KL_K7RAdapter::InstanceIfAny())
-        adapter->ReloadStockData(stockId);
+    if (CC_KL_K7RAdapter* adapter = CC_KL_K7RAdapter::InstanceIfAny()) adapter->ReloadStockData(stockId);
 }
 
 void CC_KL_QuoteEventHandler::StartAutoCheckBMP(unsigned chartId) {
@@ -230,7 +227,5 @@ void CC_KL_QuoteEventHandler::StopAutoCheckBMP(unsigned chartId) {
     if (!m_setBmpCharts.erase(chartId)) return;
     if (m_setBmpCharts.empty()) qv_common::IMessageDispatch::KillTimer(kBmpTimerId, this);
 }
-
-void CC_KL_QuoteEventHandler::SetDarkTradeServices(DarkTradeServices services) { Services() = std::move(services); }
 
 bool CC_KL_QuoteEventHandler::IsInDarkTrading(std::uint64_t stockId) { return DarkTrading().count(stockId) != 0; }

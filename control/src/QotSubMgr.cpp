@@ -10,6 +10,7 @@
 #include <Protoforge/IQVBiz_Qot_PushQot.h>
 #include <Tabrelay/ITabIPCMgr.h>
 #include <Tabrelay/ITabIPCMsgDispatch.h>
+#include <Tallyhouse/IQVData_Qot_SecQot.h>
 
 #include <json/json.h>
 
@@ -17,14 +18,15 @@
 
 #include <cstring>
 #include <sstream>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "CC_ConductorTableInternal.h"
 #include "vlqv_msg.pb.h"
 
 namespace QotSub {
 namespace {
-
-void (*g_serverTimeProbe)() = nullptr;
 
 std::function<bool()>& RelayIsMain() {
     static auto* fn = new std::function<bool()>();  // never destroyed
@@ -51,6 +53,11 @@ ProcSubParam Param(bool sub, std::uint64_t owner, const std::uint64_t* stocks, i
 }
 
 std::uint32_t Count(int n) { return n > 0 ? static_cast<std::uint32_t>(n) : 0u; }
+
+// The server-time object's probe; skipped while its place is empty.
+void Probe() {
+    if (void (*probe)() = cc_table::ServerTimeProbePlace().fn) probe();
+}
 
 }  // namespace
 
@@ -123,16 +130,12 @@ bool QotSubGlobalEventMgr::ReportQotPushMonitorInfo(QV_MonitorMktType market, co
 
 void QotSubGlobalEventMgr::StartMonitorReport() {
     if (ITabIPCMgr::IsTab()) return;
-    if (g_serverTimeProbe) g_serverTimeProbe();
+    Probe();
     qv_common::IMessageDispatch::SetTimer(
         kProbeTimerId, kProbePeriodMs, [this](unsigned id) { OnDetectiveTimer(id); }, this);
 }
 
-void QotSubGlobalEventMgr::OnDetectiveTimer(unsigned) {
-    if (g_serverTimeProbe) g_serverTimeProbe();
-}
-
-void QotSubGlobalEventMgr::SetServerTimeProbe(void (*probe)()) { g_serverTimeProbe = probe; }
+void QotSubGlobalEventMgr::OnDetectiveTimer(unsigned) { Probe(); }
 
 QVInter_StockInfo* QotSubStockInfoHelper::SetInstance(QVInter_StockInfo* provider) {
     QVInter_StockInfo* previous = _gpInstance;
@@ -177,6 +180,140 @@ const std::string& ProcSubParam2Json(const ProcSubParam& p) {
     text = Json::writeString(builder, root);
     return text;
 }
+
+// ---- diagnostic dump of one stock's quote blocks ----
+
+namespace {
+
+// One log line per block: "<record>:" then " name=value" per field; a
+// sub-record opens with " <record>.<member>:". Wide entries (the price and
+// status blocks, the index part) lead with two blanks.
+class BlockLine {
+public:
+    explicit BlockLine(const char* block) : m_block(std::string("Qdt_Qot_SecQot_") + block) {
+        m_text = m_block + ":";
+    }
+    BlockLine& Sub(const char* member) {
+        m_text += " " + m_block + "." + member + ":";
+        return *this;
+    }
+    template <class V>
+    BlockLine& F(const char* name, V value, bool wide = false) {
+        m_text += wide ? "  " : " ";
+        m_text += name;
+        m_text += '=';
+        if constexpr (std::is_same_v<V, bool>)
+            m_text += value ? "1" : "0";
+        else if constexpr (std::is_signed_v<V>)
+            m_text += std::to_string(static_cast<long long>(value));
+        else
+            m_text += std::to_string(static_cast<unsigned long long>(value));
+        return *this;
+    }
+    void Log() const {
+        if (!Logbook::IsLevelEnable(3)) return;
+        Logbook(3, "QT_GRID", "QotSubMgr", "IQotSubMgr::SetPrintStockID", __LINE__) << m_text;
+    }
+
+private:
+    std::string m_block;
+    std::string m_text;
+};
+
+#define VL_F(rec, name) F(#name, rec.name)
+#define VL_W(rec, name) F(#name, rec.name, true)
+
+void DumpQuoteBlocks(std::uint64_t id) {
+    if (Qdt_Qot_SecQot_Price r; IQVData_Qot_SecQot::GetPrice(id, &r))
+        BlockLine("Price").VL_W(r, nPriceNominal).VL_W(r, nPriceLastClose).VL_W(r, nServerTime)
+            .VL_W(r, nExchangeTime).VL_W(r, nRecvPushTime).Log();
+    if (Qdt_Qot_SecQot_StockStatus r; IQVData_Qot_SecQot::GetStockStatus(id, &r))
+        BlockLine("StockStatus").VL_W(r, enStockStateType).Log();
+    if (Qdt_Qot_SecQot_StockTypeSpecific r; IQVData_Qot_SecQot::GetStockTypeSpecific(id, &r)) {
+        BlockLine line("StockTypeSpecific");
+        line.Sub("stIndex").VL_W(r.stIndex, nAllCount).VL_W(r.stIndex, nRaiseCount)
+            .VL_W(r.stIndex, nFallCount).VL_W(r.stIndex, nEqualCount);
+        line.Sub("stPlate").VL_F(r.stPlate, nAllCount).VL_F(r.stPlate, nRaiseCount)
+            .VL_F(r.stPlate, nFallCount).VL_F(r.stPlate, nEqualCount).VL_F(r.stPlate, nLeaderStockId);
+        const auto& w = r.stHKWarrantCBBC;
+        line.Sub("stHKWarrantCBBC").VL_F(w, enType).VL_F(w, nIssuedShares).VL_F(w, nPriceUnderlying)
+            .VL_F(w, nPriceStrike).VL_F(w, nPremium).VL_F(w, nRatioEntitlement).VL_F(w, nPriceEntitlement)
+            .VL_F(w, nLeverage).VL_F(w, nVolumeStreet).VL_F(w, nRatioStreet).VL_F(w, nRatioItmOtm)
+            .VL_F(w, nPriceBreakEvenPoint).VL_F(w, nDelta).VL_F(w, nExpiryDateTime_s)
+            .VL_F(w, nLastTradingDateTime_s).VL_F(w, nScoreFaxing).VL_F(w, nPriceCall).VL_F(w, nRatioPriceCall)
+            .VL_F(w, nImpliedVolatility).VL_F(w, nEffectiveLeverage);
+        const auto& o = r.stUSOption;
+        line.Sub("stUSOption").VL_F(o, nPriceStrike).VL_F(o, nContractSize).VL_F(o, nOpenInterest)
+            .VL_F(o, nOpenInterestPreviousTradeDay).VL_F(o, nPremium).VL_F(o, nImpliedVolatility)
+            .VL_F(o, nDelta).VL_F(o, nGamma).VL_F(o, nVega).VL_F(o, nTheta).VL_F(o, nRho);
+        const auto& f = r.stUSFuture;
+        line.Sub("stUSFuture").VL_F(f, nLastSettlementPrice).VL_F(f, nHoldVol).VL_F(f, nDiffHoldVol)
+            .VL_F(f, nMainFlag);
+        line.Log();
+    }
+    if (Qdt_Qot_SecQot_OrderBook r; IQVData_Qot_SecQot::GetOrderBook(id, &r))
+        BlockLine("OrderBook").VL_F(r, nBidFlag).VL_F(r, nAskFlag).VL_F(r, nServerTimeMs)
+            .VL_F(r, nExchangeTimeMs).Log();
+    if (Qdt_Qot_SecQot_DealStatistics r; IQVData_Qot_SecQot::GetDealStatistics(id, &r))
+        BlockLine("DealStatistics").VL_F(r, nPriceOpen).VL_F(r, nPriceHighest).VL_F(r, nPriceLowest)
+            .VL_F(r, nVolume).VL_F(r, nVolumeSold).VL_F(r, nVolumeBought).VL_F(r, nTurnover)
+            .VL_F(r, nRatioVolume).VL_F(r, nRatioTurnover).VL_F(r, nAmplitudePrice).VL_F(r, nPriceAverage)
+            .VL_F(r, nChangeSpeedPrice).VL_F(r, nRatioBidAsk).Log();
+    Qdt_Qot_SecQot_HistoryHighLowPrice highLow;
+    highLow.enExType = 1;
+    if (IQVData_Qot_SecQot::GetHistoryHighLowPrice(id, &highLow))
+        BlockLine("HistoryHighLowPrice").VL_F(highLow, enExType).VL_F(highLow, nPriceHighestHistory)
+            .VL_F(highLow, nPriceLowestHistory).VL_F(highLow, nPriceHighest52week)
+            .VL_F(highLow, nPriceLowest52week).Log();
+    if (Qdt_Qot_SecQot_HistoryClosePrice r; IQVData_Qot_SecQot::GetHistoryClosePrice(id, &r))
+        BlockLine("HistoryClosePrice").VL_F(r, nPriceClose5min).VL_F(r, nPriceClose5day)
+            .VL_F(r, nPriceClose10day).VL_F(r, nPriceClose20day).VL_F(r, nPriceClose60day)
+            .VL_F(r, nPriceClose120day).VL_F(r, nPriceClose250day).VL_F(r, nPriceCloseYear).Log();
+    if (Qdt_Qot_SecQot_FinacialIndicator r; IQVData_Qot_SecQot::GetFinacialIndicator(id, &r))
+        BlockLine("FinacialIndicator").VL_F(r, nTotalShares).VL_F(r, nTotalMarketCap)
+            .VL_F(r, nOutstandingShares).VL_F(r, nOutstandingMarketCap).VL_F(r, nPeLyr).VL_F(r, nPeTtm)
+            .VL_F(r, nPbRatio).VL_F(r, nEpsLyr).VL_F(r, nEpsTtm).VL_F(r, nDividend).VL_F(r, nDividendRatio)
+            .VL_F(r, nPriceLimitUp).VL_F(r, nPriceLimitDown).Log();
+    if (Qdt_Qot_SecQot_HKBrokerQueue r; IQVData_Qot_SecQot::GetHKBrokerQueue(id, &r))
+        BlockLine("HKBrokerQueue").VL_F(r, nBidFlag).VL_F(r, nAskFlag).VL_F(r, nServerTimeMs)
+            .VL_F(r, nExchangeTimeMs).Log();
+    if (Qdt_Qot_SecQot_HKCASInfo r; IQVData_Qot_SecQot::GetHKCASInfo(id, &r))
+        BlockLine("HKCASInfo").VL_F(r, enStatus).VL_F(r, nPriceReference).VL_F(r, nPriceLower)
+            .VL_F(r, nPriceUpper).Log();
+    if (Qdt_Qot_SecQot_HKVCMInfo r; IQVData_Qot_SecQot::GetHKVCMInfo(id, &r))
+        BlockLine("HKVCMInfo").VL_F(r, enStatus).VL_F(r, nPriceReference).VL_F(r, nPriceLower)
+            .VL_F(r, nPriceUpper).VL_F(r, nTimeStart).VL_F(r, nTimeEnd).Log();
+    if (Qdt_Qot_SecQot_USPreMarketAfterHours r; IQVData_Qot_SecQot::GetUSPreMarketAfterHours(id, &r))
+        BlockLine("USPreMarketAfterHours").VL_F(r, enStatus).VL_F(r, nPriceCurrent).VL_F(r, nPriceLastClose)
+            .VL_F(r, nExchangeTime_s).VL_F(r, nTimestamp).Log();
+    if (Qdt_Qot_SecQot_USPreMarketAfterHoursDetail r; IQVData_Qot_SecQot::GetUSPreMarketAfterHoursDetail(id, &r)) {
+        BlockLine line("USPreMarketAfterHoursDetail");
+        for (const auto& [member, s] : {std::pair<const char*, const Qdt_Qot_SecQot_USPreMarketAfterHoursDetail::Session*>{
+                                            "stPreMarket", &r.stPreMarket},
+                                        {"stAfterHours", &r.stAfterHours}})
+            line.Sub(member).VL_F((*s), nPrice).VL_F((*s), nPriceHighest).VL_F((*s), nPriceLowest)
+                .VL_F((*s), nVolume).VL_F((*s), nTurnover).VL_F((*s), nPriceChange)
+                .VL_F((*s), nRatioPriceChange).VL_F((*s), nAmplitudePrice);
+        line.VL_F(r, nTimestamp).Log();
+    }
+    if (Qdt_Qot_SecQot_CNOrderBookDetail r; IQVData_Qot_SecQot::GetCNOrderBookDetail(id, &r))
+        BlockLine("CNOrderBookDetail").VL_F(r, nBidFlag).VL_F(r, nAskFlag).Log();
+    if (Qdt_Qot_SecQot_Margin_Info r; IQVData_Qot_SecQot::GetMargin_Info(id, &r))
+        BlockLine("Margin_Info").VL_F(r, bEnableMargin).VL_F(r, nRatioMortgage).VL_F(r, nRatioLongMarginInitial)
+            .VL_F(r, bEnableShortSell).VL_F(r, nShortSellRate).VL_F(r, nVolumeShortAvailable)
+            .VL_F(r, nRatioShortMarginInitial).Log();
+    if (Qdt_Qot_SecQot_DepositoryReceipt r; IQVData_Qot_SecQot::GetDepositoryReceipt(id, &r)) {
+        BlockLine line("DepositoryReceipt");
+        line.Sub("stAdr").VL_F(r.stAdr, nPriceConversion).VL_F(r.stAdr, nRatioConversion);
+        line.Sub("stCdr").VL_F(r.stCdr, nPriceConversion).VL_F(r.stCdr, nRatioConversion);
+        line.Log();
+    }
+}
+
+#undef VL_F
+#undef VL_W
+
+}  // namespace
 
 // ---- implementation ----
 
@@ -377,6 +514,7 @@ std::uint64_t IQotSubMgr::GetPrintStockID() { return sm_pSubMgrImp ? QotSubGloba
 bool IQotSubMgr::SetPrintStockID(std::uint64_t stockId) {
     if (!sm_pSubMgrImp) return false;
     QotSubGlobalEventMgr::m_unPrintStockId = stockId;
+    DumpQuoteBlocks(stockId);
     return true;
 }
 

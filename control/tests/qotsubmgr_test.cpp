@@ -1,16 +1,22 @@
+#include <Conductor/IConductor.h>
 #include <Conductor/QotSubMgr.h>
 
 #include <Common/IMessageDispatch.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/IMgr_Event.h>
 #include <Eventide/OMLParam.h>
+#include <Logbook/Logbook.h>
 #include <QotSub/QotSubHelper.h>
+#include <Tallyhouse/IQVData_Qot_SecQot.h>
 #include <testing/LoopDriver.h>
+#include <vltesting_conductor/ConductorStandIns.h>
 
 #include <gtest/gtest.h>
 #include <json/json.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "vlqv_msg.pb.h"
 
@@ -286,6 +292,113 @@ TEST_F(QotSubMgrTest, ListReplacementSubscribesTheNewListThenDropsWhatLeft) {
     ASSERT_EQ(owner.events.size(), 1u);
     EXPECT_EQ(owner.events[0], QotSub::QotSubEventType(6, 4));
     EXPECT_TRUE(early.events.empty());
+}
+
+TEST_F(QotSubMgrTest, ServerTimeProbeRunsOnlyWhileTheServerTimeObjectExists) {
+    vltest::ConductorStandIns standIns;
+    const auto probes = [&] {
+        int n = 0;
+        for (const std::string& line : standIns.Log()) n += line == "probe ICCDetectiveServerTime::DetectiveServerTime";
+        return n;
+    };
+    QotSub::QotSubGlobalEventMgr events;
+    events.StartMonitorReport();  // this is no tab: it probes, but nothing exists yet
+    EXPECT_EQ(probes(), 0);
+    IConductor::Init();
+    events.StartMonitorReport();
+    events.OnDetectiveTimer(QotSub::QotSubGlobalEventMgr::kProbeTimerId);
+    EXPECT_EQ(probes(), 2);
+    IConductor::UnInit();
+    events.OnDetectiveTimer(QotSub::QotSubGlobalEventMgr::kProbeTimerId);
+    EXPECT_EQ(probes(), 2);
+}
+
+// The QT_GRID lines of the log file, message part only.
+std::vector<std::string> GridLines(const std::u16string& path) {
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        const auto bar = line.find(" | ");
+        if (line.find(" QT_GRID ") != std::string::npos && bar != std::string::npos) out.push_back(line.substr(bar + 3));
+    }
+    return out;
+}
+
+TEST_F(QotSubMgrTest, PrintStockIdDumpsTheStocksBlocksInOrder) {
+    char tmpl[] = "/tmp/qotsub_dumpXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string folder = tmpl;
+    CVLLogManager::SetLogFolder(std::u16string(folder.begin(), folder.end()).c_str());
+    ASSERT_TRUE(CVLLogManager::Create());
+    CVLLogManager::GetInstance(false)->SetLogLevel(3);
+    IQVData_Qot_SecQot::Init();
+    IQotSubMgr::Init();
+
+    constexpr std::uint64_t kStock = 700;
+    Qdt_Qot_SecQot_Price price;
+    price.nPriceNominal = 123;
+    price.nPriceLastClose = 120;
+    price.nServerTime = 1;
+    price.nExchangeTime = 2;
+    price.nRecvPushTime = 3;
+    IQVData_Qot_SecQot::SetPrice(kStock, &price);
+    Qdt_Qot_SecQot_StockTypeSpecific specific;
+    specific.stIndex = {10, 4, 5, 1};
+    specific.stPlate.nLeaderStockId = 9;
+    specific.stUSFuture.nMainFlag = 1;
+    IQVData_Qot_SecQot::SetStockTypeSpecific(kStock, &specific);
+    Qdt_Qot_SecQot_Margin_Info margin;
+    margin.bEnableMargin = true;
+    margin.nRatioMortgage = 50;
+    IQVData_Qot_SecQot::SetMargin_Info(kStock, &margin);
+    Qdt_Qot_SecQot_DepositoryReceipt receipt;
+    receipt.stAdr = {11, 2};
+    IQVData_Qot_SecQot::SetDepositoryReceipt(kStock, &receipt);
+    // Another stock's block is not dumped.
+    IQVData_Qot_SecQot::SetPrice(kStock + 1, &price);
+
+    ASSERT_TRUE(IQotSubMgr::SetPrintStockID(kStock));
+    EXPECT_EQ(IQotSubMgr::GetPrintStockID(), kStock);
+    // No block exists for stock 0: the id is stored, nothing is logged.
+    ASSERT_TRUE(IQotSubMgr::SetPrintStockID(0));
+    EXPECT_EQ(IQotSubMgr::GetPrintStockID(), 0u);
+    CVLLogManager::SyncFlushLog();
+    const auto lines = GridLines(CVLLogManager::GetLogFilePath());
+
+    const std::string nv = std::to_string(QV_NoValue64), nv32 = std::to_string(QV_NoValue32);
+    std::string warrant = " Qdt_Qot_SecQot_StockTypeSpecific.stHKWarrantCBBC: enType=0";
+    for (const char* f : {"nIssuedShares", "nPriceUnderlying", "nPriceStrike", "nPremium", "nRatioEntitlement",
+                          "nPriceEntitlement", "nLeverage", "nVolumeStreet", "nRatioStreet", "nRatioItmOtm",
+                          "nPriceBreakEvenPoint", "nDelta", "nExpiryDateTime_s", "nLastTradingDateTime_s"})
+        warrant += std::string(" ") + f + "=" + nv;
+    warrant += " nScoreFaxing=" + nv32;
+    for (const char* f : {"nPriceCall", "nRatioPriceCall", "nImpliedVolatility", "nEffectiveLeverage"})
+        warrant += std::string(" ") + f + "=" + nv;
+    std::string option = " Qdt_Qot_SecQot_StockTypeSpecific.stUSOption:";
+    for (const char* f : {"nPriceStrike", "nContractSize", "nOpenInterest", "nOpenInterestPreviousTradeDay", "nPremium",
+                          "nImpliedVolatility", "nDelta", "nGamma", "nVega", "nTheta", "nRho"})
+        option += std::string(" ") + f + "=" + nv;
+    const std::vector<std::string> want = {
+        "Qdt_Qot_SecQot_Price:  nPriceNominal=123  nPriceLastClose=120  nServerTime=1  nExchangeTime=2  nRecvPushTime=3",
+        "Qdt_Qot_SecQot_StockTypeSpecific: Qdt_Qot_SecQot_StockTypeSpecific.stIndex:  nAllCount=10  nRaiseCount=4"
+        "  nFallCount=5  nEqualCount=1 Qdt_Qot_SecQot_StockTypeSpecific.stPlate: nAllCount=-1 nRaiseCount=-1"
+        " nFallCount=-1 nEqualCount=-1 nLeaderStockId=9" +
+            warrant + option + " Qdt_Qot_SecQot_StockTypeSpecific.stUSFuture: nLastSettlementPrice=" + nv +
+            " nHoldVol=" + nv + " nDiffHoldVol=" + nv + " nMainFlag=1",
+        "Qdt_Qot_SecQot_Margin_Info: bEnableMargin=1 nRatioMortgage=50 nRatioLongMarginInitial=" + nv +
+            " bEnableShortSell=0 nShortSellRate=" + nv + " nVolumeShortAvailable=" + nv +
+            " nRatioShortMarginInitial=" + nv,
+        "Qdt_Qot_SecQot_DepositoryReceipt: Qdt_Qot_SecQot_DepositoryReceipt.stAdr: nPriceConversion=11"
+        " nRatioConversion=2 Qdt_Qot_SecQot_DepositoryReceipt.stCdr: nPriceConversion=" + nv +
+            " nRatioConversion=" + nv,
+    };
+    EXPECT_EQ(lines, want);
+
+    IQotSubMgr::UnInit();
+    IQVData_Qot_SecQot::UnInit();
+    CVLLogManager::Release();
+    CVLLogManager::SetLogFolder(nullptr);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

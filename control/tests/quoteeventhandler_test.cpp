@@ -1,16 +1,25 @@
+#include <Conductor/CC_KL_K7RAdapter.h>
 #include <Conductor/CC_KL_QuoteEventHandler.h>
 
 #include <Common/IMessageDispatch.h>
 #include <Dealhouse/IQVBusiness_Quote_Kline.h>
 #include <Eventide/IEventide.h>
 #include <Eventide/OMLParam.h>
+#include <Ledgerbank/IData_NewStockList.h>
 #include <Ledgerbank/IData_QTMarketENV.h>
+#include <Ledgerbank/IData_ServerInfo.h>
 #include <Ledgerbank/ILedgerbank.h>
+#include <Protoforge/IQVProto_Quote_Kline.h>
+#include <Tallyhouse/IQVData_Qot_SecQot.h>
 #include <platform/windows.h>
 
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "VLCmd6515.pb.h"
 #include "vlqv_msg.pb.h"
 
 namespace {
@@ -49,7 +58,6 @@ protected:
             this);
     }
     void TearDown() override {
-        CC_KL_QuoteEventHandler::SetDarkTradeServices({});
         qv_common::IMessageDispatch::UnBind(this);
         IQotSubMgr::SetRelayForTesting({}, {});
         IQotSubMgr::UnInit();
@@ -123,14 +131,52 @@ TEST_F(QuoteEventHandler, TradeDatesReachTheScheduler) {
     IQVBusiness_Quote_Kline::UnInit();
 }
 
+// The stock list knows 900 (listed tomorrow) and 901 (listed long ago); the
+// quote store gives 900's status; the K-line bridge reloads.
 TEST_F(QuoteEventHandler, DarkTradingIsSubscribedUntilItEndsAndReloadsOncePerChange) {
-    std::map<std::uint64_t, int> status;
-    std::vector<std::uint64_t> reloads;
-    CC_KL_QuoteEventHandler::SetDarkTradeServices({
-        [](std::uint64_t stock) { return stock == 900 ? 1 : stock == 901 ? 0 : -1; },
-        [&](std::uint64_t stock) { return status[stock]; },
-        [&](std::uint64_t stock) { reloads.push_back(stock); },
-    });
+    char tmpl[] = "/tmp/qeh_stocksXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string folder = tmpl;
+    const std::string oldRuntime = std::getenv("VL_RUNTIME_DIR") ? std::getenv("VL_RUNTIME_DIR") : "";
+    setenv("VL_RUNTIME_DIR", folder.c_str(), 1);
+    const std::u16string wide(folder.begin(), folder.end());
+    IData_NewStockList::UnInit();
+    IData_NewStockList::SetFoldersForTesting(wide + u"/common", wide + u"/seed");
+    IQVData_Qot_SecQot::Init();
+    IQVProto_Quote_Kline::Init();
+    IQVBusiness_Quote_Kline::Init();
+    CC_KL_K7RAdapter* adapter = GetKLK7RAdapterInstance();
+    ASSERT_NE(adapter, nullptr);
+
+    IData_ServerInfo::SetServerTime(1'700'000'000);
+    VLCMD6515::StockList_Rsp page;
+    page.set_result(0);
+    for (const auto& [id, listing] : {std::pair<std::int64_t, std::uint32_t>{900, 1'700'086'400}, {901, 1'600'000'000}}) {
+        auto* item = page.add_stock_list();
+        item->set_stock_id(id);
+        item->set_sequence(1);
+        item->set_code(std::to_string(id));
+        item->set_market_code(1);
+        item->set_instrument_type(3);
+        item->set_listing_date(listing);
+    }
+    const std::string bytes = page.SerializeAsString();
+    IData_NewStockList::UpdateStocks(bytes.data(), int(bytes.size()), 1);
+    ASSERT_NE(IData_NewStockList::GetStock(900), nullptr);
+    const auto status = [](std::int32_t value) {
+        Qdt_Qot_SecQot_StockStatus r;
+        r.enStockStateType = value;
+        IQVData_Qot_SecQot::SetStockStatus(900, &r);
+    };
+    // The bridge's reload of a stock announces the before and after of the
+    // reload to the charts (codes 7 and 8).
+    const auto reloads = [&] {
+        Step();
+        int n = 0;
+        for (const auto& [code, key] : chart) n += code == 7;
+        return n;
+    };
+
     CC_KL_QuoteEventHandler handler;
     handler.Init();
     handler.SubStockDarkTradeState(901);  // listed already
@@ -142,28 +188,41 @@ TEST_F(QuoteEventHandler, DarkTradingIsSubscribedUntilItEndsAndReloadsOncePerCha
     EXPECT_EQ(relayed[0].ids, std::vector<std::uint64_t>{900});
     EXPECT_FALSE(relayed[1].sub);
 
-    // Status 0 for a stock never seen in dark trading: nothing.
+    // No status yet, then 0, for a stock never seen in dark trading: nothing.
     handler.OnStockDarkStatusChg(900);
-    EXPECT_TRUE(reloads.empty());
+    status(0);
+    handler.OnStockDarkStatusChg(900);
+    EXPECT_EQ(reloads(), 0);
     // Status 5 twice: one reload.
-    status[900] = 5;
+    status(5);
     handler.OnQotSubEvent(QotSub::QotSubEventType(1, 900));
     handler.OnStockDarkStatusChg(900);
-    EXPECT_EQ(reloads, std::vector<std::uint64_t>{900});
+    EXPECT_EQ(reloads(), 1);
     EXPECT_TRUE(CC_KL_QuoteEventHandler::IsInDarkTrading(900));
     // Ended: unsubscribed, reloaded, and never subscribed again in this run.
+    status(0);
     relayed.clear();
-    status[900] = 0;
     handler.OnStockDarkStatusChg(900);
-    EXPECT_EQ(reloads, std::vector<std::uint64_t>({900, 900}));
-    ASSERT_EQ(relayed.size(), 2u);
-    EXPECT_TRUE(relayed[0].ids.empty());
-    EXPECT_EQ(relayed[1].ids, std::vector<std::uint64_t>{900});
-    EXPECT_FALSE(relayed[1].sub);
+    EXPECT_EQ(reloads(), 2);
     EXPECT_TRUE(handler.DarkTradeSubscriptions().empty());
+    bool unsubscribed = false;
+    for (const auto& r : relayed) unsubscribed |= !r.sub && r.ids == std::vector<std::uint64_t>{900};
+    EXPECT_TRUE(unsubscribed);
     relayed.clear();
     handler.SubStockDarkTradeState(900);
     EXPECT_TRUE(relayed.empty());
+
+    CC_KL_K7RAdapter::DestroyForTesting();
+    IQVBusiness_Quote_Kline::UnInit();
+    IQVProto_Quote_Kline::UnInit();
+    IQVData_Qot_SecQot::UnInit();
+    IData_NewStockList::UnInit();
+    IData_NewStockList::SetFoldersForTesting({}, {});
+    if (oldRuntime.empty())
+        unsetenv("VL_RUNTIME_DIR");
+    else
+        setenv("VL_RUNTIME_DIR", oldRuntime.c_str(), 1);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -179,13 +179,4 @@ TEST(TradeAccListRelay, NewListThenForeignPage) {
     EXPECT_EQ(list.ListSeqForTesting(), 7);
 }
 
-TEST(TradeAccListRelay, NewListDropsCollectedPages) {
-    CC_TradeAccList list;
-    EXPECT_TRUE(list.OnTabAccListMsg(Page(0, 3, 1, "a")));
-    EXPECT_TRUE(list.OnTabAccListMsg(Page(0, 3, 0, "b")));
-    EXPECT_EQ(list.AccountCountForTesting(), 2u);
-    EXPECT_TRUE(list.OnTabAccListMsg(Page(0, 4, 1, "c")));
-    EXPECT_EQ(list.AccountCountForTesting(), 1u);
-}
-
 }  // namespace

@@ -45,5 +45,8 @@ CONDUCTOR_TEST_EXPORT std::span<StepPlace> StartPlacesForTesting();
 CONDUCTOR_TEST_EXPORT std::span<StepPlace> StopPlacesForTesting();
 CONDUCTOR_TEST_EXPORT std::span<StepPlace> ClearOnClosePlacesForTesting();
 CONDUCTOR_TEST_EXPORT std::span<BindPlace> BindPlacesForTesting();
+// A service of a facade not built yet that the control center calls outside
+// the lists: the server-time probe of the subscription events.
+CONDUCTOR_TEST_EXPORT StepPlace& ServerTimeProbePlaceForTesting();
 
 }  // namespace cc_table

@@ -48,17 +48,6 @@ public:
     // Market type of a market id for the scheduler; -1 for an unknown id.
     static int MarketTypeOfId(unsigned marketId);
 
-    // What the dark-trading check reads and does through stores that are
-    // built elsewhere: whether a stock is listed (-1 no record, 0 listed,
-    // 1 not yet listed at the server's time), its current status, and the
-    // reload of its chart data. Unset: no record, status 0, no reload.
-    struct DarkTradeServices {
-        std::function<int(std::uint64_t)> listingState;
-        std::function<int(std::uint64_t)> stockStatus;
-        std::function<void(std::uint64_t)> reload;
-    };
-    static void SetDarkTradeServices(DarkTradeServices services);
-
     const std::set<std::uint64_t>& DarkTradeSubscriptions() const { return m_setDarkTradeSub; }
     static bool IsInDarkTrading(std::uint64_t stockId);
 

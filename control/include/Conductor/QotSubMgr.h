@@ -46,14 +46,12 @@ public:
     bool ReportQotPushMonitorInfo(QV_MonitorMktType market, const Qdt_QotPushMonitorInfo* infos,
                                   int count) override;
 
+    // Probes the server time now and every 15 s in the main process (the
+    // probe runs once the server-time object exists).
     void StartMonitorReport();
     void OnDetectiveTimer(unsigned timerId);
     static std::uint64_t GetPrintStockID() { return m_unPrintStockId; }
     static void SetPrintStockID(std::uint64_t stockId) { m_unPrintStockId = stockId; }
-
-    // The server-time probe of the control center, once it exists; null:
-    // the probes are skipped (the timer still runs).
-    static void SetServerTimeProbe(void (*probe)());
 
     static constexpr unsigned kEventId = 45734;
     static constexpr unsigned kProbeTimerId = 101;

@@ -19,6 +19,7 @@ struct State {
     std::set<std::string> exists;
     std::map<std::string, int> deliveries;
     std::vector<int> filledStart, filledStop, filledClear, filledRows;
+    bool filledProbe = false;
     bool active = false;
 };
 
@@ -59,6 +60,13 @@ void ClearStandIn() {
     std::lock_guard<std::mutex> guard(S().lock);
     const std::string place = ClearOnClosePlacesForTesting()[I].place;
     if (S().exists.count(ConductorStandIns::FacadeOf(place))) Record("clear " + place);
+}
+
+// Probes only while the server-time object exists.
+void ProbeStandIn() {
+    std::lock_guard<std::mutex> guard(S().lock);
+    const std::string place = ServerTimeProbePlaceForTesting().place;
+    if (S().exists.count(ConductorStandIns::FacadeOf(place))) Record("probe " + place);
 }
 
 // Applies the row's style; true when the reply is passed on.
@@ -133,6 +141,10 @@ ConductorStandIns::ConductorStandIns() {
     Fill(StartPlacesForTesting(), 0, s.filledStart);
     Fill(StopPlacesForTesting(), 1, s.filledStop);
     Fill(ClearOnClosePlacesForTesting(), 2, s.filledClear);
+    if (!ServerTimeProbePlaceForTesting().fn) {
+        ServerTimeProbePlaceForTesting().fn = &ProbeStandIn;
+        s.filledProbe = true;
+    }
     static const auto handlers = RowHandlers(std::make_index_sequence<kMaxRows>{});
     auto rows = BindPlacesForTesting();
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -162,11 +174,13 @@ ConductorStandIns::~ConductorStandIns() {
     for (int i : s.filledStop) StopPlacesForTesting()[i].fn = nullptr;
     for (int i : s.filledClear) ClearOnClosePlacesForTesting()[i].fn = nullptr;
     for (int i : s.filledRows) BindPlacesForTesting()[i].handler = Handler{};
+    if (s.filledProbe) ServerTimeProbePlaceForTesting().fn = nullptr;
     std::lock_guard<std::mutex> guard(s.lock);
     s.filledStart.clear();
     s.filledStop.clear();
     s.filledClear.clear();
     s.filledRows.clear();
+    s.filledProbe = false;
     s.log.clear();
     s.exists.clear();
     s.deliveries.clear();

@@ -6,7 +6,8 @@
 // exists; a shutdown stand-in destroys it ("destroy <place>") when it exists;
 // the IM host manager and the IM SDK shut down unconditionally
 // ("destroy TIMUninit"). A clear-on-close stand-in records
-// "clear <place>" when its facade exists. A binding stand-in behaves as its
+// "clear <place>" when its facade exists, the server-time probe
+// "probe <place>" likewise. A binding stand-in behaves as its
 // row's style says and records "<place> <cmd-less reply summary>".
 #pragma once
 
