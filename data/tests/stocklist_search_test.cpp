@@ -326,6 +326,12 @@ TEST(StockSearchIndexTest, TheIndexYieldsTheQueriesResultsAndFollowsCommits) {
         ledgerbank::sqlite::Database db;
         db.Open(path);
         db.Exec("update t_search set frequence=stock_id%7,hot_degree=stock_id%5;");
+        // Rows the popularity writer adds with nothing but their figures, a
+        // searchable row without a stored record, and NULL figures.
+        db.Exec("insert into t_search(stock_id,frequence,hot_degree) values(900001,9,9),(900002,3,NULL);");
+        db.Exec("insert into t_search(stock_id,code,search_text,cs_market,frequence) "
+                "values(900003,'A12','#a12#tencent#',1,NULL);");
+        db.Exec("update t_search set hot_degree=NULL where stock_id%13=0;");
     }
     stocklist::SyncSearcher queries(path, false);
     stocklist::SyncSearcher index(path, true);
