@@ -337,7 +337,8 @@ TEST(StockSearchIndexTest, TheIndexYieldsTheQueriesResultsAndFollowsCommits) {
     stocklist::SyncSearcher index(path, true);
     const std::u16string keywords[] = {u"0",   u"00",  u"007", u"a",       u"A1",  u"t",
                                        u"tx",  u"txkg", u"%",  u"_x",      u"ten%", u"zz",
-                                       u"12",  u"699", u"ten", u"tencent", u"c"};
+                                       u"12",  u"699", u"ten", u"tencent", u"c",
+                                       u"#te", u"g#t", u"nt_x", u"0#t",    u"kgx"};
     auto compare = [&] {
         for (const auto& k : keywords)
             for (int mode : {1, 2, 3})

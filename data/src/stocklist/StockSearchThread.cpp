@@ -549,6 +549,21 @@ void SearchIndex::Refresh(Database& db) {
         const auto x = folded(a), y = folded(b);
         return x != y ? x < y : a < b;
     });
+    // The ranking breaks score ties by code: compare numbers, not texts.
+    {
+        std::vector<std::uint32_t> order(rows.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        auto code = [&](std::uint32_t i) {
+            return std::string_view(arena.data() + rows[i].code.at, rows[i].code.size);
+        };
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return code(a) < code(b); });
+        std::uint32_t rank = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && code(order[i]) != code(order[i - 1])) ++rank;
+            rows[order[i]].codeOrder = rank;
+        }
+    }
     std::vector<Stored> stored(rows.size());
     {
         auto st = db.Prepare("select stock_id,content from t_stock;");
@@ -567,11 +582,48 @@ void SearchIndex::Refresh(Database& db) {
     m_texts = std::move(texts);
     m_starts = std::move(starts);
     m_stored = std::move(stored);
+    IndexPairs();
     m_taken.clear();
     m_stamp.assign(m_rows.size(), 0);
     m_generation = 0;
     m_connection = db.Handle();
     m_version = version;
+}
+
+namespace {
+
+constexpr std::size_t kPairs = 65536;
+
+std::size_t PairAt(std::string_view text, std::size_t i) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(text[i])) << 8 |
+           static_cast<unsigned char>(text[i + 1]);
+}
+
+}  // namespace
+
+void SearchIndex::IndexPairs() {
+    // Counted first, then filled, each row once per pair it holds.
+    std::vector<std::uint32_t> start(kPairs + 1, 0);
+    std::vector<std::uint32_t> last(kPairs, UINT32_MAX);
+    auto eachPair = [&](auto&& visit) {
+        for (std::uint32_t row = 0; row < m_rows.size(); ++row) {
+            const std::string_view text = FoldedText(row);
+            for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+                const std::size_t pair = PairAt(text, i);
+                if (last[pair] == row) continue;
+                last[pair] = row;
+                visit(pair, row);
+            }
+        }
+    };
+    eachPair([&](std::size_t pair, std::uint32_t) { ++start[pair + 1]; });
+    for (std::size_t p = 0; p < kPairs; ++p) start[p + 1] += start[p];
+    std::vector<std::uint32_t> rows(start[kPairs]);
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    std::fill(last.begin(), last.end(), UINT32_MAX);
+    eachPair([&](std::size_t pair, std::uint32_t row) { rows[next[pair]++] = row; });
+    m_gramStart = std::move(start);
+    m_gramRows = std::move(rows);
 }
 
 void SearchIndex::Begin() {
@@ -612,6 +664,23 @@ void SearchIndex::Collect(bool exactCode, const std::string& keyword, const Sear
                                    [&](std::uint32_t i, std::string_view x) { return folded(i) < x; });
         // Equal codes are in row order, the query's order.
         for (; it != m_byCode.end() && taken < kCandidateLimit && folded(*it) == k; ++it) take(*it);
+        return;
+    }
+    if (keyword.size() >= 2) {
+        // Only rows holding the keyword's rarest pair of bytes can hold the
+        // keyword; they come in row order.
+        std::size_t best = PairAt(keyword, 0);
+        for (std::size_t i = 1; i + 1 < keyword.size(); ++i) {
+            const std::size_t pair = PairAt(keyword, i);
+            if (m_gramStart[pair + 1] - m_gramStart[pair] < m_gramStart[best + 1] - m_gramStart[best])
+                best = pair;
+        }
+        const std::string_view k(keyword);
+        for (std::uint32_t i = m_gramStart[best]; i < m_gramStart[best + 1] && taken < kCandidateLimit;
+             ++i) {
+            const std::uint32_t row = m_gramRows[i];
+            if (!m_rows[row].textNull && FoldedText(row).find(k) != std::string_view::npos) take(row);
+        }
         return;
     }
     // One pass over all texts, in row order: a hit belongs to the row whose
@@ -666,7 +735,7 @@ StockListPtr SearchIndex::Rank(const std::string& keyword, const std::function<b
         const CNewStockDataPtr& record = RecordAt(row);
         if (!record) continue;
         m_ranked.push_back({score, mode != 2 && record->instrument_type() == 5,
-                            static_cast<std::uint32_t>(i), row, View(r.code)});
+                            static_cast<std::uint32_t>(i), row, r.codeOrder});
     }
     SortRanked(m_ranked);
     auto result = std::make_shared<StockList>();

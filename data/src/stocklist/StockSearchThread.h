@@ -80,6 +80,7 @@ private:
         std::uint64_t stockId = 0;
         Span code, pinyin, sc, tc, text;  // the stored texts, in m_arena
         Span lowerCode;                    // in m_lowerCodes
+        std::uint32_t codeOrder = 0;       // equal codes equal, lower codes lower
         std::uint32_t hot = 0;
         std::uint32_t market = 0;
         std::uint32_t instrumentType = 0;
@@ -94,6 +95,10 @@ private:
     };
     std::string_view View(Span s) const { return {m_arena.data() + s.at, s.size}; }
     bool Passes(const Row& r, const SearchFilter& filter) const;
+    void IndexPairs();
+    std::string_view FoldedText(std::uint32_t row) const {
+        return {m_texts.data() + m_starts[row], m_rows[row].text.size};
+    }
     // The stored record, parsed on first use and then shared by every later
     // result (records are never changed by their holders); null when the
     // stock has none or it does not parse.
@@ -105,6 +110,10 @@ private:
     std::vector<std::uint32_t> m_byCode;     // rows with a code, by folded code, then row
     std::string m_texts;                     // every row's folded text, each followed by '\n'
     std::vector<std::uint32_t> m_starts;     // where each row's text begins in m_texts
+    // For each pair of bytes, the rows whose folded text holds it, in row
+    // order: rows of m_gramRows from m_gramStart[pair] to m_gramStart[pair + 1].
+    std::vector<std::uint32_t> m_gramStart;
+    std::vector<std::uint32_t> m_gramRows;
     std::vector<Stored> m_stored;            // by row
     // The running search: the rows taken, in the order first taken, each
     // row stamped with the search's generation when it is taken.
@@ -116,7 +125,7 @@ private:
         std::uint32_t warrant;  // 1 when moved last
         std::uint32_t order;    // first taken first among equals
         std::uint32_t row;
-        std::string_view code;
+        std::uint32_t code;  // the row's codeOrder
     };
     std::vector<Ranked> m_ranked;
     const void* m_connection = nullptr;
