@@ -43,7 +43,9 @@ struct Database {
         stocklist::CreateStockDbFileForTesting(path);
         std::vector<CNewStockDataPtr> items;
         unsigned seed = 12345;
-        auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+        // The high bits: the low bits of this generator repeat with a short
+        // period, which would pair every syllable with one follower.
+        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
         for (int i = 0; i < kSecurities; ++i) {
             VLCMD6515::CSStockItem item;
             item.set_stock_id(i + 1);

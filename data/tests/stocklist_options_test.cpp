@@ -65,6 +65,102 @@ TEST_F(OptionItemsTest, UpdatesRefuseFailedOrEmptyAnswersAndCountTheIds) {
     EXPECT_EQ(5, IData_OptionList::UpdateItems(&more));
 }
 
+// Each answer is merged into the fixture's four options (their names
+// empty); a lookup by id or by code then tells which description it holds.
+TEST_F(OptionItemsTest, AnAnswerNeverReplacesAKnownIdOrCodeOfItsMarket) {
+    struct Option {
+        std::uint64_t id;
+        const char* code;
+        const char* name;
+    };
+    struct Lookup {
+        std::uint64_t id;     // by id when not 0
+        const char* code;     // else by code
+        int country;
+        std::uint64_t foundId;  // 0: nothing
+        const char* foundName;
+    };
+    const struct {
+        const char* what;
+        std::vector<Option> answer;
+        int count;
+        std::vector<Lookup> lookups;
+    } cases[] = {
+        {"known id, same code",
+         {{20000001, "AAPL230120C150000", "new"}},
+         4,
+         {{20000001, "", 0, 20000001, ""}, {0, "AAPL230120C150000", 2, 20000001, ""}}},
+        {"known id under a new code: the code table takes the new description",
+         {{20000001, "AAPL230120C999999", "new"}},
+         4,
+         {{20000001, "", 0, 20000001, ""},
+          {0, "AAPL230120C999999", 2, 20000001, "new"},
+          {0, "AAPL230120C150000", 2, 20000001, ""}}},
+        {"new id under a known code of its market: the code keeps the first",
+         {{20000003, "MSFT230120P300000", "new"}},
+         5,
+         {{20000003, "", 0, 20000003, "new"}, {0, "MSFT230120P300000", 2, 20000002, ""}}},
+        {"known code of the other market",
+         {{80000003, "MSFT230120P300000", "new"}},
+         5,
+         {{0, "MSFT230120P300000", 1, 80000003, "new"}, {0, "MSFT230120P300000", 2, 20000002, ""}}},
+        {"one id twice in one answer: the first wins the id, each keeps its code",
+         {{20000005, "NVDA230120C100000", "a"}, {20000005, "NVDA230120P100000", "b"}},
+         5,
+         {{20000005, "", 0, 20000005, "a"},
+          {0, "NVDA230120C100000", 2, 20000005, "a"},
+          {0, "NVDA230120P100000", 2, 20000005, "b"}}},
+        {"one code twice in one answer: the first wins the code",
+         {{20000006, "AMZN230120C100000", "a"}, {20000007, "AMZN230120C100000", "b"}},
+         6,
+         {{20000007, "", 0, 20000007, "b"}, {0, "AMZN230120C100000", 2, 20000006, "a"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        option_list_svr::GetOptionInfoListRsp rsp;
+        for (const auto& o : c.answer) {
+            auto* info = rsp.add_option_list();
+            info->set_stock_id(o.id);
+            info->set_code(o.code);
+            info->set_sc_name(o.name);
+        }
+        EXPECT_EQ(c.count, IData_OptionList::UpdateItems(&rsp));
+        for (const auto& l : c.lookups) {
+            SCOPED_TRACE(l.id ? std::to_string(l.id) : std::string(l.code));
+            const auto found = l.id ? IData_OptionList::GetItem(l.id)
+                                    : IData_OptionList::GetItem(l.code,
+                                                                static_cast<e_country_type>(l.country));
+            ASSERT_NE(nullptr, found);
+            EXPECT_EQ(l.foundId, found->stock_id());
+            EXPECT_EQ(l.foundName, found->sc_name());
+        }
+    }
+}
+
+TEST_F(OptionItemsTest, AnswersByCodeMergeUnderTheSameRule) {
+    option_list_svr::GetOptionInfoByStringCodeRsp rsp;
+    EXPECT_EQ(0, IData_OptionList::UpdateItems(&rsp));  // empty: a failure
+    auto* known = rsp.add_option_list();
+    known->set_stock_id(20000002);
+    known->set_code("MSFT230120P300000");
+    known->set_sc_name("new");
+    auto* fresh = rsp.add_option_list();
+    fresh->set_stock_id(80000009);
+    fresh->set_code("HSB230120C100");
+    rsp.set_ret(-1);
+    EXPECT_EQ(0, IData_OptionList::UpdateItems(&rsp));
+    EXPECT_EQ(nullptr, IData_OptionList::GetItem(80000009));
+    rsp.set_ret(0);
+    EXPECT_EQ(5, IData_OptionList::UpdateItems(&rsp));
+    EXPECT_EQ("", IData_OptionList::GetItem(20000002)->sc_name());
+    ASSERT_NE(nullptr, IData_OptionList::GetItem("HSB230120C100", 1));
+    EXPECT_EQ(80000009u, IData_OptionList::GetItem("HSB230120C100", 1)->stock_id());
+    const option_list_svr::GetOptionInfoByStringCodeRsp* none = nullptr;
+    EXPECT_EQ(0, IData_OptionList::UpdateItems(none));
+}
+
 TEST_F(OptionItemsTest, ItemsByIdComeInTheAskedOrderAndTheMissesAreToldOnce) {
     IData_OptionList::SetEmptyCallBack(&Record);
     const struct {

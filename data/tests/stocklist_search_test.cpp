@@ -326,12 +326,19 @@ TEST(StockSearchIndexTest, TheIndexYieldsTheQueriesResultsAndFollowsCommits) {
         ledgerbank::sqlite::Database db;
         db.Open(path);
         db.Exec("update t_search set frequence=stock_id%7,hot_degree=stock_id%5;");
+        // Rows the popularity writer adds with nothing but their figures, a
+        // searchable row without a stored record, and NULL figures.
+        db.Exec("insert into t_search(stock_id,frequence,hot_degree) values(900001,9,9),(900002,3,NULL);");
+        db.Exec("insert into t_search(stock_id,code,search_text,cs_market,frequence) "
+                "values(900003,'A12','#a12#tencent#',1,NULL);");
+        db.Exec("update t_search set hot_degree=NULL where stock_id%13=0;");
     }
     stocklist::SyncSearcher queries(path, false);
     stocklist::SyncSearcher index(path, true);
     const std::u16string keywords[] = {u"0",   u"00",  u"007", u"a",       u"A1",  u"t",
                                        u"tx",  u"txkg", u"%",  u"_x",      u"ten%", u"zz",
-                                       u"12",  u"699", u"ten", u"tencent", u"c"};
+                                       u"12",  u"699", u"ten", u"tencent", u"c",
+                                       u"#te", u"g#t", u"nt_x", u"0#t",    u"kgx"};
     auto compare = [&] {
         for (const auto& k : keywords)
             for (int mode : {1, 2, 3})

@@ -30,7 +30,15 @@ public:
     static void UnInit() { Uninit(); }
     static bool Exists();
 
+    // Merge the options of a successful, non-empty answer and return how
+    // many ids the store knows (0 for a failed or empty answer, or without
+    // instance). What the store already knows stays as it is: an id keeps
+    // its first option, and a code keeps the first option of that code in
+    // its market (US or HK, by the id range), so that the id table and the
+    // code table may hold different descriptions of one option.
     static int UpdateItems(const option_list_svr::GetOptionInfoListRsp* rsp);
+    static int UpdateItems(const option_list_svr::GetOptionInfoByStringCodeRsp* rsp);
+    // The bytes of a GetOptionInfoListRsp; 0 when they do not parse.
     static int UpdateItems(const char* data, unsigned length);
 
     // The options found, in the order asked; what is missing goes to the
@@ -54,13 +62,17 @@ public:
     ~IData_OptionList();
 
 private:
-    int _UpdateItems(const option_list_svr::GetOptionInfoListRsp* rsp);
+    int _UpdateItems(int ret,
+                     const google::protobuf::RepeatedPtrField<option_list_svr::OptionInfo>& options,
+                     bool logIds);
 
     static std::mutex ms_instanceLock;
     static IData_OptionList* _instance;
 
     EmptyCallBack m_emptyCallBack = nullptr;
     std::mutex m_lock;
-    std::multimap<std::uint64_t, std::shared_ptr<option_list_svr::OptionInfo>> m_byId;
-    std::multimap<std::string, std::shared_ptr<option_list_svr::OptionInfo>> m_byCode;
+    std::map<std::uint64_t, OptionInfoPtr> m_byId;
+    // One code may name a US and an HK option; each market keeps its own.
+    std::map<std::string, OptionInfoPtr> m_usByCode;
+    std::map<std::string, OptionInfoPtr> m_hkByCode;
 };

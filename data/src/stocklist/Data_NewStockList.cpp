@@ -629,8 +629,12 @@ CNewStockDataListPtr Data_NewStockList::SyncSearch(const WCHAR* keyword, e_count
                                                    int mode, bool needText) {
     if (!keyword || (needText && !*keyword) || !m_primary.IsOpen()) return nullptr;
     int error = 0;
-    auto list = stocklist::CStockSearchThread::SyncSearch(keyword, country, m_primary.Db(), error,
+    CNewStockDataListPtr list;
+    {
+        std::lock_guard<std::mutex> guard(m_indexLock);
+        list = stocklist::CStockSearchThread::SyncSearch(keyword, country, m_primary.Db(), error,
                                                          mode, &m_index);
+    }
     if (error != 0 && m_backup.IsOpen())
         list = stocklist::CStockSearchThread::SyncSearch(keyword, country, m_backup.Db(), error, mode);
     return list;

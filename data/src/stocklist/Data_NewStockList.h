@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -89,7 +90,9 @@ private:
     std::shared_ptr<HotStockThread> m_hot;
     StockSearchCallback m_searchCallback;
     std::u16string m_searchKeyword;
-    // The synchronous searches' index over the primary connection.
+    // The synchronous searches' index over the primary connection; it serves
+    // one search at a time, whichever thread asks.
+    std::mutex m_indexLock;
     stocklist::SearchIndex m_index;
     bool m_missesCleared = false;
     // Last member, destroyed first: no bus message reaches a half-gone store.

@@ -1,6 +1,7 @@
 #include <Ledgerbank/IData_OptionList.h>
 
 #include <Bedrock/OMWarn.h>
+#include <Logbook/Logbook.h>
 
 #include <iterator>
 
@@ -18,6 +19,10 @@ bool LooksLikeOptionCode(const Text& code) {
     for (const auto c : code)
         if (c >= '0' && c <= '9') ++digits;
     return digits >= 3;
+}
+
+bool IsUSOption(std::uint64_t id) {
+    return id >= 20000001 && id <= 49999999;
 }
 
 }  // namespace
@@ -52,7 +57,13 @@ bool IData_OptionList::IsOptionCode(const std::u16string& code) {
 int IData_OptionList::UpdateItems(const option_list_svr::GetOptionInfoListRsp* rsp) {
     std::lock_guard<std::mutex> guard(ms_instanceLock);
     if (!_instance || !rsp) return 0;
-    return _instance->_UpdateItems(rsp);
+    return _instance->_UpdateItems(rsp->ret(), rsp->option_list(), true);
+}
+
+int IData_OptionList::UpdateItems(const option_list_svr::GetOptionInfoByStringCodeRsp* rsp) {
+    std::lock_guard<std::mutex> guard(ms_instanceLock);
+    if (!_instance || !rsp) return 0;
+    return _instance->_UpdateItems(rsp->ret(), rsp->option_list(), false);
 }
 
 int IData_OptionList::UpdateItems(const char* data, unsigned length) {
@@ -60,28 +71,24 @@ int IData_OptionList::UpdateItems(const char* data, unsigned length) {
     if (!_instance || !data || length == 0) return 0;
     option_list_svr::GetOptionInfoListRsp rsp;
     if (!rsp.ParseFromArray(data, static_cast<int>(length))) return 0;
-    return _instance->_UpdateItems(&rsp);
+    return _instance->_UpdateItems(rsp.ret(), rsp.option_list(), true);
 }
 
-int IData_OptionList::_UpdateItems(const option_list_svr::GetOptionInfoListRsp* rsp) {
-    if (rsp->ret() != 0 || rsp->option_list_size() == 0) return 0;
+int IData_OptionList::_UpdateItems(
+    int ret, const google::protobuf::RepeatedPtrField<option_list_svr::OptionInfo>& options,
+    bool logIds) {
+    if (ret != 0 || options.empty()) return 0;
+    // An answer never replaces a stored description: every reader of one id
+    // or code keeps seeing the same one.
     std::lock_guard<std::mutex> guard(m_lock);
-    for (const auto& info : rsp->option_list()) {
+    for (const auto& info : options) {
         auto shared = std::make_shared<option_list_svr::OptionInfo>(info);
-        // A newer answer replaces what was known of the same id or code.
-        m_byId.erase(info.stock_id());
         m_byId.emplace(info.stock_id(), shared);
-        if (!info.code().empty()) {
-            for (auto it = m_byCode.lower_bound(info.code());
-                 it != m_byCode.end() && it->first == info.code();) {
-                if (it->second->market_code() == info.market_code() ||
-                    it->second->stock_id() == info.stock_id())
-                    it = m_byCode.erase(it);
-                else
-                    ++it;
-            }
-            m_byCode.emplace(info.code(), shared);
-        }
+        if (!info.code().empty())
+            (IsUSOption(info.stock_id()) ? m_usByCode : m_hkByCode).emplace(info.code(), shared);
+        if (logIds && Logbook::IsLevelEnable(3))
+            Logbook(3, "QT", "IData_OptionList", "IData_OptionList::_UpdateItems", __LINE__)
+                << "IData_OptionList::_UpdateItems m_ddwStockID = " << info.stock_id();
     }
     return static_cast<int>(m_byId.size());
 }
@@ -127,13 +134,10 @@ std::shared_ptr<IData_OptionList::OptionInfoList> IData_OptionList::GetItems(
             if (!LooksLikeOptionCode(code)) continue;
             // A code may name a US and an HK option: US options carry ids
             // 20000001 to 49999999, the others are HK options.
-            OptionInfoPtr match;
-            const auto range = _instance->m_byCode.equal_range(code);
-            for (auto it = range.first; it != range.second && !match; ++it) {
-                const std::uint64_t id = it->second->stock_id();
-                const bool us = id >= 20000001 && id <= 49999999;
-                if ((country == stocklist::kCountryUS) == us) match = it->second;
-            }
+            const auto& table =
+                country == stocklist::kCountryUS ? _instance->m_usByCode : _instance->m_hkByCode;
+            const auto it = table.find(code);
+            OptionInfoPtr match = it != table.end() ? it->second : nullptr;
             if (match)
                 found->push_back(std::move(match));
             else

@@ -6,11 +6,14 @@
 #include <platform/kernel.h>
 #include <vlqv_msg.pb.h>
 
+#include <sqlite3.h>
 #include <string.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "StockText.h"
 #include "StockUpdateThread.h"
@@ -28,6 +31,7 @@ namespace {
 
 constexpr int kCandidateLimit = 2000;
 
+// The candidates of the two queries, for the search without index.
 struct Candidates {
     std::vector<std::shared_ptr<SearchStockData>> rows;
     std::unordered_set<std::uint64_t> seen;  // the ids already taken
@@ -37,11 +41,7 @@ struct Candidates {
 struct Condition {
     std::string sql;  // "" or " and (...)"
     std::vector<std::int64_t> values;
-    // The same condition for the in-memory index.
-    bool anyMarket = true;
-    std::set<std::uint32_t> markets;
-    bool warrantsOnly = false;
-    bool withWarrants = false;
+    SearchFilter filter;  // the same condition for the in-memory index
 };
 
 Condition MarketCondition(e_country_type country) {
@@ -54,11 +54,11 @@ Condition MarketCondition(e_country_type country) {
     for (const e_cs_market m : *markets) {
         c.sql += first ? "cs_market=?" : " or cs_market=?";
         c.values.push_back(m);
-        c.markets.insert(m);
+        c.filter.markets.push_back(static_cast<std::uint32_t>(m));
         first = false;
     }
     c.sql += ")";
-    c.anyMarket = false;
+    c.filter.anyMarket = false;
     return c;
 }
 
@@ -67,11 +67,11 @@ Condition ModeCondition(int mode, e_country_type country) {
     if (mode == 1) return MarketCondition(country);
     if (mode == 2) {
         c.sql = " and instrument_type=5";
-        c.warrantsOnly = true;
+        c.filter.warrantsOnly = true;
     }
     if (mode == 3) {
         c.sql = " and has_warrnt=1";
-        c.withWarrants = true;
+        c.filter.withWarrants = true;
     }
     return c;
 }
@@ -109,7 +109,6 @@ void QueryCandidates(Database& db, bool exactCode, const std::string& keyword,
     }
 }
 
-// `cancelled` is asked after each scored candidate; true drops the list.
 // The stored record of a stock; null when it has none or it does not parse.
 using ContentOf = std::function<CNewStockDataPtr(std::uint64_t id)>;
 
@@ -127,24 +126,49 @@ ContentOf ContentFromDb(Database& db) {
     };
 }
 
+// The ranking's order: warrants last unless only warrants are searched,
+// then the higher score, then the code, then the candidate taken first.
+template <typename Ranked>
+void SortRanked(std::vector<Ranked>& ranked) {
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        if (a.warrant != b.warrant) return a.warrant < b.warrant;
+        if (a.score != b.score) return a.score > b.score;
+        if (a.code != b.code) return a.code < b.code;
+        return a.order < b.order;
+    });
+}
+
+// `cancelled` is asked after each scored candidate; true drops the list.
 StockListPtr RankCandidates(Candidates& candidates, const ContentOf& contentOf,
                             const std::string& keyword, const std::function<bool()>& cancelled,
                             int mode) {
     if (candidates.rows.empty()) return nullptr;
-    auto result = std::make_shared<StockList>();
-    for (auto& c : candidates.rows) {
+    struct Ranked {
+        int score;
+        std::uint32_t warrant;
+        std::uint32_t order;
+        std::uint32_t row;
+        std::string_view code;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(candidates.rows.size());
+    std::vector<CNewStockDataPtr> records;
+    records.reserve(candidates.rows.size());
+    for (const auto& c : candidates.rows) {
         c->score = ScoreCandidate(*c, keyword);
         if (cancelled && cancelled()) return nullptr;
     }
-    std::stable_sort(candidates.rows.begin(), candidates.rows.end(), [](const auto& a, const auto& b) {
-        if (a->score != b->score) return a->score > b->score;
-        return a->code < b->code;
-    });
-    for (const auto& c : candidates.rows)
-        if (auto record = contentOf(c->stock_id)) result->push_back(std::move(record));
-    if (mode != 2)
-        std::stable_partition(result->begin(), result->end(),
-                              [](const CNewStockDataPtr& r) { return r->instrument_type() != 5; });
+    for (const auto& c : candidates.rows) {
+        auto record = contentOf(c->stock_id);
+        if (!record) continue;
+        const auto order = static_cast<std::uint32_t>(ranked.size());
+        ranked.push_back({c->score, mode != 2 && record->instrument_type() == 5, order, order, c->code});
+        records.push_back(std::move(record));
+    }
+    SortRanked(ranked);
+    auto result = std::make_shared<StockList>();
+    result->reserve(ranked.size());
+    for (const Ranked& r : ranked) result->push_back(std::move(records[r.row]));
     return result;
 }
 
@@ -159,63 +183,54 @@ bool Visible(const CNewStockDataPtr& r) {
     return true;
 }
 
-// Candidates from the in-memory index: the two queries' rows, in their
-// order, under the same conditions.
-void IndexCandidates(const SearchIndex& index, bool exactCode, const std::string& keyword,
-                     const Condition& condition, Candidates& out) {
-    index.Collect(exactCode, keyword, condition.anyMarket, condition.markets,
-                  condition.warrantsOnly, condition.withWarrants, out.rows, out.seen);
-}
-
-}  // namespace
-
-int ScoreCandidate(const SearchStockData& c, const std::string& k) {
+// The score of one candidate's texts; see ScoreCandidate.
+int ScoreTexts(std::string_view code, std::string_view pinyin, std::string_view sc,
+               std::string_view tc, std::string_view text, std::uint32_t hotDegree,
+               std::uint32_t csMarket, std::string_view k) {
     // One search per text answers its "equals", "begins with" and "contains"
     // rules; the search text's occurrences also tell "#k" and "#k#".
     struct Hits {
         bool equal = false, begins = false, contains = false;
     };
-    auto hits = [&k](const std::string& text) {
+    auto hits = [k](std::string_view t) {
         Hits h;
-        const auto p = text.find(k);
-        h.contains = p != std::string::npos;
+        const auto p = t.find(k);
+        h.contains = p != std::string_view::npos;
         h.begins = p == 0;
-        h.equal = h.begins && text.size() == k.size();
+        h.equal = h.begins && t.size() == k.size();
         return h;
     };
     bool textContains = false, wordStart = false, whole = false;
-    for (auto p = c.search_text.find(k); p != std::string::npos && !whole;
-         p = c.search_text.find(k, p + 1)) {
+    for (auto p = text.find(k); p != std::string_view::npos && !whole; p = text.find(k, p + 1)) {
         textContains = true;
-        if (p > 0 && c.search_text[p - 1] == '#') {
+        if (p > 0 && text[p - 1] == '#') {
             wordStart = true;
-            whole = p + k.size() < c.search_text.size() && c.search_text[p + k.size()] == '#';
+            whole = p + k.size() < text.size() && text[p + k.size()] == '#';
         }
     }
-    const Hits code = hits(c.code), pinyin = hits(c.short_pinyin), sc = hits(c.sc_name),
-               tc = hits(c.tc_name);
+    const Hits c = hits(code), py = hits(pinyin), s = hits(sc), t = hits(tc);
     int score = 0;
-    if (code.equal)
+    if (c.equal)
         score = 200000;
-    else if (pinyin.equal || sc.equal || tc.equal)
+    else if (py.equal || s.equal || t.equal)
         score = 190000;
     else if (whole)
         score = 180000;
-    else if (sc.begins || tc.begins || pinyin.begins)
+    else if (s.begins || t.begins || py.begins)
         score = 20000;
-    else if (code.begins)
+    else if (c.begins)
         score = 19000;
     else if (wordStart)
         score = 18000;
-    else if (sc.contains || tc.contains || pinyin.contains)
+    else if (s.contains || t.contains || py.contains)
         score = 2000;
-    else if (code.contains)
+    else if (c.contains)
         score = 1900;
     else if (textContains)
         score = 1800;
     std::int64_t adjusted = score;
-    if (score != 0 && c.hot_degree > 0) adjusted = 2 * adjusted + c.hot_degree;
-    switch (c.cs_market) {
+    if (score != 0 && hotDegree > 0) adjusted = 2 * adjusted + hotDegree;
+    switch (csMarket) {
     case 1:
     case 2:
     case 3:
@@ -228,6 +243,13 @@ int ScoreCandidate(const SearchStockData& c, const std::string& k) {
     }
     // A popularity near the top of its range must not wrap the score round.
     return static_cast<int>(std::min<std::int64_t>(adjusted, INT32_MAX));
+}
+
+}  // namespace
+
+int ScoreCandidate(const SearchStockData& c, const std::string& k) {
+    return ScoreTexts(c.code, c.short_pinyin, c.sc_name, c.tc_name, c.search_text, c.hot_degree,
+                      c.cs_market, k);
 }
 
 std::string ContainsPattern(const std::string& text) {
@@ -363,20 +385,20 @@ int CStockSearchThread::RunSearch(Database& db, SearchIndex* index) {
     if (!keyword.empty()) {
         const std::string k = KeywordBytes(keyword);
         const Condition condition = MarketCondition(country);
-        Candidates candidates;
+        const auto cancelled = [&] { return Serial() != serial; };
         if (index) {
             index->Refresh(db);
-            IndexCandidates(*index, true, k, condition, candidates);
-            IndexCandidates(*index, false, k, condition, candidates);
+            index->Begin();
+            index->Collect(true, k, condition.filter);
+            index->Collect(false, k, condition.filter);
+            if (Serial() == serial) list = index->Rank(k, cancelled, 1);
         } else {
+            Candidates candidates;
             QueryCandidates(db, true, k, condition, candidates);
             QueryCandidates(db, false, k, condition, candidates);
+            if (Serial() == serial)
+                list = RankCandidates(candidates, ContentFromDb(db), k, cancelled, 1);
         }
-        const ContentOf contentOf =
-            index ? ContentOf([index](std::uint64_t id) { return index->Record(id); })
-                  : ContentFromDb(db);
-        if (Serial() == serial)
-            list = RankCandidates(candidates, contentOf, k, [&] { return Serial() != serial; }, 1);
     }
     std::lock_guard<std::mutex> guard(m_lock);
     m_result.clear();
@@ -394,15 +416,14 @@ StockListPtr CStockSearchThread::SyncSearch(const std::u16string& keyword, e_cou
     try {
         const std::string k = KeywordBytes(keyword);
         const Condition condition = ModeCondition(mode, country);
-        Candidates candidates;
         if (index) {
             index->Refresh(db);
-            if (keyword.size() < 2) IndexCandidates(*index, true, k, condition, candidates);
-            IndexCandidates(*index, false, k, condition, candidates);
-            list = RankCandidates(
-                candidates, [index](std::uint64_t id) { return index->Record(id); },
-                k, nullptr, mode);
+            index->Begin();
+            if (keyword.size() < 2) index->Collect(true, k, condition.filter);
+            index->Collect(false, k, condition.filter);
+            list = index->Rank(k, nullptr, mode);
         } else {
+            Candidates candidates;
             if (keyword.size() < 2) QueryCandidates(db, true, k, condition, candidates);
             QueryCandidates(db, false, k, condition, candidates);
             list = RankCandidates(candidates, ContentFromDb(db), k, nullptr, mode);
@@ -441,81 +462,224 @@ StockListPtr SyncSearcher::Search(const std::u16string& keyword, e_country_type 
 void SearchIndex::Refresh(Database& db) {
     const std::int64_t version = db.ScalarInt64("pragma data_version;");
     if (db.Handle() == m_connection && version == m_version) return;
-    std::vector<Row> rows;
-    std::unordered_map<std::uint64_t, Stored> content;
+    struct Loaded {
+        std::uint64_t stockId = 0;
+        std::string code, pinyin, text, tc, sc;
+        bool codeNull = true, textNull = true;
+        std::int64_t frequence = -1;  // NULL sorts after every value, descending
+        std::int64_t hot = -1;
+        std::uint32_t hotDegree = 0, market = 0, instrumentType = 0, hasWarrnt = 0;
+    };
+    std::vector<Loaded> loaded;
     {
         auto st = db.Prepare(
-            "select stock_id,code,short_pinyin,search_text,tc_name,sc_name,eng_name,hot_degree,"
+            "select stock_id,code,short_pinyin,search_text,tc_name,sc_name,hot_degree,"
             "cs_market,frequence,instrument_type,has_warrnt from t_search;");
         while (st.Step()) {
-            Row r;
-            r.shared = std::make_shared<SearchStockData>();
-            SearchStockData& d = *r.shared;
-            d.stock_id = static_cast<std::uint64_t>(st.ColumnInt64(0));
+            Loaded r;
+            r.stockId = static_cast<std::uint64_t>(st.ColumnInt64(0));
             r.codeNull = st.IsNull(1);
-            d.code = st.ColumnText(1);
-            d.short_pinyin = st.ColumnText(2);
+            r.code = st.ColumnText(1);
+            r.pinyin = st.ColumnText(2);
             r.textNull = st.IsNull(3);
-            d.search_text = st.ColumnText(3);
-            d.tc_name = st.ColumnText(4);
-            d.sc_name = st.ColumnText(5);
-            d.eng_name = st.ColumnText(6);
-            r.hot = st.IsNull(7) ? -1 : st.ColumnInt64(7);
-            d.hot_degree = static_cast<std::uint32_t>(st.ColumnInt64(7));
-            d.cs_market = static_cast<std::uint32_t>(st.ColumnInt64(8));
-            r.frequence = st.IsNull(9) ? -1 : st.ColumnInt64(9);
-            r.instrumentType = static_cast<std::uint32_t>(st.ColumnInt64(10));
-            r.hasWarrnt = static_cast<std::uint32_t>(st.ColumnInt64(11));
-            // What collate nocase and LIKE compare: ASCII case folded.
-            r.lowerCode = LowerAscii(d.code);
-            r.lowerText = LowerAscii(d.search_text);
-            rows.push_back(std::move(r));
+            r.text = st.ColumnText(3);
+            r.tc = st.ColumnText(4);
+            r.sc = st.ColumnText(5);
+            r.hot = st.IsNull(6) ? -1 : st.ColumnInt64(6);
+            r.hotDegree = static_cast<std::uint32_t>(st.ColumnInt64(6));
+            r.market = static_cast<std::uint32_t>(st.ColumnInt64(7));
+            r.frequence = st.IsNull(8) ? -1 : st.ColumnInt64(8);
+            r.instrumentType = static_cast<std::uint32_t>(st.ColumnInt64(9));
+            r.hasWarrnt = static_cast<std::uint32_t>(st.ColumnInt64(10));
+            loaded.push_back(std::move(r));
         }
     }
-    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+    // The queries' order: frequence, then hot_degree, both descending, then
+    // code and stock_id ascending.
+    std::sort(loaded.begin(), loaded.end(), [](const Loaded& a, const Loaded& b) {
         if (a.frequence != b.frequence) return a.frequence > b.frequence;
         if (a.hot != b.hot) return a.hot > b.hot;
         if (a.codeNull != b.codeNull) return a.codeNull;  // NULL first, ascending
-        if (a.shared->code != b.shared->code) return a.shared->code < b.shared->code;
-        return static_cast<std::int64_t>(a.shared->stock_id) < static_cast<std::int64_t>(b.shared->stock_id);
+        if (a.code != b.code) return a.code < b.code;
+        return static_cast<std::int64_t>(a.stockId) < static_cast<std::int64_t>(b.stockId);
     });
+    std::unordered_map<std::uint64_t, std::uint32_t> rowOf;
+    rowOf.reserve(loaded.size());
+    std::vector<Row> rows;
+    rows.reserve(loaded.size());
+    std::string arena, lowerCodes, texts;
+    std::vector<std::uint32_t> starts;
+    starts.reserve(loaded.size());
+    auto put = [](std::string& to, std::string_view text) {
+        const Span span{static_cast<std::uint32_t>(to.size()), static_cast<std::uint32_t>(text.size())};
+        to += text;
+        return span;
+    };
+    for (const Loaded& l : loaded) {
+        Row r;
+        r.stockId = l.stockId;
+        r.code = put(arena, l.code);
+        r.pinyin = put(arena, l.pinyin);
+        r.sc = put(arena, l.sc);
+        r.tc = put(arena, l.tc);
+        r.text = put(arena, l.text);
+        // What collate nocase and LIKE compare: ASCII case folded.
+        r.lowerCode = put(lowerCodes, LowerAscii(l.code));
+        starts.push_back(static_cast<std::uint32_t>(texts.size()));
+        texts += LowerAscii(l.text);
+        texts += '\n';
+        r.hot = l.hotDegree;
+        r.market = l.market;
+        r.instrumentType = l.instrumentType;
+        r.hasWarrnt = l.hasWarrnt;
+        r.codeNull = l.codeNull;
+        r.textNull = l.textNull;
+        rowOf.emplace(l.stockId, static_cast<std::uint32_t>(rows.size()));
+        rows.push_back(r);
+    }
+    if (arena.size() > UINT32_MAX || lowerCodes.size() > UINT32_MAX || texts.size() > UINT32_MAX)
+        throw SqliteError(SQLITE_TOOBIG, "the search texts do not fit the index");
+    std::vector<std::uint32_t> byCode;
+    for (std::uint32_t i = 0; i < rows.size(); ++i)
+        if (!rows[i].codeNull) byCode.push_back(i);
+    auto folded = [&](std::uint32_t i) {
+        return std::string_view(lowerCodes.data() + rows[i].lowerCode.at, rows[i].lowerCode.size);
+    };
+    std::sort(byCode.begin(), byCode.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const auto x = folded(a), y = folded(b);
+        return x != y ? x < y : a < b;
+    });
+    // The ranking breaks score ties by code: compare numbers, not texts.
+    {
+        std::vector<std::uint32_t> order(rows.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+        auto code = [&](std::uint32_t i) {
+            return std::string_view(arena.data() + rows[i].code.at, rows[i].code.size);
+        };
+        std::sort(order.begin(), order.end(),
+                  [&](std::uint32_t a, std::uint32_t b) { return code(a) < code(b); });
+        std::uint32_t rank = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (i > 0 && code(order[i]) != code(order[i - 1])) ++rank;
+            rows[order[i]].codeOrder = rank;
+        }
+    }
+    std::vector<Stored> stored(rows.size());
     {
         auto st = db.Prepare("select stock_id,content from t_stock;");
         while (st.Step()) {
+            const auto it = rowOf.find(static_cast<std::uint64_t>(st.ColumnInt64(0)));
+            if (it == rowOf.end()) continue;  // never a candidate
             const auto blob = st.ColumnBlob(1);
-            content[static_cast<std::uint64_t>(st.ColumnInt64(0))].bytes.assign(blob.begin(), blob.end());
+            stored[it->second].present = true;
+            stored[it->second].bytes.assign(blob.begin(), blob.end());
         }
     }
     m_rows = std::move(rows);
-    m_texts.clear();
-    m_starts.clear();
-    for (const Row& r : m_rows) {
-        m_starts.push_back(m_texts.size());
-        m_texts += r.lowerText;
-        m_texts += '\n';
-    }
-    m_content = std::move(content);
+    m_arena = std::move(arena);
+    m_lowerCodes = std::move(lowerCodes);
+    m_byCode = std::move(byCode);
+    m_texts = std::move(texts);
+    m_starts = std::move(starts);
+    m_stored = std::move(stored);
+    IndexPairs();
+    m_taken.clear();
+    m_stamp.assign(m_rows.size(), 0);
+    m_generation = 0;
     m_connection = db.Handle();
     m_version = version;
 }
 
-void SearchIndex::Collect(bool exactCode, const std::string& keyword, bool anyMarket,
-                          const std::set<std::uint32_t>& markets, bool warrantsOnly,
-                          bool withWarrants, std::vector<std::shared_ptr<SearchStockData>>& rows,
-                          std::unordered_set<std::uint64_t>& seen) const {
+namespace {
+
+constexpr std::size_t kPairs = 65536;
+
+std::size_t PairAt(std::string_view text, std::size_t i) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(text[i])) << 8 |
+           static_cast<unsigned char>(text[i + 1]);
+}
+
+}  // namespace
+
+void SearchIndex::IndexPairs() {
+    // Counted first, then filled, each row once per pair it holds.
+    std::vector<std::uint32_t> start(kPairs + 1, 0);
+    std::vector<std::uint32_t> last(kPairs, UINT32_MAX);
+    auto eachPair = [&](auto&& visit) {
+        for (std::uint32_t row = 0; row < m_rows.size(); ++row) {
+            const std::string_view text = FoldedText(row);
+            for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+                const std::size_t pair = PairAt(text, i);
+                if (last[pair] == row) continue;
+                last[pair] = row;
+                visit(pair, row);
+            }
+        }
+    };
+    eachPair([&](std::size_t pair, std::uint32_t) { ++start[pair + 1]; });
+    for (std::size_t p = 0; p < kPairs; ++p) start[p + 1] += start[p];
+    std::vector<std::uint32_t> rows(start[kPairs]);
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    std::fill(last.begin(), last.end(), UINT32_MAX);
+    eachPair([&](std::size_t pair, std::uint32_t row) { rows[next[pair]++] = row; });
+    m_gramStart = std::move(start);
+    m_gramRows = std::move(rows);
+}
+
+void SearchIndex::Begin() {
+    m_taken.clear();
+    if (++m_generation == 0) {  // wrapped: no stamp may look current
+        std::fill(m_stamp.begin(), m_stamp.end(), 0);
+        m_generation = 1;
+    }
+}
+
+bool SearchIndex::Passes(const Row& r, const SearchFilter& filter) const {
+    if (!filter.anyMarket &&
+        !std::binary_search(filter.markets.begin(), filter.markets.end(), r.market))
+        return false;
+    if (filter.warrantsOnly && r.instrumentType != 5) return false;
+    if (filter.withWarrants && r.hasWarrnt != 1) return false;
+    return true;
+}
+
+void SearchIndex::Collect(bool exactCode, const std::string& keyword, const SearchFilter& filter) {
+    if (m_rows.empty()) return;
     int taken = 0;
-    auto take = [&](const Row& r) {
-        if (!anyMarket && !markets.count(r.shared->cs_market)) return;
-        if (warrantsOnly && r.instrumentType != 5) return;
-        if (withWarrants && r.hasWarrnt != 1) return;
-        ++taken;  // the row counts towards the query's limit even when already seen
-        if (seen.insert(r.shared->stock_id).second)
-            rows.push_back(r.shared);  // scored in place: the index is used by one thread
+    auto take = [&](std::uint32_t row) {
+        if (!Passes(m_rows[row], filter)) return;
+        ++taken;  // the row counts towards the query's limit even when already taken
+        if (m_stamp[row] != m_generation) {
+            m_stamp[row] = m_generation;
+            m_taken.push_back(row);
+        }
     };
     if (exactCode) {
-        for (const Row& r : m_rows) {
-            if (taken == kCandidateLimit) break;
-            if (!r.codeNull && r.lowerCode == keyword) take(r);
+        const std::string_view k(keyword);
+        auto folded = [this](std::uint32_t i) {
+            return std::string_view(m_lowerCodes.data() + m_rows[i].lowerCode.at,
+                                    m_rows[i].lowerCode.size);
+        };
+        auto it = std::lower_bound(m_byCode.begin(), m_byCode.end(), k,
+                                   [&](std::uint32_t i, std::string_view x) { return folded(i) < x; });
+        // Equal codes are in row order, the query's order.
+        for (; it != m_byCode.end() && taken < kCandidateLimit && folded(*it) == k; ++it) take(*it);
+        return;
+    }
+    if (keyword.size() >= 2) {
+        // Only rows holding the keyword's rarest pair of bytes can hold the
+        // keyword; they come in row order.
+        std::size_t best = PairAt(keyword, 0);
+        for (std::size_t i = 1; i + 1 < keyword.size(); ++i) {
+            const std::size_t pair = PairAt(keyword, i);
+            if (m_gramStart[pair + 1] - m_gramStart[pair] < m_gramStart[best + 1] - m_gramStart[best])
+                best = pair;
+        }
+        const std::string_view k(keyword);
+        for (std::uint32_t i = m_gramStart[best]; i < m_gramStart[best + 1] && taken < kCandidateLimit;
+             ++i) {
+            const std::uint32_t row = m_gramRows[i];
+            if (!m_rows[row].textNull && FoldedText(row).find(k) != std::string_view::npos) take(row);
         }
         return;
     }
@@ -528,30 +692,56 @@ void SearchIndex::Collect(bool exactCode, const std::string& keyword, bool anyMa
         const void* hit = memmem(base + pos, m_texts.size() - pos, keyword.data(), keyword.size());
         if (!hit) break;
         pos = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
-        while (row + 1 < m_rows.size() && m_starts[row + 1] <= pos) ++row;
+        // The row holding the hit: the last one starting at or before it.
+        row = static_cast<std::size_t>(
+            std::upper_bound(m_starts.begin() + static_cast<std::ptrdiff_t>(row), m_starts.end(),
+                             static_cast<std::uint32_t>(pos)) -
+            m_starts.begin() - 1);
         const Row& r = m_rows[row];
-        if (pos + keyword.size() > m_starts[row] + r.lowerText.size()) {
+        if (pos + keyword.size() > m_starts[row] + std::size_t{r.text.size}) {
             ++pos;
             continue;
         }
-        if (!r.textNull) take(r);
+        if (!r.textNull) take(static_cast<std::uint32_t>(row));
         if (row + 1 >= m_rows.size()) break;
         pos = m_starts[row + 1];  // one hit per row
     }
 }
 
-CNewStockDataPtr SearchIndex::Record(std::uint64_t id) {
-    const auto it = m_content.find(id);
-    if (it == m_content.end()) return nullptr;
-    Stored& stored = it->second;
-    if (!stored.record && !stored.bytes.empty()) {
+const CNewStockDataPtr& SearchIndex::RecordAt(std::uint32_t row) {
+    Stored& stored = m_stored[row];
+    if (stored.present) {
+        stored.present = false;  // parsed once, or never parses
         auto record = std::make_shared<CNewStockData>();
         if (record->ParseFromArray(stored.bytes.data(), static_cast<int>(stored.bytes.size())))
             stored.record = std::move(record);
-        stored.bytes.clear();  // parsed once, or never parses
-        stored.bytes.shrink_to_fit();
+        std::string().swap(stored.bytes);
     }
     return stored.record;
+}
+
+StockListPtr SearchIndex::Rank(const std::string& keyword, const std::function<bool()>& cancelled,
+                               int mode) {
+    if (m_taken.empty()) return nullptr;
+    m_ranked.clear();
+    m_ranked.reserve(m_taken.size());
+    for (std::size_t i = 0; i < m_taken.size(); ++i) {
+        const std::uint32_t row = m_taken[i];
+        const Row& r = m_rows[row];
+        const int score =
+            ScoreTexts(View(r.code), View(r.pinyin), View(r.sc), View(r.tc), View(r.text), r.hot,
+                       r.market, keyword);
+        if (cancelled && cancelled()) return nullptr;
+        const CNewStockDataPtr& record = RecordAt(row);
+        if (!record) continue;
+        m_ranked.push_back({score, mode != 2 && record->instrument_type() == 5,
+                            static_cast<std::uint32_t>(i), row, r.codeOrder});
+    }
+    SortRanked(m_ranked);
+    auto result = std::make_shared<StockList>();
+    result->reserve(m_ranked.size());
+    for (const Ranked& r : m_ranked) result->push_back(m_stored[r.row].record);
+    return result;
 }
 
 }  // namespace stocklist

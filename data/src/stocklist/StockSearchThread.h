@@ -8,13 +8,11 @@
 #include <Ledgerbank/MiniThread.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "StockDb.h"
@@ -46,43 +44,90 @@ LEDGERBANK_EXPORT int ScoreCandidate(const SearchStockData& candidate, const std
 // (escape character '\').
 LEDGERBANK_EXPORT std::string ContainsPattern(const std::string& text);
 
+// Which rows of t_search a search may take.
+struct SearchFilter {
+    bool anyMarket = true;
+    std::vector<std::uint32_t> markets;  // ascending; used unless anyMarket
+    bool warrantsOnly = false;
+    bool withWarrants = false;
+};
+
 // t_search and the stored records of one database file in memory, so that a
 // keystroke reads no file. It reloads when another connection has committed
 // since (SQLite's data_version) or when asked on another connection, and
-// yields the candidates of the two search queries, in their order.
+// yields the candidates of the two search queries, in their order, and
+// their ranking. One search at a time: the candidates of the running search
+// and the parsed records live in the index, so one index serves one thread.
 class SearchIndex {
 public:
     // Throws SqliteError when the file cannot be read.
     void Refresh(ledgerbank::sqlite::Database& db);
-    void Collect(bool exactCode, const std::string& keyword, bool anyMarket,
-                 const std::set<std::uint32_t>& markets, bool warrantsOnly, bool withWarrants,
-                 std::vector<std::shared_ptr<SearchStockData>>& rows,
-                 std::unordered_set<std::uint64_t>& seen) const;
-    // The stored record, parsed on first use and then shared by every later
-    // result (records are never changed by their holders); null when the
-    // stock has none or it does not parse.
-    CNewStockDataPtr Record(std::uint64_t id);
+    // Forgets the candidates of the previous search.
+    void Begin();
+    // Adds the rows of one query that no earlier query of this search took.
+    void Collect(bool exactCode, const std::string& keyword, const SearchFilter& filter);
+    // The stored records of the candidates, best first; null when there is
+    // no candidate, or when `cancelled` says so.
+    StockListPtr Rank(const std::string& keyword, const std::function<bool()>& cancelled, int mode);
 
 private:
+    struct Span {
+        std::uint32_t at = 0;
+        std::uint32_t size = 0;
+    };
+    // Kept small and flat: a keystroke walks many of them.
     struct Row {
-        std::shared_ptr<SearchStockData> shared;
-        std::string lowerCode;
-        std::string lowerText;
-        bool codeNull = true;
-        bool textNull = true;
-        std::int64_t frequence = -1;  // NULL sorts after every value, descending
-        std::int64_t hot = -1;
+        std::uint64_t stockId = 0;
+        Span code, pinyin, sc, tc, text;  // the stored texts, in m_arena
+        Span lowerCode;                    // in m_lowerCodes
+        std::uint32_t codeOrder = 0;       // equal codes equal, lower codes lower
+        std::uint32_t hot = 0;
+        std::uint32_t market = 0;
         std::uint32_t instrumentType = 0;
         std::uint32_t hasWarrnt = 0;
+        bool codeNull = true;
+        bool textNull = true;
     };
-    std::vector<Row> m_rows;  // in the queries' order
-    std::string m_texts;               // every row's text, each followed by '\n'
-    std::vector<std::size_t> m_starts;  // where each row's text begins in m_texts
     struct Stored {
+        bool present = false;  // t_stock has a row for the stock
         std::string bytes;
         CNewStockDataPtr record;
     };
-    std::unordered_map<std::uint64_t, Stored> m_content;
+    std::string_view View(Span s) const { return {m_arena.data() + s.at, s.size}; }
+    bool Passes(const Row& r, const SearchFilter& filter) const;
+    void IndexPairs();
+    std::string_view FoldedText(std::uint32_t row) const {
+        return {m_texts.data() + m_starts[row], m_rows[row].text.size};
+    }
+    // The stored record, parsed on first use and then shared by every later
+    // result (records are never changed by their holders); null when the
+    // stock has none or it does not parse.
+    const CNewStockDataPtr& RecordAt(std::uint32_t row);
+
+    std::vector<Row> m_rows;                 // in the queries' order
+    std::string m_arena;                     // every row's stored texts
+    std::string m_lowerCodes;                // every row's code, ASCII case folded
+    std::vector<std::uint32_t> m_byCode;     // rows with a code, by folded code, then row
+    std::string m_texts;                     // every row's folded text, each followed by '\n'
+    std::vector<std::uint32_t> m_starts;     // where each row's text begins in m_texts
+    // For each pair of bytes, the rows whose folded text holds it, in row
+    // order: rows of m_gramRows from m_gramStart[pair] to m_gramStart[pair + 1].
+    std::vector<std::uint32_t> m_gramStart;
+    std::vector<std::uint32_t> m_gramRows;
+    std::vector<Stored> m_stored;            // by row
+    // The running search: the rows taken, in the order first taken, each
+    // row stamped with the search's generation when it is taken.
+    std::vector<std::uint32_t> m_taken;
+    std::vector<std::uint32_t> m_stamp;
+    std::uint32_t m_generation = 0;
+    struct Ranked {
+        int score;
+        std::uint32_t warrant;  // 1 when moved last
+        std::uint32_t order;    // first taken first among equals
+        std::uint32_t row;
+        std::uint32_t code;  // the row's codeOrder
+    };
+    std::vector<Ranked> m_ranked;
     const void* m_connection = nullptr;
     std::int64_t m_version = -1;
 };
