@@ -188,6 +188,13 @@ TEST(VlqvDemo, LogsInStreamsTheWatchListAndListsTheDemoOrderThenBothStopCleanly)
     char tmpl[] = "/tmp/vlqv_demo_e2e_XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     const std::string logDir = tmpl;
+    // Both programs keep their runtime files (locks, pipes, sockets) in a
+    // folder of this run, so what they leave behind can be seen.
+    const std::string runDir = logDir + "/run";
+    ASSERT_TRUE(std::filesystem::create_directory(runDir));
+    std::filesystem::permissions(runDir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    ::setenv("VL_RUNTIME_DIR", runDir.c_str(), 1);
 
     DemoServerProcess demo;
     ASSERT_TRUE(demo.Start()) << demo.child.Output();
@@ -257,6 +264,11 @@ TEST(VlqvDemo, LogsInStreamsTheWatchListAndListsTheDemoOrderThenBothStopCleanly)
     EXPECT_FALSE(Listening(port)) << "nothing listens after the stop";
     EXPECT_FALSE(Listening(configPort)) << "nothing listens after the stop";
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(caBundle).parent_path())) << "the test CA file is gone";
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(runDir))
+        if (e.is_socket() || e.is_fifo()) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << "socket or pipe file left: " << left.front();
+    ::unsetenv("VL_RUNTIME_DIR");
     std::filesystem::remove_all(logDir);
 }
 

@@ -219,6 +219,15 @@ void ILinkhouse::UnInit() {
     g_center = nullptr;
 }
 
+void ILinkhouse::ResetForTesting() {
+    UnInit();
+    ICS_LoginProtocolInterface::ResetForTesting();
+    ICS_QuoteProtocolInterface::ResetForTesting();
+    ICS_TradeProtocolInterface::ResetForTesting();
+    ICS_DataProtocolInterface::ResetForTesting();
+    ICS_ShortProtocolInterface::ResetForTesting();
+}
+
 void ILinkhouse::SetIPList(const char* const* list, int count) {
     ForEachConnection([&](CBaseSenderProtocol* p) {
         if (p->ConnectType() == CS_CONN_SHORT && p->IsConnect()) return;

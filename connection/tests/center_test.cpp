@@ -44,12 +44,7 @@ protected:
         }));
     }
     void TearDown() override {
-        ILinkhouse::UnInit();
-        ICS_LoginProtocolInterface::ResetForTesting();
-        ICS_QuoteProtocolInterface::ResetForTesting();
-        ICS_TradeProtocolInterface::ResetForTesting();
-        ICS_DataProtocolInterface::ResetForTesting();
-        ICS_ShortProtocolInterface::ResetForTesting();
+        ILinkhouse::ResetForTesting();
         ICommConfig::ResetForTesting();
         LinkTest::TearDown();
     }
@@ -116,12 +111,7 @@ protected:
     }
     void TearDown() override {
         ICConnectIPList::Uninit();
-        ILinkhouse::UnInit();
-        ICS_LoginProtocolInterface::ResetForTesting();
-        ICS_QuoteProtocolInterface::ResetForTesting();
-        ICS_TradeProtocolInterface::ResetForTesting();
-        ICS_DataProtocolInterface::ResetForTesting();
-        ICS_ShortProtocolInterface::ResetForTesting();
+        ILinkhouse::ResetForTesting();
         ICommConfig::ResetForTesting();
         LinkTest::TearDown();
     }

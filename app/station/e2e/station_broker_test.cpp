@@ -170,12 +170,7 @@ TEST(StationBroker, ATabsSubscriptionReachesTheServerOnceAndSurvivesAQuoteDropOn
     (void)vltest::PumpUntil([&] { return !exits.empty(); });
     qv_common::IMessageDispatch::UnBind(&exits);
     station.UnInit();
-    ILinkhouse::UnInit();
-    ICS_LoginProtocolInterface::ResetForTesting();
-    ICS_QuoteProtocolInterface::ResetForTesting();
-    ICS_TradeProtocolInterface::ResetForTesting();
-    ICS_DataProtocolInterface::ResetForTesting();
-    ICS_ShortProtocolInterface::ResetForTesting();
+    ILinkhouse::ResetForTesting();
     IConductor::UnInit();
     QotSub::IQotSubMgr::UnInit();
     QotSub::QotSubStockInfoHelper::SetInstance(nullptr);

@@ -67,6 +67,8 @@ public:
     // Copies the fixed address (empty when none) into `out`, which must hold it.
     static void GetFixedServerAddr(char* out);
     static void CloseAllConnect(bool includeShort);
+    // UnInit, then every connection facade back to its first state.
+    LINKHOUSE_TEST_ONLY static void ResetForTesting();
 
 private:
     std::string m_fixedAddress;

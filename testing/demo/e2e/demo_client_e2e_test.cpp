@@ -124,12 +124,7 @@ protected:
     }
 
     void TearDown() override {
-        ILinkhouse::UnInit();
-        ICS_LoginProtocolInterface::ResetForTesting();
-        ICS_QuoteProtocolInterface::ResetForTesting();
-        ICS_TradeProtocolInterface::ResetForTesting();
-        ICS_DataProtocolInterface::ResetForTesting();
-        ICS_ShortProtocolInterface::ResetForTesting();
+        ILinkhouse::ResetForTesting();
         IProtoforge::UnInitAll();
         ITallyhouse::UnInitAll();
         IProtoforge::SetMain(false);
