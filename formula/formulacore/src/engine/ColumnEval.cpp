@@ -521,6 +521,7 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     } else {
         out->assign(static_cast<std::size_t>(bars), InvalidValue());
     }
+    if (mask && visits) return RunKernelInOrder(row, code, node, out, pos, ownPos, statePos, mask);
     std::vector<unsigned char> failed;  // sized at the first failed bar
     // Only a call that keeps state steps by the demanded bars; the others
     // fill every bar, since a caller may read them at other bars.
@@ -530,6 +531,95 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     if (anyFailed)
         for (std::size_t t = 0; t < failed.size(); ++t)
             if (failed[t]) (*out)[t] = FailedValue();
+    return kOk;
+}
+
+// A call that keeps state inside a variable the rules reach out of bar order.
+// A step continues the state of the bar before only where the rules find
+// that step already taken: for an own result, where the bar before was
+// computed earlier; for a window state, where the visit just before was the
+// bar before. The steps fall into runs that each start afresh; the kernel
+// walks the even runs and the odd runs apart (two runs of one parity never
+// touch), and each bar takes the result of its own run.
+int ColumnContext::RunKernelInOrder(int row, int code, const ExprNode& node, Column* out, int pos,
+                                    int ownPos, int statePos, const unsigned char* mask) {
+    const int n = bars;
+    const std::size_t sn = static_cast<std::size_t>(n);
+    const VisitList& vl = *visits;
+    auto visited = [&](int t) { return t >= 0 && t < n && mask[t] != 0; };
+    std::vector<unsigned char> linked(sn, 0);
+    if (code == kRandCode) {
+        // Draws follow the visits; the column draws in bar order.
+        int last = -1;
+        for (int b : vl.seq) {
+            if (!visited(b)) continue;
+            if (b < last) orderUnfollowed = true;
+            last = b;
+        }
+    } else if (ownPos > 0) {
+        for (int t = 1; t < n; ++t)
+            linked[static_cast<std::size_t>(t)] =
+                visited(t) && visited(t - 1) && vl.pos[static_cast<std::size_t>(t - 1)] >= 0 &&
+                vl.pos[static_cast<std::size_t>(t - 1)] < vl.pos[static_cast<std::size_t>(t)];
+    } else {
+        int prev = -2;
+        for (int b : vl.seq) {
+            if (!visited(b)) continue;
+            if (prev == b - 1) linked[static_cast<std::size_t>(b)] = 1;
+            prev = b;
+        }
+    }
+    std::vector<unsigned char> side(sn, 0);
+    bool split = false;
+    unsigned char p = 1;
+    for (int t = 0; t < n; ++t) {
+        if (!visited(t)) continue;
+        if (!visited(t - 1) || !linked[static_cast<std::size_t>(t)]) {
+            split |= visited(t - 1);
+            p ^= 1;
+        }
+        side[static_cast<std::size_t>(t)] = p;
+    }
+    auto runOn = [&](const unsigned char* m, Column* o, std::vector<unsigned char>* failed) {
+        o->assign(sn, InvalidValue());
+        Kcall k{*this, node, *o, pos, ownPos, statePos, *failed, m};
+        return DispatchTable()[row].kernel(k);
+    };
+    std::vector<unsigned char> failed0;
+    if (!split) {
+        if (int s = runOn(mask, out, &failed0)) return s;
+        if (anyFailed)
+            for (std::size_t t = 0; t < failed0.size(); ++t)
+                if (failed0[t]) (*out)[t] = FailedValue();
+        return kOk;
+    }
+    std::vector<unsigned char> m0(sn), m1(sn);
+    for (std::size_t t = 0; t < sn; ++t) {
+        m0[t] = mask[t] && side[t] == 0;
+        m1[t] = mask[t] && side[t] == 1;
+    }
+    Key ownKey{-1, -1};
+    if (ownPos > 0) {
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (program->VarKey(program->Value(node, ownPos), false, &cat, &idx)) ownKey = {cat, idx};
+    }
+    if (int s = runOn(m0.data(), out, &failed0)) return s;
+    Column own0;
+    if (auto it = vars.find(ownKey); it != vars.end()) own0 = it->second;
+    Column out1;
+    std::vector<unsigned char> failed1;
+    if (int s = runOn(m1.data(), &out1, &failed1)) return s;
+    for (std::size_t t = 0; t < sn; ++t)
+        if (m1[t]) (*out)[t] = out1[t];
+    if (auto it = vars.find(ownKey); it != vars.end() && own0.size() == it->second.size())
+        for (std::size_t t = 0; t < sn && t < own0.size(); ++t)
+            if (!m1[t]) it->second[t] = own0[t];
+    if (anyFailed)
+        for (std::size_t t = 0; t < sn; ++t) {
+            const auto& f = m1[t] ? failed1 : failed0;
+            if (t < f.size() && f[t]) (*out)[t] = FailedValue();
+        }
     return kOk;
 }
 
@@ -560,12 +650,21 @@ const std::vector<std::pair<const Statement*, Key>>& ColumnContext::Definitions(
     return defs;
 }
 
-bool ColumnContext::RunStatements(const std::map<Key, std::vector<unsigned char>>* demandOf) {
+bool ColumnContext::RunStatements(const std::map<Key, std::vector<unsigned char>>* demandOf,
+                                  const std::map<Key, VisitList>* orderOf,
+                                  const std::set<Key>* only) {
     for (const auto& [st, key] : Definitions()) {
         if (stop && stop->load(std::memory_order_relaxed)) return false;
+        if (only && !only->count(key)) continue;
         demand = nullptr;
+        visits = nullptr;
         if (demandOf)
             if (auto it = demandOf->find(key); it != demandOf->end()) demand = it->second.data();
+        if (orderOf)
+            if (auto it = orderOf->find(key); it != orderOf->end()) {
+                demand = it->second.on.data();
+                visits = &it->second;
+            }
         Column c;
         int s;
         if (memory) {
@@ -576,8 +675,10 @@ bool ColumnContext::RunStatements(const std::map<Key, std::vector<unsigned char>
             s = Eval(st->exprKind, st->expr, &c);
         }
         demand = nullptr;
+        visits = nullptr;
         if (s != kOk) {
             if (stop && stop->load(std::memory_order_relaxed)) return false;
+            if (only) vars.erase(key);
             continue;  // the target stays not computed
         }
         // A bar whose evaluation failed keeps its target not computed.
@@ -758,6 +859,753 @@ void ColumnContext::Demand(int kind, std::int64_t value, const std::vector<unsig
     }
 }
 
+// The order in which the rules first reach the bars of each variable holding
+// state, told from the columns of a pass. The calculator evaluates each
+// line's arguments bar by bar; a variable is computed at its first read. At
+// most steps (one line argument at one bar) every read that reaches such a
+// variable at another bar finds it computed already, and the step computes
+// exactly the variables its reads reach at that bar: those are found for all
+// bars at once, column by column, from where the left operands are valid and
+// where CROSS and REF read on. Only steps with a read that may reach a bar not
+// yet computed are walked one read at a time, as the rules go. Only reads
+// that can reach a variable holding state are followed.
+class VisitOrder {
+public:
+    // `backup`: the first pass's columns, read where the last pass did not
+    // compute a variable (`lastOrder` says where it did).
+    VisitOrder(ColumnContext& c, const std::map<Key, Column>* backup,
+               const std::map<Key, VisitList>* lastOrder)
+        : c_(c), p_(*c.program), backup_(backup), lastOrder_(lastOrder) {}
+
+    // False when some read's bars cannot be told from the columns (a window
+    // with a period that holds state, a function outside the followed set
+    // reading a variable that holds state).
+    bool Walk() {
+        simBars_ = std::min({c_.dataBars, c_.totalBars, c_.bars});
+        n_ = c_.bars;
+        if (simBars_ < 0) simBars_ = 0;
+        MakeSlots();
+        const unsigned char* savedDemand = c_.demand;
+        const VisitList* savedVisits = c_.visits;
+        PassMemory* savedMemory = c_.memory;
+        const std::uint32_t savedRandom = *c_.randomState;
+        c_.demand = nullptr;
+        c_.visits = nullptr;
+        c_.memory = nullptr;
+        const bool ok = WalkLines();
+        c_.demand = savedDemand;
+        c_.visits = savedVisits;
+        c_.memory = savedMemory;
+        *c_.randomState = savedRandom;
+        if (!ok || gaveUp_) return false;
+        for (Slot& sl : slots_) {
+            if (!sl.list) continue;
+            // Bars past the data are computed after them, in bar order.
+            for (int t = simBars_; t < n_; ++t)
+                if (sl.list->pos[static_cast<std::size_t>(t)] < 0) Visit(*sl.list, t);
+        }
+        return true;
+    }
+
+    // Stepping variables reached at every bar in bar order need no order.
+    bool InBarOrder(const VisitList& vl) const {
+        if (static_cast<int>(vl.seq.size()) != n_) return false;
+        for (int t = 0; t < n_; ++t)
+            if (vl.seq[static_cast<std::size_t>(t)] != t) return false;
+        return true;
+    }
+
+    std::map<Key, VisitList> order;  // stepping variables whose order matters
+
+private:
+    struct Slot {
+        const Statement* def = nullptr;
+        int defIndex = 0;
+        std::vector<unsigned char> seen;
+        std::vector<unsigned char> reach;  // bars the current line's steps reach it at
+        VisitList* list = nullptr;         // stepping variables only
+        Key key;
+    };
+    // A read at other bars made by the step at `bar`: bars lo..hi of an operand.
+    struct Later {
+        int bar, lo, hi, kind;
+        std::int64_t value;
+    };
+    // An operand's column in this pass (or one number for literals).
+    struct Col {
+        const Column* col = nullptr;
+        const Column* backup = nullptr;
+        const std::vector<unsigned char>* computed = nullptr;
+        double scalar = 0;
+        bool isScalar = false;
+        double At(int t) const {
+            if (isScalar) return scalar;
+            if (!col || t < 0 || t >= static_cast<int>(col->size())) return InvalidValue();
+            // A bar the last pass did not compute: the rules compute it on
+            // this read, so its value from the first pass stands in; the
+            // final order is checked against a pass that computed it.
+            if (backup && computed && t < static_cast<int>(computed->size()) &&
+                !(*computed)[static_cast<std::size_t>(t)] && t < static_cast<int>(backup->size()))
+                return (*backup)[static_cast<std::size_t>(t)];
+            return (*col)[static_cast<std::size_t>(t)];
+        }
+    };
+
+    void Visit(VisitList& vl, int t) {
+        vl.pos[static_cast<std::size_t>(t)] = static_cast<int>(vl.seq.size());
+        vl.on[static_cast<std::size_t>(t)] = 1;
+        vl.seq.push_back(t);
+    }
+
+    // HHV, LLV and COUNT give the same value whether their window state
+    // carries over or is scanned afresh: a variable stepping only those may
+    // be computed in any order.
+    bool OrderFree(int kind, std::int64_t value) {
+        if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(p_.nodes.size()))
+            return true;
+        const ExprNode& n = p_.nodes[static_cast<std::size_t>(value)];
+        const bool call = n.op == NodeCall || n.op == NodeCallState;
+        if (call && c_.CallKeepsState(n)) {
+            const int code = CallCode(n);
+            if (code != 119 && code != 122 && code != 117) return false;
+        }
+        for (int i = call ? 1 : 0; i < n.count; ++i)
+            if (!OrderFree(p_.Kind(n, i), p_.Value(n, i))) return false;
+        return true;
+    }
+
+    int CallCode(const ExprNode& n) const {
+        if ((n.op != NodeCall && n.op != NodeCallState) || n.count < 1) return -1;
+        const auto id = static_cast<std::uint32_t>(p_.Value(n, 0));
+        if (p_.Kind(n, 0) == OpndFunc) return static_cast<int>(id);
+        if (p_.Kind(n, 0) == OpndRow && id < static_cast<std::uint32_t>(kDispatchRows))
+            return DispatchTable()[id].code;
+        return -1;
+    }
+
+    void MakeSlots() {
+        std::map<Key, int> slotOfKey;
+        std::map<Key, std::pair<const Statement*, int>> defOf;
+        int at = 0;
+        for (const auto& [st, key] : c_.Definitions()) defOf[key] = {st, at++};
+        for (int draw = 0; draw < 2; ++draw) {
+            const std::size_t entries = draw ? p_.drawParams.size() : p_.variables.size();
+            auto& table = slotOf_[draw];
+            table.assign(entries, -1);
+            for (std::size_t e = 0; e < entries; ++e) {
+                int cat = 0;
+                std::int64_t idx = 0;
+                if (!p_.VarKey(static_cast<std::int64_t>(e), draw != 0, &cat, &idx) ||
+                    cat == CatField)
+                    continue;
+                const Key key{cat, idx};
+                auto d = defOf.find(key);
+                if (d == defOf.end()) continue;
+                const Statement* def = d->second.first;
+                if (!c_.ExprHoldsState(def->exprKind, def->expr, &c_.holdsMemo_)) continue;
+                auto [it, made] = slotOfKey.emplace(key, static_cast<int>(slots_.size()));
+                if (made) {
+                    Slot sl;
+                    sl.def = def;
+                    sl.defIndex = d->second.second;
+                    sl.key = key;
+                    sl.seen.assign(static_cast<std::size_t>(n_), 0);
+                    if (c_.KeepsState(def->exprKind, def->expr) &&
+                        !OrderFree(def->exprKind, def->expr)) {
+                        VisitList& vl = order[key];
+                        vl.pos.assign(static_cast<std::size_t>(n_), -1);
+                        vl.on.assign(static_cast<std::size_t>(n_), 0);
+                        vl.seq.reserve(static_cast<std::size_t>(n_));
+                        sl.list = &vl;
+                    }
+                    slots_.push_back(std::move(sl));
+                }
+                table[e] = it->second;
+            }
+        }
+        byDef_.resize(slots_.size());
+        for (std::size_t i = 0; i < slots_.size(); ++i) byDef_[i] = static_cast<int>(i);
+        std::sort(byDef_.begin(), byDef_.end(), [&](int a, int b) {
+            return slots_[static_cast<std::size_t>(a)].defIndex >
+                   slots_[static_cast<std::size_t>(b)].defIndex;
+        });
+    }
+
+    // Whether reading an operand can reach a variable holding state.
+    bool Reaches(int kind, std::int64_t value) {
+        if (kind == OpndVar) return SlotOf(value, false) >= 0;
+        return kind == OpndNode && c_.ReadsStateVar(kind, value);
+    }
+
+    int SlotOf(std::int64_t entry, bool draw) const {
+        const auto& table = slotOf_[draw ? 1 : 0];
+        if (entry < 0 || entry >= static_cast<std::int64_t>(table.size())) return -1;
+        return table[static_cast<std::size_t>(entry)];
+    }
+
+    bool WalkLines() {
+        const std::size_t n = static_cast<std::size_t>(n_);
+        std::vector<unsigned char> odd(n);
+        for (const Statement& st : p_.outputs) {
+            if (st.stmtKind != 3 || st.exprKind != OpndNode || st.expr < 0 ||
+                st.expr >= static_cast<std::int64_t>(p_.nodes.size()))
+                continue;
+            const ExprNode& ln = p_.nodes[static_cast<std::size_t>(st.expr)];
+            if (ln.count < 1 || p_.Kind(ln, 0) != OpndFunc || (p_.Value(ln, 0) >> 32) != 0)
+                continue;
+            for (int pos : DrawPositions(static_cast<int>(p_.Value(ln, 0)))) {
+                if (pos >= ln.count || p_.Kind(ln, pos) != OpndVar) break;
+                if (c_.stop && c_.stop->load(std::memory_order_relaxed)) return false;
+                const std::int64_t entry = p_.Value(ln, pos);
+                const int line = SlotOf(entry, true);
+                if (line < 0) continue;
+                // What this argument's steps reach at their own bar.
+                for (Slot& sl : slots_) sl.reach.assign(n, 0);
+                later_.clear();
+                Slot& ls = slots_[static_cast<std::size_t>(line)];
+                for (int t = 0; t < simBars_; ++t) ls.reach[static_cast<std::size_t>(t)] = 1;
+                for (int i : byDef_) {
+                    Slot& sl = slots_[static_cast<std::size_t>(i)];
+                    bool any = false;
+                    for (std::size_t t = 0; t < n; ++t) {
+                        sl.reach[t] &= static_cast<unsigned char>(!sl.seen[t]);
+                        any |= sl.reach[t] != 0;
+                    }
+                    if (any) Reach(sl.def->exprKind, sl.def->expr, sl.reach);
+                    if (gaveUp_) return false;
+                }
+                // Steps with a read at other bars that may find a bar not computed.
+                std::fill(odd.begin(), odd.end(), 0);
+                for (const Later& r : later_)
+                    for (int t = std::max(r.lo, 0); t <= r.hi; ++t)
+                        if (!Settled(r.kind, r.value, t)) {
+                            odd[static_cast<std::size_t>(r.bar)] = 1;
+                            break;
+                        }
+                // Runs of ordinary steps at once, the others read by read.
+                int from = 0;
+                for (int bar = 0; bar <= simBars_; ++bar) {
+                    if (bar < simBars_ && !odd[static_cast<std::size_t>(bar)]) continue;
+                    for (Slot& sl : slots_) {
+                        unsigned char* seen = sl.seen.data();
+                        const unsigned char* reach = sl.reach.data();
+                        if (sl.list) {
+                            for (int t = from; t < bar; ++t)
+                                if (reach[t] && !seen[t]) Visit(*sl.list, t);
+                        }
+                        for (int t = from; t < bar; ++t) seen[t] |= reach[t];
+                    }
+                    if (bar < simBars_) {
+                        Var(entry, true, bar);
+                        if (gaveUp_) return false;
+                    }
+                    from = bar + 1;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Whether reading an operand at bar t computes nothing new for this line.
+    bool Settled(int kind, std::int64_t value, int t) {
+        if (t < 0 || t >= n_) return true;
+        if (kind == OpndVar) {
+            const int s = SlotOf(value, false);
+            if (s < 0) return true;
+            const Slot& sl = slots_[static_cast<std::size_t>(s)];
+            return sl.seen[static_cast<std::size_t>(t)] || sl.reach[static_cast<std::size_t>(t)];
+        }
+        if (kind != OpndNode || !Reaches(kind, value)) return true;
+        const ExprNode& n = p_.nodes[static_cast<std::size_t>(value)];
+        const bool call = n.op == NodeCall || n.op == NodeCallState;
+        const int code = CallCode(n);
+        if (call && !(code == 0 || code == 1 || code == 13 || code == 48 || code == 70 ||
+                      code == 71 || code == 499 || code == kRandCode ||
+                      (code >= 0 && ReadsOwnResult(code))))
+            return false;
+        for (int i = call ? 1 : 0; i < n.count; ++i) {
+            if (call && i == 1 && code >= 0 && ReadsOwnResult(code)) continue;
+            if (!Settled(p_.Kind(n, i), p_.Value(n, i), t)) return false;
+        }
+        return true;
+    }
+
+    Col ColOf(int kind, std::int64_t value) {
+        Col c;
+        switch (kind) {
+            case OpndEmpty:
+                c.isScalar = true;
+                return c;
+            case OpndConst:
+            case OpndString:
+                c.isScalar = true;
+                c.scalar = Widen(value);
+                return c;
+            case OpndParam:
+                c.isScalar = true;
+                c.scalar =
+                    value >= 0 && value < static_cast<std::int64_t>(p_.paramValues.size())
+                        ? static_cast<double>(p_.paramValues[static_cast<std::size_t>(value)])
+                        : InvalidValue();
+                return c;
+            default:
+                break;
+        }
+        if (kind == OpndVar) {
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (p_.VarKey(value, false, &cat, &idx) && cat != CatField) {
+                auto it = c_.vars.find({cat, idx});
+                c.col = it == c_.vars.end() ? nullptr : &it->second;
+                if (backup_ && lastOrder_)
+                    if (auto o = lastOrder_->find({cat, idx}); o != lastOrder_->end())
+                        if (auto b = backup_->find({cat, idx}); b != backup_->end()) {
+                            c.backup = &b->second;
+                            c.computed = &o->second.on;
+                        }
+                return c;
+            }
+        }
+        auto [it, made] = cols_.try_emplace({kind, value});
+        if (made && c_.Eval(kind, value, &it->second) != kOk)
+            it->second.assign(static_cast<std::size_t>(n_), NotComputedValue());
+        c.col = &it->second;
+        return c;
+    }
+    double Val(int kind, std::int64_t value, int bar) { return ColOf(kind, value).At(bar); }
+
+    void Defer(int bar, int lo, int hi, int kind, std::int64_t value) {
+        if (hi < 0 || lo > hi) return;
+        later_.push_back({bar, lo, hi, kind, value});
+    }
+
+    // Marks the variables an operand evaluated at the bars `on` reaches at
+    // those bars, and notes its reads at other bars.
+    void Reach(int kind, std::int64_t value, const std::vector<unsigned char>& on) {
+        if (gaveUp_) return;
+        const std::size_t n = static_cast<std::size_t>(n_);
+        if (kind == OpndVar) {
+            const int s = SlotOf(value, false);
+            if (s < 0) return;
+            auto& r = slots_[static_cast<std::size_t>(s)].reach;
+            for (std::size_t t = 0; t < n; ++t) r[t] |= on[t];
+            return;
+        }
+        if (kind != OpndNode || !Reaches(kind, value)) return;
+        const ExprNode& nd = p_.nodes[static_cast<std::size_t>(value)];
+        auto K = [&](int pos) { return p_.Kind(nd, pos); };
+        auto V = [&](int pos) { return p_.Value(nd, pos); };
+        auto narrowed = [&](const std::vector<unsigned char>& m, int k, std::int64_t v) {
+            const Col c = ColOf(k, v);
+            std::vector<unsigned char> out(m);
+            if (c.isScalar) {
+                if (IsInvalid(c.scalar)) std::fill(out.begin(), out.end(), 0);
+            } else if (!c.backup && c.col && c.col->size() >= n) {
+                const double* d = c.col->data();
+                for (std::size_t t = 0; t < n; ++t)
+                    out[t] &= static_cast<unsigned char>(!IsInvalid(d[t]));
+            } else {
+                for (std::size_t t = 0; t < n; ++t)
+                    if (out[t] && IsInvalid(c.At(static_cast<int>(t)))) out[t] = 0;
+            }
+            return out;
+        };
+        if (nd.op != NodeCall && nd.op != NodeCallState) {
+            if (nd.count != 2) return;
+            Reach(K(0), V(0), on);
+            if (Reaches(K(1), V(1))) Reach(K(1), V(1), narrowed(on, K(0), V(0)));
+            return;
+        }
+        const int code = CallCode(nd);
+        const int first =
+            1 + (code >= 0 && ReadsOwnResult(code) ? 1 : 0) + (nd.op == NodeCallState ? 1 : 0);
+        const int users = nd.count - first;
+        auto UK = [&](int i) { return K(first + i); };
+        auto UV = [&](int i) { return V(first + i); };
+        auto UReaches = [&](int i) { return i < users && Reaches(UK(i), UV(i)); };
+        auto U = [&](int i, const std::vector<unsigned char>& m) {
+            if (UReaches(i)) Reach(UK(i), UV(i), m);
+        };
+        switch (code) {
+            case 0:
+            case 1:
+                U(0, on);
+                if (UReaches(1) && users > 1) U(1, narrowed(on, UK(0), UV(0)));
+                return;
+            case 13:
+            case 48:
+            case kRandCode:
+                return U(0, on);
+            case 70:
+            case 71:
+                for (int i = 0; i < 3; ++i) U(i, on);
+                return;
+            case 499: {
+                std::vector<unsigned char> m(on);
+                for (int i = 0; i < 3 && i < users; ++i) {
+                    U(i, m);
+                    m = narrowed(m, UK(i), UV(i));
+                }
+                return;
+            }
+            case 40: {
+                if (users != 2) return;
+                U(0, on);
+                U(1, on);
+                if (!UReaches(0) && !UReaches(1)) return;
+                const Col a = ColOf(UK(0), UV(0)), b = ColOf(UK(1), UV(1));
+                const bool plain = !a.isScalar && !b.isScalar && !a.backup && !b.backup &&
+                                   a.col && b.col && a.col->size() >= n && b.col->size() >= n;
+                for (int t = 0; t < simBars_; ++t) {
+                    if (!on[static_cast<std::size_t>(t)]) continue;
+                    if (plain) {
+                        // Most bars read no further: a0 > b0 fails.
+                        const double a0 = (*a.col)[static_cast<std::size_t>(t)],
+                                     b0 = (*b.col)[static_cast<std::size_t>(t)];
+                        if (!(a0 > b0) || IsInvalid(a0) || IsInvalid(b0)) continue;
+                    }
+                    const double a0 = a.At(t), b0 = b.At(t);
+                    if (IsInvalid(a0) || IsInvalid(b0) || !(a0 > b0)) continue;
+                    const double a1 = a.At(t - 1), b1 = b.At(t - 1);
+                    const bool further = !(IsInvalid(a1) || IsInvalid(b1) || a1 > b1 || a1 < b1);
+                    for (int i = 0; i < 2; ++i)
+                        if (UReaches(i)) Defer(t, further ? t - 2 : t - 1, t - 1, UK(i), UV(i));
+                }
+                return;
+            }
+            case 126: {
+                if (users != 2) return;
+                U(1, on);
+                if (!UReaches(0)) return;
+                const Col nn = ColOf(UK(1), UV(1)), x = ColOf(UK(0), UV(0));
+                std::vector<unsigned char> same(n, 0);
+                for (int t = 0; t < simBars_; ++t) {
+                    if (!on[static_cast<std::size_t>(t)]) continue;
+                    const double w = nn.At(t);
+                    if (IsInvalid(w) || Whole(w) < 0) continue;
+                    const int j = t - std::min(Whole(w), t + 1);
+                    if (j == t)
+                        same[static_cast<std::size_t>(t)] = 1;
+                    else
+                        Defer(t, j, j, UK(0), UV(0));
+                    if (IsInvalid(x.At(j))) {
+                        if (j + 1 == t)
+                            same[static_cast<std::size_t>(t)] = 1;
+                        else
+                            Defer(t, j + 1, j + 1, UK(0), UV(0));
+                    }
+                }
+                return U(0, same);
+            }
+            case 144:
+            case 141:
+            case 148: {
+                std::vector<unsigned char> m;
+                if (code == 141) {
+                    U(2, on);
+                    U(1, on);
+                    m = narrowed(narrowed(on, UK(2), UV(2)), UK(1), UV(1));
+                } else {
+                    U(1, on);
+                    m = narrowed(on, UK(1), UV(1));
+                }
+                if (code != 148 && UReaches(0)) {
+                    const Col nn = ColOf(UK(1), UV(1));
+                    if (nn.isScalar) {
+                        if (Whole(nn.scalar) <= 0) std::fill(m.begin(), m.end(), 0);
+                    } else {
+                        for (int t = 0; t < n_; ++t)
+                            if (m[static_cast<std::size_t>(t)] && Whole(nn.At(t)) <= 0)
+                                m[static_cast<std::size_t>(t)] = 0;
+                    }
+                }
+                return U(0, m);
+            }
+            case 132:
+            case 140:
+            case 119:
+            case 122:
+            case 117:
+            case 184: {
+                if (UReaches(1)) {
+                    gaveUp_ = true;
+                    return;
+                }
+                if (!UReaches(0)) return;
+                const Col nn = ColOf(UK(1), UV(1));
+                std::vector<unsigned char> m(n, 0);
+                for (int t = 0; t < simBars_; ++t) {
+                    if (!on[static_cast<std::size_t>(t)]) continue;
+                    const double w = nn.At(t);
+                    if (IsInvalid(w) || Whole(w) <= 0) continue;
+                    m[static_cast<std::size_t>(t)] = 1;
+                    // The window reads bars behind as its state has it.
+                    Defer(t, t - Whole(w), t - 1, UK(0), UV(0));
+                }
+                return U(0, m);
+            }
+            default:
+                for (int i = 0; i < users; ++i)
+                    if (UReaches(i)) {
+                        gaveUp_ = true;
+                        return;
+                    }
+                return;
+        }
+    }
+
+    // The rules' reads at one step, one at a time.
+    void Var(std::int64_t entry, bool draw, int bar) {
+        const int s = SlotOf(entry, draw);
+        if (s < 0 || bar < 0 || bar >= n_ || bar >= c_.totalBars) return;
+        Slot& sl = slots_[static_cast<std::size_t>(s)];
+        if (sl.seen[static_cast<std::size_t>(bar)]) return;
+        sl.seen[static_cast<std::size_t>(bar)] = 1;
+        if (sl.list) Visit(*sl.list, bar);
+        Expr(sl.def->exprKind, sl.def->expr, bar);
+    }
+
+    bool SeenVar(std::int64_t value, int bar) const {
+        const int s = SlotOf(value, false);
+        return s < 0 || bar < 0 || bar >= n_ ||
+               slots_[static_cast<std::size_t>(s)].seen[static_cast<std::size_t>(bar)];
+    }
+
+    void Expr(int kind, std::int64_t value, int bar) {
+        if (gaveUp_) return;
+        if (kind == OpndVar) return Var(value, false, bar);
+        if (kind != OpndNode || bar < 0 || bar >= c_.totalBars || !Reaches(kind, value))
+            return;
+        const ExprNode& nd = p_.nodes[static_cast<std::size_t>(value)];
+        auto K = [&](int pos) { return p_.Kind(nd, pos); };
+        auto V = [&](int pos) { return p_.Value(nd, pos); };
+        if (nd.op != NodeCall && nd.op != NodeCallState) {
+            if (nd.count != 2) return;
+            Expr(K(0), V(0), bar);
+            if (IsInvalid(Val(K(0), V(0), bar))) return;
+            return Expr(K(1), V(1), bar);
+        }
+        const int code = CallCode(nd);
+        const int first =
+            1 + (code >= 0 && ReadsOwnResult(code) ? 1 : 0) + (nd.op == NodeCallState ? 1 : 0);
+        const int users = nd.count - first;
+        auto U = [&](int i, int at) {
+            if (i < users) Expr(K(first + i), V(first + i), at);
+        };
+        auto UVal = [&](int i, int at) {
+            return i < users ? Val(K(first + i), V(first + i), at) : InvalidValue();
+        };
+        auto UReaches = [&](int i) {
+            return i < users && Reaches(K(first + i), V(first + i));
+        };
+        switch (code) {
+            case 0:
+            case 1:
+                U(0, bar);
+                if (IsInvalid(UVal(0, bar))) return;
+                return U(1, bar);
+            case 13:
+            case 48:
+            case kRandCode:
+                return U(0, bar);
+            case 70:
+            case 71:
+                for (int i = 0; i < 3; ++i) U(i, bar);
+                return;
+            case 499:
+                for (int i = 0; i < 3; ++i) {
+                    U(i, bar);
+                    if (IsInvalid(UVal(i, bar))) return;
+                }
+                return;
+            case 40:
+                for (int back = 0; back < 3; ++back) {
+                    const int at = bar - back;
+                    U(0, at);
+                    U(1, at);
+                    const double a = UVal(0, at), b = UVal(1, at);
+                    if (IsInvalid(a) || IsInvalid(b)) return;
+                    if (back == 0 && !(a > b)) return;
+                    if (back == 1 && (a > b || a < b)) return;
+                }
+                return;
+            case 126: {
+                U(1, bar);
+                const double nn = UVal(1, bar);
+                if (IsInvalid(nn) || Whole(nn) < 0) return;
+                const int j = bar - std::min(Whole(nn), bar + 1);
+                U(0, j);
+                if (IsInvalid(UVal(0, j))) U(0, j + 1);
+                return;
+            }
+            case 144:
+            case 141:
+            case 148: {
+                double nn;
+                if (code == 141) {
+                    U(2, bar);
+                    U(1, bar);
+                    nn = UVal(1, bar);
+                    if (IsInvalid(UVal(2, bar)) || IsInvalid(nn) || Whole(nn) <= 0) return;
+                } else {
+                    U(1, bar);
+                    nn = UVal(1, bar);
+                    if (IsInvalid(nn) || (code == 144 && Whole(nn) <= 0)) return;
+                }
+                return U(0, bar);
+            }
+            case 132:
+            case 140:
+            case 119:
+            case 122:
+            case 117:
+            case 184: {
+                // The window's reads of bars behind change with its state:
+                // they must find those bars computed already.
+                if (UReaches(1)) {
+                    gaveUp_ = true;
+                    return;
+                }
+                const double nn = UVal(1, bar);
+                if (IsInvalid(nn) || Whole(nn) <= 0 || !UReaches(0)) return;
+                for (int t = std::max(0, bar - Whole(nn)); t < bar; ++t)
+                    if (!SettledNow(K(first), V(first), t)) {
+                        gaveUp_ = true;
+                        return;
+                    }
+                return U(0, bar);
+            }
+            default:
+                for (int i = 0; i < users; ++i)
+                    if (UReaches(i)) {
+                        gaveUp_ = true;
+                        return;
+                    }
+                return;
+        }
+    }
+
+    // Whether reading an operand at bar t now computes nothing new.
+    bool SettledNow(int kind, std::int64_t value, int t) {
+        if (kind == OpndVar) return SeenVar(value, t);
+        if (kind != OpndNode || !Reaches(kind, value)) return true;
+        const ExprNode& n = p_.nodes[static_cast<std::size_t>(value)];
+        const bool call = n.op == NodeCall || n.op == NodeCallState;
+        const int code = CallCode(n);
+        if (call && !(code == 0 || code == 1 || code == 13 || code == 48 || code == 70 ||
+                      code == 71 || code == 499 || code == kRandCode ||
+                      (code >= 0 && ReadsOwnResult(code))))
+            return false;
+        for (int i = call ? 1 : 0; i < n.count; ++i) {
+            if (call && i == 1 && code >= 0 && ReadsOwnResult(code)) continue;
+            if (!SettledNow(p_.Kind(n, i), p_.Value(n, i), t)) return false;
+        }
+        return true;
+    }
+
+    ColumnContext& c_;
+    const CCalculateInfo& p_;
+    const std::map<Key, Column>* backup_;
+    const std::map<Key, VisitList>* lastOrder_;
+    int simBars_ = 0;
+    int n_ = 0;
+    bool gaveUp_ = false;
+    std::vector<int> slotOf_[2];  // per variable entry (plain, drawing): slot or -1
+    std::vector<Slot> slots_;
+    std::vector<int> byDef_;  // slots, readers first
+    std::vector<Later> later_;
+    std::map<std::pair<int, std::int64_t>, Column> cols_;
+};
+
+namespace {
+// The keys a definition reads, directly.
+void CollectReads(const CCalculateInfo& p, int kind, std::int64_t value, std::set<Key>* out) {
+    if (kind == OpndVar) {
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (p.VarKey(value, false, &cat, &idx) && cat != CatField) out->insert({cat, idx});
+        return;
+    }
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(p.nodes.size())) return;
+    const ExprNode& n = p.nodes[static_cast<std::size_t>(value)];
+    const bool call = n.op == NodeCall || n.op == NodeCallState;
+    for (int i = call ? 1 : 0; i < n.count; ++i) CollectReads(p, p.Kind(n, i), p.Value(n, i), out);
+}
+
+bool HasRandom(const CCalculateInfo& p) {
+    for (const ExprNode& n : p.nodes)
+        if ((n.op == NodeCall || n.op == NodeCallState) && n.count > 0 &&
+            p.Kind(n, 0) == OpndFunc && static_cast<std::uint32_t>(p.Value(n, 0)) == kRandCode)
+            return true;
+    return false;
+}
+}  // namespace
+
+// A pass from scratch: the columns of an earlier pass are dropped.
+bool ColumnContext::RunAnew(std::uint32_t randomAtStart) {
+    if (memory) {
+        memory->Clear();
+        memory = nullptr;
+    }
+    vars.clear();
+    fields_.clear();
+    fieldsRead_.clear();
+    *randomState = randomAtStart;
+    return true;
+}
+
+// Computes the stepping variables the rules reach out of bar order (or at
+// some bars only) again, each call that keeps state stepping in the rules'
+// order, and what reads them. The choices of what the rules read next come
+// from the columns, which the new pass may change: the order is told again
+// from the new columns until it stays the same.
+bool ColumnContext::RunInVisitOrder(std::uint32_t randomAtStart) {
+    std::map<Key, VisitList> last;
+    const bool random = HasRandom(*program);
+    const std::map<Key, Column> firstPass = vars;
+    for (int round = 0; round < 4; ++round) {
+        VisitOrder walk(*this, &firstPass, &last);
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
+        if (!walk.Walk()) break;
+        std::map<Key, VisitList> changed;
+        for (auto& [key, vl] : walk.order)
+            if (!walk.InBarOrder(vl)) changed.emplace(key, std::move(vl));
+        bool same = changed.size() == last.size();
+        for (auto a = changed.begin(), b = last.begin(); same && a != changed.end(); ++a, ++b)
+            same = a->first == b->first && a->second.seq == b->second.seq;
+        if (same) return true;
+        // The bars computed depend on the data: nothing of this pass is kept.
+        if (memory) {
+            memory->Clear();
+            memory = nullptr;
+        }
+        std::set<Key> only;
+        for (const auto& [key, vl] : changed) only.insert(key);
+        for (const auto& [key, vl] : last) only.insert(key);
+        for (const auto& [st, key] : Definitions()) {
+            if (only.count(key)) continue;
+            std::set<Key> reads;
+            CollectReads(*program, st->exprKind, st->expr, &reads);
+            for (const Key& r : reads)
+                if (only.count(r)) {
+                    only.insert(key);
+                    break;
+                }
+        }
+        orderUnfollowed = false;
+        if (random) RunAnew(randomAtStart);
+        if (!RunStatements(nullptr, &changed, random ? nullptr : &only)) return false;
+        if (orderUnfollowed) break;
+        last = std::move(changed);
+    }
+    // The order cannot be told from the columns: the rules' own walk where it
+    // knows every function, the demanded bars otherwise.
+    RunAnew(randomAtStart);
+    if (BarWalkCovers(*program)) return RunBarByBar(*this);
+    if (!RunStatements(nullptr)) return false;
+    return RunDemanded(randomAtStart);
+}
+
 bool ColumnContext::Run() {
     if (!randomState) randomState = &ownRandom_;
     // Calls that keep state visited in an order the columns do not take go
@@ -783,7 +1631,6 @@ bool ColumnContext::Run() {
     // them are computed by the rules at those bars alone, so their
     // recursions restart after a skipped bar: find those bars from the
     // first pass and compute again.
-    const auto& defs = Definitions();
     bool partly;
     if (facts && facts->For(program) && facts->partlyRead >= 0) {
         partly = facts->partlyRead != 0;
@@ -791,7 +1638,26 @@ bool ColumnContext::Run() {
         partly = SomeStepperPartlyRead();
         if (facts && facts->For(program)) facts->partlyRead = partly ? 1 : 0;
     }
-    if (!partly) return true;
+    if (!partly) {
+        // Stepping variables read behind skips or at other bars may still be
+        // reached out of bar order.
+        bool matters;
+        if (facts && facts->For(program) && facts->orderMatters >= 0) {
+            matters = facts->orderMatters != 0;
+        } else {
+            matters = !ReachedInBarOrder(*program);
+            if (facts && facts->For(program)) facts->orderMatters = matters ? 1 : 0;
+        }
+        if (!matters) return true;
+    }
+    return RunInVisitOrder(randomAtStart);
+}
+
+// The demanded bars of each stepping variable from the columns alone, taken
+// where the visit order cannot be told: every bar where a variable is read at
+// other bars, the bars where its readers are valid otherwise.
+bool ColumnContext::RunDemanded(std::uint32_t randomAtStart) {
+    const auto& defs = Definitions();
     const std::size_t n = static_cast<std::size_t>(bars);
     std::map<Key, std::vector<unsigned char>> demandOf;
     every_.assign(n, 1);
