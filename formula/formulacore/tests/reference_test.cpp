@@ -295,21 +295,10 @@ TEST(FormulaReference, VariablesReadBehindSkipsRestartTheirState) {
 TEST(FormulaReference, VariablesOfOneLineMatchTheBarByBarRules) {
     auto source = GappedSource();
     FormulaMaker maker(913, true);
-    int compared = 0;
     for (int round = 0; round < 400; ++round) {
-        const std::string formula = maker.OneLine();
-        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
-        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
-        CCalculateInfo* info = nullptr;
-        parser->GetCalculateInfo(&info);
-        const bool comparable = true;
-        IndexObjCreator::ReleaseIndexParserObj(&parser);
-        if (!comparable) continue;
-        ExpectSameAsReference(formula, source);
+        ExpectSameAsReference(maker.OneLine(), source);
         if (HasFatalFailure()) return;
-        ++compared;
     }
-    EXPECT_GT(compared, 100);  // most shapes qualify; the check must not pass empty
 }
 
 TEST(FormulaReference, InlineCallsBehindSkipsMatchTheBarByBarRules) {
@@ -347,10 +336,8 @@ TEST(FormulaReference, StateVisitedAtSeveralBarsMatchesTheBarByBarRules) {
         ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
         CCalculateInfo* info = nullptr;
         parser->GetCalculateInfo(&info);
-        const bool follows = true;
         walked += fc::NeedsBarWalk(*info) ? 1 : 0;
         IndexObjCreator::ReleaseIndexParserObj(&parser);
-        if (!follows) continue;
         ExpectSameAsReference(formula, source);
         if (HasFatalFailure()) return;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <tuple>
 
 #include "engine/Builtins.h"
 #include "engine/FunctionTable.h"
@@ -916,6 +917,41 @@ public:
     }
 
     std::map<Key, VisitList> order;  // stepping variables whose order matters
+    // The bars before which steps are told apart; ordinary steps after.
+    int Limit() const { return limit_; }
+
+    // Whether every line argument's steps are ordinary from bar `prefix` on
+    // in this pass's columns: then the order there is bar order, as assumed.
+    bool OrdinaryFrom(int prefix) {
+        simBars_ = std::min({c_.dataBars, c_.totalBars, c_.bars});
+        n_ = c_.bars;
+        if (simBars_ < 0) simBars_ = 0;
+        MakeSlots();
+        PassMemory* savedMemory = c_.memory;
+        const std::uint32_t savedRandom = *c_.randomState;
+        c_.memory = nullptr;
+        bool ordinary = true;
+        for (const Statement& st : p_.outputs) {
+            if (!ordinary) break;
+            if (st.stmtKind != 3 || st.exprKind != OpndNode || st.expr < 0 ||
+                st.expr >= static_cast<std::int64_t>(p_.nodes.size()))
+                continue;
+            const ExprNode& ln = p_.nodes[static_cast<std::size_t>(st.expr)];
+            if (ln.count < 1 || p_.Kind(ln, 0) != OpndFunc || (p_.Value(ln, 0) >> 32) != 0)
+                continue;
+            for (int pos : DrawPositions(static_cast<int>(p_.Value(ln, 0)))) {
+                if (pos >= ln.count || p_.Kind(ln, pos) != OpndVar) break;
+                if (SlotOf(p_.Value(ln, pos), true) < 0) continue;
+                if (Settles(p_.Value(ln, pos)) > prefix || gaveUp_) {
+                    ordinary = false;
+                    break;
+                }
+            }
+        }
+        c_.memory = savedMemory;
+        *c_.randomState = savedRandom;
+        return ordinary;
+    }
 
 private:
     struct Slot {
@@ -1059,15 +1095,24 @@ private:
                 const std::int64_t entry = p_.Value(ln, pos);
                 const int line = SlotOf(entry, true);
                 if (line < 0) continue;
+                // Past the last bar where a read may be skipped (and the
+                // reach of reads at other bars behind it), every step reaches
+                // the same variables at its own bar, and its other reads find
+                // their bars computed: only the bars before are told apart.
+                lim_ = Settles(entry);
+                if (gaveUp_) return false;
+                limit_ = std::max(limit_, lim_);
+                const std::size_t lim = static_cast<std::size_t>(lim_);
                 // What this argument's steps reach at their own bar.
                 for (Slot& sl : slots_) sl.reach.assign(n, 0);
                 later_.clear();
+                behind_.clear();
                 Slot& ls = slots_[static_cast<std::size_t>(line)];
-                for (int t = 0; t < simBars_; ++t) ls.reach[static_cast<std::size_t>(t)] = 1;
+                for (int t = 0; t < lim_; ++t) ls.reach[static_cast<std::size_t>(t)] = 1;
                 for (int i : byDef_) {
                     Slot& sl = slots_[static_cast<std::size_t>(i)];
                     bool any = false;
-                    for (std::size_t t = 0; t < n; ++t) {
+                    for (std::size_t t = 0; t < lim; ++t) {
                         sl.reach[t] &= static_cast<unsigned char>(!sl.seen[t]);
                         any |= sl.reach[t] != 0;
                     }
@@ -1082,10 +1127,27 @@ private:
                             odd[static_cast<std::size_t>(r.bar)] = 1;
                             break;
                         }
+                for (const auto& [read, m] : behind_) {
+                    const auto& [kind, value, back] = read;
+                    const int s = kind == OpndVar ? SlotOf(value, false) : -1;
+                    if (kind == OpndVar && s < 0) continue;
+                    if (s >= 0) {
+                        const unsigned char* seen = slots_[static_cast<std::size_t>(s)].seen.data();
+                        const unsigned char* reach =
+                            slots_[static_cast<std::size_t>(s)].reach.data();
+                        for (int t = back; t < lim_; ++t)
+                            odd[static_cast<std::size_t>(t)] |=
+                                m[static_cast<std::size_t>(t)] & !(seen[t - back] | reach[t - back]);
+                    } else {
+                        for (int t = back; t < lim_; ++t)
+                            if (m[static_cast<std::size_t>(t)] && !Settled(kind, value, t - back))
+                                odd[static_cast<std::size_t>(t)] = 1;
+                    }
+                }
                 // Runs of ordinary steps at once, the others read by read.
                 int from = 0;
-                for (int bar = 0; bar <= simBars_; ++bar) {
-                    if (bar < simBars_ && !odd[static_cast<std::size_t>(bar)]) continue;
+                for (int bar = 0; bar <= lim_; ++bar) {
+                    if (bar < lim_ && !odd[static_cast<std::size_t>(bar)]) continue;
                     for (Slot& sl : slots_) {
                         unsigned char* seen = sl.seen.data();
                         const unsigned char* reach = sl.reach.data();
@@ -1095,15 +1157,182 @@ private:
                         }
                         for (int t = from; t < bar; ++t) seen[t] |= reach[t];
                     }
-                    if (bar < simBars_) {
+                    if (bar < lim_) {
                         Var(entry, true, bar);
                         if (gaveUp_) return false;
                     }
                     from = bar + 1;
                 }
+                for (std::size_t i = 0; i < slots_.size(); ++i) {
+                    if (!atOwnBar_[i]) continue;
+                    Slot& sl = slots_[i];
+                    unsigned char* seen = sl.seen.data();
+                    if (!sl.list) {
+                        std::fill(seen + lim_, seen + std::max(lim_, simBars_), 1);
+                        continue;
+                    }
+                    VisitList& vl = *sl.list;
+                    int next = static_cast<int>(vl.seq.size());
+                    vl.seq.resize(vl.seq.size() + static_cast<std::size_t>(std::max(0, simBars_ - lim_)));
+                    for (int t = lim_; t < simBars_; ++t) {
+                        if (seen[t]) continue;
+                        seen[t] = 1;
+                        vl.pos[static_cast<std::size_t>(t)] = next;
+                        vl.on[static_cast<std::size_t>(t)] = 1;
+                        vl.seq[static_cast<std::size_t>(next++)] = t;
+                    }
+                    vl.seq.resize(static_cast<std::size_t>(next));
+                }
             }
         }
         return true;
+    }
+
+    // The first bar from which the steps of a line argument are ordinary:
+    // every variable its reads reach at their own bar (through any operand,
+    // valid or not) is reached there, and reads at other bars stay within a
+    // known distance. simBars_ when that cannot be told.
+    int Settles(std::int64_t entry) {
+        atOwnBar_.assign(slots_.size(), 0);
+        behindOnly_.assign(slots_.size(), 0);
+        guards_.clear();
+        farthest_ = 0;
+        unbounded_ = false;
+        scanned_.clear();
+        ScanVar(SlotOf(entry, true), false);
+        for (std::size_t i = 0; i < slots_.size(); ++i)
+            if (behindOnly_[i] && !atOwnBar_[i]) unbounded_ = true;
+        if (unbounded_) return simBars_;
+        int last = -1;
+        for (const auto& [kind, value, period] : guards_) {
+            if (!period) {
+                // The last invalid bar, without a branch per bar.
+                const auto& ok = Validity(kind, value);
+                int at = -1;
+                for (int t = 0; t < simBars_; ++t) at = ok[static_cast<std::size_t>(t)] ? at : t;
+                last = std::max(last, at);
+                continue;
+            }
+            const Col c = ColOf(kind, value);
+            const bool counts = period;  // a lambda cannot capture a structured binding here
+            auto bad = [counts](double v) { return IsInvalid(v) || (counts && Whole(v) <= 0); };
+            if (c.isScalar) {
+                if (bad(c.scalar)) return simBars_;
+                continue;
+            }
+            for (int t = simBars_ - 1; t > last; --t)
+                if (bad(c.At(t))) {
+                    last = t;
+                    break;
+                }
+        }
+        return std::min(simBars_, last + farthest_ + 3);
+    }
+    void ScanVar(int s, bool behind) {
+        if (s < 0) return;
+        if (!scanned_.insert({s, behind}).second) return;
+        (behind ? behindOnly_ : atOwnBar_)[static_cast<std::size_t>(s)] = 1;
+        const Statement* def = slots_[static_cast<std::size_t>(s)].def;
+        Scan(def->exprKind, def->expr, behind);
+    }
+    void Guard(int kind, std::int64_t value, bool period) {
+        guards_.push_back({kind, value, period});
+    }
+    void Far(int k) { farthest_ = std::max(farthest_, k); }
+    void Scan(int kind, std::int64_t value, bool behind) {
+        if (kind == OpndVar) return ScanVar(SlotOf(value, false), behind);
+        if (kind != OpndNode || !Reaches(kind, value)) return;
+        const ExprNode& nd = p_.nodes[static_cast<std::size_t>(value)];
+        auto K = [&](int pos) { return p_.Kind(nd, pos); };
+        auto V = [&](int pos) { return p_.Value(nd, pos); };
+        if (nd.op != NodeCall && nd.op != NodeCallState) {
+            if (nd.count != 2) return;
+            Scan(K(0), V(0), behind);
+            if (Reaches(K(1), V(1))) {
+                Guard(K(0), V(0), false);
+                Scan(K(1), V(1), behind);
+            }
+            return;
+        }
+        const int code = CallCode(nd);
+        const int first =
+            1 + (code >= 0 && ReadsOwnResult(code) ? 1 : 0) + (nd.op == NodeCallState ? 1 : 0);
+        const int users = nd.count - first;
+        auto UK = [&](int i) { return K(first + i); };
+        auto UV = [&](int i) { return V(first + i); };
+        auto UReaches = [&](int i) { return i < users && Reaches(UK(i), UV(i)); };
+        auto constant = [&](int i, double* v) {
+            if (i >= users) return false;
+            if (UK(i) == OpndConst) {
+                *v = Widen(UV(i));
+                return true;
+            }
+            if (UK(i) == OpndParam && UV(i) >= 0 &&
+                UV(i) < static_cast<std::int64_t>(p_.paramValues.size())) {
+                *v = static_cast<double>(p_.paramValues[static_cast<std::size_t>(UV(i))]);
+                return true;
+            }
+            return false;
+        };
+        switch (code) {
+            case 0:
+            case 1:
+            case 499:
+                for (int i = 0; i < users; ++i) {
+                    if (i > 0 && UReaches(i))
+                        for (int j = 0; j < i; ++j) Guard(UK(j), UV(j), false);
+                    Scan(UK(i), UV(i), behind);
+                }
+                return;
+            case 13:
+            case 48:
+            case kRandCode:
+            case 70:
+            case 71:
+                for (int i = 0; i < users; ++i) Scan(UK(i), UV(i), behind);
+                return;
+            case 40:
+                Far(2);
+                for (int i = 0; i < users; ++i) Scan(UK(i), UV(i), behind);
+                return;
+            case 126: {
+                double nv = 0;
+                if (users > 1) Scan(UK(1), UV(1), behind);
+                if (!UReaches(0)) return;
+                if (!constant(1, &nv) || IsInvalid(nv)) {
+                    unbounded_ = true;
+                    return;
+                }
+                Far(std::max(Whole(nv), 0));
+                return Scan(UK(0), UV(0), behind || Whole(nv) != 0);
+            }
+            case 144:
+            case 141:
+            case 148:
+                for (int i = 1; i < users; ++i) Scan(UK(i), UV(i), behind);
+                if (!UReaches(0)) return;
+                for (int i = 1; i < users; ++i) Guard(UK(i), UV(i), i == 1 && code != 148);
+                return Scan(UK(0), UV(0), behind);
+            case 132:
+            case 140:
+            case 119:
+            case 122:
+            case 117:
+            case 184: {
+                double nv = 0;
+                if (!UReaches(0)) return;
+                if (!constant(1, &nv) || IsInvalid(nv)) {
+                    unbounded_ = true;
+                    return;
+                }
+                Far(std::max(Whole(nv), 0));
+                Guard(UK(1), UV(1), true);
+                return Scan(UK(0), UV(0), behind);
+            }
+            default:
+                if (users > 0) unbounded_ = true;
+                return;
+        }
     }
 
     // Whether reading an operand at bar t computes nothing new for this line.
@@ -1174,9 +1403,50 @@ private:
     }
     double Val(int kind, std::int64_t value, int bar) { return ColOf(kind, value).At(bar); }
 
+    // Bars at which an operand is not the invalid value. An operator is
+    // invalid exactly where an operand is (the bit OR aside), so operator
+    // trees are told from their leaves without computing them.
+    const std::vector<unsigned char>& Validity(int kind, std::int64_t value) {
+        auto [it, made] = valid_.try_emplace({kind, value});
+        if (!made) return it->second;
+        const std::size_t n = static_cast<std::size_t>(n_);
+        std::vector<unsigned char> v(n, 1);
+        const ExprNode* nd = kind == OpndNode && value >= 0 &&
+                                     value < static_cast<std::int64_t>(p_.nodes.size())
+                                 ? &p_.nodes[static_cast<std::size_t>(value)]
+                                 : nullptr;
+        if (nd && nd->op >= 0 && nd->op <= 11 && nd->count == 2) {
+            const auto& a = Validity(p_.Kind(*nd, 0), p_.Value(*nd, 0));
+            const auto& b = Validity(p_.Kind(*nd, 1), p_.Value(*nd, 1));
+            for (std::size_t t = 0; t < n; ++t) v[t] = a[t] & b[t];
+        } else {
+            const Col c = ColOf(kind, value);
+            if (c.isScalar) {
+                if (IsInvalid(c.scalar)) std::fill(v.begin(), v.end(), 0);
+            } else if (!c.backup && c.col && c.col->size() >= n) {
+                const double* d = c.col->data();
+                for (std::size_t t = 0; t < n; ++t)
+                    v[t] = std::bit_cast<std::uint64_t>(d[t]) != kFormulaInvalidBits;
+            } else {
+                for (std::size_t t = 0; t < n; ++t) v[t] = !IsInvalid(c.At(static_cast<int>(t)));
+            }
+        }
+        auto& slot = valid_[{kind, value}];  // the recursion may have moved entries
+        slot = std::move(v);
+        return slot;
+    }
+
     void Defer(int bar, int lo, int hi, int kind, std::int64_t value) {
         if (hi < 0 || lo > hi) return;
+        if (lo == hi) return DeferAt(bar, bar - lo, kind, value);
         later_.push_back({bar, lo, hi, kind, value});
+    }
+    // A read `back` bars behind the step at `bar`.
+    void DeferAt(int bar, int back, int kind, std::int64_t value) {
+        if (bar - back < 0) return;
+        auto& m = behind_[{kind, value, back}];
+        if (m.empty()) m.assign(static_cast<std::size_t>(n_), 0);
+        m[static_cast<std::size_t>(bar)] = 1;
     }
 
     // Marks the variables an operand evaluated at the bars `on` reaches at
@@ -1184,11 +1454,12 @@ private:
     void Reach(int kind, std::int64_t value, const std::vector<unsigned char>& on) {
         if (gaveUp_) return;
         const std::size_t n = static_cast<std::size_t>(n_);
+        const std::size_t lim = static_cast<std::size_t>(lim_);
         if (kind == OpndVar) {
             const int s = SlotOf(value, false);
             if (s < 0) return;
             auto& r = slots_[static_cast<std::size_t>(s)].reach;
-            for (std::size_t t = 0; t < n; ++t) r[t] |= on[t];
+            for (std::size_t t = 0; t < lim; ++t) r[t] |= on[t];
             return;
         }
         if (kind != OpndNode || !Reaches(kind, value)) return;
@@ -1196,18 +1467,9 @@ private:
         auto K = [&](int pos) { return p_.Kind(nd, pos); };
         auto V = [&](int pos) { return p_.Value(nd, pos); };
         auto narrowed = [&](const std::vector<unsigned char>& m, int k, std::int64_t v) {
-            const Col c = ColOf(k, v);
+            const auto& ok = Validity(k, v);
             std::vector<unsigned char> out(m);
-            if (c.isScalar) {
-                if (IsInvalid(c.scalar)) std::fill(out.begin(), out.end(), 0);
-            } else if (!c.backup && c.col && c.col->size() >= n) {
-                const double* d = c.col->data();
-                for (std::size_t t = 0; t < n; ++t)
-                    out[t] &= static_cast<unsigned char>(!IsInvalid(d[t]));
-            } else {
-                for (std::size_t t = 0; t < n; ++t)
-                    if (out[t] && IsInvalid(c.At(static_cast<int>(t)))) out[t] = 0;
-            }
+            for (std::size_t t = 0; t < lim; ++t) out[t] &= ok[t];
             return out;
         };
         if (nd.op != NodeCall && nd.op != NodeCallState) {
@@ -1256,7 +1518,7 @@ private:
                 const Col a = ColOf(UK(0), UV(0)), b = ColOf(UK(1), UV(1));
                 const bool plain = !a.isScalar && !b.isScalar && !a.backup && !b.backup &&
                                    a.col && b.col && a.col->size() >= n && b.col->size() >= n;
-                for (int t = 0; t < simBars_; ++t) {
+                for (int t = 0; t < lim_; ++t) {
                     if (!on[static_cast<std::size_t>(t)]) continue;
                     if (plain) {
                         // Most bars read no further: a0 > b0 fails.
@@ -1269,7 +1531,10 @@ private:
                     const double a1 = a.At(t - 1), b1 = b.At(t - 1);
                     const bool further = !(IsInvalid(a1) || IsInvalid(b1) || a1 > b1 || a1 < b1);
                     for (int i = 0; i < 2; ++i)
-                        if (UReaches(i)) Defer(t, further ? t - 2 : t - 1, t - 1, UK(i), UV(i));
+                        if (UReaches(i)) {
+                            DeferAt(t, 1, UK(i), UV(i));
+                            if (further) DeferAt(t, 2, UK(i), UV(i));
+                        }
                 }
                 return;
             }
@@ -1279,7 +1544,7 @@ private:
                 if (!UReaches(0)) return;
                 const Col nn = ColOf(UK(1), UV(1)), x = ColOf(UK(0), UV(0));
                 std::vector<unsigned char> same(n, 0);
-                for (int t = 0; t < simBars_; ++t) {
+                for (int t = 0; t < lim_; ++t) {
                     if (!on[static_cast<std::size_t>(t)]) continue;
                     const double w = nn.At(t);
                     if (IsInvalid(w) || Whole(w) < 0) continue;
@@ -1314,7 +1579,7 @@ private:
                     if (nn.isScalar) {
                         if (Whole(nn.scalar) <= 0) std::fill(m.begin(), m.end(), 0);
                     } else {
-                        for (int t = 0; t < n_; ++t)
+                        for (int t = 0; t < lim_; ++t)
                             if (m[static_cast<std::size_t>(t)] && Whole(nn.At(t)) <= 0)
                                 m[static_cast<std::size_t>(t)] = 0;
                     }
@@ -1334,7 +1599,7 @@ private:
                 if (!UReaches(0)) return;
                 const Col nn = ColOf(UK(1), UV(1));
                 std::vector<unsigned char> m(n, 0);
-                for (int t = 0; t < simBars_; ++t) {
+                for (int t = 0; t < lim_; ++t) {
                     if (!on[static_cast<std::size_t>(t)]) continue;
                     const double w = nn.At(t);
                     if (IsInvalid(w) || Whole(w) <= 0) continue;
@@ -1514,7 +1779,17 @@ private:
     std::vector<Slot> slots_;
     std::vector<int> byDef_;  // slots, readers first
     std::vector<Later> later_;
+    int lim_ = 0;  // bars told apart; the steps from there on are ordinary
+    int limit_ = 0;
+    std::vector<unsigned char> atOwnBar_, behindOnly_;
+    std::vector<std::tuple<int, std::int64_t, bool>> guards_;
+    std::set<std::pair<int, bool>> scanned_;
+    int farthest_ = 0;
+    bool unbounded_ = false;
+    // Reads a fixed number of bars behind: the steps that make them.
+    std::map<std::tuple<int, std::int64_t, int>, std::vector<unsigned char>> behind_;
     std::map<std::pair<int, std::int64_t>, Column> cols_;
+    std::map<std::pair<int, std::int64_t>, std::vector<unsigned char>> valid_;
 };
 
 namespace {
@@ -1540,6 +1815,116 @@ bool HasRandom(const CCalculateInfo& p) {
     return false;
 }
 }  // namespace
+
+namespace {
+bool SameOrder(const std::map<Key, VisitList>& a, const std::map<Key, VisitList>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+        if (x->first != y->first || x->second.seq != y->second.seq) return false;
+    return true;
+}
+}  // namespace
+
+// The variables to compute again: those whose order changes and their readers.
+std::set<Key> ColumnContext::Readers(const std::map<Key, VisitList>& a,
+                                     const std::map<Key, VisitList>& b) {
+    std::set<Key> only;
+    for (const auto& [key, vl] : a) only.insert(key);
+    for (const auto& [key, vl] : b) only.insert(key);
+    for (const auto& [st, key] : Definitions()) {
+        if (only.count(key)) continue;
+        std::set<Key> reads;
+        CollectReads(*program, st->exprKind, st->expr, &reads);
+        for (const Key& r : reads)
+            if (only.count(r)) {
+                only.insert(key);
+                break;
+            }
+    }
+    return only;
+}
+
+// The order out of bar order lies in the first `prefix` bars: it is settled
+// there on columns cut to those bars (each bar's value depends on earlier
+// bars only), passes being cheap, and the later bars keep the order `full`
+// gives them. `full` itself when the order does not settle there.
+std::map<Key, VisitList> ColumnContext::SettlePrefix(const std::map<Key, VisitList>& full,
+                                                     const std::map<Key, Column>& firstPass,
+                                                     int prefix, bool* settledOut) {
+    const int fullBars = bars;
+    const std::size_t L = static_cast<std::size_t>(prefix);
+    auto cut = [&](const VisitList& v) {
+        VisitList p;
+        p.pos.assign(L, -1);
+        p.on.assign(L, 0);
+        for (int b : v.seq)
+            if (b < prefix) {
+                p.pos[static_cast<std::size_t>(b)] = static_cast<int>(p.seq.size());
+                p.on[static_cast<std::size_t>(b)] = 1;
+                p.seq.push_back(b);
+            }
+        return p;
+    };
+    std::map<Key, VisitList> pref, last;
+    for (const auto& [k, v] : full) pref[k] = cut(v);
+    std::map<Key, Column> firstCut;
+    for (const auto& [k, c] : firstPass)
+        firstCut[k] = Column(c.begin(), c.begin() + static_cast<std::ptrdiff_t>(std::min(L, c.size())));
+    bars = prefix;
+    vars = firstCut;
+    fields_.clear();
+    fieldsRead_.clear();
+    bool settled = false;
+    for (int round = 0; round < 6; ++round) {
+        orderUnfollowed = false;
+        if (!RunStatements(nullptr, &pref, nullptr) || orderUnfollowed) break;
+        VisitOrder walk(*this, &firstCut, &pref);
+        if (!walk.Walk() || walk.Limit() + 2 > prefix) break;
+        std::map<Key, VisitList> next;
+        for (auto& [k, v] : walk.order)
+            if (!walk.InBarOrder(v)) next.emplace(k, std::move(v));
+        if (SameOrder(next, pref)) {
+            settled = true;
+            break;
+        }
+        pref = std::move(next);
+    }
+    bars = fullBars;
+    vars = firstPass;
+    fields_.clear();
+    fieldsRead_.clear();
+    *settledOut = settled;
+    if (!settled) return full;
+    std::map<Key, VisitList> out;
+    std::set<Key> keys;
+    for (const auto& [k, v] : full) keys.insert(k);
+    for (const auto& [k, v] : pref) keys.insert(k);
+    const std::size_t n = static_cast<std::size_t>(bars);
+    for (const Key& k : keys) {
+        VisitList v;
+        v.pos.assign(n, -1);
+        v.on.assign(n, 0);
+        auto add = [&](int b) {
+            v.pos[static_cast<std::size_t>(b)] = static_cast<int>(v.seq.size());
+            v.on[static_cast<std::size_t>(b)] = 1;
+            v.seq.push_back(b);
+        };
+        if (auto p = pref.find(k); p != pref.end())
+            for (int b : p->second.seq) add(b);
+        else
+            for (int b = 0; b < prefix && b < bars; ++b) add(b);
+        if (auto f = full.find(k); f != full.end()) {
+            for (int b : f->second.seq)
+                if (b >= prefix) add(b);
+        } else {
+            for (int b = prefix; b < bars; ++b) add(b);
+        }
+        bool inOrder = static_cast<int>(v.seq.size()) == bars;
+        for (int t = 0; inOrder && t < bars; ++t) inOrder = v.seq[static_cast<std::size_t>(t)] == t;
+        if (!inOrder) out.emplace(k, std::move(v));
+    }
+    return out;
+}
 
 // A pass from scratch: the columns of an earlier pass are dropped.
 bool ColumnContext::RunAnew(std::uint32_t randomAtStart) {
@@ -1570,32 +1955,27 @@ bool ColumnContext::RunInVisitOrder(std::uint32_t randomAtStart) {
         std::map<Key, VisitList> changed;
         for (auto& [key, vl] : walk.order)
             if (!walk.InBarOrder(vl)) changed.emplace(key, std::move(vl));
-        bool same = changed.size() == last.size();
-        for (auto a = changed.begin(), b = last.begin(); same && a != changed.end(); ++a, ++b)
-            same = a->first == b->first && a->second.seq == b->second.seq;
-        if (same) return true;
+        if (SameOrder(changed, last)) return true;
         // The bars computed depend on the data: nothing of this pass is kept.
         if (memory) {
             memory->Clear();
             memory = nullptr;
         }
-        std::set<Key> only;
-        for (const auto& [key, vl] : changed) only.insert(key);
-        for (const auto& [key, vl] : last) only.insert(key);
-        for (const auto& [st, key] : Definitions()) {
-            if (only.count(key)) continue;
-            std::set<Key> reads;
-            CollectReads(*program, st->exprKind, st->expr, &reads);
-            for (const Key& r : reads)
-                if (only.count(r)) {
-                    only.insert(key);
-                    break;
-                }
-        }
+        // The order told from the first pass may change with the values it
+        // gives; where it lies at the start of the series, settle it there.
+        const int prefix = walk.Limit() + 16;
+        bool settled = false;
+        if (round == 0 && !random && prefix * 4 <= bars)
+            changed = SettlePrefix(changed, firstPass, prefix, &settled);
+        const std::set<Key> only = Readers(changed, last);
         orderUnfollowed = false;
         if (random) RunAnew(randomAtStart);
         if (!RunStatements(nullptr, &changed, random ? nullptr : &only)) return false;
         if (orderUnfollowed) break;
+        // Settled at the start, the order there stands (each bar's value
+        // depends on the bars before only); it stands after the start too
+        // when every step there is still ordinary.
+        if (settled && VisitOrder(*this, nullptr, nullptr).OrdinaryFrom(prefix)) return true;
         last = std::move(changed);
     }
     // The order cannot be told from the columns: the rules' own walk where it

@@ -264,6 +264,10 @@ private:
                        const std::set<Key>* only = nullptr);
     bool RunInVisitOrder(std::uint32_t randomAtStart);
     bool RunDemanded(std::uint32_t randomAtStart);
+    std::set<Key> Readers(const std::map<Key, VisitList>& a, const std::map<Key, VisitList>& b);
+    std::map<Key, VisitList> SettlePrefix(const std::map<Key, VisitList>& full,
+                                          const std::map<Key, Column>& firstPass, int prefix,
+                                          bool* settled);
     bool RunAnew(std::uint32_t randomAtStart);
     int RunKernelInOrder(int row, int code, const ExprNode& node, Column* out, int pos,
                          int ownPos, int statePos, const unsigned char* mask);
