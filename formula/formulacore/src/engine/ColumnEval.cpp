@@ -1107,6 +1107,7 @@ private:
                 for (Slot& sl : slots_) sl.reach.assign(n, 0);
                 later_.clear();
                 behind_.clear();
+                ahead_.clear();
                 Slot& ls = slots_[static_cast<std::size_t>(line)];
                 for (int t = 0; t < lim_; ++t) ls.reach[static_cast<std::size_t>(t)] = 1;
                 for (int i : byDef_) {
@@ -1127,6 +1128,7 @@ private:
                             odd[static_cast<std::size_t>(r.bar)] = 1;
                             break;
                         }
+                for (int bar : ahead_) odd[static_cast<std::size_t>(bar)] = 1;
                 for (const auto& [read, m] : behind_) {
                     const auto& [kind, value, back] = read;
                     const int s = kind == OpndVar ? SlotOf(value, false) : -1;
@@ -1303,8 +1305,12 @@ private:
                     unbounded_ = true;
                     return;
                 }
-                Far(std::max(Whole(nv), 0));
-                return Scan(UK(0), UV(0), behind || Whole(nv) != 0);
+                if (Whole(nv) <= 0) {
+                    unbounded_ = true;  // reads the next bar where X is invalid
+                    return;
+                }
+                Far(Whole(nv));
+                return Scan(UK(0), UV(0), true);
             }
             case 144:
             case 141:
@@ -1443,6 +1449,11 @@ private:
     }
     // A read `back` bars behind the step at `bar`.
     void DeferAt(int bar, int back, int kind, std::int64_t value) {
+        if (back < 0) {
+            // REF(X,0) reads the next bar where X is invalid: walked as the rules go.
+            ahead_.push_back(bar);
+            return;
+        }
         if (bar - back < 0) return;
         auto& m = behind_[{kind, value, back}];
         if (m.empty()) m.assign(static_cast<std::size_t>(n_), 0);
@@ -1557,7 +1568,7 @@ private:
                         if (j + 1 == t)
                             same[static_cast<std::size_t>(t)] = 1;
                         else
-                            Defer(t, j + 1, j + 1, UK(0), UV(0));
+                            DeferAt(t, t - (j + 1), UK(0), UV(0));
                     }
                 }
                 return U(0, same);
@@ -1779,6 +1790,7 @@ private:
     std::vector<Slot> slots_;
     std::vector<int> byDef_;  // slots, readers first
     std::vector<Later> later_;
+    std::vector<int> ahead_;  // steps that read a later bar
     int lim_ = 0;  // bars told apart; the steps from there on are ordinary
     int limit_ = 0;
     std::vector<unsigned char> atOwnBar_, behindOnly_;
