@@ -371,9 +371,17 @@ TEST(FormulaReference, StateFirstReachedOutOfBarOrderMatchesTheBarByBarRules) {
         "j:=3*k-2*d;x1:=cross(dif,dea);x2:=cross(k,d);sig:x1 and x2 and macd>0 and j>0;";
     for (const std::string& formula : {screen, screen + "kk:k;dd:d;", screen + "jj:j+ref(k,1);"})
         ExpectSameAsReference(formula, risingSource);
+    // RAND draws where the rules reach it, and a skip it decides.
+    for (const char* formula : {
+             "x0:=dma(rand(25),0.3);a:max(ma(c,4),x0)+not((c+x0));",
+             "x0:=dma(h,0.3);a:max(if(abs(h)>rand(35),l,cross(c,o)),x0);",
+         }) {
+        ExpectSameAsReference(formula, risingSource);
+        ExpectSameAsReference(formula, source);
+    }
     FormulaMaker maker(4242);
-    for (int round = 0; round < 400; ++round) {
-        ExpectSameAsReference(maker.SkippedState(), source);
+    for (int round = 0; round < 600; ++round) {
+        ExpectSameAsReference(maker.SkippedState(), round % 2 ? source : risingSource);
         if (HasFatalFailure()) return;
     }
 }

@@ -573,7 +573,8 @@ int ColumnContext::RunKernelInOrder(int row, int code, const ExprNode& node, Col
     std::vector<unsigned char> side(sn, 0);
     bool split = false;
     unsigned char p = 1;
-    for (int t = 0; t < n; ++t) {
+    // RAND keeps no state from bar to bar, only its draws' order.
+    for (int t = 0; t < n && code != kRandCode; ++t) {
         if (!visited(t)) continue;
         if (!visited(t - 1) || !linked[static_cast<std::size_t>(t)]) {
             split |= visited(t - 1);
@@ -1402,10 +1403,25 @@ private:
             }
         }
         auto [it, made] = cols_.try_emplace({kind, value});
-        if (made && c_.Eval(kind, value, &it->second) != kOk)
-            it->second.assign(static_cast<std::size_t>(n_), NotComputedValue());
+        if (made) {
+            // Evaluated again here, RAND would draw other numbers than the
+            // pass did: the choices it makes cannot be told apart.
+            if (DrawsRandom(kind, value)) gaveUp_ = true;
+            if (c_.Eval(kind, value, &it->second) != kOk)
+                it->second.assign(static_cast<std::size_t>(n_), NotComputedValue());
+        }
         c.col = &it->second;
         return c;
+    }
+    bool DrawsRandom(int kind, std::int64_t value) const {
+        if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(p_.nodes.size()))
+            return false;
+        const ExprNode& n = p_.nodes[static_cast<std::size_t>(value)];
+        const bool call = n.op == NodeCall || n.op == NodeCallState;
+        if (call && CallCode(n) == kRandCode) return true;
+        for (int i = call ? 1 : 0; i < n.count; ++i)
+            if (DrawsRandom(p_.Kind(n, i), p_.Value(n, i))) return true;
+        return false;
     }
     double Val(int kind, std::int64_t value, int bar) { return ColOf(kind, value).At(bar); }
 
