@@ -379,9 +379,18 @@ TEST(FormulaReference, StateFirstReachedOutOfBarOrderMatchesTheBarByBarRules) {
         ExpectSameAsReference(formula, risingSource);
         ExpectSameAsReference(formula, source);
     }
+    // A long series skipped at its start only: the order is settled on the
+    // first bars, then the whole series is computed once in it.
+    std::vector<double> longer(240);
+    for (int i = 0; i < 240; ++i) longer[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
+    auto longSource = vltest::SourceFromClose(longer);
+    longSource.AddGap(4);
+    for (const std::string& formula : {screen, screen + "kk:k;dd:d;"})
+        ExpectSameAsReference(formula, longSource);
     FormulaMaker maker(4242);
     for (int round = 0; round < 600; ++round) {
-        ExpectSameAsReference(maker.SkippedState(), round % 2 ? source : risingSource);
+        ExpectSameAsReference(maker.SkippedState(),
+                              round % 3 == 0 ? source : round % 3 == 1 ? risingSource : longSource);
         if (HasFatalFailure()) return;
     }
 }

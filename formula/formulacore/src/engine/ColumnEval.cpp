@@ -1993,7 +1993,10 @@ bool ColumnContext::RunInVisitOrder(std::uint32_t randomAtStart) {
         // gives; where it lies at the start of the series, settle it there.
         const int prefix = walk.Limit() + 16;
         bool settled = false;
-        if (round == 0 && !random && prefix * 4 <= bars)
+        // Cut columns give the values of whole ones only where no function
+        // reads later bars or the series' end.
+        if (round == 0 && !random && prefix * 4 <= bars && !program->lookAheadOption &&
+            !program->lastBarOption)
             changed = SettlePrefix(changed, firstPass, prefix, &settled);
         const std::set<Key> only = Readers(changed, last);
         orderUnfollowed = false;
