@@ -207,6 +207,11 @@ public:
         };
         const int lines = 1 + static_cast<int>(rng_() % 3);
         for (int i = 0; i < lines; ++i) {
+            if (rng_() % 4 == 0) {
+                // A drawing line: its arguments are walked one after another.
+                f += "stickline(" + guard() + " and " + reader() + "," + V() + "," + V() + ",1,0);";
+                continue;
+            }
             f += "s" + std::to_string(i) + ":" + guard();
             const int terms = 1 + static_cast<int>(rng_() % 3);
             for (int t = 0; t < terms; ++t) f += (rng_() % 3 ? " and " : " or ") + reader();
@@ -244,6 +249,7 @@ void ExpectSameAsReference(const std::string& formula, vltest::TableDataSource& 
     source.GetDataBarCount(&bars);
     for (std::size_t line = 0; line < engine.lines.size(); ++line) {
         const auto want = reference.LineValues(static_cast<int>(line));
+        if (want.empty()) continue;  // a drawing line without values
         ASSERT_EQ(want.size(), static_cast<std::size_t>(bars));
         for (int t = 0; t < bars; ++t)
             ASSERT_EQ(std::bit_cast<std::uint64_t>(engine.lines[line][t]),
@@ -387,6 +393,17 @@ TEST(FormulaReference, StateFirstReachedOutOfBarOrderMatchesTheBarByBarRules) {
     longSource.AddGap(4);
     for (const std::string& formula : {screen, screen + "kk:k;dd:d;"})
         ExpectSameAsReference(formula, longSource);
+    // Drawing lines walk their arguments one after another, each over every
+    // bar: a variable one argument reaches behind a skip, another at every bar.
+    for (const char* formula : {
+             "k:=sma(c,3,1);d:=ma(k,2);drawtext(ref(c,2)>o and cross(k,d),l,'x');a:k+d;",
+             "k:=sma(c,3,1);d:=ema(k,2);stickline(ref(c,3)>o and cross(k,d),k,d,1,0);a:d;b:k;",
+             "k:=sum(c,3);d:=dma(k,0.4);drawicon((ref(c,1)-c) or cross(d,k),d,1);"
+             "a:max(ref(c,4),d);",
+         }) {
+        ExpectSameAsReference(formula, source);
+        ExpectSameAsReference(formula, longSource);
+    }
     FormulaMaker maker(4242);
     for (int round = 0; round < 600; ++round) {
         ExpectSameAsReference(maker.SkippedState(),

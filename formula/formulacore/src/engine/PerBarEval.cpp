@@ -95,6 +95,14 @@ public:
             pending_.clear();
             partial_.clear();
             read_.clear();
+            if (strict_) {
+                // The calculator walks a line's arguments one after another,
+                // each over every bar: two that reach state interleave no bars.
+                int stateful = 0;
+                for (int i = 1; i < n.count; ++i)
+                    stateful += HoldsState(p_.Kind(n, i), p_.Value(n, i), true) ? 1 : 0;
+                if (stateful > 1) return false;
+            }
             for (int i = 1; i < n.count; ++i)
                 if (!Walk(p_.Kind(n, i), p_.Value(n, i), false, false, true)) return false;
             if (strict_)

@@ -82,6 +82,8 @@ public:
     std::map<Key, VisitList> order;  // stepping variables whose order matters
     // The bars before which steps are told apart; ordinary steps after.
     int Limit() const { return limit_; }
+    // Line arguments that reach a variable holding state.
+    int Arguments() const { return arguments_; }
 
     // Whether every line argument's steps are ordinary from bar `prefix` on
     // in this pass's columns: then the order there is bar order, as assumed.
@@ -258,6 +260,7 @@ private:
                 const std::int64_t entry = p_.Value(ln, pos);
                 const int line = SlotOf(entry, true);
                 if (line < 0) continue;
+                ++arguments_;
                 // Past the last bar where a read may be skipped (and the
                 // reach of reads at other bars behind it), every step reaches
                 // the same variables at its own bar, and its other reads find
@@ -971,6 +974,7 @@ private:
     std::vector<int> ahead_;  // steps that read a later bar
     int lim_ = 0;  // bars told apart; the steps from there on are ordinary
     int limit_ = 0;
+    int arguments_ = 0;
     std::vector<unsigned char> atOwnBar_, behindOnly_;
     std::vector<std::tuple<int, std::int64_t, bool>> guards_;
     std::set<std::pair<int, bool>> scanned_;
@@ -1157,8 +1161,10 @@ bool ColumnContext::RunInVisitOrder(std::uint32_t randomAtStart) {
         bool settled = false;
         // Cut columns give the values of whole ones only where no function
         // reads later bars or the series' end.
+        // One line argument only: each argument walks all bars before the
+        // next, so the start of the series is not first for several.
         if (round == 0 && !random && prefix * 4 <= bars && !program->lookAheadOption &&
-            !program->lastBarOption)
+            !program->lastBarOption && walk.Arguments() == 1)
             changed = SettlePrefix(changed, firstPass, prefix, &settled);
         const std::set<Key> only = Readers(changed, last);
         orderUnfollowed = false;
