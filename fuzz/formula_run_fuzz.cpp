@@ -2,10 +2,10 @@
 // Reading fields in bulk and bar by bar must give bit-identical columns, a
 // forced recalculation must repeat them, and drawing records must build.
 // Where the bar-by-bar interpreter covers the formula, every line must equal
-// its values to the bit in every shape the engine follows the rules in, also
-// where the rules visit calls that keep state in their own order (inside
-// REF, CROSS and windows, RAND at several places, variables that several
-// lines reach).
+// its values to the bit, also where the rules visit calls that keep state in
+// their own order (inside REF, CROSS and windows, RAND at several places,
+// variables that several lines reach, variables first reached at a later bar
+// than the one a skipping AND or OR left out).
 #include <Formulacore/IndexCalculator.h>
 #include <vltesting_formula/PerBarReference.h>
 #include <vltesting_formula/TableDataSource.h>
@@ -70,7 +70,7 @@ bool DrawsRandom(IIndexParser* parser) {
 Lines Reference(IIndexParser* parser) {
     CCalculateInfo* info = nullptr;
     parser->GetCalculateInfo(&info);
-    if (!info || !vltest::EngineFollowsTheRules(*info)) return {};
+    if (!info) return {};
     auto source = MakeSource(false);
     vltest::PerBarReference reference;
     if (!reference.Run(*info, source)) return {};

@@ -140,6 +140,86 @@ public:
                Plain(2, true) + ";";
     }
 
+    // Variables holding state that lines read through CROSS, REF and
+    // comparisons behind AND or OR with an operand that is invalid at some
+    // bars: the rules first reach such a variable at a bar after the one
+    // skipped, then at the skipped bar, and several lines share them.
+    std::string SkippedState() {
+        vars_.clear();
+        std::string f;
+        const int stepping = 2 + static_cast<int>(rng_() % 3);
+        for (int i = 0; i < stepping; ++i) {
+            const std::string name = "v" + std::to_string(i);
+            std::string def;
+            if (i > 0 && rng_() % 2) {
+                const std::string from = vars_[rng_() % vars_.size()];
+                const std::string p = std::to_string(2 + rng_() % 5);
+                switch (rng_() % 5) {
+                    case 0:
+                        def = "ema(" + from + "," + p + ")";
+                        break;
+                    case 1:
+                        def = "sma(" + from + "," + p + ",1)";
+                        break;
+                    case 2:
+                        def = "ma(" + from + "," + p + ")";
+                        break;
+                    case 3:
+                        def = "3*" + from + "-2*sma(" + from + "," + p + ",1)";
+                        break;
+                    default:
+                        def = "sum(" + from + "," + p + ")/" + p;
+                        break;
+                }
+            } else {
+                def = Windowed();
+            }
+            f += name + ":=" + def + ";";
+            vars_.push_back(name);
+        }
+        auto V = [&] { return vars_[rng_() % vars_.size()]; };
+        auto reader = [&]() -> std::string {
+            switch (rng_() % 6) {
+                case 0:
+                case 1:
+                    return "cross(" + V() + "," + V() + ")";
+                case 2:
+                    return "ref(" + V() + "," + std::to_string(rng_() % 3) + ")>c";
+                case 3:
+                    return V() + ">" + V();
+                case 4:
+                    return "cross(" + V() + ",ma(c,3))";
+                default:
+                    return "max(ref(c,2)," + V() + ")";
+            }
+        };
+        auto guard = [&]() -> std::string {
+            switch (rng_() % 4) {
+                case 0:
+                    return "cross(ma(c,3),ma(c,5))";
+                case 1:
+                    return "(ref(c," + std::to_string(rng_() % 4) + ")>o)";
+                case 2:
+                    return "cross(" + V() + ",ref(c,1))";
+                default:
+                    return "(ref(c,2)-c)";
+            }
+        };
+        const int lines = 1 + static_cast<int>(rng_() % 3);
+        for (int i = 0; i < lines; ++i) {
+            if (rng_() % 4 == 0) {
+                // A drawing line: its arguments are walked one after another.
+                f += "stickline(" + guard() + " and " + reader() + "," + V() + "," + V() + ",1,0);";
+                continue;
+            }
+            f += "s" + std::to_string(i) + ":" + guard();
+            const int terms = 1 + static_cast<int>(rng_() % 3);
+            for (int t = 0; t < terms; ++t) f += (rng_() % 3 ? " and " : " or ") + reader();
+            f += ";";
+        }
+        return f;
+    }
+
 private:
     std::string Op() {
         static const char* ops[] = {"+", "-", "*", "/", ">", "<", "=", " and ", " or "};
@@ -169,6 +249,7 @@ void ExpectSameAsReference(const std::string& formula, vltest::TableDataSource& 
     source.GetDataBarCount(&bars);
     for (std::size_t line = 0; line < engine.lines.size(); ++line) {
         const auto want = reference.LineValues(static_cast<int>(line));
+        if (want.empty()) continue;  // a drawing line without values
         ASSERT_EQ(want.size(), static_cast<std::size_t>(bars));
         for (int t = 0; t < bars; ++t)
             ASSERT_EQ(std::bit_cast<std::uint64_t>(engine.lines[line][t]),
@@ -220,21 +301,10 @@ TEST(FormulaReference, VariablesReadBehindSkipsRestartTheirState) {
 TEST(FormulaReference, VariablesOfOneLineMatchTheBarByBarRules) {
     auto source = GappedSource();
     FormulaMaker maker(913, true);
-    int compared = 0;
     for (int round = 0; round < 400; ++round) {
-        const std::string formula = maker.OneLine();
-        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
-        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
-        CCalculateInfo* info = nullptr;
-        parser->GetCalculateInfo(&info);
-        const bool comparable = vltest::StatefulCallsReadAtOneBar(*info);
-        IndexObjCreator::ReleaseIndexParserObj(&parser);
-        if (!comparable) continue;
-        ExpectSameAsReference(formula, source);
+        ExpectSameAsReference(maker.OneLine(), source);
         if (HasFatalFailure()) return;
-        ++compared;
     }
-    EXPECT_GT(compared, 100);  // most shapes qualify; the check must not pass empty
 }
 
 TEST(FormulaReference, InlineCallsBehindSkipsMatchTheBarByBarRules) {
@@ -272,14 +342,74 @@ TEST(FormulaReference, StateVisitedAtSeveralBarsMatchesTheBarByBarRules) {
         ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
         CCalculateInfo* info = nullptr;
         parser->GetCalculateInfo(&info);
-        const bool follows = vltest::EngineFollowsTheRules(*info);
         walked += fc::NeedsBarWalk(*info) ? 1 : 0;
         IndexObjCreator::ReleaseIndexParserObj(&parser);
-        if (!follows) continue;
         ExpectSameAsReference(formula, source);
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(walked, 100);  // the shapes of interest are most of what is made
+}
+
+// Variables holding state first reached out of bar order: at a bar after one
+// whose read was skipped, the recursions and window sums start afresh, and
+// the skipped bar, when a CROSS then reads it, continues from the bar before.
+TEST(FormulaReference, StateFirstReachedOutOfBarOrderMatchesTheBarByBarRules) {
+    auto source = GappedSource();
+    for (const char* formula : {
+             // The screen: x2 is skipped where x1 is invalid, then CROSS
+             // reaches k and d at the bar after before the skipped bar.
+             "dif:=ema(c,12)-ema(c,26);dea:=ema(dif,9);macd:=(dif-dea)*2;"
+             "rsv:=(c-llv(l,9))/(hhv(h,9)-llv(l,9))*100;k:=sma(rsv,3,1);d:=sma(k,3,1);"
+             "j:=3*k-2*d;x1:=cross(dif,dea);x2:=cross(k,d);sig:x1 and x2 and macd>0 and j>0;",
+             "k:=sma(c,3,1);d:=ma(k,2);s:ref(c,2)>o and cross(k,d);",
+             "k:=sum(c,4);d:=ema(k,3);s:cross(ma(c,3),ma(c,5)) and cross(k,d);t:k;",
+             "k:=ma(c,3);s:(ref(c,3)-c) or ref(k,1)>c;u:cross(k,o);",
+         })
+        ExpectSameAsReference(formula, source);
+    // A rising start: the MACD cross is invalid at bar 1 (it reaches before
+    // bar 0), so the KDJ cross is first evaluated at bar 2.
+    std::vector<double> rising(60);
+    for (int i = 0; i < 60; ++i) rising[i] = 10 + i * 0.05 + std::sin(i * 0.7);
+    auto risingSource = vltest::SourceFromClose(rising);
+    const std::string screen =
+        "dif:=ema(c,12)-ema(c,26);dea:=ema(dif,9);macd:=(dif-dea)*2;"
+        "rsv:=(c-llv(l,9))/(hhv(h,9)-llv(l,9))*100;k:=sma(rsv,3,1);d:=sma(k,3,1);"
+        "j:=3*k-2*d;x1:=cross(dif,dea);x2:=cross(k,d);sig:x1 and x2 and macd>0 and j>0;";
+    for (const std::string& formula : {screen, screen + "kk:k;dd:d;", screen + "jj:j+ref(k,1);"})
+        ExpectSameAsReference(formula, risingSource);
+    // RAND draws where the rules reach it, and a skip it decides.
+    for (const char* formula : {
+             "x0:=dma(rand(25),0.3);a:max(ma(c,4),x0)+not((c+x0));",
+             "x0:=dma(h,0.3);a:max(if(abs(h)>rand(35),l,cross(c,o)),x0);",
+         }) {
+        ExpectSameAsReference(formula, risingSource);
+        ExpectSameAsReference(formula, source);
+    }
+    // A long series skipped at its start only: the order is settled on the
+    // first bars, then the whole series is computed once in it.
+    std::vector<double> longer(240);
+    for (int i = 0; i < 240; ++i) longer[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
+    auto longSource = vltest::SourceFromClose(longer);
+    longSource.AddGap(4);
+    for (const std::string& formula : {screen, screen + "kk:k;dd:d;"})
+        ExpectSameAsReference(formula, longSource);
+    // Drawing lines walk their arguments one after another, each over every
+    // bar: a variable one argument reaches behind a skip, another at every bar.
+    for (const char* formula : {
+             "k:=sma(c,3,1);d:=ma(k,2);drawtext(ref(c,2)>o and cross(k,d),l,'x');a:k+d;",
+             "k:=sma(c,3,1);d:=ema(k,2);stickline(ref(c,3)>o and cross(k,d),k,d,1,0);a:d;b:k;",
+             "k:=sum(c,3);d:=dma(k,0.4);drawicon((ref(c,1)-c) or cross(d,k),d,1);"
+             "a:max(ref(c,4),d);",
+         }) {
+        ExpectSameAsReference(formula, source);
+        ExpectSameAsReference(formula, longSource);
+    }
+    FormulaMaker maker(4242);
+    for (int round = 0; round < 600; ++round) {
+        ExpectSameAsReference(maker.SkippedState(),
+                              round % 3 == 0 ? source : round % 3 == 1 ? risingSource : longSource);
+        if (HasFatalFailure()) return;
+    }
 }
 
 // The screen's shape (variables holding state read by CROSS, the rest behind

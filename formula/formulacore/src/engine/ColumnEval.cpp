@@ -541,6 +541,7 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     } else {
         out->assign(static_cast<std::size_t>(bars), InvalidValue());
     }
+    if (mask && visits) return RunKernelInOrder(row, code, node, out, pos, ownPos, statePos, mask);
     std::vector<unsigned char> failed;  // sized at the first failed bar
     // Only a call that keeps state steps by the demanded bars; the others
     // fill every bar, since a caller may read them at other bars.
@@ -550,6 +551,96 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     if (anyFailed)
         for (std::size_t t = 0; t < failed.size(); ++t)
             if (failed[t]) (*out)[t] = FailedValue();
+    return kOk;
+}
+
+// A call that keeps state inside a variable the rules reach out of bar order.
+// A step continues the state of the bar before only where the rules find
+// that step already taken: for an own result, where the bar before was
+// computed earlier; for a window state, where the visit just before was the
+// bar before. The steps fall into runs that each start afresh; the kernel
+// walks the even runs and the odd runs apart (two runs of one parity never
+// touch), and each bar takes the result of its own run.
+int ColumnContext::RunKernelInOrder(int row, int code, const ExprNode& node, Column* out, int pos,
+                                    int ownPos, int statePos, const unsigned char* mask) {
+    const int n = bars;
+    const std::size_t sn = static_cast<std::size_t>(n);
+    const VisitList& vl = *visits;
+    auto visited = [&](int t) { return t >= 0 && t < n && mask[t] != 0; };
+    std::vector<unsigned char> linked(sn, 0);
+    if (code == kRandCode) {
+        // Draws follow the visits; the column draws in bar order.
+        int last = -1;
+        for (int b : vl.seq) {
+            if (!visited(b)) continue;
+            if (b < last) orderUnfollowed = true;
+            last = b;
+        }
+    } else if (ownPos > 0) {
+        for (int t = 1; t < n; ++t)
+            linked[static_cast<std::size_t>(t)] =
+                visited(t) && visited(t - 1) && vl.pos[static_cast<std::size_t>(t - 1)] >= 0 &&
+                vl.pos[static_cast<std::size_t>(t - 1)] < vl.pos[static_cast<std::size_t>(t)];
+    } else {
+        int prev = -2;
+        for (int b : vl.seq) {
+            if (!visited(b)) continue;
+            if (prev == b - 1) linked[static_cast<std::size_t>(b)] = 1;
+            prev = b;
+        }
+    }
+    std::vector<unsigned char> side(sn, 0);
+    bool split = false;
+    unsigned char p = 1;
+    // RAND keeps no state from bar to bar, only its draws' order.
+    for (int t = 0; t < n && code != kRandCode; ++t) {
+        if (!visited(t)) continue;
+        if (!visited(t - 1) || !linked[static_cast<std::size_t>(t)]) {
+            split |= visited(t - 1);
+            p ^= 1;
+        }
+        side[static_cast<std::size_t>(t)] = p;
+    }
+    auto runOn = [&](const unsigned char* m, Column* o, std::vector<unsigned char>* failed) {
+        o->assign(sn, InvalidValue());
+        Kcall k{*this, node, *o, pos, ownPos, statePos, *failed, m};
+        return DispatchTable()[row].kernel(k);
+    };
+    std::vector<unsigned char> failed0;
+    if (!split) {
+        if (int s = runOn(mask, out, &failed0)) return s;
+        if (anyFailed)
+            for (std::size_t t = 0; t < failed0.size(); ++t)
+                if (failed0[t]) (*out)[t] = FailedValue();
+        return kOk;
+    }
+    std::vector<unsigned char> m0(sn), m1(sn);
+    for (std::size_t t = 0; t < sn; ++t) {
+        m0[t] = mask[t] && side[t] == 0;
+        m1[t] = mask[t] && side[t] == 1;
+    }
+    Key ownKey{-1, -1};
+    if (ownPos > 0) {
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (program->VarKey(program->Value(node, ownPos), false, &cat, &idx)) ownKey = {cat, idx};
+    }
+    if (int s = runOn(m0.data(), out, &failed0)) return s;
+    Column own0;
+    if (auto it = vars.find(ownKey); it != vars.end()) own0 = it->second;
+    Column out1;
+    std::vector<unsigned char> failed1;
+    if (int s = runOn(m1.data(), &out1, &failed1)) return s;
+    for (std::size_t t = 0; t < sn; ++t)
+        if (m1[t]) (*out)[t] = out1[t];
+    if (auto it = vars.find(ownKey); it != vars.end() && own0.size() == it->second.size())
+        for (std::size_t t = 0; t < sn && t < own0.size(); ++t)
+            if (!m1[t]) it->second[t] = own0[t];
+    if (anyFailed)
+        for (std::size_t t = 0; t < sn; ++t) {
+            const auto& f = m1[t] ? failed1 : failed0;
+            if (t < f.size() && f[t]) (*out)[t] = FailedValue();
+        }
     return kOk;
 }
 
@@ -580,12 +671,21 @@ const std::vector<std::pair<const Statement*, Key>>& ColumnContext::Definitions(
     return defs;
 }
 
-bool ColumnContext::RunStatements(const std::map<Key, std::vector<unsigned char>>* demandOf) {
+bool ColumnContext::RunStatements(const std::map<Key, std::vector<unsigned char>>* demandOf,
+                                  const std::map<Key, VisitList>* orderOf,
+                                  const std::set<Key>* only) {
     for (const auto& [st, key] : Definitions()) {
         if (stop && stop->load(std::memory_order_relaxed)) return false;
+        if (only && !only->count(key)) continue;
         demand = nullptr;
+        visits = nullptr;
         if (demandOf)
             if (auto it = demandOf->find(key); it != demandOf->end()) demand = it->second.data();
+        if (orderOf)
+            if (auto it = orderOf->find(key); it != orderOf->end()) {
+                demand = it->second.on.data();
+                visits = &it->second;
+            }
         Column c;
         int s;
         if (memory) {
@@ -596,8 +696,10 @@ bool ColumnContext::RunStatements(const std::map<Key, std::vector<unsigned char>
             s = Eval(st->exprKind, st->expr, &c);
         }
         demand = nullptr;
+        visits = nullptr;
         if (s != kOk) {
             if (stop && stop->load(std::memory_order_relaxed)) return false;
+            if (only) vars.erase(key);
             continue;  // the target stays not computed
         }
         // A bar whose evaluation failed keeps its target not computed.
@@ -803,7 +905,6 @@ bool ColumnContext::Run() {
     // them are computed by the rules at those bars alone, so their
     // recursions restart after a skipped bar: find those bars from the
     // first pass and compute again.
-    const auto& defs = Definitions();
     bool partly;
     if (facts && facts->For(program) && facts->partlyRead >= 0) {
         partly = facts->partlyRead != 0;
@@ -811,7 +912,26 @@ bool ColumnContext::Run() {
         partly = SomeStepperPartlyRead();
         if (facts && facts->For(program)) facts->partlyRead = partly ? 1 : 0;
     }
-    if (!partly) return true;
+    if (!partly) {
+        // Stepping variables read behind skips or at other bars may still be
+        // reached out of bar order.
+        bool matters;
+        if (facts && facts->For(program) && facts->orderMatters >= 0) {
+            matters = facts->orderMatters != 0;
+        } else {
+            matters = !ReachedInBarOrder(*program);
+            if (facts && facts->For(program)) facts->orderMatters = matters ? 1 : 0;
+        }
+        if (!matters) return true;
+    }
+    return RunInVisitOrder(randomAtStart);
+}
+
+// The demanded bars of each stepping variable from the columns alone, taken
+// where the visit order cannot be told: every bar where a variable is read at
+// other bars, the bars where its readers are valid otherwise.
+bool ColumnContext::RunDemanded(std::uint32_t randomAtStart) {
+    const auto& defs = Definitions();
     const std::size_t n = static_cast<std::size_t>(bars);
     std::map<Key, std::vector<unsigned char>> demandOf;
     every_.assign(n, 1);

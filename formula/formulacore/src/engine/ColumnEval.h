@@ -173,6 +173,16 @@ struct ProgramFacts {
     std::vector<std::pair<const Statement*, Key>> definitions;
     int partlyRead = -1;  // -1: not yet known
     int barByBar = -1;    // the program runs by the rules' own walk; -1: not yet known
+    int orderMatters = -1;  // some variable holding state may be visited out of bar order
+};
+
+// The bars at which the rules compute a variable holding state, in the order
+// they first reach them: `seq` lists the bars, `pos` gives each bar's place in
+// `seq` (-1 where the rules never compute it).
+struct VisitList {
+    std::vector<int> seq;
+    std::vector<int> pos;
+    std::vector<unsigned char> on;  // pos >= 0, as a demand mask
 };
 
 // The columns of a pass, kept for the next pass over the same program,
@@ -220,6 +230,13 @@ struct FORMULACORE_EXPORT ColumnContext {
     // Bars at which the rules evaluate the operand now being evaluated
     // (null: every bar). Only calls that keep state look at it.
     const unsigned char* demand = nullptr;
+    // The order in which the rules first reach the bars of the variable now
+    // being computed (null: ascending). Calls that keep state link a step to
+    // the bar before only where the rules would find that step already taken.
+    const VisitList* visits = nullptr;
+    // Set when a call keeps state in a way no bar mask can follow (RAND drawn
+    // out of bar order): the caller then takes the rules' own walk.
+    bool orderUnfollowed = false;
 
     // Runs every statement; false when stopped.
     bool Run();
@@ -236,6 +253,7 @@ struct FORMULACORE_EXPORT ColumnContext {
                     bool drawTable = false);
 
 private:
+    friend class VisitOrder;
     // Whether an operand holds a call that keeps state from bar to bar.
     bool KeepsState(int kind, std::int64_t value);
     bool CallKeepsState(const ExprNode& node) const;
@@ -252,7 +270,18 @@ private:
     std::map<Key, bool> holdsMemo_;
     std::vector<signed char> readsStateVar_;
     std::vector<unsigned char> every_;  // every bar demanded
-    bool RunStatements(const std::map<Key, std::vector<unsigned char>>* demandOf);
+    bool RunStatements(const std::map<Key, std::vector<unsigned char>>* demandOf,
+                       const std::map<Key, VisitList>* orderOf = nullptr,
+                       const std::set<Key>* only = nullptr);
+    bool RunInVisitOrder(std::uint32_t randomAtStart);
+    bool RunDemanded(std::uint32_t randomAtStart);
+    std::set<Key> Readers(const std::map<Key, VisitList>& a, const std::map<Key, VisitList>& b);
+    std::map<Key, VisitList> SettlePrefix(const std::map<Key, VisitList>& full,
+                                          const std::map<Key, Column>& firstPass, int prefix,
+                                          bool* settled);
+    bool RunAnew(std::uint32_t randomAtStart);
+    int RunKernelInOrder(int row, int code, const ExprNode& node, Column* out, int pos,
+                         int ownPos, int statePos, const unsigned char* mask);
     bool VarHoldsState(std::int64_t entry, std::map<Key, bool>* memo);
     bool ExprHoldsState(int kind, std::int64_t value, std::map<Key, bool>* memo);
     bool ReadsOwnResultCall(const ExprNode& node) const;

@@ -36,8 +36,10 @@ bool SameBar(int code) {
     return code == 0 || code == 1 || code == 13 || code == 48 || code == 70 || code == 71;
 }
 
+}  // namespace
+
 // Argument positions computed for each drawing function, in order.
-const std::vector<int>& AllPositions(int code) {
+const std::vector<int>& DrawPositions(int code) {
     static const std::map<int, std::vector<int>> table = {
         {500, {1}},
         {501, {2}},
@@ -55,6 +57,12 @@ const std::vector<int>& AllPositions(int code) {
     static const std::vector<int> none;
     auto it = table.find(code);
     return it == table.end() ? none : it->second;
+}
+
+namespace {
+
+const std::vector<int>& AllPositions(int code) {
+    return DrawPositions(code);
 }
 
 // Which variables each drawing line reaches, and how, in line order: a
@@ -87,6 +95,14 @@ public:
             pending_.clear();
             partial_.clear();
             read_.clear();
+            if (strict_) {
+                // The calculator walks a line's arguments one after another,
+                // each over every bar: two that reach state interleave no bars.
+                int stateful = 0;
+                for (int i = 1; i < n.count; ++i)
+                    stateful += HoldsState(p_.Kind(n, i), p_.Value(n, i), true) ? 1 : 0;
+                if (stateful > 1) return false;
+            }
             for (int i = 1; i < n.count; ++i)
                 if (!Walk(p_.Kind(n, i), p_.Value(n, i), false, false, true)) return false;
             if (strict_)
@@ -172,6 +188,12 @@ private:
         const int code = CallCode(p_, n);
         const bool own = code >= 0 && ReadsOwnResult(code);
         if (Keeps(n) && offset) return false;
+        // CROSS reads both sides at the bar itself before the bars behind it:
+        // a variable it alone reads, where the line always reaches it, is
+        // reached in bar order.
+        if (strict_ && code == 40 && n.count == 3)
+            for (int i = 1; i < 3; ++i)
+                if (!Walk(p_.Kind(n, i), p_.Value(n, i), guarded, offset, draw)) return false;
         for (int i = 1; i < n.count; ++i) {
             if (own && i == 1) continue;                                // the own-result series
             if (n.op == NodeCallState && i == (own ? 2 : 1)) continue;  // the state operand
@@ -682,6 +704,10 @@ private:
 
 bool NeedsBarWalk(const CCalculateInfo& program) {
     return !ShapeCheck(program, false).Program();
+}
+
+bool ReachedInBarOrder(const CCalculateInfo& program) {
+    return ShapeCheck(program, true).Program();
 }
 
 bool BarWalkCovers(const CCalculateInfo& program) {

@@ -19,6 +19,14 @@ namespace fc {
 // and stay on columns.
 FORMULACORE_TEST_EXPORT bool NeedsBarWalk(const CCalculateInfo& program);
 
+// Whether every variable holding state is reached by the rules at each bar
+// in ascending order, at every bar or where an unconditional read reaches it:
+// then the columns need no visit order.
+bool ReachedInBarOrder(const CCalculateInfo& program);
+
+// Argument positions computed for each drawing function, in order.
+const std::vector<int>& DrawPositions(int code);
+
 // Whether the bar-by-bar walk implements every function the program calls.
 bool BarWalkCovers(const CCalculateInfo& program);
 

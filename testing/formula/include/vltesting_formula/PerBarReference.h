@@ -17,22 +17,6 @@
 
 namespace vltest {
 
-// Whether every call that keeps state (a window state or an own result) is
-// read by the rules at the bar being evaluated, and every variable holding
-// one is read unconditionally at that bar: the shapes in which the column
-// engine follows the bar-by-bar rules to the bit. Calls and such variables
-// read at other bars (inside REF, CROSS or a windowed argument) or variables
-// holding state read behind an invalid operand are evaluated by the rules in
-// an order of bars the columns do not take.
-bool StatefulCallsReadAtOneBar(const CCalculateInfo& program);
-
-// The shapes whose every bar the engine gives as the rules do: those above,
-// and those it sends to its own bar-by-bar walk (calls that keep state read
-// at several bars per bar, RAND at several places, variables holding state
-// that lines reach at different bars). Left out: a variable holding state
-// first visited out of bar order behind a skip, which stays on columns.
-bool EngineFollowsTheRules(const CCalculateInfo& program);
-
 class PerBarReference {
 public:
     // Evaluates every drawing line's arguments over bars [0, data bars).
