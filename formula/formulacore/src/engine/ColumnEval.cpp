@@ -7,6 +7,7 @@
 
 #include "engine/Builtins.h"
 #include "engine/FunctionTable.h"
+#include "engine/FusedRecursions.h"
 #include "engine/PerBarEval.h"
 
 namespace fc {
@@ -326,11 +327,17 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             if (!((node.op >= 0 && node.op <= 11) || node.op == NodeBitOr) || node.count != 2)
                 return kFail;
             ArgColumn a, b;
-            if (int s = EvalRef(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
-                return s;
-            // A literal or parameter on the right is read as one number.
             const int rightKind = program->Kind(node, 1);
             const std::int64_t rightValue = program->Value(node, 1);
+            // Two recursions side by side; nothing narrows the right one then.
+            const bool paired = EvalRecursionPair(*this, program->Kind(node, 0),
+                                                  program->Value(node, 0), rightKind, rightValue,
+                                                  &a, &b);
+            if (!paired) {
+                if (int s = EvalRef(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
+                    return s;
+            }
+            // A literal or parameter on the right is read as one number.
             double scalar = 0;
             bool haveScalar = false;
             if (rightKind == OpndConst) {
@@ -342,7 +349,9 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
                     static_cast<double>(program->paramValues[static_cast<std::size_t>(rightValue)]);
                 haveScalar = scalar == scalar;
             }
-            if (!haveScalar) {
+            if (paired) {
+                // Both operands are computed (a call is never one number).
+            } else if (!haveScalar) {
                 if (int s = EvalGuarded(a, rightKind, rightValue, &b, drawTable)) return s;
             } else if (stop && stop->load(std::memory_order_relaxed)) {
                 return kFail;
