@@ -24,6 +24,10 @@ namespace fc {
 // the same few bar-sized blocks over and over, which would otherwise cost a
 // page-faulting allocation each time. Under the address checker blocks go
 // straight back to the allocator, so misuse stays visible.
+// Bars added by `resize(n)` are left unset rather than zeroed: every column
+// so grown is written in full right after (a field read, an operator, a
+// kernel), and zeroing first cost a pass over memory per column. Columns
+// that need a value say so (`resize(n, v)`, `assign(n, v)`).
 template <typename T>
 struct ColumnAllocator {
     using value_type = T;
@@ -32,6 +36,14 @@ struct ColumnAllocator {
     ColumnAllocator(const ColumnAllocator<U>&) {}
     T* allocate(std::size_t n);
     void deallocate(T* p, std::size_t n);
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
     bool operator==(const ColumnAllocator&) const { return true; }
 };
 FORMULACORE_EXPORT void* TakeColumnBlock(std::size_t bytes);
