@@ -286,6 +286,7 @@ int KCross(Kcall& k) {
         else
             std::fill(k.out.begin() + start, k.out.end(), InvalidValue());
     }
+    k.Prefill(k.from, to);
     for (int t = k.from; t < to; ++t) {
         if (!k.On(t)) continue;
         const double a0 = a[t], b0 = b[t];
@@ -459,6 +460,7 @@ int KCountExist(Kcall& k, bool exist) {
         return kEvalOk;
     }
     if (int s = k.Arg(1, &n)) return s;
+    k.Prefill();
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -1243,6 +1245,7 @@ int KRecursive(Kcall& k, int code) {
     if (code == 141) {
         if (int s = k.Arg(2, &p2)) return s;
     }
+    k.Prefill();
     for (int t = start; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         const double yPrev = t >= 1 ? own[t - 1] : InvalidValue();
@@ -1453,6 +1456,18 @@ bool KernelResumes(int row) {
         return r;
     }();
     return row >= 0 && row < kDispatchRows && resumes[static_cast<std::size_t>(row)];
+}
+
+bool KernelWritesEveryBar(int row) {
+    static const auto writes = [] {
+        const Kernel all[] = {KCross, KCount, KExist, KBarslast, KEma, KSma, KDma};
+        std::array<bool, kDispatchRows> r{};
+        const DispatchRow* rows = DispatchTable();
+        for (int i = 0; i < kDispatchRows; ++i)
+            for (Kernel kernel : all) r[static_cast<std::size_t>(i)] |= rows[i].kernel == kernel;
+        return r;
+    }();
+    return row >= 0 && row < kDispatchRows && writes[static_cast<std::size_t>(row)];
 }
 
 int DispatchRowOf(int code) {

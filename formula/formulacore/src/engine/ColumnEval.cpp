@@ -544,9 +544,13 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     if (memory && from > 0 && !mask && KernelResumes(row) &&
         out->size() >= static_cast<std::size_t>(from))
         start = from;
+    // Kernels that write every bar themselves skip the fill.
+    const bool unset = start == 0 && !mask && KernelWritesEveryBar(row);
     if (start > 0) {
         out->resize(static_cast<std::size_t>(bars));
         std::fill(out->begin() + start, out->end(), InvalidValue());
+    } else if (unset) {
+        out->resize(static_cast<std::size_t>(bars));
     } else {
         out->assign(static_cast<std::size_t>(bars), InvalidValue());
     }
@@ -555,7 +559,11 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     // fill every bar, since a caller may read them at other bars.
     Kcall k{*this, node, *out, pos, ownPos, statePos, failed, mask};
     k.from = start;
-    if (int s = DispatchTable()[row].kernel(k)) return s;
+    k.unset = unset;
+    if (int s = DispatchTable()[row].kernel(k)) {
+        k.Prefill();  // a kept column never holds unset bars
+        return s;
+    }
     if (anyFailed)
         for (std::size_t t = 0; t < failed.size(); ++t)
             if (failed[t]) (*out)[t] = FailedValue();

@@ -27,7 +27,10 @@ namespace fc {
 // Bars added by `resize(n)` are left unset rather than zeroed: every column
 // so grown is written in full right after (a field read, an operator, a
 // kernel), and zeroing first cost a pass over memory per column. Columns
-// that need a value say so (`resize(n, v)`, `assign(n, v)`).
+// that need a value say so (`resize(n, v)`, `assign(n, v)`). Checked builds
+// set such bars to a NaN no computation makes, so a bar left unwritten
+// shows in every comparison.
+inline constexpr std::uint64_t kUnsetBits = 0x7FF4DEADBEEF0001ull;
 template <typename T>
 struct ColumnAllocator {
     using value_type = T;
@@ -38,7 +41,11 @@ struct ColumnAllocator {
     void deallocate(T* p, std::size_t n);
     template <typename U>
     void construct(U* p) noexcept {
+#ifdef NDEBUG
         ::new (static_cast<void*>(p)) U;
+#else
+        ::new (static_cast<void*>(p)) U(std::bit_cast<U>(kUnsetBits));
+#endif
     }
     template <typename U, typename... A>
     void construct(U* p, A&&... args) {
