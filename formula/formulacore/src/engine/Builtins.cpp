@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/BuiltinsImpl.h"
@@ -1443,31 +1444,45 @@ const DispatchRow* DispatchTable() {
     return rows;
 }
 
+namespace {
+
+// Marks, per row, whether its kernel is one of `kernels` (and passes `also`).
+template <typename Also>
+std::array<bool, kDispatchRows> RowsOf(std::initializer_list<Kernel> kernels, Also also) {
+    std::array<bool, kDispatchRows> r{};
+    const DispatchRow* rows = DispatchTable();
+    for (int i = 0; i < kDispatchRows; ++i)
+        for (Kernel kernel : kernels)
+            r[static_cast<std::size_t>(i)] |= rows[i].kernel == kernel && also(rows[i]);
+    return r;
+}
+std::array<bool, kDispatchRows> RowsOf(std::initializer_list<Kernel> kernels) {
+    return RowsOf(kernels, [](const DispatchRow&) { return true; });
+}
+bool RowIn(const std::array<bool, kDispatchRows>& rows, int row) {
+    return row >= 0 && row < kDispatchRows && rows[static_cast<std::size_t>(row)];
+}
+
+}  // namespace
+
 bool KernelResumes(int row) {
-    static const auto resumes = [] {
-        const Kernel late[] = {KMax,     KMin,      KAcos,  KAsin, KAtan, KCos, KSin,     KTan,
-                               KExp,     KLn,       KLog,   KSqrt, KAbs,  KPow, KCeiling, KFloor,
-                               KIntpart, KFracpart, KRound, KSign, KNot,  KIfT, KIfn,     KCross,
-                               KRef,     KHhv,      KLlv,   KEma,  KSma,  KDma};
-        std::array<bool, kDispatchRows> r{};
-        const DispatchRow* rows = DispatchTable();
-        for (int i = 0; i < kDispatchRows; ++i)
-            for (Kernel kernel : late) r[static_cast<std::size_t>(i)] |= rows[i].kernel == kernel;
-        return r;
-    }();
-    return row >= 0 && row < kDispatchRows && resumes[static_cast<std::size_t>(row)];
+    static const auto resumes =
+        RowsOf({KMax, KMin,  KAcos, KAsin,  KAtan,    KCos,   KSin,     KTan,      KExp,   KLn,
+                KLog, KSqrt, KAbs,  KPow,   KCeiling, KFloor, KIntpart, KFracpart, KRound, KSign,
+                KNot, KIfT,  KIfn,  KCross, KRef,     KHhv,   KLlv,     KEma,      KSma,   KDma});
+    return RowIn(resumes, row);
 }
 
 bool KernelWritesEveryBar(int row) {
-    static const auto writes = [] {
-        const Kernel all[] = {KCross, KCount, KExist, KBarslast, KEma, KSma, KDma};
-        std::array<bool, kDispatchRows> r{};
-        const DispatchRow* rows = DispatchTable();
-        for (int i = 0; i < kDispatchRows; ++i)
-            for (Kernel kernel : all) r[static_cast<std::size_t>(i)] |= rows[i].kernel == kernel;
-        return r;
-    }();
-    return row >= 0 && row < kDispatchRows && writes[static_cast<std::size_t>(row)];
+    static const auto writes = RowsOf({KCross, KCount, KExist, KBarslast, KEma, KSma, KDma});
+    return RowIn(writes, row);
+}
+
+bool KernelIsPure(int row) {
+    static const auto pure =
+        RowsOf({KHhv, KLlv, KHhvbars, KLlvbars, KMa, KSum, KRef, KStd, KWma, KCount, KExist},
+               [](const DispatchRow& r) { return !ReadsOwnResult(r.code); });
+    return RowIn(pure, row);
 }
 
 int DispatchRowOf(int code) {

@@ -87,6 +87,9 @@ bool KernelResumes(int row);
 // Whether the kernel of a row, asked for every bar, writes every bar itself
 // (or calls Prefill), so its result column need not be filled beforehand.
 bool KernelWritesEveryBar(int row);
+// Whether the kernel of a row gives the same column for the same argument
+// columns wherever it is called (no own results, no draws, no marks).
+bool KernelIsPure(int row);
 
 // Draws the next number 0..32767 of a calculator's own generator.
 int NextRandom(std::uint32_t* state);

@@ -9,6 +9,7 @@
 #include "engine/FunctionTable.h"
 #include "engine/FusedRecursions.h"
 #include "engine/PerBarEval.h"
+#include "engine/RepeatedCalls.h"
 
 namespace fc {
 
@@ -330,9 +331,9 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             const int rightKind = program->Kind(node, 1);
             const std::int64_t rightValue = program->Value(node, 1);
             // Two recursions side by side; nothing narrows the right one then.
-            const bool paired = EvalRecursionPair(*this, program->Kind(node, 0),
-                                                  program->Value(node, 0), rightKind, rightValue,
-                                                  &a, &b);
+            const bool paired =
+                EvalRecursionPair(*this, program->Kind(node, 0), program->Value(node, 0), rightKind,
+                                  rightValue, &a, &b);
             if (!paired) {
                 if (int s = EvalRef(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
                     return s;
@@ -539,6 +540,14 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     }
     if (node.op == NodeCallState) statePos = pos++;
     const unsigned char* mask = demand && CallKeepsState(node) ? demand : nullptr;
+    // The same call written again over the same fields and literals.
+    const std::int64_t at = &node - program->nodes.data();
+    const bool repeatable = !mask && !memory;
+    if (repeatable)
+        if (const Column* same = RepeatedCallColumn(*this, at)) {
+            *out = *same;
+            return kOk;
+        }
     // A kept column of a kernel that can start at `from` keeps its bars before it.
     int start = 0;
     if (memory && from > 0 && !mask && KernelResumes(row) &&
@@ -567,6 +576,7 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     if (anyFailed)
         for (std::size_t t = 0; t < failed.size(); ++t)
             if (failed[t]) (*out)[t] = FailedValue();
+    if (repeatable) KeepRepeatedCall(*this, at, *out);
     return kOk;
 }
 

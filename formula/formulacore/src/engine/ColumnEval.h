@@ -51,7 +51,9 @@ struct ColumnAllocator {
     void construct(U* p, A&&... args) {
         ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
     }
-    bool operator==(const ColumnAllocator&) const { return true; }
+    bool operator==(const ColumnAllocator&) const {
+        return true;
+    }
 };
 FORMULACORE_EXPORT void* TakeColumnBlock(std::size_t bytes);
 FORMULACORE_EXPORT void GiveColumnBlock(void* p, std::size_t bytes);
@@ -214,6 +216,15 @@ struct PassMemory {
     }
 };
 
+// Calls written more than once with the same fields and literals (the
+// stochastic's `llv(l,9)` twice): a kernel without own results gives both
+// the same column, so the later ones copy the first (RepeatedCalls.cpp).
+struct RepeatedCalls {
+    bool made = false;
+    std::vector<int> sameAs;  // per node: the earlier node it repeats, -1 when none
+    std::vector<std::pair<int, Column>> kept;  // columns of repeated nodes, by node
+};
+
 struct FORMULACORE_EXPORT ColumnContext {
     const CCalculateInfo* program = nullptr;
     IDataSource* source = nullptr;
@@ -235,6 +246,7 @@ struct FORMULACORE_EXPORT ColumnContext {
     PassMemory* memory = nullptr;
     int from = 0;
     std::map<Key, Column> vars;  // variables computed in this pass
+    RepeatedCalls repeated;
 
     // Bars at which the rules evaluate the operand now being evaluated
     // (null: every bar). Only calls that keep state look at it.

@@ -83,8 +83,8 @@ bool EvalRecursionPair(ColumnContext& ctx, int leftKind, std::int64_t leftValue,
     if (ka.Arg(0, &a.x) != kEvalOk || kb.Arg(0, &b.x) != kEvalOk) return false;
     const double* xa = a.x.data();
     const double* xb = b.x.data();
-    if (a.x.size() < static_cast<std::size_t>(bars) || b.x.size() < static_cast<std::size_t>(bars) ||
-        !NoNaN(xa, bars) || !NoNaN(xb, bars))
+    if (a.x.size() < static_cast<std::size_t>(bars) ||
+        b.x.size() < static_cast<std::size_t>(bars) || !NoNaN(xa, bars) || !NoNaN(xb, bars))
         return false;
     outA->resize(static_cast<std::size_t>(bars));
     outB->resize(static_cast<std::size_t>(bars));
