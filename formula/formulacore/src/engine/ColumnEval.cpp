@@ -226,8 +226,12 @@ void ApplyColumns(int op, const double* a, const double* b, double y, double* ou
         case NodeMul:
             return CombineAny(a, b, y, out, n, [](double p, double q) { return p * q; });
         case NodeDiv:
+            // Dividing always (by 1 where the divisor is near zero) and then
+            // selecting lets the loop widen; the quotients kept are the same.
             return CombineAny(a, b, y, out, n, [](double p, double q) {
-                return std::fabs(q) <= kEps ? 0.0 : p / q;
+                const bool zero = std::fabs(q) <= kEps;
+                const double r = p / (zero ? 1.0 : q);
+                return zero ? 0.0 : r;
             });
         case NodeGt:
             return CombineAny(a, b, y, out, n,
