@@ -14,15 +14,20 @@ namespace {
 // (by field code), a literal, a text or a parameter; false for anything
 // else (a variable may be defined again between two calls, an expression
 // may keep state).
-bool Signature(const CCalculateInfo& p, const ExprNode& node, std::vector<std::int64_t>* sig) {
-    if ((node.op != NodeCall && node.op != NodeCallState) || node.count < 1) return false;
+int PureRow(const CCalculateInfo& p, const ExprNode& node) {
+    if ((node.op != NodeCall && node.op != NodeCallState) || node.count < 1) return -1;
     const std::int64_t id = p.Value(node, 0);
     int row = -1;
     if (p.Kind(node, 0) == OpndFunc)
         row = DispatchRowOf(static_cast<int>(static_cast<std::uint32_t>(id)));
     else if (p.Kind(node, 0) == OpndRow)
         row = static_cast<int>(static_cast<std::uint32_t>(id));
-    if (!KernelIsPure(row)) return false;
+    return KernelIsPure(row) ? row : -1;
+}
+
+bool Signature(const CCalculateInfo& p, const ExprNode& node, std::vector<std::int64_t>* sig) {
+    const int row = PureRow(p, node);
+    if (row < 0) return false;
     const int first = node.op == NodeCallState ? 2 : 1;  // past the state operand
     sig->assign({row, node.count - first});
     for (int i = first; i < node.count; ++i) {
@@ -47,6 +52,10 @@ bool Signature(const CCalculateInfo& p, const ExprNode& node, std::vector<std::i
 
 void Make(const CCalculateInfo& p, RepeatedCalls* r) {
     r->made = true;
+    // Most formulas call each such function once: nothing to match then.
+    if (std::count_if(p.nodes.begin(), p.nodes.end(),
+                      [&](const ExprNode& n) { return PureRow(p, n) >= 0; }) < 2)
+        return;
     std::map<std::vector<std::int64_t>, int> seen;
     std::vector<std::int64_t> sig;
     for (std::size_t i = 0; i < p.nodes.size(); ++i) {
