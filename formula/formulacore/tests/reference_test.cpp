@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -535,6 +536,99 @@ TEST(FormulaIncremental, NewestBarAgainEqualsAWholeCalculation) {
         IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
         IndexObjCreator::ReleaseIndexCalculatorObj(&whole);
         IndexObjCreator::ReleaseIndexParserObj(&parser);
+    }
+}
+
+// Shortcuts of the columns give, to the bit, what the kernels give one call
+// at a time: recursions computed side by side, calls written twice computed
+// once. Against the rules from bar 0, on clean data (the shortcuts taken)
+// and with gaps (not taken); and against the same calls spread over lines
+// that read the fields through variables (never shortcut) at later first
+// bars, where the recursions seed.
+std::vector<double> ShortcutClose(int bars) {
+    std::vector<double> close(static_cast<std::size_t>(bars));
+    for (int i = 0; i < bars; ++i) close[i] = 10 + std::sin(i * 0.37) * 3 + (i % 7) * 0.31;
+    return close;
+}
+
+void ExpectShortcutsMatchReference(const std::function<std::string()>& make) {
+    for (bool gaps : {false, true}) {
+        auto source = vltest::SourceFromClose(ShortcutClose(120));
+        if (gaps) {
+            for (int gap : {0, 9, 40, 41}) source.AddGap(gap);
+            source.SetDataBars(110);
+        }
+        for (int round = 0; round < 60; ++round) {
+            ExpectSameAsReference(make(), source);
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    }
+}
+
+void ExpectSameLastLine(const char* shortcut, const char* spread) {
+    auto source = vltest::SourceFromClose(ShortcutClose(200));
+    source.AddGap(70);
+    for (int from : {0, 1, 37, 199}) {
+        const auto a = vltest::RunFormula(shortcut, source, from);
+        const auto b = vltest::RunFormula(spread, source, from);
+        ASSERT_TRUE(a.calculated && b.calculated) << shortcut;
+        for (int t = 0; t < 200; ++t)
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(a.lines.back()[t]),
+                      std::bit_cast<std::uint64_t>(b.lines.back()[t]))
+                << shortcut << " from " << from << " bar " << t;
+    }
+}
+
+TEST(FormulaShortcuts, PairedRecursionsMatchTheBarByBarRules) {
+    std::mt19937 rng(77);
+    auto recursion = [&] {
+        static const char* const kX[] = {"c", "o", "h", "l", "xv"};
+        const std::string x = kX[rng() % 5], n = std::to_string(1 + rng() % 30);
+        return rng() % 2 ? "ema(" + x + "," + n + ")"
+                         : "sma(" + x + "," + n + "," + std::to_string(1 + rng() % 4) + ")";
+    };
+    ExpectShortcutsMatchReference([&] {
+        static const char* const kOps[] = {"-", "+", "*", "/", ">"};
+        return "xv:=c*2-o;a:" + recursion() + kOps[rng() % 5] + recursion() + ";b:" + recursion() +
+               "-" + recursion() + "*2;";
+    });
+}
+
+TEST(FormulaShortcuts, RepeatedCallsMatchTheBarByBarRules) {
+    std::mt19937 rng(5);
+    auto call = [&] {
+        static const char* const kF[] = {"hhv", "llv", "ma", "sum", "std", "ref"};
+        static const char* const kX[] = {"c", "o", "h", "l"};
+        return std::string(kF[rng() % 6]) + "(" + kX[rng() % 4] + "," +
+               std::to_string(1 + rng() % 12) + ")";
+    };
+    ExpectShortcutsMatchReference([&] {
+        const std::string w = call(), other = call();
+        // Also behind a left operand that is invalid at the first bars.
+        return "a:(c-" + w + ")/(" + other + "-" + w + ")*100;b:" + w + "+ref(c,3)*" + w +
+               ";d:max(" + w + "," + other + ");";
+    });
+}
+
+TEST(FormulaShortcuts, EqualTheCallsSpreadOverLines) {
+    const struct {
+        const char *shortcut, *spread;
+    } kCases[] = {
+        {"a:ema(c,12)-ema(c,26);", "p:=ema(c,12);q:=ema(c,26);a:p-q;"},
+        {"a:sma(h,9,2)/sma(l,5,1);", "p:=sma(h,9,2);q:=sma(l,5,1);a:p/q;"},
+        {"a:ema(c,7)-ema(c,7);", "p:=ema(c,7);q:=ema(c,7);a:p-q;"},
+        {"xv:=(c+o)/2;a:sma(xv,3,1)+ema(c,1);", "xv:=(c+o)/2;p:=sma(xv,3,1);q:=ema(c,1);a:p+q;"},
+        {"a:(c-llv(l,9))/(hhv(h,9)-llv(l,9))*100;",
+         "lv:=l;hv:=h;p:=llv(lv,9);q:=llv(lv,9);a:(c-p)/(hhv(hv,9)-q)*100;"},
+        {"a:sum(o,5)+sum(o,5)+ma(c,4)*ma(c,4);",
+         "ov:=o;cv:=c;p:=sum(ov,5);q:=sum(ov,5);r:=ma(cv,4);s:=ma(cv,4);a:p+q+r*s;"},
+        // Periods or fields differ: nothing is shared.
+        {"a:hhv(h,9)-hhv(h,8)+llv(h,3)/llv(l,3);",
+         "hv:=h;lv:=l;p:=hhv(hv,9);q:=hhv(hv,8);a:p-q+llv(hv,3)/llv(lv,3);"},
+    };
+    for (const auto& one : kCases) {
+        ExpectSameLastLine(one.shortcut, one.spread);
+        if (HasFatalFailure()) return;
     }
 }
 

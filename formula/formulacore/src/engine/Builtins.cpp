@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "engine/BuiltinsImpl.h"
@@ -286,6 +287,7 @@ int KCross(Kcall& k) {
         else
             std::fill(k.out.begin() + start, k.out.end(), InvalidValue());
     }
+    k.Prefill(k.from, to);
     for (int t = k.from; t < to; ++t) {
         if (!k.On(t)) continue;
         const double a0 = a[t], b0 = b[t];
@@ -459,6 +461,7 @@ int KCountExist(Kcall& k, bool exist) {
         return kEvalOk;
     }
     if (int s = k.Arg(1, &n)) return s;
+    k.Prefill();
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
@@ -1243,6 +1246,7 @@ int KRecursive(Kcall& k, int code) {
     if (code == 141) {
         if (int s = k.Arg(2, &p2)) return s;
     }
+    k.Prefill();
     for (int t = start; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;
         const double yPrev = t >= 1 ? own[t - 1] : InvalidValue();
@@ -1440,19 +1444,45 @@ const DispatchRow* DispatchTable() {
     return rows;
 }
 
+namespace {
+
+// Marks, per row, whether its kernel is one of `kernels` (and passes `also`).
+template <typename Also>
+std::array<bool, kDispatchRows> RowsOf(std::initializer_list<Kernel> kernels, Also also) {
+    std::array<bool, kDispatchRows> r{};
+    const DispatchRow* rows = DispatchTable();
+    for (int i = 0; i < kDispatchRows; ++i)
+        for (Kernel kernel : kernels)
+            r[static_cast<std::size_t>(i)] |= rows[i].kernel == kernel && also(rows[i]);
+    return r;
+}
+std::array<bool, kDispatchRows> RowsOf(std::initializer_list<Kernel> kernels) {
+    return RowsOf(kernels, [](const DispatchRow&) { return true; });
+}
+bool RowIn(const std::array<bool, kDispatchRows>& rows, int row) {
+    return row >= 0 && row < kDispatchRows && rows[static_cast<std::size_t>(row)];
+}
+
+}  // namespace
+
 bool KernelResumes(int row) {
-    static const auto resumes = [] {
-        const Kernel late[] = {KMax,     KMin,      KAcos,  KAsin, KAtan, KCos, KSin,     KTan,
-                               KExp,     KLn,       KLog,   KSqrt, KAbs,  KPow, KCeiling, KFloor,
-                               KIntpart, KFracpart, KRound, KSign, KNot,  KIfT, KIfn,     KCross,
-                               KRef,     KHhv,      KLlv,   KEma,  KSma,  KDma};
-        std::array<bool, kDispatchRows> r{};
-        const DispatchRow* rows = DispatchTable();
-        for (int i = 0; i < kDispatchRows; ++i)
-            for (Kernel kernel : late) r[static_cast<std::size_t>(i)] |= rows[i].kernel == kernel;
-        return r;
-    }();
-    return row >= 0 && row < kDispatchRows && resumes[static_cast<std::size_t>(row)];
+    static const auto resumes =
+        RowsOf({KMax, KMin,  KAcos, KAsin,  KAtan,    KCos,   KSin,     KTan,      KExp,   KLn,
+                KLog, KSqrt, KAbs,  KPow,   KCeiling, KFloor, KIntpart, KFracpart, KRound, KSign,
+                KNot, KIfT,  KIfn,  KCross, KRef,     KHhv,   KLlv,     KEma,      KSma,   KDma});
+    return RowIn(resumes, row);
+}
+
+bool KernelWritesEveryBar(int row) {
+    static const auto writes = RowsOf({KCross, KCount, KExist, KBarslast, KEma, KSma, KDma});
+    return RowIn(writes, row);
+}
+
+bool KernelIsPure(int row) {
+    static const auto pure =
+        RowsOf({KHhv, KLlv, KHhvbars, KLlvbars, KMa, KSum, KRef, KStd, KWma, KCount, KExist},
+               [](const DispatchRow& r) { return !ReadsOwnResult(r.code); });
+    return RowIn(pure, row);
 }
 
 int DispatchRowOf(int code) {

@@ -25,6 +25,13 @@ struct Kcall {
     // First bar to compute: above 0 only for kernels that can start late
     // (KernelResumes), whose column already holds the bars before it.
     int from = 0;
+    // Set: `out` holds bars [from, Bars()) unset, as the kernel writes every
+    // one of them on its fast paths; its other paths fill first (Prefill).
+    bool unset = false;
+    void Prefill(int lo, int hi) const {
+        if (unset && lo < hi) std::fill(out.begin() + lo, out.begin() + hi, InvalidValue());
+    }
+    void Prefill() const { Prefill(from, ctx.bars); }
     bool On(int t) const { return !mask || mask[t]; }
     // The own-result series kept from the last pass (null when none is kept).
     const Column* KeptOwn() const;
@@ -77,6 +84,12 @@ FORMULACORE_EXPORT int DispatchRowOf(int code);
 // Whether the kernel of a row can compute from a later bar on, given the
 // bars before it and its own results there from the last pass.
 bool KernelResumes(int row);
+// Whether the kernel of a row, asked for every bar, writes every bar itself
+// (or calls Prefill), so its result column need not be filled beforehand.
+bool KernelWritesEveryBar(int row);
+// Whether the kernel of a row gives the same column for the same argument
+// columns wherever it is called (no own results, no draws, no marks).
+bool KernelIsPure(int row);
 
 // Draws the next number 0..32767 of a calculator's own generator.
 int NextRandom(std::uint32_t* state);

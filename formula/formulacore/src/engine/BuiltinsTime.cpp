@@ -294,6 +294,7 @@ int KBarslast(Kcall& k) {
         }
         return kEvalOk;
     }
+    k.Prefill();
     WindowState ws;
     for (int t = 0; t < k.Bars(); ++t) {
         if (!k.On(t)) continue;

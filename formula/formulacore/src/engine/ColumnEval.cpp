@@ -7,7 +7,9 @@
 
 #include "engine/Builtins.h"
 #include "engine/FunctionTable.h"
+#include "engine/FusedRecursions.h"
 #include "engine/PerBarEval.h"
+#include "engine/RepeatedCalls.h"
 
 namespace fc {
 
@@ -224,8 +226,12 @@ void ApplyColumns(int op, const double* a, const double* b, double y, double* ou
         case NodeMul:
             return CombineAny(a, b, y, out, n, [](double p, double q) { return p * q; });
         case NodeDiv:
+            // Dividing always (by 1 where the divisor is near zero) and then
+            // selecting lets the loop widen; the quotients kept are the same.
             return CombineAny(a, b, y, out, n, [](double p, double q) {
-                return std::fabs(q) <= kEps ? 0.0 : p / q;
+                const bool zero = std::fabs(q) <= kEps;
+                const double r = p / (zero ? 1.0 : q);
+                return zero ? 0.0 : r;
             });
         case NodeGt:
             return CombineAny(a, b, y, out, n,
@@ -326,11 +332,17 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
             if (!((node.op >= 0 && node.op <= 11) || node.op == NodeBitOr) || node.count != 2)
                 return kFail;
             ArgColumn a, b;
-            if (int s = EvalRef(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
-                return s;
-            // A literal or parameter on the right is read as one number.
             const int rightKind = program->Kind(node, 1);
             const std::int64_t rightValue = program->Value(node, 1);
+            // Two recursions side by side; nothing narrows the right one then.
+            const bool paired =
+                EvalRecursionPair(*this, program->Kind(node, 0), program->Value(node, 0), rightKind,
+                                  rightValue, &a, &b);
+            if (!paired) {
+                if (int s = EvalRef(program->Kind(node, 0), program->Value(node, 0), &a, drawTable))
+                    return s;
+            }
+            // A literal or parameter on the right is read as one number.
             double scalar = 0;
             bool haveScalar = false;
             if (rightKind == OpndConst) {
@@ -342,7 +354,9 @@ int ColumnContext::Eval(int kind, std::int64_t value, Column* out, bool drawTabl
                     static_cast<double>(program->paramValues[static_cast<std::size_t>(rightValue)]);
                 haveScalar = scalar == scalar;
             }
-            if (!haveScalar) {
+            if (paired) {
+                // Both operands are computed (a call is never one number).
+            } else if (!haveScalar) {
                 if (int s = EvalGuarded(a, rightKind, rightValue, &b, drawTable)) return s;
             } else if (stop && stop->load(std::memory_order_relaxed)) {
                 return kFail;
@@ -530,14 +544,26 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     }
     if (node.op == NodeCallState) statePos = pos++;
     const unsigned char* mask = demand && CallKeepsState(node) ? demand : nullptr;
+    // The same call written again over the same fields and literals.
+    const std::int64_t at = &node - program->nodes.data();
+    const bool repeatable = !mask && !memory;
+    if (repeatable)
+        if (const Column* same = RepeatedCallColumn(*this, at)) {
+            *out = *same;
+            return kOk;
+        }
     // A kept column of a kernel that can start at `from` keeps its bars before it.
     int start = 0;
     if (memory && from > 0 && !mask && KernelResumes(row) &&
         out->size() >= static_cast<std::size_t>(from))
         start = from;
+    // Kernels that write every bar themselves skip the fill.
+    const bool unset = start == 0 && !mask && KernelWritesEveryBar(row);
     if (start > 0) {
         out->resize(static_cast<std::size_t>(bars));
         std::fill(out->begin() + start, out->end(), InvalidValue());
+    } else if (unset) {
+        out->resize(static_cast<std::size_t>(bars));
     } else {
         out->assign(static_cast<std::size_t>(bars), InvalidValue());
     }
@@ -547,10 +573,15 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     // fill every bar, since a caller may read them at other bars.
     Kcall k{*this, node, *out, pos, ownPos, statePos, failed, mask};
     k.from = start;
-    if (int s = DispatchTable()[row].kernel(k)) return s;
+    k.unset = unset;
+    if (int s = DispatchTable()[row].kernel(k)) {
+        k.Prefill();  // a kept column never holds unset bars
+        return s;
+    }
     if (anyFailed)
         for (std::size_t t = 0; t < failed.size(); ++t)
             if (failed[t]) (*out)[t] = FailedValue();
+    if (repeatable) KeepRepeatedCall(*this, at, *out);
     return kOk;
 }
 

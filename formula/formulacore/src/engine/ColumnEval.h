@@ -24,6 +24,13 @@ namespace fc {
 // the same few bar-sized blocks over and over, which would otherwise cost a
 // page-faulting allocation each time. Under the address checker blocks go
 // straight back to the allocator, so misuse stays visible.
+// Bars added by `resize(n)` are left unset rather than zeroed: every column
+// so grown is written in full right after (a field read, an operator, a
+// kernel), and zeroing first cost a pass over memory per column. Columns
+// that need a value say so (`resize(n, v)`, `assign(n, v)`). Checked builds
+// set such bars to a NaN no computation makes, so a bar left unwritten
+// shows in every comparison.
+inline constexpr std::uint64_t kUnsetBits = 0x7FF4DEADBEEF0001ull;
 template <typename T>
 struct ColumnAllocator {
     using value_type = T;
@@ -32,7 +39,21 @@ struct ColumnAllocator {
     ColumnAllocator(const ColumnAllocator<U>&) {}
     T* allocate(std::size_t n);
     void deallocate(T* p, std::size_t n);
-    bool operator==(const ColumnAllocator&) const { return true; }
+    template <typename U>
+    void construct(U* p) noexcept {
+#ifdef NDEBUG
+        ::new (static_cast<void*>(p)) U;
+#else
+        ::new (static_cast<void*>(p)) U(std::bit_cast<U>(kUnsetBits));
+#endif
+    }
+    template <typename U, typename... A>
+    void construct(U* p, A&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+    }
+    bool operator==(const ColumnAllocator&) const {
+        return true;
+    }
 };
 FORMULACORE_EXPORT void* TakeColumnBlock(std::size_t bytes);
 FORMULACORE_EXPORT void GiveColumnBlock(void* p, std::size_t bytes);
@@ -205,6 +226,15 @@ struct PassMemory {
     }
 };
 
+// Calls written more than once with the same fields and literals (the
+// stochastic's `llv(l,9)` twice): a kernel without own results gives both
+// the same column, so the later ones copy the first (RepeatedCalls.cpp).
+struct RepeatedCalls {
+    bool made = false;
+    std::vector<int> sameAs;  // per node: the earlier node it repeats, -1 when none
+    std::vector<std::pair<int, Column>> kept;  // columns of repeated nodes, by node
+};
+
 struct FORMULACORE_EXPORT ColumnContext {
     const CCalculateInfo* program = nullptr;
     IDataSource* source = nullptr;
@@ -226,6 +256,7 @@ struct FORMULACORE_EXPORT ColumnContext {
     PassMemory* memory = nullptr;
     int from = 0;
     std::map<Key, Column> vars;  // variables computed in this pass
+    RepeatedCalls repeated;
 
     // Bars at which the rules evaluate the operand now being evaluated
     // (null: every bar). Only calls that keep state look at it.
