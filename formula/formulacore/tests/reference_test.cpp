@@ -412,6 +412,47 @@ TEST(FormulaReference, StateFirstReachedOutOfBarOrderMatchesTheBarByBarRules) {
     }
 }
 
+// Series long enough that the order is settled on their first bars before
+// the whole series is computed: skipped at the start only, skipped late too
+// (the later steps are then not ordinary and the order is told over the
+// whole series), and never skipped.
+TEST(FormulaReference, StateOutOfOrderOnLongSeriesMatchesTheBarByBarRules) {
+    constexpr int kLong = 400;
+    std::vector<double> close(kLong);
+    for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
+    auto startOnly = vltest::SourceFromClose(close);
+    startOnly.AddGap(4);
+    auto late = vltest::SourceFromClose(close);
+    for (int gap : {4, 150, 151, 330}) late.AddGap(gap);
+    auto clean = vltest::SourceFromClose(close);
+    // Skips decided past the first bars by the data alone (a cross late in
+    // the series), not by gaps.
+    std::vector<double> turning(close);
+    for (int i = 200; i < kLong; ++i) turning[i] = turning[199] - (i - 199) * 0.3;
+    auto turn = vltest::SourceFromClose(turning);
+    const std::string screen =
+        "dif:=ema(c,12)-ema(c,26);dea:=ema(dif,9);macd:=(dif-dea)*2;"
+        "rsv:=(c-llv(l,9))/(hhv(h,9)-llv(l,9))*100;k:=sma(rsv,3,1);d:=sma(k,3,1);"
+        "j:=3*k-2*d;x1:=cross(dif,dea);x2:=cross(k,d);sig:x1 and x2 and macd>0 and j>0;";
+    vltest::TableDataSource* sources[] = {&startOnly, &late, &clean, &turn};
+    for (vltest::TableDataSource* source : sources)
+        for (const std::string& formula : {
+                 screen,
+                 screen + "kk:k;dd:d;",
+                 std::string("k:=sma(c,3,1);d:=ema(k,2);s:ref(c,2)>o and cross(k,d);t:d;"),
+                 std::string("k:=sma(c,3,1);d:=ma(k,2);s:cross(ma(c,3),ma(c,5)) and cross(k,d);"),
+                 std::string("k:=sum(c,3);d:=dma(k,0.4);s:(ref(c,1)-c) or cross(d,k);"),
+             }) {
+            ExpectSameAsReference(formula, *source);
+            if (HasFatalFailure()) return;
+        }
+    FormulaMaker maker(777);
+    for (int round = 0; round < 160; ++round) {
+        ExpectSameAsReference(maker.SkippedState(), *sources[round % 4]);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // The screen's shape (variables holding state read by CROSS, the rest behind
 // AND) stays on columns.
 TEST(FormulaReference, CrossOfVariablesStaysOnColumns) {

@@ -900,7 +900,6 @@ bool ColumnContext::Run() {
         return RunBarByBar(*this);
     }
     const std::uint32_t randomAtStart = *randomState;
-    if (!RunStatements(nullptr)) return false;
     // Variables holding state that are read only where the rules may skip
     // them are computed by the rules at those bars alone, so their
     // recursions restart after a skipped bar: find those bars from the
@@ -912,18 +911,25 @@ bool ColumnContext::Run() {
         partly = SomeStepperPartlyRead();
         if (facts && facts->For(program)) facts->partlyRead = partly ? 1 : 0;
     }
+    bool matters = partly;
     if (!partly) {
         // Stepping variables read behind skips or at other bars may still be
         // reached out of bar order.
-        bool matters;
         if (facts && facts->For(program) && facts->orderMatters >= 0) {
             matters = facts->orderMatters != 0;
         } else {
             matters = !ReachedInBarOrder(*program);
             if (facts && facts->For(program)) facts->orderMatters = matters ? 1 : 0;
         }
-        if (!matters) return true;
     }
+    if (matters) {
+        // Mostly the order leaves bar order at the start of the series only:
+        // settled there first, the whole series takes one pass.
+        const int s = SettleAtStart(randomAtStart);
+        if (s >= 0) return s != 0;
+    }
+    if (!RunStatements(nullptr)) return false;
+    if (!matters) return true;
     return RunInVisitOrder(randomAtStart);
 }
 

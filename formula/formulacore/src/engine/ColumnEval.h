@@ -274,6 +274,7 @@ private:
                        const std::map<Key, VisitList>* orderOf = nullptr,
                        const std::set<Key>* only = nullptr);
     bool RunInVisitOrder(std::uint32_t randomAtStart);
+    int SettleAtStart(std::uint32_t randomAtStart);
     bool RunDemanded(std::uint32_t randomAtStart);
     std::set<Key> Readers(const std::map<Key, VisitList>& a, const std::map<Key, VisitList>& b);
     std::map<Key, VisitList> SettlePrefix(const std::map<Key, VisitList>& full,

@@ -374,11 +374,7 @@ private:
         int last = -1;
         for (const auto& [kind, value, period] : guards_) {
             if (!period) {
-                // The last invalid bar, without a branch per bar.
-                const auto& ok = Validity(kind, value);
-                int at = -1;
-                for (int t = 0; t < simBars_; ++t) at = ok[static_cast<std::size_t>(t)] ? at : t;
-                last = std::max(last, at);
+                last = std::max(last, LastInvalid(kind, value, last));
                 continue;
             }
             const Col c = ColOf(kind, value);
@@ -621,6 +617,32 @@ private:
         auto& slot = valid_[{kind, value}];  // the recursion may have moved entries
         slot = std::move(v);
         return slot;
+    }
+
+    // The last bar before simBars_ at which an operand is the invalid value
+    // (`floor` when none is above it): an operator is invalid where an
+    // operand is, so its leaves are searched from the end, no bar vector
+    // made.
+    int LastInvalid(int kind, std::int64_t value, int floor) {
+        const ExprNode* nd = kind == OpndNode && value >= 0 &&
+                                     value < static_cast<std::int64_t>(p_.nodes.size())
+                                 ? &p_.nodes[static_cast<std::size_t>(value)]
+                                 : nullptr;
+        if (nd && nd->op >= 0 && nd->op <= 11 && nd->count == 2) {
+            floor = std::max(floor, LastInvalid(p_.Kind(*nd, 0), p_.Value(*nd, 0), floor));
+            return std::max(floor, LastInvalid(p_.Kind(*nd, 1), p_.Value(*nd, 1), floor));
+        }
+        const Col c = ColOf(kind, value);
+        if (c.isScalar) return IsInvalid(c.scalar) && simBars_ > 0 ? simBars_ - 1 : floor;
+        if (!c.backup && c.col && c.col->size() >= static_cast<std::size_t>(simBars_)) {
+            const double* d = c.col->data();
+            for (int t = simBars_ - 1; t > floor; --t)
+                if (std::bit_cast<std::uint64_t>(d[t]) == kFormulaInvalidBits) return t;
+            return floor;
+        }
+        for (int t = simBars_ - 1; t > floor; --t)
+            if (IsInvalid(c.At(t))) return t;
+        return floor;
     }
 
     void Defer(int bar, int lo, int hi, int kind, std::int64_t value) {
@@ -1118,6 +1140,97 @@ std::map<Key, VisitList> ColumnContext::SettlePrefix(const std::map<Key, VisitLi
         if (!inOrder) out.emplace(k, std::move(v));
     }
     return out;
+}
+
+// The order told and settled on the first bars alone, before any pass over
+// the whole series: each bar's value depends on earlier bars only, so the
+// columns cut to those bars are those of the whole series there. The whole
+// series then takes one pass in that order (bar order after the first bars),
+// and the check that every later step is ordinary confirms it. 1: done,
+// 0: stopped, -1: not settled this way (nothing of the whole series
+// computed yet, or the columns dropped), the general way follows.
+int ColumnContext::SettleAtStart(std::uint32_t randomAtStart) {
+    // Long enough for the screens' irregular first bars, short beside a series.
+    constexpr int kPrefix = 64;
+    const int fullBars = bars;
+    if (from > 0 || HasRandom(*program) || program->lookAheadOption || program->lastBarOption ||
+        kPrefix * 4 > std::min({bars, dataBars, totalBars}))
+        return -1;
+    PassMemory* savedMemory = memory;
+    memory = nullptr;
+    auto restart = [&] {
+        vars.clear();
+        fields_.clear();
+        fieldsRead_.clear();
+        *randomState = randomAtStart;
+    };
+    restart();
+    bars = kPrefix;
+    std::map<Key, VisitList> pref;
+    bool settled = false, stopped = false;
+    if (!RunStatements(nullptr)) {
+        stopped = true;
+    } else {
+        const std::map<Key, Column> firstCut = vars;
+        // One round more than settling after a first whole pass takes: the
+        // first round here tells the order that pass would have told.
+        for (int round = 0; round < 7; ++round) {
+            VisitOrder walk(*this, &firstCut, &pref);
+            // One line argument only: each argument walks all bars before
+            // the next, so the start of the series is not first for several.
+            if (!walk.Walk() || walk.Limit() + 2 > kPrefix || walk.Arguments() != 1) break;
+            std::map<Key, VisitList> next;
+            for (auto& [k, v] : walk.order)
+                if (!walk.InBarOrder(v)) next.emplace(k, std::move(v));
+            if (SameOrder(next, pref)) {
+                settled = true;
+                break;
+            }
+            pref = std::move(next);
+            orderUnfollowed = false;
+            if (!RunStatements(nullptr, &pref, nullptr)) {
+                stopped = true;
+                break;
+            }
+            if (orderUnfollowed) break;
+        }
+    }
+    bars = fullBars;
+    restart();
+    memory = savedMemory;
+    if (stopped) return 0;
+    if (!settled) return -1;
+    // The settled order at the first bars, bar order after them.
+    std::map<Key, VisitList> order;
+    const std::size_t n = static_cast<std::size_t>(bars);
+    for (const auto& [k, p] : pref) {
+        VisitList v;
+        v.pos.assign(n, -1);
+        v.on.assign(n, 0);
+        v.seq.reserve(n);
+        auto add = [&](int b) {
+            v.pos[static_cast<std::size_t>(b)] = static_cast<int>(v.seq.size());
+            v.on[static_cast<std::size_t>(b)] = 1;
+            v.seq.push_back(b);
+        };
+        for (int b : p.seq) add(b);
+        for (int b = kPrefix; b < bars; ++b) add(b);
+        order.emplace(k, std::move(v));
+    }
+    // The bars computed depend on the data: nothing of this pass is kept.
+    if (!order.empty() && memory) {
+        memory->Clear();
+        memory = nullptr;
+    }
+    orderUnfollowed = false;
+    if (!RunStatements(nullptr, order.empty() ? nullptr : &order, nullptr)) return 0;
+    if (!orderUnfollowed && VisitOrder(*this, nullptr, nullptr).OrdinaryFrom(kPrefix)) return 1;
+    // Irregular later on: the general way, from a pass in bar order.
+    if (!order.empty()) {
+        restart();
+        if (!RunStatements(nullptr)) return 0;
+    }
+    return RunInVisitOrder(randomAtStart) ? 1 : 0;
 }
 
 // A pass from scratch: the columns of an earlier pass are dropped.
