@@ -579,4 +579,75 @@ TEST(FormulaIncremental, NewestBarAgainEqualsAWholeCalculation) {
     }
 }
 
+// The same over a series long enough that the order of stepping variables is
+// settled on its first bars: the newest bar moves, becomes a gap (a skip past
+// the settled start, so the order is told anew) and comes back.
+TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
+    constexpr int kLong = 400, kGap = 389;
+    // The series with `data` bars, the newest at `last`, bar kGap a gap or not.
+    auto source = [](double last, bool gap, int data) {
+        std::vector<double> close(kLong);
+        for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
+        close[static_cast<std::size_t>(data) - 1] = last;
+        auto s = vltest::SourceFromClose(close);
+        s.AddGap(4);
+        if (gap) s.AddGap(kGap);
+        s.SetDataBars(data);
+        return s;
+    };
+    const std::string screen =
+        "dif:=ema(c,12)-ema(c,26);dea:=ema(dif,9);macd:=(dif-dea)*2;"
+        "rsv:=(c-llv(l,9))/(hhv(h,9)-llv(l,9))*100;k:=sma(rsv,3,1);d:=sma(k,3,1);"
+        "j:=3*k-2*d;x1:=cross(dif,dea);x2:=cross(k,d);sig:x1 and x2 and macd>0 and j>0;";
+    std::vector<std::string> formulas = {
+        screen, screen + "kk:k;dd:d;",
+        "k:=sma(c,3,1);d:=ma(k,2);s:cross(ma(c,3),ma(c,5)) and cross(k,d);t:d;",
+        "k:=sum(c,3);d:=dma(k,0.4);s:(ref(c,1)-c) or cross(d,k);",
+        // The recursion's own values on the line, one bar late.
+        "k:=sma(c,3,1);s:(ref(c,1)*0)+ref(k,1);"};
+    FormulaMaker maker(99);
+    for (int i = 0; i < 40; ++i) formulas.push_back(maker.SkippedState());
+    struct Step {
+        double last;
+        bool gap;
+        int data, from;
+        bool force;  // the newest bar's data changed (else a bar was appended)
+    };
+    // Ticks on the newest bar; the newest bar a gap (a skip past the settled
+    // start); bars appended after it; the gap filled again.
+    const Step steps[] = {{11.0, false, 390, 389, true}, {30.0, false, 390, 389, true},
+                          {12.0, true, 390, 389, true},  {12.5, true, 391, 390, false},
+                          {9.0, true, 392, 391, false},  {10.0, false, 392, 389, true}};
+    for (const std::string& formula : formulas) {
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        const int lines = static_cast<int>(info->outputs.size());
+        auto moving = source(10, false, 390);
+        IIndexCalculator* inc = IndexObjCreator::CreateIndexCalculatorObj();
+        inc->SetParser(parser);
+        inc->SetDataSource(&moving);
+        ASSERT_TRUE(inc->Calculate(0, kLong - 1, false));
+        for (const Step& step : steps) {
+            moving = source(step.last, step.gap, step.data);
+            // The range keeps reaching past the data, so its start stays put.
+            ASSERT_TRUE(inc->Calculate(step.from, kLong - 1, step.force));
+            auto now = source(step.last, step.gap, step.data);
+            IIndexCalculator* whole = IndexObjCreator::CreateIndexCalculatorObj();
+            whole->SetParser(parser);
+            whole->SetDataSource(&now);
+            ASSERT_TRUE(whole->Calculate(0, kLong - 1, false));
+            ExpectLinesEqual(inc, whole, lines, step.data, formula,
+                             ("step to bar " + std::to_string(step.data - 1) +
+                              (step.gap ? ", gap" : ""))
+                                 .c_str());
+            IndexObjCreator::ReleaseIndexCalculatorObj(&whole);
+            if (HasFatalFailure()) return;
+        }
+        IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+    }
+}
+
 }  // namespace

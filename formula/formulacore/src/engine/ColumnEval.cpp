@@ -633,9 +633,12 @@ int ColumnContext::RunKernelInOrder(int row, int code, const ExprNode& node, Col
     if (int s = runOn(m1.data(), &out1, &failed1)) return s;
     for (std::size_t t = 0; t < sn; ++t)
         if (m1[t]) (*out)[t] = out1[t];
-    if (auto it = vars.find(ownKey); it != vars.end() && own0.size() == it->second.size())
+    if (auto it = vars.find(ownKey); it != vars.end() && own0.size() == it->second.size()) {
         for (std::size_t t = 0; t < sn && t < own0.size(); ++t)
             if (!m1[t]) it->second[t] = own0[t];
+        // A later pass starting late continues from the merged series.
+        if (memory) memory->own[ownKey] = it->second;
+    }
     if (anyFailed)
         for (std::size_t t = 0; t < sn; ++t) {
             const auto& f = m1[t] ? failed1 : failed0;
@@ -921,6 +924,10 @@ bool ColumnContext::Run() {
             matters = !ReachedInBarOrder(*program);
             if (facts && facts->For(program)) facts->orderMatters = matters ? 1 : 0;
         }
+    }
+    if (matters && memory && from > 0 && memory->settledPrefix > 0) {
+        const int s = ResumeSettled(randomAtStart);
+        if (s >= 0) return s != 0;
     }
     if (matters) {
         // Mostly the order leaves bar order at the start of the series only:
