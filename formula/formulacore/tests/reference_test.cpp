@@ -584,11 +584,10 @@ TEST(FormulaIncremental, NewestBarAgainEqualsAWholeCalculation) {
 // the settled start, so the order is told anew) and comes back.
 TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
     constexpr int kLong = 400, kGap = 389;
-    // The series with `data` bars, the newest at `last`, bar kGap a gap or not.
-    auto source = [](double last, bool gap, int data) {
-        std::vector<double> close(kLong);
-        for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
-        close[static_cast<std::size_t>(data) - 1] = last;
+    std::vector<double> close(kLong);
+    for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
+    // The series with `data` bars, bar kGap a gap or not.
+    auto source = [&close](bool gap, int data) {
         auto s = vltest::SourceFromClose(close);
         s.AddGap(4);
         if (gap) s.AddGap(kGap);
@@ -603,45 +602,47 @@ TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
         screen, screen + "kk:k;dd:d;",
         "k:=sma(c,3,1);d:=ma(k,2);s:cross(ma(c,3),ma(c,5)) and cross(k,d);t:d;",
         "k:=sum(c,3);d:=dma(k,0.4);s:(ref(c,1)-c) or cross(d,k);",
-        // The recursion's own values on the line, one bar late.
-        "k:=sma(c,3,1);s:(ref(c,1)*0)+ref(k,1);"};
+        // The recursion's own values on the line, one bar late, skipped
+        // where the close is 12 (a window of 0 bars).
+        "k:=sma(c,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(k,1);",
+        "k:=ema(c,3);d:=sma(k,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(d,1)+cross(k,d);"};
     FormulaMaker maker(99);
     for (int i = 0; i < 40; ++i) formulas.push_back(maker.SkippedState());
     struct Step {
-        double last;
+        double last;  // the newest bar's close
         bool gap;
         int data, from;
         bool force;  // the newest bar's data changed (else a bar was appended)
     };
-    // Ticks on the newest bar; the newest bar a gap (a skip past the settled
-    // start); bars appended after it; the gap filled again.
-    const Step steps[] = {{11.0, false, 390, 389, true}, {30.0, false, 390, 389, true},
-                          {12.0, true, 390, 389, true},  {12.5, true, 391, 390, false},
-                          {9.0, true, 392, 391, false},  {10.0, false, 392, 389, true}};
+    // Ticks on the newest bar; a newest bar where the lines skip (past the
+    // settled start); bars appended after it; a gap behind the newest bar.
+    const Step steps[] = {{11.0, false, 390, 389, true},  {30.0, false, 390, 389, true},
+                          {12.0, false, 390, 389, true},  {12.5, false, 391, 390, false},
+                          {9.0, false, 392, 391, false},  {13.0, true, 392, 389, true},
+                          {14.0, true, 393, 392, false}, {10.0, false, 393, 389, true}};
     for (const std::string& formula : formulas) {
+        for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
         IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
         ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
         CCalculateInfo* info = nullptr;
         parser->GetCalculateInfo(&info);
         const int lines = static_cast<int>(info->outputs.size());
-        auto moving = source(10, false, 390);
+        auto moving = source(false, 390);
         IIndexCalculator* inc = IndexObjCreator::CreateIndexCalculatorObj();
         inc->SetParser(parser);
         inc->SetDataSource(&moving);
         ASSERT_TRUE(inc->Calculate(0, kLong - 1, false));
         for (const Step& step : steps) {
-            moving = source(step.last, step.gap, step.data);
-            // The range keeps reaching past the data, so its start stays put.
+            close[static_cast<std::size_t>(step.data) - 1] = step.last;
+            moving = source(step.gap, step.data);
             ASSERT_TRUE(inc->Calculate(step.from, kLong - 1, step.force));
-            auto now = source(step.last, step.gap, step.data);
+            auto now = source(step.gap, step.data);
             IIndexCalculator* whole = IndexObjCreator::CreateIndexCalculatorObj();
             whole->SetParser(parser);
             whole->SetDataSource(&now);
             ASSERT_TRUE(whole->Calculate(0, kLong - 1, false));
             ExpectLinesEqual(inc, whole, lines, step.data, formula,
-                             ("step to bar " + std::to_string(step.data - 1) +
-                              (step.gap ? ", gap" : ""))
-                                 .c_str());
+                             ("step to bar " + std::to_string(step.data - 1)).c_str());
             IndexObjCreator::ReleaseIndexCalculatorObj(&whole);
             if (HasFatalFailure()) return;
         }
