@@ -413,6 +413,47 @@ TEST(FormulaReference, StateFirstReachedOutOfBarOrderMatchesTheBarByBarRules) {
     }
 }
 
+// Series long enough that the order is settled on their first bars before
+// the whole series is computed: skipped at the start only, skipped late too
+// (the later steps are then not ordinary and the order is told over the
+// whole series), and never skipped.
+TEST(FormulaReference, StateOutOfOrderOnLongSeriesMatchesTheBarByBarRules) {
+    constexpr int kLong = 400;
+    std::vector<double> close(kLong);
+    for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
+    auto startOnly = vltest::SourceFromClose(close);
+    startOnly.AddGap(4);
+    auto late = vltest::SourceFromClose(close);
+    for (int gap : {4, 150, 151, 330}) late.AddGap(gap);
+    auto clean = vltest::SourceFromClose(close);
+    // Skips decided past the first bars by the data alone (a cross late in
+    // the series), not by gaps.
+    std::vector<double> turning(close);
+    for (int i = 200; i < kLong; ++i) turning[i] = turning[199] - (i - 199) * 0.3;
+    auto turn = vltest::SourceFromClose(turning);
+    const std::string screen =
+        "dif:=ema(c,12)-ema(c,26);dea:=ema(dif,9);macd:=(dif-dea)*2;"
+        "rsv:=(c-llv(l,9))/(hhv(h,9)-llv(l,9))*100;k:=sma(rsv,3,1);d:=sma(k,3,1);"
+        "j:=3*k-2*d;x1:=cross(dif,dea);x2:=cross(k,d);sig:x1 and x2 and macd>0 and j>0;";
+    vltest::TableDataSource* sources[] = {&startOnly, &late, &clean, &turn};
+    for (vltest::TableDataSource* source : sources)
+        for (const std::string& formula : {
+                 screen,
+                 screen + "kk:k;dd:d;",
+                 std::string("k:=sma(c,3,1);d:=ema(k,2);s:ref(c,2)>o and cross(k,d);t:d;"),
+                 std::string("k:=sma(c,3,1);d:=ma(k,2);s:cross(ma(c,3),ma(c,5)) and cross(k,d);"),
+                 std::string("k:=sum(c,3);d:=dma(k,0.4);s:(ref(c,1)-c) or cross(d,k);"),
+             }) {
+            ExpectSameAsReference(formula, *source);
+            if (HasFatalFailure()) return;
+        }
+    FormulaMaker maker(777);
+    for (int round = 0; round < 160; ++round) {
+        ExpectSameAsReference(maker.SkippedState(), *sources[round % 4]);
+        if (HasFatalFailure()) return;
+    }
+}
+
 // The screen's shape (variables holding state read by CROSS, the rest behind
 // AND) stays on columns.
 TEST(FormulaReference, CrossOfVariablesStaysOnColumns) {
@@ -629,6 +670,78 @@ TEST(FormulaShortcuts, EqualTheCallsSpreadOverLines) {
     for (const auto& one : kCases) {
         ExpectSameLastLine(one.shortcut, one.spread);
         if (HasFatalFailure()) return;
+    }
+}
+
+// The same over a series long enough that the order of stepping variables is
+// settled on its first bars: the newest bar moves, becomes a gap (a skip past
+// the settled start, so the order is told anew) and comes back.
+TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
+    constexpr int kLong = 400, kGap = 389;
+    std::vector<double> close(kLong);
+    for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
+    // The series with `data` bars, bar kGap a gap or not.
+    auto source = [&close](bool gap, int data) {
+        auto s = vltest::SourceFromClose(close);
+        s.AddGap(4);
+        if (gap) s.AddGap(kGap);
+        s.SetDataBars(data);
+        return s;
+    };
+    const std::string screen =
+        "dif:=ema(c,12)-ema(c,26);dea:=ema(dif,9);macd:=(dif-dea)*2;"
+        "rsv:=(c-llv(l,9))/(hhv(h,9)-llv(l,9))*100;k:=sma(rsv,3,1);d:=sma(k,3,1);"
+        "j:=3*k-2*d;x1:=cross(dif,dea);x2:=cross(k,d);sig:x1 and x2 and macd>0 and j>0;";
+    std::vector<std::string> formulas = {
+        screen, screen + "kk:k;dd:d;",
+        "k:=sma(c,3,1);d:=ma(k,2);s:cross(ma(c,3),ma(c,5)) and cross(k,d);t:d;",
+        "k:=sum(c,3);d:=dma(k,0.4);s:(ref(c,1)-c) or cross(d,k);",
+        // The recursion's own values on the line, one bar late, skipped
+        // where the close is 12 (a window of 0 bars).
+        "k:=sma(c,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(k,1);",
+        "k:=ema(c,3);d:=sma(k,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(d,1)+cross(k,d);"};
+    FormulaMaker maker(99);
+    for (int i = 0; i < 40; ++i) formulas.push_back(maker.SkippedState());
+    struct Step {
+        double last;  // the newest bar's close
+        bool gap;
+        int data, from;
+        bool force;  // the newest bar's data changed (else a bar was appended)
+    };
+    // Ticks on the newest bar; a newest bar where the lines skip (past the
+    // settled start); bars appended after it; a gap behind the newest bar.
+    const Step steps[] = {{11.0, false, 390, 389, true},  {30.0, false, 390, 389, true},
+                          {12.0, false, 390, 389, true},  {12.5, false, 391, 390, false},
+                          {9.0, false, 392, 391, false},  {13.0, true, 392, 389, true},
+                          {14.0, true, 393, 392, false}, {10.0, false, 393, 389, true}};
+    for (const std::string& formula : formulas) {
+        for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        const int lines = static_cast<int>(info->outputs.size());
+        auto moving = source(false, 390);
+        IIndexCalculator* inc = IndexObjCreator::CreateIndexCalculatorObj();
+        inc->SetParser(parser);
+        inc->SetDataSource(&moving);
+        ASSERT_TRUE(inc->Calculate(0, kLong - 1, false));
+        for (const Step& step : steps) {
+            close[static_cast<std::size_t>(step.data) - 1] = step.last;
+            moving = source(step.gap, step.data);
+            ASSERT_TRUE(inc->Calculate(step.from, kLong - 1, step.force));
+            auto now = source(step.gap, step.data);
+            IIndexCalculator* whole = IndexObjCreator::CreateIndexCalculatorObj();
+            whole->SetParser(parser);
+            whole->SetDataSource(&now);
+            ASSERT_TRUE(whole->Calculate(0, kLong - 1, false));
+            ExpectLinesEqual(inc, whole, lines, step.data, formula,
+                             ("step to bar " + std::to_string(step.data - 1)).c_str());
+            IndexObjCreator::ReleaseIndexCalculatorObj(&whole);
+            if (HasFatalFailure()) return;
+        }
+        IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
     }
 }
 

@@ -46,6 +46,10 @@ double Kcall::ArgAt(int i, const Column& c, int j) const {
 
 bool Kcall::ConstArg(int i, double* v) const {
     if (mask) return false;  // the constant-period paths step at every bar
+    return ConstArgMasked(i, v);
+}
+
+bool Kcall::ConstArgMasked(int i, double* v) const {
     const int pos = first + i;
     if (pos < 0 || pos >= node.count) return false;
     const int kind = ctx.program->Kind(node, pos);
@@ -1201,6 +1205,58 @@ int KRecursive(Kcall& k, int code) {
     if (k.from == 0) own.assign(static_cast<std::size_t>(k.Bars()), NotComputedValue());
     const int start = k.from;
     double c1 = 0, c2 = 0;
+    if (k.mask && code != 148 && k.ConstArgMasked(1, &c1) && !IsInvalid(c1) && Whole(c1) > 0 &&
+        (code == 144 || (k.ConstArgMasked(2, &c2) && !IsInvalid(c2)))) {
+        // Constant periods under a mask: the general steps at the bars let
+        // through, the factors formed once. Inside a run of bars let through
+        // over numbers only the own value of the bar before stays in a
+        // register, as on the unmasked path.
+        const int w = Whole(c1);
+        const double m = code == 144 ? 2.0 : (c2 > w ? w : c2);
+        const double keep = code == 144 ? static_cast<double>(w - 1) : w - m;
+        const double div = code == 144 ? static_cast<double>(w + 1) : static_cast<double>(w);
+        const unsigned char* on = k.mask;
+        double* po = k.out.data();
+        double* py = own.data();
+        const double* px = x.data();
+        const int bars = k.Bars();
+        const int seedTo = k.ctx.rangeFrom;
+        auto step = [&](int t) {
+            double r;
+            if (t <= seedTo) {
+                r = px[t];
+            } else if (IsInvalid(px[t])) {
+                r = InvalidValue();
+            } else {
+                const double yPrev = t >= 1 ? py[t - 1] : InvalidValue();
+                r = (keep * (IsReserved(yPrev) ? px[t] : yPrev) + m * px[t]) / div;
+            }
+            po[t] = py[t] = r;
+        };
+        for (int t = start; t < bars;) {
+            if (!on[t]) {
+                ++t;
+                continue;
+            }
+            int end = t + 1;
+            while (end < bars && on[end]) ++end;
+            // The run [t, end): its first bar and the seeded bars the general way.
+            int a = t;
+            for (; a < end && (a == t || a <= seedTo); ++a) step(a);
+            if (a < end && py[a - 1] == py[a - 1] && NoNaN(px + a, end - a)) {
+                double y = py[a - 1];
+                for (; a < end; ++a) {
+                    y = (keep * y + m * px[a]) / div;
+                    po[a] = y;
+                    py[a] = y;
+                }
+            }
+            for (; a < end; ++a) step(a);
+            t = end;
+        }
+        k.StoreOwn(std::move(own));
+        return kEvalOk;
+    }
     if (code != 148 && k.ConstArg(1, &c1) && !IsInvalid(c1) && Whole(c1) > 0 &&
         (code == 144 || (k.ConstArg(2, &c2) && !IsInvalid(c2)))) {
         // Constant periods: the same steps with the factors formed once.

@@ -49,6 +49,9 @@ struct Kcall {
     // The value of user argument i when it is the same at every bar (a
     // literal or a parameter), so a kernel can take its constant-period path.
     bool ConstArg(int i, double* v) const;
+    // The same under a bar mask too, for kernels whose constant-period path
+    // steps only at the bars the mask lets through.
+    bool ConstArgMasked(int i, double* v) const;
     // User argument i (column c) read at bar j as the rules read it: outside
     // the series a literal, parameter or text keeps its value, anything else
     // is invalid there.

@@ -548,7 +548,7 @@ int ColumnContext::EvalCall(const ExprNode& node, Column* out) {
     const std::int64_t at = &node - program->nodes.data();
     const bool repeatable = !mask && !memory;
     if (repeatable)
-        if (const Column* same = RepeatedCallColumn(*this, at)) {
+        if (const Column* same = RepeatedCallColumn(*this, at, static_cast<std::size_t>(bars))) {
             *out = *same;
             return kOk;
         }
@@ -664,9 +664,12 @@ int ColumnContext::RunKernelInOrder(int row, int code, const ExprNode& node, Col
     if (int s = runOn(m1.data(), &out1, &failed1)) return s;
     for (std::size_t t = 0; t < sn; ++t)
         if (m1[t]) (*out)[t] = out1[t];
-    if (auto it = vars.find(ownKey); it != vars.end() && own0.size() == it->second.size())
+    if (auto it = vars.find(ownKey); it != vars.end() && own0.size() == it->second.size()) {
         for (std::size_t t = 0; t < sn && t < own0.size(); ++t)
             if (!m1[t]) it->second[t] = own0[t];
+        // A later pass starting late continues from the merged series.
+        if (memory) memory->own[ownKey] = it->second;
+    }
     if (anyFailed)
         for (std::size_t t = 0; t < sn; ++t) {
             const auto& f = m1[t] ? failed1 : failed0;
@@ -931,7 +934,6 @@ bool ColumnContext::Run() {
         return RunBarByBar(*this);
     }
     const std::uint32_t randomAtStart = *randomState;
-    if (!RunStatements(nullptr)) return false;
     // Variables holding state that are read only where the rules may skip
     // them are computed by the rules at those bars alone, so their
     // recursions restart after a skipped bar: find those bars from the
@@ -943,18 +945,29 @@ bool ColumnContext::Run() {
         partly = SomeStepperPartlyRead();
         if (facts && facts->For(program)) facts->partlyRead = partly ? 1 : 0;
     }
+    bool matters = partly;
     if (!partly) {
         // Stepping variables read behind skips or at other bars may still be
         // reached out of bar order.
-        bool matters;
         if (facts && facts->For(program) && facts->orderMatters >= 0) {
             matters = facts->orderMatters != 0;
         } else {
             matters = !ReachedInBarOrder(*program);
             if (facts && facts->For(program)) facts->orderMatters = matters ? 1 : 0;
         }
-        if (!matters) return true;
     }
+    if (matters && memory && from > 0 && memory->settledPrefix > 0) {
+        const int s = ResumeSettled(randomAtStart);
+        if (s >= 0) return s != 0;
+    }
+    if (matters) {
+        // Mostly the order leaves bar order at the start of the series only:
+        // settled there first, the whole series takes one pass.
+        const int s = SettleAtStart(randomAtStart);
+        if (s >= 0) return s != 0;
+    }
+    if (!RunStatements(nullptr)) return false;
+    if (!matters) return true;
     return RunInVisitOrder(randomAtStart);
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -180,6 +181,8 @@ private:
     const Column* col_ = &own_;
 };
 
+struct VisitSetup;
+
 // What a pass learns about a program that does not depend on the data: kept
 // by the calculator between passes over the same program.
 struct ProgramFacts {
@@ -195,6 +198,9 @@ struct ProgramFacts {
     int partlyRead = -1;  // -1: not yet known
     int barByBar = -1;    // the program runs by the rules' own walk; -1: not yet known
     int orderMatters = -1;  // some variable holding state may be visited out of bar order
+    // Which variables the visit order follows and how they are found
+    // (VisitOrder.cpp), made at its first use.
+    std::shared_ptr<const VisitSetup> visitSetup;
 };
 
 // The bars at which the rules compute a variable holding state, in the order
@@ -217,9 +223,15 @@ struct PassMemory {
     std::map<std::int64_t, Column> nodes;  // every node's column, by node index
     std::map<Key, Column> own;             // own-result series
     std::map<int, Column> fields;
+    // Above 0: the order the rules visit stepping variables in was settled
+    // on the bars before this one and is bar order from there on; a pass
+    // starting at or after it keeps the order and checks only that later
+    // steps stay ordinary.
+    int settledPrefix = 0;
     void Clear() {
         bars = 0;
         rangeFrom = -1;
+        settledPrefix = 0;
         nodes.clear();
         own.clear();
         fields.clear();
@@ -305,6 +317,9 @@ private:
                        const std::map<Key, VisitList>* orderOf = nullptr,
                        const std::set<Key>* only = nullptr);
     bool RunInVisitOrder(std::uint32_t randomAtStart);
+    int SettleAtStart(std::uint32_t randomAtStart);
+    int ResumeSettled(std::uint32_t randomAtStart);
+    bool OrderResumes(const std::map<Key, VisitList>& order);
     bool RunDemanded(std::uint32_t randomAtStart);
     std::set<Key> Readers(const std::map<Key, VisitList>& a, const std::map<Key, VisitList>& b);
     std::map<Key, VisitList> SettlePrefix(const std::map<Key, VisitList>& full,
@@ -322,6 +337,8 @@ private:
     int EvalCall(const ExprNode& n, Column* out);
     int EvalNodeKept(std::int64_t index, ArgColumn* out, bool drawTable);
     std::uint32_t ownRandom_ = 1;
+    std::shared_ptr<const VisitSetup> visitSetup_;  // without kept facts: for this pass
+    const VisitSetup& OrderSetup();
 };
 
 }  // namespace fc

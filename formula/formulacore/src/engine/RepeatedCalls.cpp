@@ -69,14 +69,14 @@ void Make(const CCalculateInfo& p, RepeatedCalls* r) {
 
 }  // namespace
 
-const Column* RepeatedCallColumn(ColumnContext& ctx, std::int64_t node) {
+const Column* RepeatedCallColumn(ColumnContext& ctx, std::int64_t node, std::size_t bars) {
     RepeatedCalls& r = ctx.repeated;
     if (!r.made) Make(*ctx.program, &r);
     if (r.sameAs.empty() || node < 0 || node >= static_cast<std::int64_t>(r.sameAs.size()))
         return nullptr;
     const int first = r.sameAs[static_cast<std::size_t>(node)];
     for (const auto& [at, column] : r.kept)
-        if (at == first) return &column;
+        if (at == first) return column.size() == bars ? &column : nullptr;
     return nullptr;
 }
 
@@ -85,6 +85,11 @@ void KeepRepeatedCall(ColumnContext& ctx, std::int64_t node, const Column& colum
     if (r.sameAs.empty() ||
         std::find(r.sameAs.begin(), r.sameAs.end(), static_cast<int>(node)) == r.sameAs.end())
         return;
+    for (auto& [at, kept] : ctx.repeated.kept)
+        if (at == static_cast<int>(node)) {
+            kept = column;
+            return;
+        }
     ctx.repeated.kept.emplace_back(static_cast<int>(node), column);
 }
 

@@ -4,6 +4,7 @@
 #include "engine/ColumnEval.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <map>
@@ -22,6 +23,21 @@ double Widen(std::int64_t bits) {
     return PackWord(static_cast<std::uint32_t>(bits));
 }
 }  // namespace
+
+// What the visit order follows in a program, made once per program: the
+// variables holding state (slots), where each is defined, which of them step
+// a call whose result depends on the order, and each variable entry's slot.
+struct VisitSetup {
+    struct SlotInfo {
+        const Statement* def = nullptr;
+        int defIndex = 0;
+        Key key;
+        bool stepping = false;  // its order is told (VisitList)
+    };
+    std::vector<SlotInfo> slots;
+    std::array<std::vector<int>, 2> slotOf;  // per entry (plain, drawing): slot or -1
+    std::vector<int> byDef;                  // slots, readers first
+};
 
 // The order in which the rules first reach the bars of each variable holding
 // state, told from the columns of a pass. The calculator evaluates each
@@ -158,23 +174,6 @@ private:
         vl.seq.push_back(t);
     }
 
-    // HHV, LLV and COUNT give the same value whether their window state
-    // carries over or is scanned afresh: a variable stepping only those may
-    // be computed in any order.
-    bool OrderFree(int kind, std::int64_t value) {
-        if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(p_.nodes.size()))
-            return true;
-        const ExprNode& n = p_.nodes[static_cast<std::size_t>(value)];
-        const bool call = n.op == NodeCall || n.op == NodeCallState;
-        if (call && c_.CallKeepsState(n)) {
-            const int code = CallCode(n);
-            if (code != 119 && code != 122 && code != 117) return false;
-        }
-        for (int i = call ? 1 : 0; i < n.count; ++i)
-            if (!OrderFree(p_.Kind(n, i), p_.Value(n, i))) return false;
-        return true;
-    }
-
     int CallCode(const ExprNode& n) const {
         if ((n.op != NodeCall && n.op != NodeCallState) || n.count < 1) return -1;
         const auto id = static_cast<std::uint32_t>(p_.Value(n, 0));
@@ -185,51 +184,26 @@ private:
     }
 
     void MakeSlots() {
-        std::map<Key, int> slotOfKey;
-        std::map<Key, std::pair<const Statement*, int>> defOf;
-        int at = 0;
-        for (const auto& [st, key] : c_.Definitions()) defOf[key] = {st, at++};
-        for (int draw = 0; draw < 2; ++draw) {
-            const std::size_t entries = draw ? p_.drawParams.size() : p_.variables.size();
-            auto& table = slotOf_[draw];
-            table.assign(entries, -1);
-            for (std::size_t e = 0; e < entries; ++e) {
-                int cat = 0;
-                std::int64_t idx = 0;
-                if (!p_.VarKey(static_cast<std::int64_t>(e), draw != 0, &cat, &idx) ||
-                    cat == CatField)
-                    continue;
-                const Key key{cat, idx};
-                auto d = defOf.find(key);
-                if (d == defOf.end()) continue;
-                const Statement* def = d->second.first;
-                if (!c_.ExprHoldsState(def->exprKind, def->expr, &c_.holdsMemo_)) continue;
-                auto [it, made] = slotOfKey.emplace(key, static_cast<int>(slots_.size()));
-                if (made) {
-                    Slot sl;
-                    sl.def = def;
-                    sl.defIndex = d->second.second;
-                    sl.key = key;
-                    sl.seen.assign(static_cast<std::size_t>(n_), 0);
-                    if (c_.KeepsState(def->exprKind, def->expr) &&
-                        !OrderFree(def->exprKind, def->expr)) {
-                        VisitList& vl = order[key];
-                        vl.pos.assign(static_cast<std::size_t>(n_), -1);
-                        vl.on.assign(static_cast<std::size_t>(n_), 0);
-                        vl.seq.reserve(static_cast<std::size_t>(n_));
-                        sl.list = &vl;
-                    }
-                    slots_.push_back(std::move(sl));
-                }
-                table[e] = it->second;
+        const VisitSetup& setup = c_.OrderSetup();
+        slotOf_ = &setup.slotOf;
+        byDef_ = &setup.byDef;
+        slots_.clear();
+        slots_.resize(setup.slots.size());
+        for (std::size_t i = 0; i < slots_.size(); ++i) {
+            const VisitSetup::SlotInfo& info = setup.slots[i];
+            Slot& sl = slots_[i];
+            sl.def = info.def;
+            sl.defIndex = info.defIndex;
+            sl.key = info.key;
+            sl.seen.assign(static_cast<std::size_t>(n_), 0);
+            if (info.stepping) {
+                VisitList& vl = order[info.key];
+                vl.pos.assign(static_cast<std::size_t>(n_), -1);
+                vl.on.assign(static_cast<std::size_t>(n_), 0);
+                vl.seq.reserve(static_cast<std::size_t>(n_));
+                sl.list = &vl;
             }
         }
-        byDef_.resize(slots_.size());
-        for (std::size_t i = 0; i < slots_.size(); ++i) byDef_[i] = static_cast<int>(i);
-        std::sort(byDef_.begin(), byDef_.end(), [&](int a, int b) {
-            return slots_[static_cast<std::size_t>(a)].defIndex >
-                   slots_[static_cast<std::size_t>(b)].defIndex;
-        });
     }
 
     // Whether reading an operand can reach a variable holding state.
@@ -239,7 +213,7 @@ private:
     }
 
     int SlotOf(std::int64_t entry, bool draw) const {
-        const auto& table = slotOf_[draw ? 1 : 0];
+        const auto& table = (*slotOf_)[draw ? 1 : 0];
         if (entry < 0 || entry >= static_cast<std::int64_t>(table.size())) return -1;
         return table[static_cast<std::size_t>(entry)];
     }
@@ -276,7 +250,7 @@ private:
                 ahead_.clear();
                 Slot& ls = slots_[static_cast<std::size_t>(line)];
                 for (int t = 0; t < lim_; ++t) ls.reach[static_cast<std::size_t>(t)] = 1;
-                for (int i : byDef_) {
+                for (int i : *byDef_) {
                     Slot& sl = slots_[static_cast<std::size_t>(i)];
                     bool any = false;
                     for (std::size_t t = 0; t < lim; ++t) {
@@ -374,11 +348,7 @@ private:
         int last = -1;
         for (const auto& [kind, value, period] : guards_) {
             if (!period) {
-                // The last invalid bar, without a branch per bar.
-                const auto& ok = Validity(kind, value);
-                int at = -1;
-                for (int t = 0; t < simBars_; ++t) at = ok[static_cast<std::size_t>(t)] ? at : t;
-                last = std::max(last, at);
+                last = std::max(last, LastInvalid(kind, value, last));
                 continue;
             }
             const Col c = ColOf(kind, value);
@@ -621,6 +591,32 @@ private:
         auto& slot = valid_[{kind, value}];  // the recursion may have moved entries
         slot = std::move(v);
         return slot;
+    }
+
+    // The last bar before simBars_ at which an operand is the invalid value
+    // (`floor` when none is above it): an operator is invalid where an
+    // operand is, so its leaves are searched from the end, no bar vector
+    // made.
+    int LastInvalid(int kind, std::int64_t value, int floor) {
+        const ExprNode* nd = kind == OpndNode && value >= 0 &&
+                                     value < static_cast<std::int64_t>(p_.nodes.size())
+                                 ? &p_.nodes[static_cast<std::size_t>(value)]
+                                 : nullptr;
+        if (nd && nd->op >= 0 && nd->op <= 11 && nd->count == 2) {
+            floor = std::max(floor, LastInvalid(p_.Kind(*nd, 0), p_.Value(*nd, 0), floor));
+            return std::max(floor, LastInvalid(p_.Kind(*nd, 1), p_.Value(*nd, 1), floor));
+        }
+        const Col c = ColOf(kind, value);
+        if (c.isScalar) return IsInvalid(c.scalar) && simBars_ > 0 ? simBars_ - 1 : floor;
+        if (!c.backup && c.col && c.col->size() >= static_cast<std::size_t>(simBars_)) {
+            const double* d = c.col->data();
+            for (int t = simBars_ - 1; t > floor; --t)
+                if (std::bit_cast<std::uint64_t>(d[t]) == kFormulaInvalidBits) return t;
+            return floor;
+        }
+        for (int t = simBars_ - 1; t > floor; --t)
+            if (IsInvalid(c.At(t))) return t;
+        return floor;
     }
 
     void Defer(int bar, int lo, int hi, int kind, std::int64_t value) {
@@ -967,9 +963,9 @@ private:
     int simBars_ = 0;
     int n_ = 0;
     bool gaveUp_ = false;
-    std::vector<int> slotOf_[2];  // per variable entry (plain, drawing): slot or -1
+    const std::array<std::vector<int>, 2>* slotOf_ = nullptr;  // VisitSetup::slotOf
     std::vector<Slot> slots_;
-    std::vector<int> byDef_;  // slots, readers first
+    const std::vector<int>* byDef_ = nullptr;  // VisitSetup::byDef
     std::vector<Later> later_;
     std::vector<int> ahead_;  // steps that read a later bar
     int lim_ = 0;  // bars told apart; the steps from there on are ordinary
@@ -985,6 +981,81 @@ private:
     std::map<std::pair<int, std::int64_t>, Column> cols_;
     std::map<std::pair<int, std::int64_t>, std::vector<unsigned char>> valid_;
 };
+
+namespace {
+int CallCodeOf(const CCalculateInfo& p, const ExprNode& n) {
+    if ((n.op != NodeCall && n.op != NodeCallState) || n.count < 1) return -1;
+    const auto id = static_cast<std::uint32_t>(p.Value(n, 0));
+    if (p.Kind(n, 0) == OpndFunc) return static_cast<int>(id);
+    if (p.Kind(n, 0) == OpndRow && id < static_cast<std::uint32_t>(kDispatchRows))
+        return DispatchTable()[id].code;
+    return -1;
+}
+}  // namespace
+
+const VisitSetup& ColumnContext::OrderSetup() {
+    const bool kept = facts && facts->For(program);
+    if (kept && facts->visitSetup) return *facts->visitSetup;
+    if (!kept && visitSetup_) return *visitSetup_;
+    const CCalculateInfo& p = *program;
+    // HHV, LLV and COUNT give the same value whether their window state
+    // carries over or is scanned afresh: a variable stepping only those may
+    // be computed in any order.
+    auto orderFree = [&](auto&& self, int kind, std::int64_t value) -> bool {
+        if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(p.nodes.size()))
+            return true;
+        const ExprNode& n = p.nodes[static_cast<std::size_t>(value)];
+        const bool call = n.op == NodeCall || n.op == NodeCallState;
+        if (call && CallKeepsState(n)) {
+            const int code = CallCodeOf(p, n);
+            if (code != 119 && code != 122 && code != 117) return false;
+        }
+        for (int i = call ? 1 : 0; i < n.count; ++i)
+            if (!self(self, p.Kind(n, i), p.Value(n, i))) return false;
+        return true;
+    };
+    auto setup = std::make_shared<VisitSetup>();
+    std::map<Key, int> slotOfKey;
+    std::map<Key, std::pair<const Statement*, int>> defOf;
+    int at = 0;
+    for (const auto& [st, key] : Definitions()) defOf[key] = {st, at++};
+    for (int draw = 0; draw < 2; ++draw) {
+        const std::size_t entries = draw ? p.drawParams.size() : p.variables.size();
+        auto& table = setup->slotOf[static_cast<std::size_t>(draw)];
+        table.assign(entries, -1);
+        for (std::size_t e = 0; e < entries; ++e) {
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (!p.VarKey(static_cast<std::int64_t>(e), draw != 0, &cat, &idx) || cat == CatField)
+                continue;
+            const Key key{cat, idx};
+            auto d = defOf.find(key);
+            if (d == defOf.end()) continue;
+            const Statement* def = d->second.first;
+            if (!ExprHoldsState(def->exprKind, def->expr, &holdsMemo_)) continue;
+            auto [it, made] = slotOfKey.emplace(key, static_cast<int>(setup->slots.size()));
+            if (made) {
+                VisitSetup::SlotInfo sl;
+                sl.def = def;
+                sl.defIndex = d->second.second;
+                sl.key = key;
+                sl.stepping = KeepsState(def->exprKind, def->expr) &&
+                              !orderFree(orderFree, def->exprKind, def->expr);
+                setup->slots.push_back(sl);
+            }
+            table[e] = it->second;
+        }
+    }
+    auto& byDef = setup->byDef;
+    byDef.resize(setup->slots.size());
+    for (std::size_t i = 0; i < byDef.size(); ++i) byDef[i] = static_cast<int>(i);
+    std::sort(byDef.begin(), byDef.end(), [&](int a, int b) {
+        return setup->slots[static_cast<std::size_t>(a)].defIndex >
+               setup->slots[static_cast<std::size_t>(b)].defIndex;
+    });
+    (kept ? facts->visitSetup : visitSetup_) = setup;
+    return *setup;
+}
 
 namespace {
 // The keys a definition reads, directly.
@@ -1118,6 +1189,148 @@ std::map<Key, VisitList> ColumnContext::SettlePrefix(const std::map<Key, VisitLi
         if (!inOrder) out.emplace(k, std::move(v));
     }
     return out;
+}
+
+// The order told and settled on the first bars alone, before any pass over
+// the whole series: each bar's value depends on earlier bars only, so the
+// columns cut to those bars are those of the whole series there. The whole
+// series then takes one pass in that order (bar order after the first bars),
+// and the check that every later step is ordinary confirms it. 1: done,
+// 0: stopped, -1: not settled this way (nothing of the whole series
+// computed yet, or the columns dropped), the general way follows.
+int ColumnContext::SettleAtStart(std::uint32_t randomAtStart) {
+    // Long enough for the screens' irregular first bars, short beside a series.
+    constexpr int kPrefix = 64;
+    const int fullBars = bars;
+    if ((memory && from > 0) || HasRandom(*program) || program->lookAheadOption || program->lastBarOption ||
+        kPrefix * 4 > std::min({bars, dataBars, totalBars}))
+        return -1;
+    PassMemory* savedMemory = memory;
+    memory = nullptr;
+    auto restart = [&] {
+        vars.clear();
+        fields_.clear();
+        fieldsRead_.clear();
+        *randomState = randomAtStart;
+    };
+    restart();
+    bars = kPrefix;
+    std::map<Key, VisitList> pref;
+    bool settled = false, stopped = false;
+    if (!RunStatements(nullptr)) {
+        stopped = true;
+    } else {
+        const std::map<Key, Column> firstCut = vars;
+        // One round more than settling after a first whole pass takes: the
+        // first round here tells the order that pass would have told.
+        for (int round = 0; round < 7; ++round) {
+            VisitOrder walk(*this, &firstCut, &pref);
+            // One line argument only: each argument walks all bars before
+            // the next, so the start of the series is not first for several.
+            if (!walk.Walk() || walk.Limit() + 2 > kPrefix || walk.Arguments() != 1) break;
+            std::map<Key, VisitList> next;
+            for (auto& [k, v] : walk.order)
+                if (!walk.InBarOrder(v)) next.emplace(k, std::move(v));
+            if (SameOrder(next, pref)) {
+                settled = true;
+                break;
+            }
+            pref = std::move(next);
+            orderUnfollowed = false;
+            if (!RunStatements(nullptr, &pref, nullptr)) {
+                stopped = true;
+                break;
+            }
+            if (orderUnfollowed) break;
+        }
+    }
+    bars = fullBars;
+    restart();
+    memory = savedMemory;
+    if (stopped) return 0;
+    if (!settled) return -1;
+    // The settled order at the first bars, bar order after them.
+    std::map<Key, VisitList> order;
+    const std::size_t n = static_cast<std::size_t>(bars);
+    for (const auto& [k, p] : pref) {
+        VisitList v;
+        v.pos.assign(n, -1);
+        v.on.assign(n, 0);
+        v.seq.reserve(n);
+        auto add = [&](int b) {
+            v.pos[static_cast<std::size_t>(b)] = static_cast<int>(v.seq.size());
+            v.on[static_cast<std::size_t>(b)] = 1;
+            v.seq.push_back(b);
+        };
+        for (int b : p.seq) add(b);
+        for (int b = kPrefix; b < bars; ++b) add(b);
+        order.emplace(k, std::move(v));
+    }
+    // Kept columns serve a later pass only where the calls stepping in the
+    // order can continue from a kept bar.
+    if (!order.empty() && memory && !OrderResumes(order)) {
+        memory->Clear();
+        memory = nullptr;
+    }
+    orderUnfollowed = false;
+    if (!RunStatements(nullptr, order.empty() ? nullptr : &order, nullptr)) return 0;
+    if (!orderUnfollowed && VisitOrder(*this, nullptr, nullptr).OrdinaryFrom(kPrefix)) {
+        if (memory) memory->settledPrefix = kPrefix;
+        return 1;
+    }
+    if (memory) {
+        memory->Clear();
+        memory = nullptr;
+    }
+    // Irregular later on: the general way, from a pass in bar order.
+    if (!order.empty()) {
+        restart();
+        if (!RunStatements(nullptr)) return 0;
+    }
+    return RunInVisitOrder(randomAtStart) ? 1 : 0;
+}
+
+// Whether every call that keeps state inside the ordered variables can start
+// late from its kept own results (EMA, SMA, DMA): a later pass from a bar
+// past the settled start then continues them in bar order.
+bool ColumnContext::OrderResumes(const std::map<Key, VisitList>& order) {
+    const CCalculateInfo& p = *program;
+    auto resumes = [&](auto&& self, int kind, std::int64_t value) -> bool {
+        if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(p.nodes.size()))
+            return true;
+        const ExprNode& n = p.nodes[static_cast<std::size_t>(value)];
+        const bool call = n.op == NodeCall || n.op == NodeCallState;
+        if (call && CallKeepsState(n)) {
+            const int code = CallCodeOf(p, n);
+            if (code != 144 && code != 141 && code != 148) return false;
+        }
+        for (int i = call ? 1 : 0; i < n.count; ++i)
+            if (!self(self, p.Kind(n, i), p.Value(n, i))) return false;
+        return true;
+    };
+    for (const auto& [st, key] : Definitions())
+        if (order.count(key) && !resumes(resumes, st->exprKind, st->expr)) return false;
+    return true;
+}
+
+// A pass starting late over the columns of a pass whose order was settled on
+// the first bars: the bars before the start keep their values and their
+// order, the later bars step in bar order, which holds while every step
+// after the settled start stays ordinary. 1: done, 0: stopped, -1: the
+// columns are dropped and the pass is made from scratch.
+int ColumnContext::ResumeSettled(std::uint32_t randomAtStart) {
+    const int prefix = memory->settledPrefix;
+    if (from >= prefix) {
+        if (!RunStatements(nullptr)) return 0;
+        if (VisitOrder(*this, nullptr, nullptr).OrdinaryFrom(prefix)) return 1;
+    }
+    memory->Clear();
+    memory = nullptr;
+    vars.clear();
+    fields_.clear();
+    fieldsRead_.clear();
+    *randomState = randomAtStart;
+    return -1;
 }
 
 // A pass from scratch: the columns of an earlier pass are dropped.
