@@ -24,14 +24,16 @@ namespace {
 // recursions and window states restart after it.
 class FormulaMaker {
 public:
-    explicit FormulaMaker(unsigned seed, bool inlineCalls = false, bool anywhere = false)
-        : rng_(seed), inlineCalls_(inlineCalls || anywhere), anywhere_(anywhere) {}
+    explicit FormulaMaker(unsigned seed, bool inlineCalls = false, bool anywhere = false,
+                          bool math = false)
+        : rng_(seed), inlineCalls_(inlineCalls || anywhere), anywhere_(anywhere), math_(math) {}
     // `inl`: a windowed call may stand here (the rules read this operand at
     // the current bar only).
     std::string Plain(int depth, bool inl = false) {
         // `anywhere_`: windowed calls and RAND also inside REF, CROSS and
         // windows, where the rules visit them at several bars per bar.
         if (anywhere_) inl = true;
+        if (math_ && depth > 0 && rng_() % 3 == 0) return Math(depth);
         const int kinds = depth > 0 ? (inl && inlineCalls_ ? (anywhere_ ? 18 : 17) : 14) : 5;
         const int pick = static_cast<int>(rng_() % kinds);
         auto P = [&] { return Plain(depth - 1, inl); };
@@ -221,6 +223,46 @@ public:
         return f;
     }
 
+    // A function of one number from its arguments at the bar; later
+    // arguments are read only where the earlier ones are valid.
+    std::string Math(int depth) {
+        auto P = [&] { return Plain(depth - 1, true); };
+        switch (rng_() % 16) {
+            case 0:
+                return "mod(" + P() + "," + P() + ")";
+            case 1:
+                return "sqrt(" + P() + "-10)";
+            case 2:
+                return "pow(" + P() + ",2)";
+            case 3:
+                return "intpart(" + P() + ")";
+            case 4:
+                return "fracpart(" + P() + ")";
+            case 5:
+                return "round(" + P() + ")";
+            case 6:
+                return "round2(" + P() + "," + P() + ")";
+            case 7:
+                return "sign(" + P() + "-10)";
+            case 8:
+                return "between(" + P() + "," + P() + "," + P() + ")";
+            case 9:
+                return "ln(" + P() + ")";
+            case 10:
+                return "exp(" + P() + "/10)";
+            case 11:
+                return "ceiling(" + P() + ")";
+            case 12:
+                return "floor(" + P() + ")";
+            case 13:
+                return "atan(" + P() + ")+asin(" + P() + "/20)";
+            case 14:
+                return "cos(" + P() + ")*sin(" + P() + ")";
+            default:
+                return "acos(" + P() + "/20)+log(" + P() + ")";
+        }
+    }
+
 private:
     std::string Op() {
         static const char* ops[] = {"+", "-", "*", "/", ">", "<", "=", " and ", " or "};
@@ -234,6 +276,7 @@ private:
     std::mt19937 rng_;
     bool inlineCalls_;
     bool anywhere_;
+    bool math_;
     std::vector<std::string> vars_;
 };
 
@@ -349,6 +392,37 @@ TEST(FormulaReference, StateVisitedAtSeveralBarsMatchesTheBarByBarRules) {
         if (HasFatalFailure()) return;
     }
     EXPECT_GT(walked, 100);  // the shapes of interest are most of what is made
+}
+
+// The same shapes through the functions of one number at the bar: their
+// arguments are read in order and no further than the first invalid one, so
+// RAND inside them draws only where the rules reach it, in bar order.
+TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
+    auto source = GappedSource();
+    for (const char* formula : {
+             "a:sqrt(rand(100))+rand(50);",
+             "a:mod(ref(c,3),rand(7))+rand(90);",
+             "a:round2(rand(1000)/7,rand(3));b:rand(10);",
+             "a:between(ref(c,2),rand(20),rand(30)+5);",
+             "a:ref(intpart(ma(c,3)*3),1)+ref(pow(sum(c,2),2),2);",
+             "a:cross(fracpart(ema(c,3)),0.5);",
+             "a:acos(rand(40)/20-1)+tan(rand(5));",
+         })
+        ExpectSameAsReference(formula, source);
+    FormulaMaker maker(2468, true, true, true);
+    int walked = 0;
+    for (int round = 0; round < 300; ++round) {
+        const std::string formula = round % 2 ? maker.Formula() : maker.SharedLines();
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        walked += fc::NeedsBarWalk(*info) ? 1 : 0;
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+        ExpectSameAsReference(formula, source);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(walked, 50);
 }
 
 // Variables holding state first reached out of bar order: at a bar after one

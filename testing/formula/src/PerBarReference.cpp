@@ -45,6 +45,73 @@ double Widen(long long bits) {
     return static_cast<double>(f);
 }
 
+// Rounding half away from zero: the 32-bit truncation of |x| + 0.5 + eps.
+int RoundAway(double x) {
+    const double y = std::fabs(x) + 0.5 + kEps;
+    const int r = !(y == y) ? 0 : y >= 2147483647.0 ? 2147483647 : static_cast<int>(y);
+    return x < 0 ? -r : r;
+}
+
+double Math(int code, const double* v) {
+    const double x = v[0];
+    switch (code) {
+        case 2: {
+            const int h = Whole(RoundAway(v[1]));
+            if (h == 0) return Invalid();
+            const int a = Whole(RoundAway(x));
+            if (h == -1) return 0.0;  // the one quotient that overflows has remainder 0
+            return static_cast<double>(a % h);
+        }
+        case 3:
+            return std::fabs(x) > 1 ? Invalid() : std::acos(x);
+        case 4:
+            return std::fabs(x) > 1 ? Invalid() : std::asin(x);
+        case 5:
+            return std::atan(x);
+        case 6:
+            return std::cos(x);
+        case 7:
+            return std::sin(x);
+        case 8:
+            return std::tan(x);
+        case 9:
+            return std::exp(x);
+        case 10:
+            return std::log(x);
+        case 11:
+            return std::log10(x);
+        case 12:
+            return x > 0 ? std::sqrt(x) : 0.0;
+        case 14:
+            return std::pow(x, v[1]);
+        case 15:
+            return std::ceil(x);
+        case 16:
+            return std::floor(x);
+        case 17:
+            return static_cast<double>(Whole(x));
+        case 18:
+            return (x > v[1] && x < v[2]) ? 1.0 : 0.0;
+        case 19:
+            return x - static_cast<double>(Whole(x));
+        case 20:
+            return static_cast<double>(RoundAway(x));
+        case 21: {
+            const int d = std::max(Whole(v[1]), 0);
+            double scale = 1, base = 10;
+            for (int e = d; e > 0; e >>= 1) {
+                if (e & 1) scale *= base;
+                base *= base;
+            }
+            double r = std::fabs(x) + 5 / std::pow(10.0, d + 1);
+            r = std::floor(r * scale + 1e-7) / scale;
+            return x < 0 ? -r : r;
+        }
+        default:  // 22
+            return (x > 0 && std::fabs(x) > kEps) ? 1.0 : 0.0;
+    }
+}
+
 const std::vector<int>& AllPositions(int code) {
     static const std::map<int, std::vector<int>> table = {
         {500, {1}},
@@ -90,7 +157,10 @@ bool PerBarReference::Covered(int code) const {
         case 499:
             return true;
         default:
-            return false;
+            // The same-bar functions and the codes without an implementation.
+            return (code >= 2 && code <= 22) || code == 131 || code == 136 ||
+                   (code >= 190 && code <= 193 && code != 192) || code == 210 ||
+                   (code >= 217 && code <= 221) || code == 224;
     }
 }
 
@@ -287,6 +357,55 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             *out = static_cast<double>(bound >= 32767 ? r : r % (bound + 1));
             return kOk;
         }
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+        case 22: {
+            // One number from the arguments at the bar, read in order and
+            // no further than the first invalid one.
+            static const std::map<int, int> arity = {{2, 2}, {14, 2}, {18, 3}, {21, 2}};
+            const auto it = arity.find(code);
+            const int count = it == arity.end() ? 1 : it->second;
+            if (n.count != count + 1) return kFail;
+            double v[3];
+            for (int i = 0; i < count; ++i) {
+                if (int s = arg(1 + i, k, &v[i])) return s;
+                if (IsInvalid(v[i])) return kOk;
+            }
+            *out = Math(code, v);
+            return kOk;
+        }
+        case 131:
+        case 136:
+        case 190:
+        case 191:
+        case 193:
+        case 210:
+        case 217:
+        case 218:
+        case 219:
+        case 220:
+        case 221:
+        case 224:
+            // No implementation of their own: 1 at every bar, nothing read.
+            *out = 1.0;
+            return kOk;
         case 0:
         case 1:
             if (int s = arg(1, k, &a)) return s;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -31,9 +32,46 @@ int CallCode(const CCalculateInfo& p, const ExprNode& n) {
     return -1;
 }
 
+// Functions of one number from their arguments at the bar itself, read
+// first to last and no further than the first invalid one: the walk gives
+// their column kernels a one-bar series of those values.
+bool OneBarMath(int code) {
+    return (code >= 2 && code <= 22 && code != 13) || (code >= 90 && code <= 93);
+}
+
+// Functions without arguments that report something of the bar itself (its
+// time, position, status, true range) and keep nothing: their column is the
+// same whenever and in whatever order the bars are visited.
+bool BarOnly(int code) {
+    return (code >= 94 && code <= 104) || (code >= 160 && code <= 165);
+}
+
+// Codes without an implementation of their own: 1.0 at every bar in range,
+// no argument evaluated.
+bool Filler(int code) {
+    switch (code) {
+        case 131:
+        case 136:
+        case 190:
+        case 191:
+        case 193:
+        case 210:
+        case 217:
+        case 218:
+        case 219:
+        case 220:
+        case 221:
+        case 224:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Functions read at the bar being evaluated only.
 bool SameBar(int code) {
-    return code == 0 || code == 1 || code == 13 || code == 48 || code == 70 || code == 71;
+    return code == 0 || code == 1 || code == 13 || code == 48 || code == 70 || code == 71 ||
+           OneBarMath(code);
 }
 
 }  // namespace
@@ -198,8 +236,14 @@ private:
             if (own && i == 1) continue;                                // the own-result series
             if (n.op == NodeCallState && i == (own ? 2 : 1)) continue;  // the state operand
             bool g = guarded, o = offset;
-            if (code == 0 || code == 1) {
-                g = guarded || i == 2;
+            if (code == 0 || code == 1 || OneBarMath(code)) {
+                g = guarded || i >= 2;
+                // The columns read these functions' later arguments at every
+                // bar; the rules stop at the first invalid one, so state
+                // written inline there steps at bars the columns would not skip.
+                if (!strict_ && OneBarMath(code) && i >= 2 && p_.Kind(n, i) == OpndNode &&
+                    HoldsState(OpndNode, p_.Value(n, i), draw))
+                    return false;
             } else if (own) {
                 // X is read at this bar once the period is valid; a period
                 // that may be invalid skips it in a way the columns do not follow.
@@ -510,8 +554,86 @@ private:
             case 148:
                 return Recursive(n, code, k, offset, arg, out);
             default:
+                if (Filler(code)) return *out = 1.0, kOk;
+                if (BarOnly(code)) return BarColumn(n, node, k, out);
+                if (OneBarMath(code)) {
+                    if (n.count - first != ArgCountByCode(code)) return kFail;
+                    double v[3];
+                    const int argc = std::min(n.count - first, 3);
+                    for (int i = 0; i < argc; ++i) {
+                        if (int s = arg(i, k, &v[i])) return s;
+                        if (IsInvalid(v[i])) return kOk;
+                    }
+                    return OneBar(n, node, v, argc, k, out);
+                }
                 return kFail;
         }
+    }
+
+    // A small program calling the function of `n` on variables 0..argc-1,
+    // evaluated on columns of its own: the kernel itself gives the value, so
+    // the walk and the columns cannot drift apart on any function's rules.
+    struct Mini {
+        std::unique_ptr<CCalculateInfo> program = std::make_unique<CCalculateInfo>();
+        int call = -1;
+        Column column;  // a bar function's whole column, once computed
+        bool made = false;
+    };
+    Mini& MiniFor(const ExprNode& n, std::int64_t node, int argc) {
+        Mini& m = minis_[node];
+        if (m.call >= 0) return m;
+        CCalculateInfo& q = *m.program;
+        std::vector<int> kinds{p_.Kind(n, 0)};
+        std::vector<std::int64_t> values{p_.Value(n, 0)};
+        for (int i = 0; i < argc; ++i) {
+            const int kind = CatOutput;
+            const std::int64_t index = i;
+            q.variables.push_back(q.AddNode(NodeVar, &kind, &index, 1));
+            kinds.push_back(OpndVar);
+            values.push_back(i);
+        }
+        m.call = q.AddNode(NodeCall, kinds.data(), values.data(), 1 + argc);
+        return m;
+    }
+    void Describe(ColumnContext& mini, const CCalculateInfo& q, int bars) const {
+        mini.program = &q;
+        mini.source = c_.source;
+        mini.bars = bars;
+        mini.totalBars = bars == 1 ? 1 : c_.totalBars;
+        mini.dataBars = bars == 1 ? 1 : c_.dataBars;
+        mini.rangeFrom = bars == 1 ? 0 : c_.rangeFrom;
+        mini.rangeTo = bars == 1 ? 0 : c_.rangeTo;
+        mini.periodType = c_.periodType;
+        mini.periodMultiple = c_.periodMultiple;
+        mini.randomState = c_.randomState;
+        mini.stockCache = c_.stockCache;
+    }
+    int OneBar(const ExprNode& n, std::int64_t node, const double* v, int argc, int k,
+               double* out) {
+        Mini& m = MiniFor(n, node, argc);
+        ColumnContext mini;
+        Describe(mini, *m.program, 1);
+        for (int i = 0; i < argc; ++i) mini.vars[{CatOutput, i}] = Column(1, v[i]);
+        Column col;
+        if (mini.Eval(OpndNode, m.call, &col) != kOk || col.empty() || IsFailed(col[0]))
+            return kFail;
+        (void)k;
+        *out = col[0];
+        return kOk;
+    }
+    int BarColumn(const ExprNode& n, std::int64_t node, int k, double* out) {
+        Mini& m = MiniFor(n, node, 0);
+        if (!m.made) {
+            ColumnContext mini;
+            Describe(mini, *m.program, c_.bars);
+            if (mini.Eval(OpndNode, m.call, &m.column) != kOk) return kFail;
+            m.made = true;
+        }
+        if (k >= static_cast<int>(m.column.size())) return kOk;
+        const double v = m.column[static_cast<std::size_t>(k)];
+        if (IsFailed(v)) return kFail;
+        *out = v;
+        return kOk;
     }
 
     template <typename Arg>
@@ -698,6 +820,7 @@ private:
     std::map<Key, std::vector<double>> store_;
     std::map<std::int64_t, std::vector<double>> blocks_;  // by call node
     std::map<int, const Column*> fields_;
+    std::map<std::int64_t, Mini> minis_;  // by call node
 };
 
 }  // namespace
@@ -737,7 +860,7 @@ bool BarWalkCovers(const CCalculateInfo& program) {
             case 499:
                 break;
             default:
-                return false;
+                if (!OneBarMath(code) && !BarOnly(code) && !Filler(code)) return false;
         }
     }
     return true;
