@@ -76,6 +76,7 @@ public:
     }
     std::string Windowed() {
         const std::string x = Plain(anywhere_ ? 1 : 2), p = Period();
+        if (math_ && rng_() % 2) return Counting(x, p);
         switch (rng_() % 9) {
             case 0:
                 return "sum(" + x + "," + p + ")";
@@ -221,6 +222,28 @@ public:
             f += ";";
         }
         return f;
+    }
+
+    // Conditions over the last bars, most carrying a run or a count from
+    // the bar before.
+    std::string Counting(const std::string& x, const std::string& p) {
+        switch (rng_() % 7) {
+            case 0:
+                return "exist(" + x + ">" + Plain(1) + "," + p + ")";
+            case 1:
+                return "every(" + x + ">" + Plain(1) + "," + p + ")";
+            case 2:
+                return "upnday(" + x + "," + p + ")";
+            case 3:
+                return "downnday(" + x + "," + p + ")";
+            case 4:
+                return "nday(" + x + "," + Plain(1) + "," + p + ")";
+            case 5:
+                return "longcross(" + x + "," + Plain(1) + "," + p + ")";
+            default:
+                return "last(" + x + ">" + Plain(1) + "," + p + "," + std::to_string(rng_() % 3) +
+                       ")";
+        }
     }
 
     // A function of one number from its arguments at the bar; later
@@ -394,9 +417,10 @@ TEST(FormulaReference, StateVisitedAtSeveralBarsMatchesTheBarByBarRules) {
     EXPECT_GT(walked, 100);  // the shapes of interest are most of what is made
 }
 
-// The same shapes through the functions of one number at the bar: their
+// The same shapes through the functions of one number at the bar (their
 // arguments are read in order and no further than the first invalid one, so
-// RAND inside them draws only where the rules reach it, in bar order.
+// RAND inside them draws only where the rules reach it, in bar order) and
+// through the conditions that carry a run or a count from bar to bar.
 TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
     auto source = GappedSource();
     for (const char* formula : {
@@ -407,6 +431,12 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "a:ref(intpart(ma(c,3)*3),1)+ref(pow(sum(c,2),2),2);",
              "a:cross(fracpart(ema(c,3)),0.5);",
              "a:acos(rand(40)/20-1)+tan(rand(5));",
+             // Runs and counts read at several bars, restarting after skips.
+             "a:ref(every(c>ref(c,1),3),1)+ref(exist(c>11,4),2);",
+             "a:sum(upnday(c,2),3)+ref(downnday(c,3),1);",
+             "a:cross(nday(c,ma(c,3),2),0.5);b:ref(nday(c,o,3),2);",
+             "a:ref(longcross(c,ma(c,5),3),1)+last(ref(c,1)>10,4,1);",
+             "a:if(ref(c,2)>10,every(c>10,2),0)+rand(3)+rand(4);",
          })
         ExpectSameAsReference(formula, source);
     FormulaMaker maker(2468, true, true, true);
@@ -481,8 +511,9 @@ TEST(FormulaReference, StateFirstReachedOutOfBarOrderMatchesTheBarByBarRules) {
     }
     FormulaMaker maker(4242);
     for (int round = 0; round < 600; ++round) {
-        ExpectSameAsReference(maker.SkippedState(),
-                              round % 3 == 0 ? source : round % 3 == 1 ? risingSource : longSource);
+        ExpectSameAsReference(maker.SkippedState(), round % 3 == 0   ? source
+                                                    : round % 3 == 1 ? risingSource
+                                                                     : longSource);
         if (HasFatalFailure()) return;
     }
 }

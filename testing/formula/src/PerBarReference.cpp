@@ -155,6 +155,13 @@ bool PerBarReference::Covered(int code) const {
         case 184:
         case 23:
         case 499:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
             return true;
         default:
             // The same-bar functions and the codes without an implementation.
@@ -461,6 +468,134 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             *out = a2 < b2 ? 1.0 : 0.0;
             return kOk;
         }
+        case 41: {
+            // LONGCROSS(A, B, N): below for up to N bars before, above now.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            for (int j = std::min(Whole(nn), k + 1); j >= 1; --j) {
+                if (k - j < 0) continue;
+                if (int s = arg(1, k - j, &a)) return s;
+                if (int s = arg(2, k - j, &b)) return s;
+                if (!IsNumber(a) || !IsNumber(b)) continue;
+                if (!(b > a)) return *out = 0.0, kOk;
+            }
+            if (int s = arg(1, k, &a)) return s;
+            if (int s = arg(2, k, &b)) return s;
+            if (IsInvalid(a) || IsInvalid(b)) return kOk;
+            *out = a > b ? 1.0 : 0.0;
+            return kOk;
+        }
+        case 47: {
+            // LAST(X, A, B): no valid zero of X from A bars ago to B bars ago.
+            if (int s = arg(2, k, &a)) return s;
+            if (IsInvalid(a)) return kOk;
+            if (int s = arg(3, k, &b)) return s;
+            if (IsInvalid(b) || Whole(a) <= 0 || Whole(b) <= 0) return kOk;
+            const int from = std::min(Whole(a), k + 1), to = std::min(Whole(b), k + 1);
+            if (from < to) return kOk;
+            for (int j = to; j <= from; ++j) {
+                if (k - j < 0) continue;
+                if (int s = arg(1, k - j, &x)) return s;
+                if (!IsInvalid(x) && std::fabs(x) <= kEps) return *out = 0.0, kOk;
+            }
+            *out = 1.0;
+            return kOk;
+        }
+        case 46: {
+            // EVERY(X, N): the run of bars, back from one where X is 1, with
+            // no valid zero.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            const int need = std::min(Whole(nn), k + 1);
+            double* st = block(1);
+            if (int s = arg(2, k, &x)) return s;
+            if (IsInvalid(x)) return kOk;
+            int e = 0;
+            if (std::fabs(x - 1) <= kEps) {
+                if (st[0] == k - 1 && IsNumber(st[1])) {
+                    e = Whole(st[1]) + 1;
+                } else {
+                    e = 1;
+                    for (int i = 1; i <= k; ++i) {
+                        if (int s = arg(2, k - i, &x)) return s;
+                        if (!IsInvalid(x) && std::fabs(x) <= kEps) break;
+                        ++e;
+                    }
+                }
+                *out = e >= need ? 1.0 : 0.0;
+            } else {
+                *out = 0.0;
+            }
+            st[2] = k, st[3] = e;
+            return kOk;
+        }
+        case 42:
+        case 43: {
+            // UPNDAY, DOWNNDAY(X, N): the run of strict rises (falls) up to now.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            const int need = std::min(Whole(nn), k);
+            double* st = block(1);
+            double x1 = 0, x0 = 0;
+            if (int s = arg(2, k - 1, &x1)) return s;
+            if (int s = arg(2, k, &x0)) return s;
+            if (IsInvalid(x1) || IsInvalid(x0)) return kOk;
+            auto step = [&](double before, double after) {
+                return code == 42 ? after > before : after < before;
+            };
+            int e = 0;
+            if (step(x1, x0)) {
+                if (st[0] == k - 1 && IsNumber(st[1])) {
+                    e = Whole(st[1]) + 1;
+                } else {
+                    e = 1;
+                    double later = x1;
+                    for (int i = 2; i <= k; ++i) {
+                        double y = 0;
+                        if (int s = arg(2, k - i, &y)) return s;
+                        if (IsInvalid(y)) return kOk;
+                        if (!step(y, later)) break;
+                        ++e;
+                        later = y;
+                    }
+                }
+                *out = e >= need ? 1.0 : 0.0;
+            } else {
+                *out = 0.0;
+            }
+            st[2] = k, st[3] = e;
+            return kOk;
+        }
+        case 44: {
+            // NDAY(A, B, N): the run of bars with A above B up to now.
+            if (int s = arg(4, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            const int need = std::min(Whole(nn), k + 1);
+            double* st = block(1);
+            if (int s = arg(2, k, &a)) return s;
+            if (int s = arg(3, k, &b)) return s;
+            if (IsInvalid(a) || IsInvalid(b)) return kOk;
+            int e = 0;
+            if (a > b) {
+                if (st[0] == k - 1 && IsNumber(st[1])) {
+                    e = Whole(st[1]) + 1;
+                } else {
+                    e = 1;
+                    for (int i = 1; i <= k; ++i) {
+                        if (int s = arg(2, k - i, &a)) return s;
+                        if (int s = arg(3, k - i, &b)) return s;
+                        if (IsInvalid(a) || IsInvalid(b)) return kOk;
+                        if (!(a > b)) break;
+                        ++e;
+                    }
+                }
+                *out = e >= need ? 1.0 : 0.0;
+            } else {
+                *out = 0.0;
+            }
+            st[2] = k, st[3] = e;
+            return kOk;
+        }
         case 126: {
             if (int s = arg(2, k, &nn)) return s;
             if (IsInvalid(nn) || Whole(nn) < 0) return kOk;
@@ -474,6 +609,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
         case 119:
         case 122:
         case 117:
+        case 45:
         case 184: {
             // Windowed functions with a state block at operand 1: X at 2, N at 3.
             if (int s = arg(3, k, &nn)) return s;
@@ -484,7 +620,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 return kOk;
             }
             if (w == 1) {
-                if (code == 117) {
+                if (code == 117 || code == 45) {
                     if (int s = arg(2, k, &x)) return s;
                     return *out = True(x) ? 1.0 : 0.0, kOk;
                 }
@@ -541,7 +677,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 *out = s0;
                 return kOk;
             }
-            if (code == 117) {
+            if (code == 117 || code == 45) {
                 int cnt = 0;
                 if (cached && same) {
                     double xo = 0;
@@ -555,7 +691,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                     }
                 }
                 st[2] = k, st[3] = cnt;
-                *out = cnt;
+                *out = code == 45 ? (cnt > 0 ? 1.0 : 0.0) : cnt;
                 return kOk;
             }
             if (code == 184) {

@@ -236,12 +236,15 @@ private:
             if (own && i == 1) continue;                                // the own-result series
             if (n.op == NodeCallState && i == (own ? 2 : 1)) continue;  // the state operand
             bool g = guarded, o = offset;
-            if (code == 0 || code == 1 || OneBarMath(code)) {
+            // The columns' visit order takes the one-number functions' operands
+            // as read at other bars; only the walk's own choice follows them.
+            const bool math = !strict_ && OneBarMath(code);
+            if (code == 0 || code == 1 || math) {
                 g = guarded || i >= 2;
                 // The columns read these functions' later arguments at every
                 // bar; the rules stop at the first invalid one, so state
                 // written inline there steps at bars the columns would not skip.
-                if (!strict_ && OneBarMath(code) && i >= 2 && p_.Kind(n, i) == OpndNode &&
+                if (math && i >= 2 && p_.Kind(n, i) == OpndNode &&
                     HoldsState(OpndNode, p_.Value(n, i), draw))
                     return false;
             } else if (own) {
@@ -249,7 +252,7 @@ private:
                 // that may be invalid skips it in a way the columns do not follow.
                 for (int j = 3; j < n.count; ++j)
                     if (p_.Kind(n, j) != OpndConst && p_.Kind(n, j) != OpndParam) o = true;
-            } else if (!SameBar(code)) {
+            } else if (!SameBar(code) || OneBarMath(code)) {
                 o = true;
             }
             if (!Walk(p_.Kind(n, i), p_.Value(n, i), g, o, draw)) return false;
@@ -547,8 +550,44 @@ private:
             case 119:
             case 122:
             case 117:
+            case 45:
             case 184:
                 return Windowed(n, node, code, k, arg, out);
+            case 41: {
+                if (int s = arg(2, k, &nn)) return s;
+                if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+                // Bars before the first read as invalid and are passed over.
+                for (int j = std::min(Whole(nn), k); j >= 1; --j) {
+                    if (int s = arg(0, k - j, &a)) return s;
+                    if (int s = arg(1, k - j, &b)) return s;
+                    if (!IsNumber(a) || !IsNumber(b)) continue;
+                    if (!(b > a)) return *out = 0.0, kOk;
+                }
+                if (int s = arg(0, k, &a)) return s;
+                if (int s = arg(1, k, &b)) return s;
+                if (IsInvalid(a) || IsInvalid(b)) return kOk;
+                *out = a > b ? 1.0 : 0.0;
+                return kOk;
+            }
+            case 47: {
+                if (int s = arg(1, k, &a)) return s;
+                if (IsInvalid(a)) return kOk;
+                if (int s = arg(2, k, &b)) return s;
+                if (IsInvalid(b) || Whole(a) <= 0 || Whole(b) <= 0) return kOk;
+                const int from = std::min(Whole(a), k + 1), to = std::min(Whole(b), k + 1);
+                if (from < to) return kOk;
+                for (int j = to; j <= std::min(from, k); ++j) {
+                    if (int s = arg(0, k - j, &x)) return s;
+                    if (!IsInvalid(x) && std::fabs(x) <= kEps) return *out = 0.0, kOk;
+                }
+                *out = 1.0;
+                return kOk;
+            }
+            case 42:
+            case 43:
+            case 44:
+            case 46:
+                return Runs(n, node, code, k, arg, out);
             case 144:
             case 141:
             case 148:
@@ -636,6 +675,63 @@ private:
         return kOk;
     }
 
+    // EVERY, UPNDAY, DOWNNDAY, NDAY: the length of the run that ends at
+    // this bar, carried from the bar before when this call site computed it.
+    template <typename Arg>
+    int Runs(const ExprNode& n, std::int64_t node, int code, int k, Arg& arg, double* out) {
+        const int nPos = code == 44 ? 2 : 1;
+        double nn = 0;
+        if (int s = arg(nPos, k, &nn)) return s;
+        if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+        const int need = std::min(Whole(nn), code == 42 || code == 43 ? k : k + 1);
+        double* st = Block(n, node, 1, k);
+        const bool cached = st[0] == k - 1 && IsNumber(st[1]);
+        double x0 = 0, x1 = 0;
+        bool on = false;
+        if (code == 46) {
+            if (int s = arg(0, k, &x0)) return s;
+            if (IsInvalid(x0)) return kOk;
+            on = std::fabs(x0 - 1) <= kEps;
+        } else if (code == 44) {
+            if (int s = arg(0, k, &x0)) return s;
+            if (int s = arg(1, k, &x1)) return s;
+            if (IsInvalid(x0) || IsInvalid(x1)) return kOk;
+            on = x0 > x1;
+        } else {
+            if (int s = arg(0, k - 1, &x1)) return s;
+            if (int s = arg(0, k, &x0)) return s;
+            if (IsInvalid(x0) || IsInvalid(x1)) return kOk;
+            on = code == 42 ? x0 > x1 : x0 < x1;
+        }
+        int e = 0;
+        if (on && cached) {
+            e = Whole(st[1]) + 1;
+        } else if (on) {
+            e = 1;
+            double later = x1;
+            for (int i = code == 42 || code == 43 ? 2 : 1; i <= k; ++i) {
+                double y = 0, z = 0;
+                if (int s = arg(0, k - i, &y)) return s;
+                if (code == 46) {
+                    if (!IsInvalid(y) && std::fabs(y) <= kEps) break;
+                } else if (code == 44) {
+                    if (int s = arg(1, k - i, &z)) return s;
+                    // An invalid bar in the scan leaves the run unknown.
+                    if (IsInvalid(y) || IsInvalid(z)) return kOk;
+                    if (!(y > z)) break;
+                } else {
+                    if (IsInvalid(y)) return kOk;
+                    if (!(code == 42 ? later > y : later < y)) break;
+                    later = y;
+                }
+                ++e;
+            }
+        }
+        st[2] = k, st[3] = e;
+        *out = on ? (e >= need ? 1.0 : 0.0) : 0.0;
+        return kOk;
+    }
+
     template <typename Arg>
     int Windowed(const ExprNode& n, std::int64_t node, int code, int k, Arg& arg, double* out) {
         double nn = 0, x = 0;
@@ -644,7 +740,7 @@ private:
         int w = Whole(nn);
         if (code == 184 && (k + 1 < w || w <= 1)) return arg(0, k, &x);
         if (w == 1) {
-            if (code == 117) {
+            if (code == 117 || code == 45) {
                 if (int s = arg(0, k, &x)) return s;
                 return *out = Truth(x) ? 1.0 : 0.0, kOk;
             }
@@ -697,7 +793,7 @@ private:
             *out = s0;
             return kOk;
         }
-        if (code == 117) {
+        if (code == 117 || code == 45) {
             int cnt = 0;
             if (cached && same) {
                 double xo = 0;
@@ -711,7 +807,7 @@ private:
                 }
             }
             st[2] = k, st[3] = cnt;
-            *out = cnt;
+            *out = code == 45 ? (cnt > 0 ? 1.0 : 0.0) : cnt;
             return kOk;
         }
         if (code == 184) {
@@ -854,6 +950,13 @@ bool BarWalkCovers(const CCalculateInfo& program) {
             case 122:
             case 117:
             case 184:
+            case 41:
+            case 42:
+            case 43:
+            case 44:
+            case 45:
+            case 46:
+            case 47:
             case 144:
             case 141:
             case 148:
