@@ -227,7 +227,17 @@ public:
     // Conditions over the last bars, most carrying a run or a count from
     // the bar before.
     std::string Counting(const std::string& x, const std::string& p) {
-        switch (rng_() % 7) {
+        switch (rng_() % 12) {
+            case 7:
+                return "barscount(" + x + ")";
+            case 8:
+                return "barslast(" + x + ">" + Plain(1) + ")";
+            case 9:
+                return "barssince(" + x + ">" + Plain(1) + ")";
+            case 10:
+                return "barslastcount(" + x + ">" + Plain(1) + ")";
+            case 11:
+                return "barssincen(" + x + ">" + Plain(1) + "," + p + ")";
             case 0:
                 return "exist(" + x + ">" + Plain(1) + "," + p + ")";
             case 1:
@@ -437,6 +447,9 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "a:cross(nday(c,ma(c,3),2),0.5);b:ref(nday(c,o,3),2);",
              "a:ref(longcross(c,ma(c,5),3),1)+last(ref(c,1)>10,4,1);",
              "a:if(ref(c,2)>10,every(c>10,2),0)+rand(3)+rand(4);",
+             "a:ref(barslast(c>11),2)+ref(barscount(ref(c,3)),1);",
+             "a:sum(barssince(c>12),3)+ref(barslastcount(c>10),1);",
+             "a:ref(barssincen(c>11,4),1)+barssincen(c>11,(3+c*0));",
          })
         ExpectSameAsReference(formula, source);
     FormulaMaker maker(2468, true, true, true);

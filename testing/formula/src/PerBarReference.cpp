@@ -162,6 +162,11 @@ bool PerBarReference::Covered(int code) const {
         case 45:
         case 46:
         case 47:
+        case 112:
+        case 113:
+        case 115:
+        case 116:
+        case 118:
             return true;
         default:
             // The same-bar functions and the codes without an implementation.
@@ -527,6 +532,130 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 *out = 0.0;
             }
             st[2] = k, st[3] = e;
+            return kOk;
+        }
+        case 112: {
+            // BARSCOUNT(X): bars since the first bar at which X has a value.
+            double* st = block(1);
+            double r = Invalid(), kept = Invalid();
+            if (st[0] == k - 1 && IsNumber(st[1])) {
+                r = Whole(st[1]);
+                kept = r + 1;
+            } else if (st[0] == k - 1 && IsInvalid(st[1])) {
+                if (int s = arg(2, k, &x)) return s;
+                if (IsNumber(x)) r = 0, kept = 1;
+            } else {
+                for (int d = k; d >= 0; --d) {
+                    if (int s = arg(2, k - d, &x)) return s;
+                    if (IsNumber(x)) {
+                        r = d, kept = d + 1;
+                        break;
+                    }
+                }
+            }
+            st[2] = k, st[3] = kept;
+            *out = r;
+            return kOk;
+        }
+        case 113: {
+            // BARSLAST(X): bars since X was last true.
+            double* st = block(1);
+            double r = Invalid();
+            if (int s = arg(2, k, &x)) return s;
+            if (True(x)) {
+                r = 0;
+            } else if (st[0] == k - 1 && IsNumber(st[1])) {
+                r = st[1] + 1;
+            } else if (!(st[0] == k - 1 && IsInvalid(st[1]))) {
+                for (int i = 0; i <= k; ++i) {
+                    if (int s = arg(2, k - i, &x)) return s;
+                    if (True(x)) {
+                        r = i;
+                        break;
+                    }
+                }
+            }
+            st[2] = k, st[3] = r;
+            *out = r;
+            return kOk;
+        }
+        case 116: {
+            // BARSSINCE(X): bars since the first true bar.
+            double* st = block(1);
+            double r = Invalid();
+            if (st[0] != k - 1 || IsNotComputed(st[1])) {
+                for (int d = k; d >= 0; --d) {
+                    if (int s = arg(2, k - d, &x)) return s;
+                    if (True(x)) {
+                        r = d;
+                        break;
+                    }
+                }
+            } else if (IsInvalid(st[1])) {
+                if (int s = arg(2, k, &x)) return s;
+                if (True(x)) r = 0;
+            } else {
+                r = st[1] + 1;
+            }
+            st[2] = k, st[3] = r;
+            *out = r;
+            return kOk;
+        }
+        case 118: {
+            // BARSLASTCOUNT(X): the run of true bars ending now.
+            double* st = block(1);
+            double r = 0;
+            if (st[0] == k - 1 && IsNumber(st[1])) {
+                if (int s = arg(2, k, &x)) return s;
+                r = True(x) ? st[1] + 1 : 0.0;
+            } else {
+                int i = 0;
+                while (i <= k) {
+                    if (int s = arg(2, k - i, &x)) return s;
+                    if (!True(x)) break;
+                    ++i;
+                }
+                r = i;
+            }
+            st[2] = k, st[3] = r;
+            *out = r;
+            return kOk;
+        }
+        case 115: {
+            // BARSSINCEN(X, N): back to the earliest true bar of the window.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            if (Whole(nn) == 1) {
+                if (int s = arg(2, k, &x)) return s;
+                if (True(x)) *out = 0.0;
+                return kOk;
+            }
+            const int w = std::min(Whole(nn), k + 1);
+            double n1 = 0;
+            if (int s = arg(3, k - 1, &n1)) return s;
+            double* st = block(1);
+            double r = Invalid();
+            bool done = false;
+            if (st[0] == k - 1 && !IsNotComputed(st[1]) && IsNumber(n1) &&
+                std::min(Whole(n1), k) == w) {
+                if (IsInvalid(st[1])) {
+                    if (int s = arg(2, k, &x)) return s;
+                    if (True(x)) r = 0;
+                    done = true;
+                } else if (Whole(st[1]) < w - 1) {
+                    r = st[1] + 1;
+                    done = true;
+                }
+            }
+            for (int f = w - 1; !done && f >= 0; --f) {
+                if (int s = arg(2, k - f, &x)) return s;
+                if (True(x)) {
+                    r = f;
+                    done = true;
+                }
+            }
+            st[2] = k, st[3] = r;
+            *out = r;
             return kOk;
         }
         case 42:

@@ -588,6 +588,12 @@ private:
             case 44:
             case 46:
                 return Runs(n, node, code, k, arg, out);
+            case 112:
+            case 113:
+            case 115:
+            case 116:
+            case 118:
+                return Since(n, node, code, k, arg, out);
             case 144:
             case 141:
             case 148:
@@ -729,6 +735,115 @@ private:
         }
         st[2] = k, st[3] = e;
         *out = on ? (e >= need ? 1.0 : 0.0) : 0.0;
+        return kOk;
+    }
+
+    // BARSCOUNT, BARSLAST, BARSSINCEN, BARSSINCE, BARSLASTCOUNT: a distance
+    // or a run carried from the bar before where this call site left it,
+    // else found by a scan.
+    template <typename Arg>
+    int Since(const ExprNode& n, std::int64_t node, int code, int k, Arg& arg, double* out) {
+        double x = 0;
+        int w = 0;
+        bool same = false;
+        if (code == 115) {
+            double nn = 0, n1 = 0;
+            if (int s = arg(1, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            if (Whole(nn) == 1) {
+                if (int s = arg(0, k, &x)) return s;
+                if (Truth(x)) *out = 0.0;
+                return kOk;
+            }
+            w = std::min(Whole(nn), k + 1);
+            if (int s = arg(1, k - 1, &n1)) return s;
+            same = IsNumber(n1) && std::min(Whole(n1), k) == w;
+        }
+        double* st = Block(n, node, 1, k);
+        const bool linked = st[0] == k - 1;
+        const bool cached = linked && IsNumber(st[1]);
+        double r = InvalidValue(), kept = InvalidValue();
+        auto first = [&](int from, int to, int step, double* at) {
+            // The first bar of from, from + step, ... to at which X is true.
+            for (int j = from;; j += step) {
+                if (int s = arg(0, j, &x)) return s;
+                if (Truth(x)) return *at = j, kOk;
+                if (j == to) return kOk;
+            }
+        };
+        double at = -1;
+        if (code == 112) {
+            if (cached) {
+                r = Whole(st[1]);
+                kept = r + 1;
+            } else if (linked && IsInvalid(st[1])) {
+                if (int s = arg(0, k, &x)) return s;
+                if (!IsReserved(x)) r = 0, kept = 1;
+            } else {
+                for (int j = 0; j <= k; ++j) {
+                    if (int s = arg(0, j, &x)) return s;
+                    if (!IsReserved(x)) {
+                        r = k - j;
+                        kept = r + 1;
+                        break;
+                    }
+                }
+            }
+        } else if (code == 113) {
+            if (int s = arg(0, k, &x)) return s;
+            if (Truth(x)) {
+                r = 0;
+            } else if (cached) {
+                r = st[1] + 1;
+            } else if (!(linked && IsInvalid(st[1]))) {
+                if (int s = first(k, 0, -1, &at)) return s;
+                if (at >= 0) r = k - at;
+            }
+            kept = r;
+        } else if (code == 116) {
+            if (!linked || IsNotComputed(st[1])) {
+                if (int s = first(0, k, 1, &at)) return s;
+                if (at >= 0) r = k - at;
+            } else if (IsInvalid(st[1])) {
+                if (int s = arg(0, k, &x)) return s;
+                if (Truth(x)) r = 0;
+            } else {
+                r = st[1] + 1;
+            }
+            kept = r;
+        } else if (code == 118) {
+            if (cached) {
+                if (int s = arg(0, k, &x)) return s;
+                r = Truth(x) ? st[1] + 1 : 0.0;
+            } else {
+                int i = 0;
+                for (; i <= k; ++i) {
+                    if (int s = arg(0, k - i, &x)) return s;
+                    if (!Truth(x)) break;
+                }
+                r = i;
+            }
+            kept = r;
+        } else {
+            bool done = false;
+            if (linked && !IsNotComputed(st[1]) && same) {
+                if (IsInvalid(st[1])) {
+                    if (int s = arg(0, k, &x)) return s;
+                    if (Truth(x)) r = 0;
+                    done = true;
+                } else if (Whole(st[1]) < w - 1) {
+                    r = st[1] + 1;
+                    done = true;
+                }
+            }
+            if (!done) {
+                if (int s = first(k - w + 1, k, 1, &at)) return s;
+                if (at >= 0) r = k - at;
+            }
+            kept = r;
+        }
+        st[2] = k, st[3] = kept;
+        *out = r;
         return kOk;
     }
 
@@ -957,6 +1072,11 @@ bool BarWalkCovers(const CCalculateInfo& program) {
             case 45:
             case 46:
             case 47:
+            case 112:
+            case 113:
+            case 115:
+            case 116:
+            case 118:
             case 144:
             case 141:
             case 148:
