@@ -227,7 +227,11 @@ public:
     // Conditions over the last bars, most carrying a run or a count from
     // the bar before.
     std::string Counting(const std::string& x, const std::string& p) {
-        switch (rng_() % 12) {
+        switch (rng_() % 14) {
+            case 12:
+                return "hhvbars(" + x + "," + p + ")";
+            case 13:
+                return "llvbars(" + x + "," + p + ")";
             case 7:
                 return "barscount(" + x + ")";
             case 8:
@@ -450,6 +454,7 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "a:ref(barslast(c>11),2)+ref(barscount(ref(c,3)),1);",
              "a:sum(barssince(c>12),3)+ref(barslastcount(c>10),1);",
              "a:ref(barssincen(c>11,4),1)+barssincen(c>11,(3+c*0));",
+             "a:ref(hhvbars(ma(c,2),4),1)+llvbars(ref(ema(c,3),1),(3+c*0));",
          })
         ExpectSameAsReference(formula, source);
     FormulaMaker maker(2468, true, true, true);

@@ -167,6 +167,8 @@ bool PerBarReference::Covered(int code) const {
         case 115:
         case 116:
         case 118:
+        case 120:
+        case 123:
             return true;
         default:
             // The same-bar functions and the codes without an implementation.
@@ -477,8 +479,9 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             // LONGCROSS(A, B, N): below for up to N bars before, above now.
             if (int s = arg(3, k, &nn)) return s;
             if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            // Read through the evaluation: a series before bar 0 is invalid
+            // and passed over, a literal keeps its value there.
             for (int j = std::min(Whole(nn), k + 1); j >= 1; --j) {
-                if (k - j < 0) continue;
                 if (int s = arg(1, k - j, &a)) return s;
                 if (int s = arg(2, k - j, &b)) return s;
                 if (!IsNumber(a) || !IsNumber(b)) continue;
@@ -739,6 +742,8 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
         case 122:
         case 117:
         case 45:
+        case 120:
+        case 123:
         case 184: {
             // Windowed functions with a state block at operand 1: X at 2, N at 3.
             if (int s = arg(3, k, &nn)) return s;
@@ -754,6 +759,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                     return *out = True(x) ? 1.0 : 0.0, kOk;
                 }
                 if (code == 119 || code == 122) return arg(2, k, out);
+                if (code == 120 || code == 123) return *out = 0.0, kOk;  // X not read
                 if (code == 132) return arg(2, k, out);
             }
             if (code == 140 && k + 1 < w) {
@@ -847,7 +853,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 return kOk;
             }
             // HHV, LLV: the extreme's bar is the running value; a tie moves to the newest bar.
-            const bool high = code == 119;
+            const bool high = code == 119 || code == 120;
             int at = -1;
             if (cached && same) {
                 const int bb = Whole(st[1]);
@@ -873,6 +879,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             st[2] = k;
             if (at < 0) return st[3] = Invalid(), kOk;
             st[3] = at;
+            if (code == 120 || code == 123) return *out = k - at, kOk;  // bars since it
             return arg(2, at, out);
         }
         case 144:

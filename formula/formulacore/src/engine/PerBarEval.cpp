@@ -551,13 +551,16 @@ private:
             case 122:
             case 117:
             case 45:
+            case 120:
+            case 123:
             case 184:
                 return Windowed(n, node, code, k, arg, out);
             case 41: {
                 if (int s = arg(2, k, &nn)) return s;
                 if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
-                // Bars before the first read as invalid and are passed over.
-                for (int j = std::min(Whole(nn), k); j >= 1; --j) {
+                // Series read before the first bar are invalid there and
+                // passed over; a literal keeps its value.
+                for (int j = std::min(Whole(nn), k + 1); j >= 1; --j) {
                     if (int s = arg(0, k - j, &a)) return s;
                     if (int s = arg(1, k - j, &b)) return s;
                     if (!IsNumber(a) || !IsNumber(b)) continue;
@@ -860,6 +863,7 @@ private:
                 return *out = Truth(x) ? 1.0 : 0.0, kOk;
             }
             if (code == 119 || code == 122 || code == 132) return arg(0, k, out);
+            if (code == 120 || code == 123) return *out = 0.0, kOk;
         }
         if (code == 140 && k + 1 < w) return arg(0, k, &x);
         if (code != 140 && code != 184) w = std::min(w, k + 1);
@@ -949,7 +953,7 @@ private:
             return kOk;
         }
         // HHV, LLV: the extreme's bar is the running value; a tie moves to the newest bar.
-        const bool high = code == 119;
+        const bool high = code == 119 || code == 120;
         int at = -1;
         if (cached && same) {
             const int bb = Whole(st[1]);
@@ -975,6 +979,7 @@ private:
         st[2] = k;
         if (at < 0) return st[3] = InvalidValue(), kOk;
         st[3] = at;
+        if (code == 120 || code == 123) return *out = k - at, kOk;  // HHVBARS, LLVBARS
         return arg(0, at, out);
     }
 
@@ -1077,6 +1082,8 @@ bool BarWalkCovers(const CCalculateInfo& program) {
             case 115:
             case 116:
             case 118:
+            case 120:
+            case 123:
             case 144:
             case 141:
             case 148:
