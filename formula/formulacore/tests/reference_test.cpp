@@ -227,7 +227,9 @@ public:
     // Conditions over the last bars, most carrying a run or a count from
     // the bar before.
     std::string Counting(const std::string& x, const std::string& p) {
-        switch (rng_() % 14) {
+        switch (rng_() % 15) {
+            case 14:
+                return "wma(" + x + "," + p + ")";
             case 12:
                 return "hhvbars(" + x + "," + p + ")";
             case 13:
@@ -455,6 +457,7 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "a:sum(barssince(c>12),3)+ref(barslastcount(c>10),1);",
              "a:ref(barssincen(c>11,4),1)+barssincen(c>11,(3+c*0));",
              "a:ref(hhvbars(ma(c,2),4),1)+llvbars(ref(ema(c,3),1),(3+c*0));",
+             "a:ref(wma(c,4),1)+wma(ref(c,1),(3+c*0));b:sum(wma(c,3),2);",
          })
         ExpectSameAsReference(formula, source);
     FormulaMaker maker(2468, true, true, true);

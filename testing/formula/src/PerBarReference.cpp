@@ -169,6 +169,7 @@ bool PerBarReference::Covered(int code) const {
         case 118:
         case 120:
         case 123:
+        case 147:
             return true;
         default:
             // The same-bar functions and the codes without an implementation.
@@ -535,6 +536,38 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 *out = 0.0;
             }
             st[2] = k, st[3] = e;
+            return kOk;
+        }
+        case 147: {
+            // WMA(X, N): weights n for the newest bar down to 1 for the oldest.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn)) return kOk;
+            const int w = Whole(nn);
+            if (w <= 0) return kOk;
+            if (w == 1) return arg(2, k, out);
+            if (k + 1 < w) return arg(2, k, &x);
+            double n1 = 0;
+            if (int s = arg(3, k - 1, &n1)) return s;
+            double* st = block(2);
+            double S = 0, W = 0;
+            if (st[0] == k - 1 && IsNumber(st[1]) && IsNumber(st[2]) && IsNumber(n1) &&
+                std::min(Whole(n1), k) == w) {
+                double old = 0;
+                if (int s = arg(2, k, &x)) return s;
+                if (int s = arg(2, k - w, &old)) return s;
+                if (IsInvalid(x) || IsInvalid(old)) return kOk;
+                W = w * x + st[2] - st[1];
+                S = st[1] + x - old;
+            } else {
+                for (int i = 0; i < w; ++i) {
+                    if (int s = arg(2, k - i, &x)) return s;
+                    if (IsInvalid(x)) return kOk;
+                    S = S + x;
+                    W = W + (w - i) * x;
+                }
+            }
+            st[3] = k, st[4] = S, st[5] = W;
+            *out = W / (static_cast<double>(w) * (w + 1) / 2);
             return kOk;
         }
         case 112: {

@@ -591,6 +591,37 @@ private:
             case 44:
             case 46:
                 return Runs(n, node, code, k, arg, out);
+            case 147: {
+                // WMA: a plain and a weighted sum slid from the bar before.
+                if (int s = arg(1, k, &nn)) return s;
+                if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+                const int w = Whole(nn);
+                if (w == 1) return arg(0, k, out);
+                if (k + 1 < w) return arg(0, k, &x);  // the window never shrinks
+                double n1 = 0;
+                if (int s = arg(1, k - 1, &n1)) return s;
+                const bool same = IsNumber(n1) && std::min(Whole(n1), k) == w;
+                double* st = Block(n, node, 2, k);
+                double S = 0, W = 0;
+                if (st[0] == k - 1 && IsNumber(st[1]) && IsNumber(st[2]) && same) {
+                    double xo = 0;
+                    if (int s = arg(0, k, &x)) return s;
+                    if (int s = arg(0, k - w, &xo)) return s;
+                    if (IsInvalid(x) || IsInvalid(xo)) return kOk;
+                    W = w * x + st[2] - st[1];
+                    S = st[1] + x - xo;
+                } else {
+                    for (int i = 0; i < w; ++i) {
+                        if (int s = arg(0, k - i, &x)) return s;
+                        if (IsInvalid(x)) return kOk;
+                        S += x;
+                        W += (w - i) * x;
+                    }
+                }
+                st[3] = k, st[4] = S, st[5] = W;
+                *out = W / (static_cast<double>(w) * (w + 1) / 2);
+                return kOk;
+            }
             case 112:
             case 113:
             case 115:
@@ -1084,6 +1115,7 @@ bool BarWalkCovers(const CCalculateInfo& program) {
             case 118:
             case 120:
             case 123:
+            case 147:
             case 144:
             case 141:
             case 148:
