@@ -227,7 +227,13 @@ public:
     // Conditions over the last bars, most carrying a run or a count from
     // the bar before.
     std::string Counting(const std::string& x, const std::string& p) {
-        switch (rng_() % 15) {
+        switch (rng_() % 18) {
+            case 15:
+                return "stdp(" + x + "," + p + ")";
+            case 16:
+                return "var(" + x + "," + p + ")";
+            case 17:
+                return "varp(" + x + "," + p + ")";
             case 14:
                 return "wma(" + x + "," + p + ")";
             case 12:
@@ -458,6 +464,7 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "a:ref(barssincen(c>11,4),1)+barssincen(c>11,(3+c*0));",
              "a:ref(hhvbars(ma(c,2),4),1)+llvbars(ref(ema(c,3),1),(3+c*0));",
              "a:ref(wma(c,4),1)+wma(ref(c,1),(3+c*0));b:sum(wma(c,3),2);",
+             "a:ref(var(c,4),1)+stdp(ref(c,1),(3+c*0));b:sum(varp(c,3),2)+ref(stdp(c,1),1);",
          })
         ExpectSameAsReference(formula, source);
     FormulaMaker maker(2468, true, true, true);

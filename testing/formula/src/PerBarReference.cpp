@@ -170,6 +170,9 @@ bool PerBarReference::Covered(int code) const {
         case 120:
         case 123:
         case 147:
+        case 182:
+        case 183:
+        case 185:
             return true;
         default:
             // The same-bar functions and the codes without an implementation.
@@ -777,12 +780,17 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
         case 45:
         case 120:
         case 123:
+        case 182:
+        case 183:
+        case 185:
         case 184: {
             // Windowed functions with a state block at operand 1: X at 2, N at 3.
             if (int s = arg(3, k, &nn)) return s;
             if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
             int w = Whole(nn);
-            if (code == 184 && (k + 1 < w || w <= 1)) {
+            const bool stat = code == 182 || code == 183 || code == 184 || code == 185;
+            // Too few bars, or a window too short for the sample statistics.
+            if (stat && (k + 1 < w || (w <= 1 && (code == 183 || code == 184)))) {
                 if (int s = arg(2, k, &x)) return s;
                 return kOk;
             }
@@ -799,10 +807,10 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 if (int s = arg(2, k, &x)) return s;
                 return kOk;
             }
-            if (code != 140 && code != 184) w = std::min(w, k + 1);
+            if (code != 140 && !stat) w = std::min(w, k + 1);
             double n1 = 0;
             if (int s = arg(3, k - 1, &n1)) return s;
-            const int v = code == 184 ? 2 : 1;
+            const int v = stat ? 2 : 1;
             double* st = block(v);
             const bool cached = st[0] == k - 1 && IsNumber(st[1]);
             if (code == 140) {
@@ -862,7 +870,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 *out = code == 45 ? (cnt > 0 ? 1.0 : 0.0) : cnt;
                 return kOk;
             }
-            if (code == 184) {
+            if (stat) {
                 double S = 0, Q = 0;
                 const bool cached2 = cached && IsNumber(st[2]);
                 if (cached2 && same) {
@@ -882,7 +890,12 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 }
                 st[3] = k, st[4] = S, st[5] = Q;
                 const double mean = S / w, ss = Q - w * mean * mean;
-                *out = ss > 0 ? std::sqrt(ss / (w - 1)) : 0.0;
+                if (code == 184)
+                    *out = ss > 0 ? std::sqrt(ss / (w - 1)) : 0.0;
+                else if (code == 182)
+                    *out = ss > 0 ? std::sqrt(ss / w) : 0.0;
+                else  // VAR, VARP: not cut at zero
+                    *out = (w * Q - S * S) / static_cast<double>(code == 183 ? w * (w - 1) : w * w);
                 return kOk;
             }
             // HHV, LLV: the extreme's bar is the running value; a tie moves to the newest bar.

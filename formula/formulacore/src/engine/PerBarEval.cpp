@@ -553,7 +553,10 @@ private:
             case 45:
             case 120:
             case 123:
+            case 182:
+            case 183:
             case 184:
+            case 185:
                 return Windowed(n, node, code, k, arg, out);
             case 41: {
                 if (int s = arg(2, k, &nn)) return s;
@@ -887,7 +890,9 @@ private:
         if (int s = arg(1, k, &nn)) return s;
         if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
         int w = Whole(nn);
-        if (code == 184 && (k + 1 < w || w <= 1)) return arg(0, k, &x);
+        const bool stat = code == 182 || code == 183 || code == 184 || code == 185;
+        // Too few bars, or a window too short for the sample statistics.
+        if (stat && (k + 1 < w || (w <= 1 && (code == 183 || code == 184)))) return arg(0, k, &x);
         if (w == 1) {
             if (code == 117 || code == 45) {
                 if (int s = arg(0, k, &x)) return s;
@@ -897,10 +902,10 @@ private:
             if (code == 120 || code == 123) return *out = 0.0, kOk;
         }
         if (code == 140 && k + 1 < w) return arg(0, k, &x);
-        if (code != 140 && code != 184) w = std::min(w, k + 1);
+        if (code != 140 && !stat) w = std::min(w, k + 1);
         double n1 = 0;
         if (int s = arg(1, k - 1, &n1)) return s;
-        const int v = code == 184 ? 2 : 1;
+        const int v = stat ? 2 : 1;
         double* st = Block(n, node, v, k);
         const bool cached = st[0] == k - 1 && IsNumber(st[1]);
         if (code == 140) {
@@ -960,7 +965,7 @@ private:
             *out = code == 45 ? (cnt > 0 ? 1.0 : 0.0) : cnt;
             return kOk;
         }
-        if (code == 184) {
+        if (stat) {
             double S = 0, Q = 0;
             const bool cached2 = cached && IsNumber(st[2]);
             if (cached2 && same) {
@@ -980,7 +985,12 @@ private:
             }
             st[3] = k, st[4] = S, st[5] = Q;
             const double mean = S / w, ss = Q - w * mean * mean;
-            *out = ss > 0 ? std::sqrt(ss / (w - 1)) : 0.0;
+            if (code == 184)
+                *out = ss > 0 ? std::sqrt(ss / (w - 1)) : 0.0;
+            else if (code == 182)
+                *out = ss > 0 ? std::sqrt(ss / w) : 0.0;
+            else  // VAR, VARP: not cut at zero
+                *out = (w * Q - S * S) / static_cast<double>(code == 183 ? w * (w - 1) : w * w);
             return kOk;
         }
         // HHV, LLV: the extreme's bar is the running value; a tie moves to the newest bar.
@@ -1116,6 +1126,9 @@ bool BarWalkCovers(const CCalculateInfo& program) {
             case 120:
             case 123:
             case 147:
+            case 182:
+            case 183:
+            case 185:
             case 144:
             case 141:
             case 148:
