@@ -170,6 +170,8 @@ bool PerBarReference::Covered(int code) const {
         case 120:
         case 123:
         case 147:
+        case 180:
+        case 181:
         case 182:
         case 183:
         case 185:
@@ -780,6 +782,8 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
         case 45:
         case 120:
         case 123:
+        case 180:
+        case 181:
         case 182:
         case 183:
         case 185:
@@ -788,7 +792,8 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             if (int s = arg(3, k, &nn)) return s;
             if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
             int w = Whole(nn);
-            const bool stat = code == 182 || code == 183 || code == 184 || code == 185;
+            const bool dev = code == 180 || code == 181;
+            const bool stat = dev || code == 182 || code == 183 || code == 184 || code == 185;
             // Too few bars, or a window too short for the sample statistics.
             if (stat && (k + 1 < w || (w <= 1 && (code == 183 || code == 184)))) {
                 if (int s = arg(2, k, &x)) return s;
@@ -810,7 +815,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             if (code != 140 && !stat) w = std::min(w, k + 1);
             double n1 = 0;
             if (int s = arg(3, k - 1, &n1)) return s;
-            const int v = stat ? 2 : 1;
+            const int v = stat && !dev ? 2 : 1;
             double* st = block(v);
             const bool cached = st[0] == k - 1 && IsNumber(st[1]);
             if (code == 140) {
@@ -868,6 +873,35 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 }
                 st[2] = k, st[3] = cnt;
                 *out = code == 45 ? (cnt > 0 ? 1.0 : 0.0) : cnt;
+                return kOk;
+            }
+            if (dev) {
+                // AVEDEV, DEVSQ: the running sum gives the mean; the deviations
+                // take a second pass over the window.
+                double S = 0;
+                if (cached && same) {
+                    double xo = 0;
+                    if (int s = arg(2, k, &x)) return s;
+                    if (int s = arg(2, k - w, &xo)) return s;
+                    if (IsInvalid(x) || IsInvalid(xo)) return kOk;
+                    S = st[1] + x - xo;
+                } else {
+                    for (int i = 0; i < w; ++i) {
+                        if (int s = arg(2, k - i, &x)) return s;
+                        if (IsInvalid(x)) return kOk;
+                        S += x;
+                    }
+                }
+                st[2] = k, st[3] = S;
+                const double mean = S / w;
+                double acc = 0;
+                for (int i = 0; i < w; ++i) {
+                    if (int s = arg(2, k - i, &x)) return s;
+                    if (IsInvalid(x)) return kOk;
+                    const double d = x - mean;
+                    acc += code == 180 ? std::fabs(d) : d * d;
+                }
+                *out = code == 180 ? acc / w : acc;
                 return kOk;
             }
             if (stat) {
