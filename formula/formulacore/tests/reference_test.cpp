@@ -24,14 +24,16 @@ namespace {
 // recursions and window states restart after it.
 class FormulaMaker {
 public:
-    explicit FormulaMaker(unsigned seed, bool inlineCalls = false, bool anywhere = false)
-        : rng_(seed), inlineCalls_(inlineCalls || anywhere), anywhere_(anywhere) {}
+    explicit FormulaMaker(unsigned seed, bool inlineCalls = false, bool anywhere = false,
+                          bool math = false)
+        : rng_(seed), inlineCalls_(inlineCalls || anywhere), anywhere_(anywhere), math_(math) {}
     // `inl`: a windowed call may stand here (the rules read this operand at
     // the current bar only).
     std::string Plain(int depth, bool inl = false) {
         // `anywhere_`: windowed calls and RAND also inside REF, CROSS and
         // windows, where the rules visit them at several bars per bar.
         if (anywhere_) inl = true;
+        if (math_ && depth > 0 && rng_() % 3 == 0) return Math(depth);
         const int kinds = depth > 0 ? (inl && inlineCalls_ ? (anywhere_ ? 18 : 17) : 14) : 5;
         const int pick = static_cast<int>(rng_() % kinds);
         auto P = [&] { return Plain(depth - 1, inl); };
@@ -74,6 +76,7 @@ public:
     }
     std::string Windowed() {
         const std::string x = Plain(anywhere_ ? 1 : 2), p = Period();
+        if (math_ && rng_() % 2) return Counting(x, p);
         switch (rng_() % 9) {
             case 0:
                 return "sum(" + x + "," + p + ")";
@@ -221,6 +224,90 @@ public:
         return f;
     }
 
+    // Conditions over the last bars, most carrying a run or a count from
+    // the bar before.
+    std::string Counting(const std::string& x, const std::string& p) {
+        switch (rng_() % 18) {
+            case 15:
+                return "stdp(" + x + "," + p + ")";
+            case 16:
+                return "var(" + x + "," + p + ")";
+            case 17:
+                return "varp(" + x + "," + p + ")";
+            case 14:
+                return "wma(" + x + "," + p + ")";
+            case 12:
+                return "hhvbars(" + x + "," + p + ")";
+            case 13:
+                return "llvbars(" + x + "," + p + ")";
+            case 7:
+                return "barscount(" + x + ")";
+            case 8:
+                return "barslast(" + x + ">" + Plain(1) + ")";
+            case 9:
+                return "barssince(" + x + ">" + Plain(1) + ")";
+            case 10:
+                return "barslastcount(" + x + ">" + Plain(1) + ")";
+            case 11:
+                return "barssincen(" + x + ">" + Plain(1) + "," + p + ")";
+            case 0:
+                return "exist(" + x + ">" + Plain(1) + "," + p + ")";
+            case 1:
+                return "every(" + x + ">" + Plain(1) + "," + p + ")";
+            case 2:
+                return "upnday(" + x + "," + p + ")";
+            case 3:
+                return "downnday(" + x + "," + p + ")";
+            case 4:
+                return "nday(" + x + "," + Plain(1) + "," + p + ")";
+            case 5:
+                return "longcross(" + x + "," + Plain(1) + "," + p + ")";
+            default:
+                return "last(" + x + ">" + Plain(1) + "," + p + "," + std::to_string(rng_() % 3) +
+                       ")";
+        }
+    }
+
+    // A function of one number from its arguments at the bar; later
+    // arguments are read only where the earlier ones are valid.
+    std::string Math(int depth) {
+        auto P = [&] { return Plain(depth - 1, true); };
+        switch (rng_() % 16) {
+            case 0:
+                return "mod(" + P() + "," + P() + ")";
+            case 1:
+                return "sqrt(" + P() + "-10)";
+            case 2:
+                return "pow(" + P() + ",2)";
+            case 3:
+                return "intpart(" + P() + ")";
+            case 4:
+                return "fracpart(" + P() + ")";
+            case 5:
+                return "round(" + P() + ")";
+            case 6:
+                return "round2(" + P() + "," + P() + ")";
+            case 7:
+                return "sign(" + P() + "-10)";
+            case 8:
+                return "between(" + P() + "," + P() + "," + P() + ")";
+            case 9:
+                return "ln(" + P() + ")";
+            case 10:
+                return "exp(" + P() + "/10)";
+            case 11:
+                return "ceiling(" + P() + ")";
+            case 12:
+                return "floor(" + P() + ")";
+            case 13:
+                return "atan(" + P() + ")+asin(" + P() + "/20)";
+            case 14:
+                return "cos(" + P() + ")*sin(" + P() + ")";
+            default:
+                return "acos(" + P() + "/20)+log(" + P() + ")";
+        }
+    }
+
 private:
     std::string Op() {
         static const char* ops[] = {"+", "-", "*", "/", ">", "<", "=", " and ", " or "};
@@ -234,6 +321,7 @@ private:
     std::mt19937 rng_;
     bool inlineCalls_;
     bool anywhere_;
+    bool math_;
     std::vector<std::string> vars_;
 };
 
@@ -351,6 +439,51 @@ TEST(FormulaReference, StateVisitedAtSeveralBarsMatchesTheBarByBarRules) {
     EXPECT_GT(walked, 100);  // the shapes of interest are most of what is made
 }
 
+// The same shapes through the functions of one number at the bar (their
+// arguments are read in order and no further than the first invalid one, so
+// RAND inside them draws only where the rules reach it, in bar order) and
+// through the conditions that carry a run or a count from bar to bar.
+TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
+    auto source = GappedSource();
+    for (const char* formula : {
+             "a:sqrt(rand(100))+rand(50);",
+             "a:mod(ref(c,3),rand(7))+rand(90);",
+             "a:round2(rand(1000)/7,rand(3));b:rand(10);",
+             "a:between(ref(c,2),rand(20),rand(30)+5);",
+             "a:ref(intpart(ma(c,3)*3),1)+ref(pow(sum(c,2),2),2);",
+             "a:cross(fracpart(ema(c,3)),0.5);",
+             "a:acos(rand(40)/20-1)+tan(rand(5));",
+             // Runs and counts read at several bars, restarting after skips.
+             "a:ref(every(c>ref(c,1),3),1)+ref(exist(c>11,4),2);",
+             "a:sum(upnday(c,2),3)+ref(downnday(c,3),1);",
+             "a:cross(nday(c,ma(c,3),2),0.5);b:ref(nday(c,o,3),2);",
+             "a:ref(longcross(c,ma(c,5),3),1)+last(ref(c,1)>10,4,1);",
+             "a:if(ref(c,2)>10,every(c>10,2),0)+rand(3)+rand(4);",
+             "a:ref(barslast(c>11),2)+ref(barscount(ref(c,3)),1);",
+             "a:sum(barssince(c>12),3)+ref(barslastcount(c>10),1);",
+             "a:ref(barssincen(c>11,4),1)+barssincen(c>11,(3+c*0));",
+             "a:ref(hhvbars(ma(c,2),4),1)+llvbars(ref(ema(c,3),1),(3+c*0));",
+             "a:ref(wma(c,4),1)+wma(ref(c,1),(3+c*0));b:sum(wma(c,3),2);",
+             "a:ref(var(c,4),1)+stdp(ref(c,1),(3+c*0));b:sum(varp(c,3),2)+ref(stdp(c,1),1);",
+             "a:ref(avedev(c,4),1)+devsq(ref(c,1),(3+c*0));b:sum(devsq(c,3),2);",
+         })
+        ExpectSameAsReference(formula, source);
+    FormulaMaker maker(2468, true, true, true);
+    int walked = 0;
+    for (int round = 0; round < 300; ++round) {
+        const std::string formula = round % 2 ? maker.Formula() : maker.SharedLines();
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        walked += fc::NeedsBarWalk(*info) ? 1 : 0;
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+        ExpectSameAsReference(formula, source);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(walked, 50);
+}
+
 // Variables holding state first reached out of bar order: at a bar after one
 // whose read was skipped, the recursions and window sums start afresh, and
 // the skipped bar, when a CROSS then reads it, continues from the bar before.
@@ -407,8 +540,9 @@ TEST(FormulaReference, StateFirstReachedOutOfBarOrderMatchesTheBarByBarRules) {
     }
     FormulaMaker maker(4242);
     for (int round = 0; round < 600; ++round) {
-        ExpectSameAsReference(maker.SkippedState(),
-                              round % 3 == 0 ? source : round % 3 == 1 ? risingSource : longSource);
+        ExpectSameAsReference(maker.SkippedState(), round % 3 == 0   ? source
+                                                    : round % 3 == 1 ? risingSource
+                                                                     : longSource);
         if (HasFatalFailure()) return;
     }
 }

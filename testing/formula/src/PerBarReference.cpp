@@ -45,6 +45,73 @@ double Widen(long long bits) {
     return static_cast<double>(f);
 }
 
+// Rounding half away from zero: the 32-bit truncation of |x| + 0.5 + eps.
+int RoundAway(double x) {
+    const double y = std::fabs(x) + 0.5 + kEps;
+    const int r = !(y == y) ? 0 : y >= 2147483647.0 ? 2147483647 : static_cast<int>(y);
+    return x < 0 ? -r : r;
+}
+
+double Math(int code, const double* v) {
+    const double x = v[0];
+    switch (code) {
+        case 2: {
+            const int h = Whole(RoundAway(v[1]));
+            if (h == 0) return Invalid();
+            const int a = Whole(RoundAway(x));
+            if (h == -1) return 0.0;  // the one quotient that overflows has remainder 0
+            return static_cast<double>(a % h);
+        }
+        case 3:
+            return std::fabs(x) > 1 ? Invalid() : std::acos(x);
+        case 4:
+            return std::fabs(x) > 1 ? Invalid() : std::asin(x);
+        case 5:
+            return std::atan(x);
+        case 6:
+            return std::cos(x);
+        case 7:
+            return std::sin(x);
+        case 8:
+            return std::tan(x);
+        case 9:
+            return std::exp(x);
+        case 10:
+            return std::log(x);
+        case 11:
+            return std::log10(x);
+        case 12:
+            return x > 0 ? std::sqrt(x) : 0.0;
+        case 14:
+            return std::pow(x, v[1]);
+        case 15:
+            return std::ceil(x);
+        case 16:
+            return std::floor(x);
+        case 17:
+            return static_cast<double>(Whole(x));
+        case 18:
+            return (x > v[1] && x < v[2]) ? 1.0 : 0.0;
+        case 19:
+            return x - static_cast<double>(Whole(x));
+        case 20:
+            return static_cast<double>(RoundAway(x));
+        case 21: {
+            const int d = std::max(Whole(v[1]), 0);
+            double scale = 1, base = 10;
+            for (int e = d; e > 0; e >>= 1) {
+                if (e & 1) scale *= base;
+                base *= base;
+            }
+            double r = std::fabs(x) + 5 / std::pow(10.0, d + 1);
+            r = std::floor(r * scale + 1e-7) / scale;
+            return x < 0 ? -r : r;
+        }
+        default:  // 22
+            return (x > 0 && std::fabs(x) > kEps) ? 1.0 : 0.0;
+    }
+}
+
 const std::vector<int>& AllPositions(int code) {
     static const std::map<int, std::vector<int>> table = {
         {500, {1}},
@@ -88,9 +155,32 @@ bool PerBarReference::Covered(int code) const {
         case 184:
         case 23:
         case 499:
+        case 41:
+        case 42:
+        case 43:
+        case 44:
+        case 45:
+        case 46:
+        case 47:
+        case 112:
+        case 113:
+        case 115:
+        case 116:
+        case 118:
+        case 120:
+        case 123:
+        case 147:
+        case 180:
+        case 181:
+        case 182:
+        case 183:
+        case 185:
             return true;
         default:
-            return false;
+            // The same-bar functions and the codes without an implementation.
+            return (code >= 2 && code <= 22) || code == 131 || code == 136 ||
+                   (code >= 190 && code <= 193 && code != 192) || code == 210 ||
+                   (code >= 217 && code <= 221) || code == 224;
     }
 }
 
@@ -287,6 +377,55 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             *out = static_cast<double>(bound >= 32767 ? r : r % (bound + 1));
             return kOk;
         }
+        case 2:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21:
+        case 22: {
+            // One number from the arguments at the bar, read in order and
+            // no further than the first invalid one.
+            static const std::map<int, int> arity = {{2, 2}, {14, 2}, {18, 3}, {21, 2}};
+            const auto it = arity.find(code);
+            const int count = it == arity.end() ? 1 : it->second;
+            if (n.count != count + 1) return kFail;
+            double v[3];
+            for (int i = 0; i < count; ++i) {
+                if (int s = arg(1 + i, k, &v[i])) return s;
+                if (IsInvalid(v[i])) return kOk;
+            }
+            *out = Math(code, v);
+            return kOk;
+        }
+        case 131:
+        case 136:
+        case 190:
+        case 191:
+        case 193:
+        case 210:
+        case 217:
+        case 218:
+        case 219:
+        case 220:
+        case 221:
+        case 224:
+            // No implementation of their own: 1 at every bar, nothing read.
+            *out = 1.0;
+            return kOk;
         case 0:
         case 1:
             if (int s = arg(1, k, &a)) return s;
@@ -342,6 +481,291 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             *out = a2 < b2 ? 1.0 : 0.0;
             return kOk;
         }
+        case 41: {
+            // LONGCROSS(A, B, N): below for up to N bars before, above now.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            // Read through the evaluation: a series before bar 0 is invalid
+            // and passed over, a literal keeps its value there.
+            for (int j = std::min(Whole(nn), k + 1); j >= 1; --j) {
+                if (int s = arg(1, k - j, &a)) return s;
+                if (int s = arg(2, k - j, &b)) return s;
+                if (!IsNumber(a) || !IsNumber(b)) continue;
+                if (!(b > a)) return *out = 0.0, kOk;
+            }
+            if (int s = arg(1, k, &a)) return s;
+            if (int s = arg(2, k, &b)) return s;
+            if (IsInvalid(a) || IsInvalid(b)) return kOk;
+            *out = a > b ? 1.0 : 0.0;
+            return kOk;
+        }
+        case 47: {
+            // LAST(X, A, B): no valid zero of X from A bars ago to B bars ago.
+            if (int s = arg(2, k, &a)) return s;
+            if (IsInvalid(a)) return kOk;
+            if (int s = arg(3, k, &b)) return s;
+            if (IsInvalid(b) || Whole(a) <= 0 || Whole(b) <= 0) return kOk;
+            const int from = std::min(Whole(a), k + 1), to = std::min(Whole(b), k + 1);
+            if (from < to) return kOk;
+            for (int j = to; j <= from; ++j) {
+                if (k - j < 0) continue;
+                if (int s = arg(1, k - j, &x)) return s;
+                if (!IsInvalid(x) && std::fabs(x) <= kEps) return *out = 0.0, kOk;
+            }
+            *out = 1.0;
+            return kOk;
+        }
+        case 46: {
+            // EVERY(X, N): the run of bars, back from one where X is 1, with
+            // no valid zero.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            const int need = std::min(Whole(nn), k + 1);
+            double* st = block(1);
+            if (int s = arg(2, k, &x)) return s;
+            if (IsInvalid(x)) return kOk;
+            int e = 0;
+            if (std::fabs(x - 1) <= kEps) {
+                if (st[0] == k - 1 && IsNumber(st[1])) {
+                    e = Whole(st[1]) + 1;
+                } else {
+                    e = 1;
+                    for (int i = 1; i <= k; ++i) {
+                        if (int s = arg(2, k - i, &x)) return s;
+                        if (!IsInvalid(x) && std::fabs(x) <= kEps) break;
+                        ++e;
+                    }
+                }
+                *out = e >= need ? 1.0 : 0.0;
+            } else {
+                *out = 0.0;
+            }
+            st[2] = k, st[3] = e;
+            return kOk;
+        }
+        case 147: {
+            // WMA(X, N): weights n for the newest bar down to 1 for the oldest.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn)) return kOk;
+            const int w = Whole(nn);
+            if (w <= 0) return kOk;
+            if (w == 1) return arg(2, k, out);
+            if (k + 1 < w) return arg(2, k, &x);
+            double n1 = 0;
+            if (int s = arg(3, k - 1, &n1)) return s;
+            double* st = block(2);
+            double S = 0, W = 0;
+            if (st[0] == k - 1 && IsNumber(st[1]) && IsNumber(st[2]) && IsNumber(n1) &&
+                std::min(Whole(n1), k) == w) {
+                double old = 0;
+                if (int s = arg(2, k, &x)) return s;
+                if (int s = arg(2, k - w, &old)) return s;
+                if (IsInvalid(x) || IsInvalid(old)) return kOk;
+                W = w * x + st[2] - st[1];
+                S = st[1] + x - old;
+            } else {
+                for (int i = 0; i < w; ++i) {
+                    if (int s = arg(2, k - i, &x)) return s;
+                    if (IsInvalid(x)) return kOk;
+                    S = S + x;
+                    W = W + (w - i) * x;
+                }
+            }
+            st[3] = k, st[4] = S, st[5] = W;
+            *out = W / (static_cast<double>(w) * (w + 1) / 2);
+            return kOk;
+        }
+        case 112: {
+            // BARSCOUNT(X): bars since the first bar at which X has a value.
+            double* st = block(1);
+            double r = Invalid(), kept = Invalid();
+            if (st[0] == k - 1 && IsNumber(st[1])) {
+                r = Whole(st[1]);
+                kept = r + 1;
+            } else if (st[0] == k - 1 && IsInvalid(st[1])) {
+                if (int s = arg(2, k, &x)) return s;
+                if (IsNumber(x)) r = 0, kept = 1;
+            } else {
+                for (int d = k; d >= 0; --d) {
+                    if (int s = arg(2, k - d, &x)) return s;
+                    if (IsNumber(x)) {
+                        r = d, kept = d + 1;
+                        break;
+                    }
+                }
+            }
+            st[2] = k, st[3] = kept;
+            *out = r;
+            return kOk;
+        }
+        case 113: {
+            // BARSLAST(X): bars since X was last true.
+            double* st = block(1);
+            double r = Invalid();
+            if (int s = arg(2, k, &x)) return s;
+            if (True(x)) {
+                r = 0;
+            } else if (st[0] == k - 1 && IsNumber(st[1])) {
+                r = st[1] + 1;
+            } else if (!(st[0] == k - 1 && IsInvalid(st[1]))) {
+                for (int i = 0; i <= k; ++i) {
+                    if (int s = arg(2, k - i, &x)) return s;
+                    if (True(x)) {
+                        r = i;
+                        break;
+                    }
+                }
+            }
+            st[2] = k, st[3] = r;
+            *out = r;
+            return kOk;
+        }
+        case 116: {
+            // BARSSINCE(X): bars since the first true bar.
+            double* st = block(1);
+            double r = Invalid();
+            if (st[0] != k - 1 || IsNotComputed(st[1])) {
+                for (int d = k; d >= 0; --d) {
+                    if (int s = arg(2, k - d, &x)) return s;
+                    if (True(x)) {
+                        r = d;
+                        break;
+                    }
+                }
+            } else if (IsInvalid(st[1])) {
+                if (int s = arg(2, k, &x)) return s;
+                if (True(x)) r = 0;
+            } else {
+                r = st[1] + 1;
+            }
+            st[2] = k, st[3] = r;
+            *out = r;
+            return kOk;
+        }
+        case 118: {
+            // BARSLASTCOUNT(X): the run of true bars ending now.
+            double* st = block(1);
+            double r = 0;
+            if (st[0] == k - 1 && IsNumber(st[1])) {
+                if (int s = arg(2, k, &x)) return s;
+                r = True(x) ? st[1] + 1 : 0.0;
+            } else {
+                int i = 0;
+                while (i <= k) {
+                    if (int s = arg(2, k - i, &x)) return s;
+                    if (!True(x)) break;
+                    ++i;
+                }
+                r = i;
+            }
+            st[2] = k, st[3] = r;
+            *out = r;
+            return kOk;
+        }
+        case 115: {
+            // BARSSINCEN(X, N): back to the earliest true bar of the window.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            if (Whole(nn) == 1) {
+                if (int s = arg(2, k, &x)) return s;
+                if (True(x)) *out = 0.0;
+                return kOk;
+            }
+            const int w = std::min(Whole(nn), k + 1);
+            double n1 = 0;
+            if (int s = arg(3, k - 1, &n1)) return s;
+            double* st = block(1);
+            double r = Invalid();
+            bool done = false;
+            if (st[0] == k - 1 && !IsNotComputed(st[1]) && IsNumber(n1) &&
+                std::min(Whole(n1), k) == w) {
+                if (IsInvalid(st[1])) {
+                    if (int s = arg(2, k, &x)) return s;
+                    if (True(x)) r = 0;
+                    done = true;
+                } else if (Whole(st[1]) < w - 1) {
+                    r = st[1] + 1;
+                    done = true;
+                }
+            }
+            for (int f = w - 1; !done && f >= 0; --f) {
+                if (int s = arg(2, k - f, &x)) return s;
+                if (True(x)) {
+                    r = f;
+                    done = true;
+                }
+            }
+            st[2] = k, st[3] = r;
+            *out = r;
+            return kOk;
+        }
+        case 42:
+        case 43: {
+            // UPNDAY, DOWNNDAY(X, N): the run of strict rises (falls) up to now.
+            if (int s = arg(3, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            const int need = std::min(Whole(nn), k);
+            double* st = block(1);
+            double x1 = 0, x0 = 0;
+            if (int s = arg(2, k - 1, &x1)) return s;
+            if (int s = arg(2, k, &x0)) return s;
+            if (IsInvalid(x1) || IsInvalid(x0)) return kOk;
+            auto step = [&](double before, double after) {
+                return code == 42 ? after > before : after < before;
+            };
+            int e = 0;
+            if (step(x1, x0)) {
+                if (st[0] == k - 1 && IsNumber(st[1])) {
+                    e = Whole(st[1]) + 1;
+                } else {
+                    e = 1;
+                    double later = x1;
+                    for (int i = 2; i <= k; ++i) {
+                        double y = 0;
+                        if (int s = arg(2, k - i, &y)) return s;
+                        if (IsInvalid(y)) return kOk;
+                        if (!step(y, later)) break;
+                        ++e;
+                        later = y;
+                    }
+                }
+                *out = e >= need ? 1.0 : 0.0;
+            } else {
+                *out = 0.0;
+            }
+            st[2] = k, st[3] = e;
+            return kOk;
+        }
+        case 44: {
+            // NDAY(A, B, N): the run of bars with A above B up to now.
+            if (int s = arg(4, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            const int need = std::min(Whole(nn), k + 1);
+            double* st = block(1);
+            if (int s = arg(2, k, &a)) return s;
+            if (int s = arg(3, k, &b)) return s;
+            if (IsInvalid(a) || IsInvalid(b)) return kOk;
+            int e = 0;
+            if (a > b) {
+                if (st[0] == k - 1 && IsNumber(st[1])) {
+                    e = Whole(st[1]) + 1;
+                } else {
+                    e = 1;
+                    for (int i = 1; i <= k; ++i) {
+                        if (int s = arg(2, k - i, &a)) return s;
+                        if (int s = arg(3, k - i, &b)) return s;
+                        if (IsInvalid(a) || IsInvalid(b)) return kOk;
+                        if (!(a > b)) break;
+                        ++e;
+                    }
+                }
+                *out = e >= need ? 1.0 : 0.0;
+            } else {
+                *out = 0.0;
+            }
+            st[2] = k, st[3] = e;
+            return kOk;
+        }
         case 126: {
             if (int s = arg(2, k, &nn)) return s;
             if (IsInvalid(nn) || Whole(nn) < 0) return kOk;
@@ -355,31 +779,43 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
         case 119:
         case 122:
         case 117:
+        case 45:
+        case 120:
+        case 123:
+        case 180:
+        case 181:
+        case 182:
+        case 183:
+        case 185:
         case 184: {
             // Windowed functions with a state block at operand 1: X at 2, N at 3.
             if (int s = arg(3, k, &nn)) return s;
             if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
             int w = Whole(nn);
-            if (code == 184 && (k + 1 < w || w <= 1)) {
+            const bool dev = code == 180 || code == 181;
+            const bool stat = dev || code == 182 || code == 183 || code == 184 || code == 185;
+            // Too few bars, or a window too short for the sample statistics.
+            if (stat && (k + 1 < w || (w <= 1 && (code == 183 || code == 184)))) {
                 if (int s = arg(2, k, &x)) return s;
                 return kOk;
             }
             if (w == 1) {
-                if (code == 117) {
+                if (code == 117 || code == 45) {
                     if (int s = arg(2, k, &x)) return s;
                     return *out = True(x) ? 1.0 : 0.0, kOk;
                 }
                 if (code == 119 || code == 122) return arg(2, k, out);
+                if (code == 120 || code == 123) return *out = 0.0, kOk;  // X not read
                 if (code == 132) return arg(2, k, out);
             }
             if (code == 140 && k + 1 < w) {
                 if (int s = arg(2, k, &x)) return s;
                 return kOk;
             }
-            if (code != 140 && code != 184) w = std::min(w, k + 1);
+            if (code != 140 && !stat) w = std::min(w, k + 1);
             double n1 = 0;
             if (int s = arg(3, k - 1, &n1)) return s;
-            const int v = code == 184 ? 2 : 1;
+            const int v = stat && !dev ? 2 : 1;
             double* st = block(v);
             const bool cached = st[0] == k - 1 && IsNumber(st[1]);
             if (code == 140) {
@@ -422,7 +858,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 *out = s0;
                 return kOk;
             }
-            if (code == 117) {
+            if (code == 117 || code == 45) {
                 int cnt = 0;
                 if (cached && same) {
                     double xo = 0;
@@ -436,10 +872,39 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                     }
                 }
                 st[2] = k, st[3] = cnt;
-                *out = cnt;
+                *out = code == 45 ? (cnt > 0 ? 1.0 : 0.0) : cnt;
                 return kOk;
             }
-            if (code == 184) {
+            if (dev) {
+                // AVEDEV, DEVSQ: the running sum gives the mean; the deviations
+                // take a second pass over the window.
+                double S = 0;
+                if (cached && same) {
+                    double xo = 0;
+                    if (int s = arg(2, k, &x)) return s;
+                    if (int s = arg(2, k - w, &xo)) return s;
+                    if (IsInvalid(x) || IsInvalid(xo)) return kOk;
+                    S = st[1] + x - xo;
+                } else {
+                    for (int i = 0; i < w; ++i) {
+                        if (int s = arg(2, k - i, &x)) return s;
+                        if (IsInvalid(x)) return kOk;
+                        S += x;
+                    }
+                }
+                st[2] = k, st[3] = S;
+                const double mean = S / w;
+                double acc = 0;
+                for (int i = 0; i < w; ++i) {
+                    if (int s = arg(2, k - i, &x)) return s;
+                    if (IsInvalid(x)) return kOk;
+                    const double d = x - mean;
+                    acc += code == 180 ? std::fabs(d) : d * d;
+                }
+                *out = code == 180 ? acc / w : acc;
+                return kOk;
+            }
+            if (stat) {
                 double S = 0, Q = 0;
                 const bool cached2 = cached && IsNumber(st[2]);
                 if (cached2 && same) {
@@ -459,11 +924,16 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 }
                 st[3] = k, st[4] = S, st[5] = Q;
                 const double mean = S / w, ss = Q - w * mean * mean;
-                *out = ss > 0 ? std::sqrt(ss / (w - 1)) : 0.0;
+                if (code == 184)
+                    *out = ss > 0 ? std::sqrt(ss / (w - 1)) : 0.0;
+                else if (code == 182)
+                    *out = ss > 0 ? std::sqrt(ss / w) : 0.0;
+                else  // VAR, VARP: not cut at zero
+                    *out = (w * Q - S * S) / static_cast<double>(code == 183 ? w * (w - 1) : w * w);
                 return kOk;
             }
             // HHV, LLV: the extreme's bar is the running value; a tie moves to the newest bar.
-            const bool high = code == 119;
+            const bool high = code == 119 || code == 120;
             int at = -1;
             if (cached && same) {
                 const int bb = Whole(st[1]);
@@ -489,6 +959,7 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             st[2] = k;
             if (at < 0) return st[3] = Invalid(), kOk;
             st[3] = at;
+            if (code == 120 || code == 123) return *out = k - at, kOk;  // bars since it
             return arg(2, at, out);
         }
         case 144:

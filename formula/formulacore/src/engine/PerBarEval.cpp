@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -31,9 +32,46 @@ int CallCode(const CCalculateInfo& p, const ExprNode& n) {
     return -1;
 }
 
+// Functions of one number from their arguments at the bar itself, read
+// first to last and no further than the first invalid one: the walk gives
+// their column kernels a one-bar series of those values.
+bool OneBarMath(int code) {
+    return (code >= 2 && code <= 22 && code != 13) || (code >= 90 && code <= 93);
+}
+
+// Functions without arguments that report something of the bar itself (its
+// time, position, status, true range) and keep nothing: their column is the
+// same whenever and in whatever order the bars are visited.
+bool BarOnly(int code) {
+    return (code >= 94 && code <= 104) || (code >= 160 && code <= 165);
+}
+
+// Codes without an implementation of their own: 1.0 at every bar in range,
+// no argument evaluated.
+bool Filler(int code) {
+    switch (code) {
+        case 131:
+        case 136:
+        case 190:
+        case 191:
+        case 193:
+        case 210:
+        case 217:
+        case 218:
+        case 219:
+        case 220:
+        case 221:
+        case 224:
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Functions read at the bar being evaluated only.
 bool SameBar(int code) {
-    return code == 0 || code == 1 || code == 13 || code == 48 || code == 70 || code == 71;
+    return code == 0 || code == 1 || code == 13 || code == 48 || code == 70 || code == 71 ||
+           OneBarMath(code);
 }
 
 }  // namespace
@@ -198,14 +236,23 @@ private:
             if (own && i == 1) continue;                                // the own-result series
             if (n.op == NodeCallState && i == (own ? 2 : 1)) continue;  // the state operand
             bool g = guarded, o = offset;
-            if (code == 0 || code == 1) {
-                g = guarded || i == 2;
+            // The columns' visit order takes the one-number functions' operands
+            // as read at other bars; only the walk's own choice follows them.
+            const bool math = !strict_ && OneBarMath(code);
+            if (code == 0 || code == 1 || math) {
+                g = guarded || i >= 2;
+                // The columns read these functions' later arguments at every
+                // bar; the rules stop at the first invalid one, so state
+                // written inline there steps at bars the columns would not skip.
+                if (math && i >= 2 && p_.Kind(n, i) == OpndNode &&
+                    HoldsState(OpndNode, p_.Value(n, i), draw))
+                    return false;
             } else if (own) {
                 // X is read at this bar once the period is valid; a period
                 // that may be invalid skips it in a way the columns do not follow.
                 for (int j = 3; j < n.count; ++j)
                     if (p_.Kind(n, j) != OpndConst && p_.Kind(n, j) != OpndParam) o = true;
-            } else if (!SameBar(code)) {
+            } else if (!SameBar(code) || OneBarMath(code)) {
                 o = true;
             }
             if (!Walk(p_.Kind(n, i), p_.Value(n, i), g, o, draw)) return false;
@@ -503,15 +550,340 @@ private:
             case 119:
             case 122:
             case 117:
+            case 45:
+            case 120:
+            case 123:
+            case 180:
+            case 181:
+            case 182:
+            case 183:
             case 184:
+            case 185:
                 return Windowed(n, node, code, k, arg, out);
+            case 41: {
+                if (int s = arg(2, k, &nn)) return s;
+                if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+                // Series read before the first bar are invalid there and
+                // passed over; a literal keeps its value.
+                for (int j = std::min(Whole(nn), k + 1); j >= 1; --j) {
+                    if (int s = arg(0, k - j, &a)) return s;
+                    if (int s = arg(1, k - j, &b)) return s;
+                    if (!IsNumber(a) || !IsNumber(b)) continue;
+                    if (!(b > a)) return *out = 0.0, kOk;
+                }
+                if (int s = arg(0, k, &a)) return s;
+                if (int s = arg(1, k, &b)) return s;
+                if (IsInvalid(a) || IsInvalid(b)) return kOk;
+                *out = a > b ? 1.0 : 0.0;
+                return kOk;
+            }
+            case 47: {
+                if (int s = arg(1, k, &a)) return s;
+                if (IsInvalid(a)) return kOk;
+                if (int s = arg(2, k, &b)) return s;
+                if (IsInvalid(b) || Whole(a) <= 0 || Whole(b) <= 0) return kOk;
+                const int from = std::min(Whole(a), k + 1), to = std::min(Whole(b), k + 1);
+                if (from < to) return kOk;
+                for (int j = to; j <= std::min(from, k); ++j) {
+                    if (int s = arg(0, k - j, &x)) return s;
+                    if (!IsInvalid(x) && std::fabs(x) <= kEps) return *out = 0.0, kOk;
+                }
+                *out = 1.0;
+                return kOk;
+            }
+            case 42:
+            case 43:
+            case 44:
+            case 46:
+                return Runs(n, node, code, k, arg, out);
+            case 147: {
+                // WMA: a plain and a weighted sum slid from the bar before.
+                if (int s = arg(1, k, &nn)) return s;
+                if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+                const int w = Whole(nn);
+                if (w == 1) return arg(0, k, out);
+                if (k + 1 < w) return arg(0, k, &x);  // the window never shrinks
+                double n1 = 0;
+                if (int s = arg(1, k - 1, &n1)) return s;
+                const bool same = IsNumber(n1) && std::min(Whole(n1), k) == w;
+                double* st = Block(n, node, 2, k);
+                double S = 0, W = 0;
+                if (st[0] == k - 1 && IsNumber(st[1]) && IsNumber(st[2]) && same) {
+                    double xo = 0;
+                    if (int s = arg(0, k, &x)) return s;
+                    if (int s = arg(0, k - w, &xo)) return s;
+                    if (IsInvalid(x) || IsInvalid(xo)) return kOk;
+                    W = w * x + st[2] - st[1];
+                    S = st[1] + x - xo;
+                } else {
+                    for (int i = 0; i < w; ++i) {
+                        if (int s = arg(0, k - i, &x)) return s;
+                        if (IsInvalid(x)) return kOk;
+                        S += x;
+                        W += (w - i) * x;
+                    }
+                }
+                st[3] = k, st[4] = S, st[5] = W;
+                *out = W / (static_cast<double>(w) * (w + 1) / 2);
+                return kOk;
+            }
+            case 112:
+            case 113:
+            case 115:
+            case 116:
+            case 118:
+                return Since(n, node, code, k, arg, out);
             case 144:
             case 141:
             case 148:
                 return Recursive(n, code, k, offset, arg, out);
             default:
+                if (Filler(code)) return *out = 1.0, kOk;
+                if (BarOnly(code)) return BarColumn(n, node, k, out);
+                if (OneBarMath(code)) {
+                    if (n.count - first != ArgCountByCode(code)) return kFail;
+                    double v[3];
+                    const int argc = std::min(n.count - first, 3);
+                    for (int i = 0; i < argc; ++i) {
+                        if (int s = arg(i, k, &v[i])) return s;
+                        if (IsInvalid(v[i])) return kOk;
+                    }
+                    return OneBar(n, node, v, argc, k, out);
+                }
                 return kFail;
         }
+    }
+
+    // A small program calling the function of `n` on variables 0..argc-1,
+    // evaluated on columns of its own: the kernel itself gives the value, so
+    // the walk and the columns cannot drift apart on any function's rules.
+    struct Mini {
+        std::unique_ptr<CCalculateInfo> program = std::make_unique<CCalculateInfo>();
+        int call = -1;
+        Column column;  // a bar function's whole column, once computed
+        bool made = false;
+    };
+    Mini& MiniFor(const ExprNode& n, std::int64_t node, int argc) {
+        Mini& m = minis_[node];
+        if (m.call >= 0) return m;
+        CCalculateInfo& q = *m.program;
+        std::vector<int> kinds{p_.Kind(n, 0)};
+        std::vector<std::int64_t> values{p_.Value(n, 0)};
+        for (int i = 0; i < argc; ++i) {
+            const int kind = CatOutput;
+            const std::int64_t index = i;
+            q.variables.push_back(q.AddNode(NodeVar, &kind, &index, 1));
+            kinds.push_back(OpndVar);
+            values.push_back(i);
+        }
+        m.call = q.AddNode(NodeCall, kinds.data(), values.data(), 1 + argc);
+        return m;
+    }
+    void Describe(ColumnContext& mini, const CCalculateInfo& q, int bars) const {
+        mini.program = &q;
+        mini.source = c_.source;
+        mini.bars = bars;
+        mini.totalBars = bars == 1 ? 1 : c_.totalBars;
+        mini.dataBars = bars == 1 ? 1 : c_.dataBars;
+        mini.rangeFrom = bars == 1 ? 0 : c_.rangeFrom;
+        mini.rangeTo = bars == 1 ? 0 : c_.rangeTo;
+        mini.periodType = c_.periodType;
+        mini.periodMultiple = c_.periodMultiple;
+        mini.randomState = c_.randomState;
+        mini.stockCache = c_.stockCache;
+    }
+    int OneBar(const ExprNode& n, std::int64_t node, const double* v, int argc, int k,
+               double* out) {
+        Mini& m = MiniFor(n, node, argc);
+        ColumnContext mini;
+        Describe(mini, *m.program, 1);
+        for (int i = 0; i < argc; ++i) mini.vars[{CatOutput, i}] = Column(1, v[i]);
+        Column col;
+        if (mini.Eval(OpndNode, m.call, &col) != kOk || col.empty() || IsFailed(col[0]))
+            return kFail;
+        (void)k;
+        *out = col[0];
+        return kOk;
+    }
+    int BarColumn(const ExprNode& n, std::int64_t node, int k, double* out) {
+        Mini& m = MiniFor(n, node, 0);
+        if (!m.made) {
+            ColumnContext mini;
+            Describe(mini, *m.program, c_.bars);
+            if (mini.Eval(OpndNode, m.call, &m.column) != kOk) return kFail;
+            m.made = true;
+        }
+        if (k >= static_cast<int>(m.column.size())) return kOk;
+        const double v = m.column[static_cast<std::size_t>(k)];
+        if (IsFailed(v)) return kFail;
+        *out = v;
+        return kOk;
+    }
+
+    // EVERY, UPNDAY, DOWNNDAY, NDAY: the length of the run that ends at
+    // this bar, carried from the bar before when this call site computed it.
+    template <typename Arg>
+    int Runs(const ExprNode& n, std::int64_t node, int code, int k, Arg& arg, double* out) {
+        const int nPos = code == 44 ? 2 : 1;
+        double nn = 0;
+        if (int s = arg(nPos, k, &nn)) return s;
+        if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+        const int need = std::min(Whole(nn), code == 42 || code == 43 ? k : k + 1);
+        double* st = Block(n, node, 1, k);
+        const bool cached = st[0] == k - 1 && IsNumber(st[1]);
+        double x0 = 0, x1 = 0;
+        bool on = false;
+        if (code == 46) {
+            if (int s = arg(0, k, &x0)) return s;
+            if (IsInvalid(x0)) return kOk;
+            on = std::fabs(x0 - 1) <= kEps;
+        } else if (code == 44) {
+            if (int s = arg(0, k, &x0)) return s;
+            if (int s = arg(1, k, &x1)) return s;
+            if (IsInvalid(x0) || IsInvalid(x1)) return kOk;
+            on = x0 > x1;
+        } else {
+            if (int s = arg(0, k - 1, &x1)) return s;
+            if (int s = arg(0, k, &x0)) return s;
+            if (IsInvalid(x0) || IsInvalid(x1)) return kOk;
+            on = code == 42 ? x0 > x1 : x0 < x1;
+        }
+        int e = 0;
+        if (on && cached) {
+            e = Whole(st[1]) + 1;
+        } else if (on) {
+            e = 1;
+            double later = x1;
+            for (int i = code == 42 || code == 43 ? 2 : 1; i <= k; ++i) {
+                double y = 0, z = 0;
+                if (int s = arg(0, k - i, &y)) return s;
+                if (code == 46) {
+                    if (!IsInvalid(y) && std::fabs(y) <= kEps) break;
+                } else if (code == 44) {
+                    if (int s = arg(1, k - i, &z)) return s;
+                    // An invalid bar in the scan leaves the run unknown.
+                    if (IsInvalid(y) || IsInvalid(z)) return kOk;
+                    if (!(y > z)) break;
+                } else {
+                    if (IsInvalid(y)) return kOk;
+                    if (!(code == 42 ? later > y : later < y)) break;
+                    later = y;
+                }
+                ++e;
+            }
+        }
+        st[2] = k, st[3] = e;
+        *out = on ? (e >= need ? 1.0 : 0.0) : 0.0;
+        return kOk;
+    }
+
+    // BARSCOUNT, BARSLAST, BARSSINCEN, BARSSINCE, BARSLASTCOUNT: a distance
+    // or a run carried from the bar before where this call site left it,
+    // else found by a scan.
+    template <typename Arg>
+    int Since(const ExprNode& n, std::int64_t node, int code, int k, Arg& arg, double* out) {
+        double x = 0;
+        int w = 0;
+        bool same = false;
+        if (code == 115) {
+            double nn = 0, n1 = 0;
+            if (int s = arg(1, k, &nn)) return s;
+            if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+            if (Whole(nn) == 1) {
+                if (int s = arg(0, k, &x)) return s;
+                if (Truth(x)) *out = 0.0;
+                return kOk;
+            }
+            w = std::min(Whole(nn), k + 1);
+            if (int s = arg(1, k - 1, &n1)) return s;
+            same = IsNumber(n1) && std::min(Whole(n1), k) == w;
+        }
+        double* st = Block(n, node, 1, k);
+        const bool linked = st[0] == k - 1;
+        const bool cached = linked && IsNumber(st[1]);
+        double r = InvalidValue(), kept = InvalidValue();
+        auto first = [&](int from, int to, int step, double* at) {
+            // The first bar of from, from + step, ... to at which X is true.
+            for (int j = from;; j += step) {
+                if (int s = arg(0, j, &x)) return s;
+                if (Truth(x)) return *at = j, kOk;
+                if (j == to) return kOk;
+            }
+        };
+        double at = -1;
+        if (code == 112) {
+            if (cached) {
+                r = Whole(st[1]);
+                kept = r + 1;
+            } else if (linked && IsInvalid(st[1])) {
+                if (int s = arg(0, k, &x)) return s;
+                if (!IsReserved(x)) r = 0, kept = 1;
+            } else {
+                for (int j = 0; j <= k; ++j) {
+                    if (int s = arg(0, j, &x)) return s;
+                    if (!IsReserved(x)) {
+                        r = k - j;
+                        kept = r + 1;
+                        break;
+                    }
+                }
+            }
+        } else if (code == 113) {
+            if (int s = arg(0, k, &x)) return s;
+            if (Truth(x)) {
+                r = 0;
+            } else if (cached) {
+                r = st[1] + 1;
+            } else if (!(linked && IsInvalid(st[1]))) {
+                if (int s = first(k, 0, -1, &at)) return s;
+                if (at >= 0) r = k - at;
+            }
+            kept = r;
+        } else if (code == 116) {
+            if (!linked || IsNotComputed(st[1])) {
+                if (int s = first(0, k, 1, &at)) return s;
+                if (at >= 0) r = k - at;
+            } else if (IsInvalid(st[1])) {
+                if (int s = arg(0, k, &x)) return s;
+                if (Truth(x)) r = 0;
+            } else {
+                r = st[1] + 1;
+            }
+            kept = r;
+        } else if (code == 118) {
+            if (cached) {
+                if (int s = arg(0, k, &x)) return s;
+                r = Truth(x) ? st[1] + 1 : 0.0;
+            } else {
+                int i = 0;
+                for (; i <= k; ++i) {
+                    if (int s = arg(0, k - i, &x)) return s;
+                    if (!Truth(x)) break;
+                }
+                r = i;
+            }
+            kept = r;
+        } else {
+            bool done = false;
+            if (linked && !IsNotComputed(st[1]) && same) {
+                if (IsInvalid(st[1])) {
+                    if (int s = arg(0, k, &x)) return s;
+                    if (Truth(x)) r = 0;
+                    done = true;
+                } else if (Whole(st[1]) < w - 1) {
+                    r = st[1] + 1;
+                    done = true;
+                }
+            }
+            if (!done) {
+                if (int s = first(k - w + 1, k, 1, &at)) return s;
+                if (at >= 0) r = k - at;
+            }
+            kept = r;
+        }
+        st[2] = k, st[3] = kept;
+        *out = r;
+        return kOk;
     }
 
     template <typename Arg>
@@ -520,19 +892,23 @@ private:
         if (int s = arg(1, k, &nn)) return s;
         if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
         int w = Whole(nn);
-        if (code == 184 && (k + 1 < w || w <= 1)) return arg(0, k, &x);
+        const bool dev = code == 180 || code == 181;
+        const bool stat = dev || code == 182 || code == 183 || code == 184 || code == 185;
+        // Too few bars, or a window too short for the sample statistics.
+        if (stat && (k + 1 < w || (w <= 1 && (code == 183 || code == 184)))) return arg(0, k, &x);
         if (w == 1) {
-            if (code == 117) {
+            if (code == 117 || code == 45) {
                 if (int s = arg(0, k, &x)) return s;
                 return *out = Truth(x) ? 1.0 : 0.0, kOk;
             }
             if (code == 119 || code == 122 || code == 132) return arg(0, k, out);
+            if (code == 120 || code == 123) return *out = 0.0, kOk;
         }
         if (code == 140 && k + 1 < w) return arg(0, k, &x);
-        if (code != 140 && code != 184) w = std::min(w, k + 1);
+        if (code != 140 && !stat) w = std::min(w, k + 1);
         double n1 = 0;
         if (int s = arg(1, k - 1, &n1)) return s;
-        const int v = code == 184 ? 2 : 1;
+        const int v = stat && !dev ? 2 : 1;
         double* st = Block(n, node, v, k);
         const bool cached = st[0] == k - 1 && IsNumber(st[1]);
         if (code == 140) {
@@ -575,7 +951,7 @@ private:
             *out = s0;
             return kOk;
         }
-        if (code == 117) {
+        if (code == 117 || code == 45) {
             int cnt = 0;
             if (cached && same) {
                 double xo = 0;
@@ -589,10 +965,39 @@ private:
                 }
             }
             st[2] = k, st[3] = cnt;
-            *out = cnt;
+            *out = code == 45 ? (cnt > 0 ? 1.0 : 0.0) : cnt;
             return kOk;
         }
-        if (code == 184) {
+        if (dev) {
+            // AVEDEV, DEVSQ: the running sum gives the mean; the deviations
+            // take a second pass over the window.
+            double S = 0;
+            if (cached && same) {
+                double xo = 0;
+                if (int s = arg(0, k, &x)) return s;
+                if (int s = arg(0, k - w, &xo)) return s;
+                if (IsInvalid(x) || IsInvalid(xo)) return kOk;
+                S = st[1] + x - xo;
+            } else {
+                for (int i = 0; i < w; ++i) {
+                    if (int s = arg(0, k - i, &x)) return s;
+                    if (IsInvalid(x)) return kOk;
+                    S += x;
+                }
+            }
+            st[2] = k, st[3] = S;
+            const double mean = S / w;
+            double acc = 0;
+            for (int i = 0; i < w; ++i) {
+                if (int s = arg(0, k - i, &x)) return s;
+                if (IsInvalid(x)) return kOk;
+                const double d = x - mean;
+                acc += code == 180 ? std::fabs(d) : d * d;
+            }
+            *out = code == 180 ? acc / w : acc;
+            return kOk;
+        }
+        if (stat) {
             double S = 0, Q = 0;
             const bool cached2 = cached && IsNumber(st[2]);
             if (cached2 && same) {
@@ -612,11 +1017,16 @@ private:
             }
             st[3] = k, st[4] = S, st[5] = Q;
             const double mean = S / w, ss = Q - w * mean * mean;
-            *out = ss > 0 ? std::sqrt(ss / (w - 1)) : 0.0;
+            if (code == 184)
+                *out = ss > 0 ? std::sqrt(ss / (w - 1)) : 0.0;
+            else if (code == 182)
+                *out = ss > 0 ? std::sqrt(ss / w) : 0.0;
+            else  // VAR, VARP: not cut at zero
+                *out = (w * Q - S * S) / static_cast<double>(code == 183 ? w * (w - 1) : w * w);
             return kOk;
         }
         // HHV, LLV: the extreme's bar is the running value; a tie moves to the newest bar.
-        const bool high = code == 119;
+        const bool high = code == 119 || code == 120;
         int at = -1;
         if (cached && same) {
             const int bb = Whole(st[1]);
@@ -642,6 +1052,7 @@ private:
         st[2] = k;
         if (at < 0) return st[3] = InvalidValue(), kOk;
         st[3] = at;
+        if (code == 120 || code == 123) return *out = k - at, kOk;  // HHVBARS, LLVBARS
         return arg(0, at, out);
     }
 
@@ -698,6 +1109,7 @@ private:
     std::map<Key, std::vector<double>> store_;
     std::map<std::int64_t, std::vector<double>> blocks_;  // by call node
     std::map<int, const Column*> fields_;
+    std::map<std::int64_t, Mini> minis_;  // by call node
 };
 
 }  // namespace
@@ -731,13 +1143,33 @@ bool BarWalkCovers(const CCalculateInfo& program) {
             case 122:
             case 117:
             case 184:
+            case 41:
+            case 42:
+            case 43:
+            case 44:
+            case 45:
+            case 46:
+            case 47:
+            case 112:
+            case 113:
+            case 115:
+            case 116:
+            case 118:
+            case 120:
+            case 123:
+            case 147:
+            case 180:
+            case 181:
+            case 182:
+            case 183:
+            case 185:
             case 144:
             case 141:
             case 148:
             case 499:
                 break;
             default:
-                return false;
+                if (!OneBarMath(code) && !BarOnly(code) && !Filler(code)) return false;
         }
     }
     return true;
