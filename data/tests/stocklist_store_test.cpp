@@ -359,7 +359,10 @@ TEST_F(StockStoreTest, AFileTheCheckCannotReadIsNeitherRebuiltNorCalledDamaged) 
     // A sound file held by another connection past the wait: the check
     // cannot read it, which says nothing about the file.
     FillRows(Primary(), 10000, true);
-    stocklist::SetBusyTimeoutForTesting(20);
+    struct ShortWait {
+        ShortWait() { stocklist::SetBusyTimeoutForTesting(20); }
+        ~ShortWait() { stocklist::SetBusyTimeoutForTesting(0); }
+    } shortWait;
     ledgerbank::sqlite::Database holder;
     holder.Open(Primary());
     holder.Exec("pragma locking_mode=exclusive;");
@@ -367,7 +370,6 @@ TEST_F(StockStoreTest, AFileTheCheckCannotReadIsNeitherRebuiltNorCalledDamaged) 
     auto worker = std::make_shared<stocklist::CStockUpdateThread>();
     ASSERT_EQ(1, worker->CheckDb(Primary()));
     ASSERT_TRUE(worker->WaitForExit(vltest::kWaitLimit.count()));
-    stocklist::SetBusyTimeoutForTesting(0);
     holder.Exec("commit;");
     holder.Close();
     // The worker's notices were queued before it ended: a task queued now
