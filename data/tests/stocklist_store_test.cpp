@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "StockStoreFixture.h"
+#include "stocklist/StockUpdateThread.h"
 
 namespace {
 
@@ -309,6 +310,77 @@ TEST_F(StockStoreTest, BrowsingStepsThroughAMarketInCodeOrder) {
     next = 77;
     EXPECT_FALSE(IData_NewStockList::MatchBrowseStock(999, true, &next));
     EXPECT_EQ(77u, next);
+}
+
+TEST_F(StockStoreTest, ACommitTakenBeforeTheFailedCheckIsHeardGoesIntoTheRebuiltFile) {
+    FillRows(Primary(), 10000, true);
+    {
+        ledgerbank::sqlite::Database db;
+        db.Open(Primary());
+        db.SetBusyTimeout(5000);  // the store's workers may hold the file
+        db.Exec("update t_req set check_sum_id=1 where id=6;");  // no longer the rows' sum
+    }
+    IData_NewStockList::Init();
+    // Runs the start-up task only: the file is open and the check started.
+    ASSERT_TRUE(vltest::PumpUntil(
+        [] { return IData_NewStockList::GetArrayMaxSequence() != ~std::uint64_t{0}; }));
+    const std::vector<VLCMD6515::CSStockItem> items{Item(5, "00005", 1, 1)};
+    const std::string page = lbtest::Page(items);
+    IData_NewStockList::UpdateStocks(page.data(), static_cast<int>(page.size()), 1);
+    const auto [ids, seqs] = Sums(items);
+    int outcome = -1;
+    // No messages are read meanwhile, so the check's verdict is still queued
+    // when the commit is taken.
+    ASSERT_TRUE(vltest::WaitUntil([&] {
+        return IData_NewStockList::Commit(ids, seqs, 3, 1, [&](int code, std::int64_t) { outcome = code; });
+    }));
+    ASSERT_TRUE(vltest::PumpUntil([&] { return outcome != -1; }));
+    EXPECT_EQ(0, outcome);
+    EXPECT_EQ(1, Number("select count(*) from t_stock;"));  // the rebuilt file, then the commit
+    EXPECT_EQ(5, Number("select stock_id from t_stock;"));
+    bool drained = false;
+    qv_common::IMessageDispatch::Asyn([&](qv_common::MsgBodyPtr) { drained = true; }, this);
+    ASSERT_TRUE(vltest::PumpUntil([&] { return drained; }));
+    int rebuilt = 0;
+    for (const auto& n : notices) rebuilt += n.channel == 313 && n.code == 0;
+    EXPECT_EQ(1, rebuilt);  // once, though the verdict also arrived by message
+    EXPECT_EQ(1, Number("select count(*) from t_stock;"));
+}
+
+TEST_F(StockStoreTest, AFileTheCheckCannotReadIsNeitherRebuiltNorCalledDamaged) {
+    // Connections ride over another's short hold of the file (a closing
+    // connection's checkpoint) instead of failing at once.
+    {
+        ASSERT_TRUE(stocklist::CreateStockDbFileForTesting(Primary()));
+        stocklist::Connection connection;
+        connection.Open(Primary(), false);
+        EXPECT_EQ(stocklist::kBusyTimeoutMs, connection.Db().ScalarInt64("pragma busy_timeout;"));
+    }
+    // A sound file held by another connection past the wait: the check
+    // cannot read it, which says nothing about the file.
+    FillRows(Primary(), 10000, true);
+    struct ShortWait {
+        ShortWait() { stocklist::SetBusyTimeoutForTesting(20); }
+        ~ShortWait() { stocklist::SetBusyTimeoutForTesting(0); }
+    } shortWait;
+    ledgerbank::sqlite::Database holder;
+    holder.Open(Primary());
+    holder.Exec("pragma locking_mode=exclusive;");
+    holder.Exec("begin exclusive;");
+    auto worker = std::make_shared<stocklist::CStockUpdateThread>();
+    ASSERT_EQ(1, worker->CheckDb(Primary()));
+    ASSERT_TRUE(worker->WaitForExit(vltest::kWaitLimit.count()));
+    holder.Exec("commit;");
+    holder.Close();
+    // The worker's notices were queued before it ended: a task queued now
+    // runs after them.
+    bool drained = false;
+    qv_common::IMessageDispatch::Asyn([&](qv_common::MsgBodyPtr) { drained = true; }, this);
+    ASSERT_TRUE(vltest::PumpUntil([&] { return drained; }));
+    for (const auto& n : notices)
+        EXPECT_FALSE((n.channel == 310 || n.channel == 312) && n.code == 1)
+            << n.channel << " " << n.body.exparam();
+    EXPECT_EQ(10000, Number("select count(*) from t_stock;"));
 }
 
 TEST_F(StockStoreTest, AFailedStartUpCheckRebuildsTheFileAndSaysSo) {

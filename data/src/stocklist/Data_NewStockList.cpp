@@ -291,12 +291,26 @@ bool Data_NewStockList::Commit(std::uint64_t checkSumId, std::uint64_t checkSumS
     if (m_update->IsRunning() || m_update->IsAlive() || download != m_download ||
         m_pending.empty() || checkSumSeq == 0 || checkSumId == 0)
         return false;
+    // The start-up check's verdict may still be on its way here: the file is
+    // replaced first, or the rebuild would stop this commit or delete it.
+    if (m_update->TakeRebuildVerdict()) {
+        // The rebuild drops the download; this one goes into the new file.
+        auto pending = std::move(m_pending);
+        Rebuild();
+        m_pending = std::move(pending);
+    }
     const bool result =
         m_update->StartCommit(m_pending, m_primaryPath, checkSumId, checkSumSeq, listSeq) == 1;
     m_download = 0;
     m_commitCallback = std::move(callback);
     m_pending.clear();
     return result;
+}
+
+void Data_NewStockList::Rebuild() {
+    Create(true);
+    qv_common::IMessageDispatch::Send(stocklist::kChannelRebuilt, 0,
+                                      std::make_shared<vlqv_msg::msg_body>(), false);
 }
 
 void Data_NewStockList::ResetCommit() {
@@ -350,9 +364,8 @@ void Data_NewStockList::OnStockListMsg(unsigned, unsigned code, qv_common::MsgBo
         IMgr_Event::NotifyEvent(stocklist::kEventStockListCommitted, 0, OMLParam(), true);
         break;
     case 1:
-        Create(true);
-        qv_common::IMessageDispatch::Send(stocklist::kChannelRebuilt, 0,
-                                          std::make_shared<vlqv_msg::msg_body>(), false);
+        // Already done when a commit came first.
+        if (m_update->TakeRebuildVerdict()) Rebuild();
         return;
     case 4:
         qv_common::IMessageDispatch::Send(stocklist::kChannelProblem, 4, nullptr, false);

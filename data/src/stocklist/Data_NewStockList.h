@@ -61,6 +61,8 @@ public:
 private:
     void StartUp();
     void OnStockListMsg(unsigned channel, unsigned code, qv_common::MsgBodyPtr body);
+    // Replaces the file the start-up check found damaged and says so.
+    void Rebuild();
     void OnSearchMsg(unsigned channel, unsigned code, qv_common::MsgBodyPtr body);
     // Runs `query` on the primary file, then on the backup one; the backup is
     // rebuilt from the seed when SQLite finds it damaged.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace stocklist {
@@ -54,6 +55,8 @@ void CreateSchema(Database& db) {
 
 namespace {
 
+std::atomic<int> g_busyTimeoutMs{kBusyTimeoutMs};
+
 bool SameFile(int fd, const std::string& path) {
     struct stat a {}, b {};
     return fstat(fd, &a) == 0 && stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
@@ -61,6 +64,10 @@ bool SameFile(int fd, const std::string& path) {
 }
 
 }  // namespace
+
+void SetBusyTimeoutForTesting(int milliseconds) {
+    g_busyTimeoutMs = milliseconds > 0 ? milliseconds : kBusyTimeoutMs;
+}
 
 void Connection::Open(const std::string& path, bool create) {
     Close();
@@ -79,6 +86,11 @@ void Connection::Open(const std::string& path, bool create) {
         }
         try {
             m_db.Open(path);
+            // In WAL mode a reader still needs the file's shared lock, which
+            // a closing connection's end-of-life checkpoint holds off for a
+            // moment: without a wait, that moment reads as "database is
+            // locked", and the start-up check would rebuild a sound file.
+            m_db.SetBusyTimeout(g_busyTimeoutMs.load());
         } catch (...) {
             ::close(fd);
             throw;

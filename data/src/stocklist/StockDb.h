@@ -20,7 +20,11 @@ void CreateSchema(ledgerbank::sqlite::Database& db);
 // "pragma journal_mode = wal;" with the check.
 void SetWal(ledgerbank::sqlite::Database& db);
 
-class Connection {
+// How long a connection waits for a lock held by another connection before
+// a statement fails with SQLITE_BUSY.
+constexpr int kBusyTimeoutMs = 5000;
+
+class LEDGERBANK_TEST_EXPORT Connection {
 public:
     Connection() = default;
     ~Connection() { Close(); }
@@ -57,4 +61,7 @@ namespace stocklist {
 // A new stock database with the full schema, in WAL mode (seeds for tests
 // and benchmarks); false when it cannot be made.
 LEDGERBANK_TEST_EXPORT bool CreateStockDbFileForTesting(const std::string& path);
+// Sets the lock wait of connections opened later (0: the default), so a test
+// can hold a lock past it without waiting seconds.
+LEDGERBANK_TEST_EXPORT void SetBusyTimeoutForTesting(int milliseconds);
 }  // namespace stocklist

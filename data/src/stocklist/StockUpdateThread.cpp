@@ -132,8 +132,15 @@ void CStockUpdateThread::CloseDb() {
 void CStockUpdateThread::OnRunning() {
     WaitForSingleObject(m_hWriteMutex, INFINITE);
     if (m_bCheck) {
-        if (!CheckStockDbIsFine() || !CalcCheckSumForDb(false))
+        // Only a file found damaged or out of step is rebuilt; one that could
+        // not be read (locked for longer than the busy wait) is left for the
+        // next start.
+        Verdict verdict = CheckStockDbIsFine();
+        if (verdict == Verdict::kFine) verdict = CalcCheckSumForDb(false);
+        if (verdict == Verdict::kBad) {
+            m_rebuild = true;
             Notify(kChannelCommit, 1, Body(m_listSeq));
+        }
         m_bCheck = false;
     } else if (!m_items.empty() && m_checkSumId != 0 && m_checkSumSeq != 0) {
         const ULONGLONG begin = GetTickCount64();
@@ -169,7 +176,7 @@ void CStockUpdateThread::OnRunning() {
     ReleaseWriteMutex();
 }
 
-bool CStockUpdateThread::CheckStockDbIsFine() {
+CStockUpdateThread::Verdict CStockUpdateThread::CheckStockDbIsFine() {
     SULOG(3) << "CheckStockDbIsFine begin";
     bool fine = false;
     std::string reason;
@@ -192,12 +199,16 @@ bool CStockUpdateThread::CheckStockDbIsFine() {
                     fine = true;
             }
         } catch (const SqliteError& e) {
+            if (!e.IsDamagedFile()) {
+                SULOG(4) << "CheckStockDbIsFine unchecked Error = " << e.what();
+                return Verdict::kUnknown;
+            }
             reason = e.what();
         }
     }
     SULOG(3) << "CheckStockDbIsFine bIsFine = " << fine << " Error = " << reason;
     if (!fine) NotifyText(kChannelProblem, 1, reason);
-    return fine;
+    return fine ? Verdict::kFine : Verdict::kBad;
 }
 
 bool CStockUpdateThread::SumTable(Database& db, std::uint64_t& ids, std::uint64_t& seqs) {
@@ -211,10 +222,10 @@ bool CStockUpdateThread::SumTable(Database& db, std::uint64_t& ids, std::uint64_
     return true;
 }
 
-bool CStockUpdateThread::CalcCheckSumForDb(bool report) {
+CStockUpdateThread::Verdict CStockUpdateThread::CalcCheckSumForDb(bool report) {
     if (m_path.empty() || !FileExists(m_path)) {
         OM_WARN();
-        return false;
+        return Verdict::kBad;
     }
     SULOG(3) << "CalcCheckSumForDb begin";
     Connection db;
@@ -222,7 +233,7 @@ bool CStockUpdateThread::CalcCheckSumForDb(bool report) {
         db.Open(m_path, false);
     } catch (const SqliteError& e) {
         SULOG(4) << "CalcCheckSumForDb Error 1 = " << e.what();
-        return false;
+        return e.IsDamagedFile() ? Verdict::kBad : Verdict::kUnknown;
     }
     try {
         std::uint64_t svrSeq = 0, svrId = 0;
@@ -245,10 +256,10 @@ bool CStockUpdateThread::CalcCheckSumForDb(bool report) {
         SULOG(3) << "CalcCheckSumForDb bRet = " << match << " nCalcSumID = " << sumId
                  << " nCalcSumSeq = " << sumSeq << " nSvrSumID = " << svrId
                  << " nSvrSumSeq = " << svrSeq;
-        return match;
+        return match ? Verdict::kFine : Verdict::kBad;
     } catch (const SqliteError& e) {
         SULOG(4) << "CalcCheckSumForDb Error 2 = " << e.what();
-        return false;
+        return e.IsDamagedFile() ? Verdict::kBad : Verdict::kUnknown;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <Ledgerbank/LedgerbankExport.h>
 #include <Ledgerbank/MiniThread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,11 @@ public:
                     std::uint64_t checkSumId, std::uint64_t checkSumSeq, std::uint64_t listSeq);
     bool CreateMutexLock();
     void CloseDb();
+    // True once, after a start-up check found the file to rebuild: the
+    // verdict is set before the check lets go of the write mutex, so whoever
+    // takes it first (the store's bus handler or its next commit) rebuilds,
+    // and a commit never lands in a file that is about to be replaced.
+    bool TakeRebuildVerdict() { return m_rebuild.exchange(false); }
 
     // Wrapping sums of `stock_id` and `sequence` over t_stock (the server
     // adds them as unsigned 64-bit numbers, which SQLite's sum refuses).
@@ -48,8 +54,11 @@ protected:
     void OnRunning() override;
 
 private:
-    bool CheckStockDbIsFine();
-    bool CalcCheckSumForDb(bool report);
+    // What a check found: a sound file, one to rebuild, or one it could not
+    // read (busy), which is never taken for a damaged one.
+    enum class Verdict { kFine, kBad, kUnknown };
+    Verdict CheckStockDbIsFine();
+    Verdict CalcCheckSumForDb(bool report);
     bool CommitStockList(const std::vector<CNewStockDataPtr>& items, std::uint64_t listSeq);
     bool CommitStock(CNewStockData& item, std::uint64_t listSeq);
     bool CommitSearchStock(CNewStockData& item);
@@ -61,6 +70,7 @@ private:
     Connection m_db;
     HANDLE m_hWriteMutex = nullptr;
     bool m_bCheck = false;
+    std::atomic<bool> m_rebuild{false};
     std::string m_path;
     std::uint64_t m_checkSumId = 0;
     std::uint64_t m_checkSumSeq = 0;
