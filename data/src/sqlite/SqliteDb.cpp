@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <utility>
 
 namespace ledgerbank::sqlite {
@@ -131,6 +132,8 @@ void Database::Open(const std::string& path) {
         throw SqliteError(extended, text);
     }
     sqlite3_extended_result_codes(db, 1);
+    static std::atomic<std::uint64_t> serials{0};
+    m_openSerial = ++serials;
     m_db = db;
 }
 

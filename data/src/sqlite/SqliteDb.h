@@ -88,9 +88,13 @@ public:
     void BackupTo(Database& target);
 
     sqlite3* Handle() const { return m_db; }
+    // Differs for every open in the process: a connection opened again (even
+    // at the same address) is never taken for the one before.
+    std::uint64_t OpenSerial() const { return m_openSerial; }
 
 private:
     sqlite3* m_db = nullptr;
+    std::uint64_t m_openSerial = 0;
 };
 
 // Begins on construction; rolls back on destruction unless committed.

@@ -461,7 +461,7 @@ StockListPtr SyncSearcher::Search(const std::u16string& keyword, e_country_type 
 
 void SearchIndex::Refresh(Database& db) {
     const std::int64_t version = db.ScalarInt64("pragma data_version;");
-    if (db.Handle() == m_connection && version == m_version) return;
+    if (db.OpenSerial() == m_connection && version == m_version) return;
     struct Loaded {
         std::uint64_t stockId = 0;
         std::string code, pinyin, text, tc, sc;
@@ -586,7 +586,7 @@ void SearchIndex::Refresh(Database& db) {
     m_taken.clear();
     m_stamp.assign(m_rows.size(), 0);
     m_generation = 0;
-    m_connection = db.Handle();
+    m_connection = db.OpenSerial();
     m_version = version;
 }
 

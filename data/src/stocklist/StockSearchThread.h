@@ -128,7 +128,7 @@ private:
         std::uint32_t code;  // the row's codeOrder
     };
     std::vector<Ranked> m_ranked;
-    const void* m_connection = nullptr;
+    std::uint64_t m_connection = 0;  // the open serial of the connection read
     std::int64_t m_version = -1;
 };
 
