@@ -574,6 +574,23 @@ TEST(FormulaIncremental, NewestBarAgainEqualsAWholeCalculation) {
         ExpectLinesEqual(inc, whole, lines, 80, formula, "appended bar");
         if (HasFatalFailure()) return;
 
+        // The newest bar is a gap, then a bar is appended after it: what
+        // reads the bar before and what steps over the gap continue from the
+        // gap's own values.
+        auto afterGap = IncrementalSource(13.5, 79);
+        afterGap.AddGap(78);
+        inc->SetDataSource(&afterGap);
+        ASSERT_TRUE(inc->Calculate(0, 89, false));
+        ASSERT_TRUE(inc->Calculate(78, 78, true));
+        afterGap.SetDataBars(80);
+        ASSERT_TRUE(inc->Calculate(79, 79, false));
+        auto wholeAfterGap = IncrementalSource(13.5, 80);
+        wholeAfterGap.AddGap(78);
+        whole->SetDataSource(&wholeAfterGap);
+        ASSERT_TRUE(whole->Calculate(0, 89, false));
+        ExpectLinesEqual(inc, whole, lines, 80, formula, "appended bar after a gap");
+        if (HasFatalFailure()) return;
+
         IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
         IndexObjCreator::ReleaseIndexCalculatorObj(&whole);
         IndexObjCreator::ReleaseIndexParserObj(&parser);
@@ -699,7 +716,8 @@ TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
         // The recursion's own values on the line, one bar late, skipped
         // where the close is 12 (a window of 0 bars).
         "k:=sma(c,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(k,1);",
-        "k:=ema(c,3);d:=sma(k,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(d,1)+cross(k,d);"};
+        "k:=ema(c,3);d:=sma(k,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(d,1)+cross(k,d);",
+        "k:=ema(c,4);d:=sma(k,3,1);s:(ref(c,1)*0)+ref(d,1)+cross(k,d);"};
     FormulaMaker maker(99);
     for (int i = 0; i < 40; ++i) formulas.push_back(maker.SkippedState());
     struct Step {
@@ -742,6 +760,57 @@ TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
         }
         IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
         IndexObjCreator::ReleaseIndexParserObj(&parser);
+    }
+}
+
+
+// The newest bar is a gap, then the next bar is appended and asked for
+// alone. A reference over an invalid bar reads the bar after it, so what the
+// gap bar reads (and every line built on it) changes with the appended bar.
+TEST(FormulaIncremental, AppendedBarAfterANewestGapEqualsAWholeCalculation) {
+    constexpr int kLong = 400;
+    std::vector<double> close(kLong);
+    for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
+    close[390] = 12.5;
+    auto source = [&close](int data) {
+        auto s = vltest::SourceFromClose(close);
+        s.AddGap(4);
+        s.AddGap(389);
+        s.SetDataBars(data);
+        return s;
+    };
+    const char* const kFormulas[] = {
+        "k:=ema(c,4);d:=sma(k,3,1);s:(ref(c,1)*0)+ref(d,1)+cross(k,d);",
+        "k:=ema(c,4);s:ref(c,0)+cross(c,k);",
+        "k:=ema(c,4);d:=sma(ref(c,0),3,1);s:cross(k,d);t:ref(d,1);",
+        // References of references: each reaches one bar further back.
+        "r:=ref(ref(c,0),0);s:cross(r,ema(c,3));",
+        "s:ref(c,c*0)+ref(o,1);",
+    };
+    for (const char* formula : kFormulas) {
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        const int lines = static_cast<int>(info->outputs.size());
+        auto moving = source(390);
+        IIndexCalculator* inc = IndexObjCreator::CreateIndexCalculatorObj();
+        inc->SetParser(parser);
+        inc->SetDataSource(&moving);
+        ASSERT_TRUE(inc->Calculate(0, kLong - 1, false));
+        ASSERT_TRUE(inc->Calculate(389, kLong - 1, true));
+        moving = source(391);
+        ASSERT_TRUE(inc->Calculate(390, kLong - 1, false));
+        auto now = source(391);
+        IIndexCalculator* whole = IndexObjCreator::CreateIndexCalculatorObj();
+        whole->SetParser(parser);
+        whole->SetDataSource(&now);
+        ASSERT_TRUE(whole->Calculate(0, kLong - 1, false));
+        ExpectLinesEqual(inc, whole, lines, 391, formula, "bar 390 appended");
+        IndexObjCreator::ReleaseIndexCalculatorObj(&whole);
+        IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+        if (HasFatalFailure()) return;
     }
 }
 
