@@ -717,7 +717,8 @@ TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
         // where the close is 12 (a window of 0 bars).
         "k:=sma(c,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(k,1);",
         "k:=ema(c,3);d:=sma(k,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(d,1)+cross(k,d);",
-        "k:=ema(c,4);d:=sma(k,3,1);s:(ref(c,1)*0)+ref(d,1)+cross(k,d);"};
+        "k:=ema(c,4);d:=sma(k,3,1);s:(ref(c,1)*0)+ref(d,1)+cross(k,d);",
+        "k:=ema(c,4);d:=sma(ref(c,0),3,1);s:(ref(c,1)*0)+ref(d,1)+cross(k,d);"};
     FormulaMaker maker(99);
     for (int i = 0; i < 40; ++i) formulas.push_back(maker.SkippedState());
     struct Step {
@@ -727,11 +728,14 @@ TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
         bool force;  // the newest bar's data changed (else a bar was appended)
     };
     // Ticks on the newest bar; a newest bar where the lines skip (past the
-    // settled start); bars appended after it; a gap behind the newest bar.
+    // settled start); bars appended after it; a gap behind the newest bar;
+    // a gap as the newest bar.
     const Step steps[] = {{11.0, false, 390, 389, true},  {30.0, false, 390, 389, true},
                           {12.0, false, 390, 389, true},  {12.5, false, 391, 390, false},
                           {9.0, false, 392, 391, false},  {13.0, true, 392, 389, true},
-                          {14.0, true, 393, 392, false}, {10.0, false, 393, 389, true}};
+                          {14.0, true, 393, 392, false}, {10.0, false, 393, 389, true},
+                          // The gap is the newest bar, then a bar comes after it.
+                          {11.5, true, 390, 389, true},  {12.5, true, 391, 390, false}};
     for (const std::string& formula : formulas) {
         for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
         IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
