@@ -790,6 +790,8 @@ TEST(FormulaIncremental, AppendedBarAfterANewestGapEqualsAWholeCalculation) {
         // References of references: each reaches one bar further back.
         "r:=ref(ref(c,0),0);s:cross(r,ema(c,3));",
         "s:ref(c,c*0)+ref(o,1);",
+        // The gap bar's own line value comes from the appended bar.
+        "s:ref(c,0);t:ref(c,0)+ref(c,2);",
     };
     for (const char* formula : kFormulas) {
         IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
@@ -803,8 +805,11 @@ TEST(FormulaIncremental, AppendedBarAfterANewestGapEqualsAWholeCalculation) {
         inc->SetDataSource(&moving);
         ASSERT_TRUE(inc->Calculate(0, kLong - 1, false));
         ASSERT_TRUE(inc->Calculate(389, kLong - 1, true));
+        ASSERT_TRUE(inc->PublishResult());
         moving = source(391);
         ASSERT_TRUE(inc->Calculate(390, kLong - 1, false));
+        // What readers see: the bars computed again are published too.
+        ASSERT_TRUE(inc->PublishResult());
         auto now = source(391);
         IIndexCalculator* whole = IndexObjCreator::CreateIndexCalculatorObj();
         whole->SetParser(parser);

@@ -477,7 +477,7 @@ private:
         // may reach one bar further back, and those bars are computed again.
         if (resumeAt > 0 && readsNextBar_ > 0) {
             resumeAt = std::max(1, resumeAt - readsNextBar_);
-            dirty_.push_back({resumeAt, from - 1});
+            if (resumeAt < from) dirty_.push_back({resumeAt, from - 1});
         }
         ColumnContext ctx;
         if (keep) {
