@@ -708,6 +708,23 @@ TEST(FormulaIncremental, NewestBarAgainEqualsAWholeCalculation) {
         ExpectLinesEqual(inc, whole, lines, 80, formula, "appended bar");
         if (HasFatalFailure()) return;
 
+        // The newest bar is a gap, then a bar is appended after it: what
+        // reads the bar before and what steps over the gap continue from the
+        // gap's own values.
+        auto afterGap = IncrementalSource(13.5, 79);
+        afterGap.AddGap(78);
+        inc->SetDataSource(&afterGap);
+        ASSERT_TRUE(inc->Calculate(0, 89, false));
+        ASSERT_TRUE(inc->Calculate(78, 78, true));
+        afterGap.SetDataBars(80);
+        ASSERT_TRUE(inc->Calculate(79, 79, false));
+        auto wholeAfterGap = IncrementalSource(13.5, 80);
+        wholeAfterGap.AddGap(78);
+        whole->SetDataSource(&wholeAfterGap);
+        ASSERT_TRUE(whole->Calculate(0, 89, false));
+        ExpectLinesEqual(inc, whole, lines, 80, formula, "appended bar after a gap");
+        if (HasFatalFailure()) return;
+
         IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
         IndexObjCreator::ReleaseIndexCalculatorObj(&whole);
         IndexObjCreator::ReleaseIndexParserObj(&parser);
@@ -833,7 +850,9 @@ TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
         // The recursion's own values on the line, one bar late, skipped
         // where the close is 12 (a window of 0 bars).
         "k:=sma(c,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(k,1);",
-        "k:=ema(c,3);d:=sma(k,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(d,1)+cross(k,d);"};
+        "k:=ema(c,3);d:=sma(k,3,1);s:ma(c,c>12.0001 or c<11.9999)*0+ref(d,1)+cross(k,d);",
+        "k:=ema(c,4);d:=sma(k,3,1);s:(ref(c,1)*0)+ref(d,1)+cross(k,d);",
+        "k:=ema(c,4);d:=sma(ref(c,0),3,1);s:(ref(c,1)*0)+ref(d,1)+cross(k,d);"};
     FormulaMaker maker(99);
     for (int i = 0; i < 40; ++i) formulas.push_back(maker.SkippedState());
     struct Step {
@@ -843,11 +862,14 @@ TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
         bool force;  // the newest bar's data changed (else a bar was appended)
     };
     // Ticks on the newest bar; a newest bar where the lines skip (past the
-    // settled start); bars appended after it; a gap behind the newest bar.
+    // settled start); bars appended after it; a gap behind the newest bar;
+    // a gap as the newest bar.
     const Step steps[] = {{11.0, false, 390, 389, true},  {30.0, false, 390, 389, true},
                           {12.0, false, 390, 389, true},  {12.5, false, 391, 390, false},
                           {9.0, false, 392, 391, false},  {13.0, true, 392, 389, true},
-                          {14.0, true, 393, 392, false}, {10.0, false, 393, 389, true}};
+                          {14.0, true, 393, 392, false}, {10.0, false, 393, 389, true},
+                          // The gap is the newest bar, then a bar comes after it.
+                          {11.5, true, 390, 389, true},  {12.5, true, 391, 390, false}};
     for (const std::string& formula : formulas) {
         for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
         IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
@@ -876,6 +898,62 @@ TEST(FormulaIncremental, NewestBarOfALongSeriesEqualsAWholeCalculation) {
         }
         IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
         IndexObjCreator::ReleaseIndexParserObj(&parser);
+    }
+}
+
+
+// The newest bar is a gap, then the next bar is appended and asked for
+// alone. A reference over an invalid bar reads the bar after it, so what the
+// gap bar reads (and every line built on it) changes with the appended bar.
+TEST(FormulaIncremental, AppendedBarAfterANewestGapEqualsAWholeCalculation) {
+    constexpr int kLong = 400;
+    std::vector<double> close(kLong);
+    for (int i = 0; i < kLong; ++i) close[i] = 10 + i * 0.01 + std::sin(i * 0.5) * 2;
+    close[390] = 12.5;
+    auto source = [&close](int data) {
+        auto s = vltest::SourceFromClose(close);
+        s.AddGap(4);
+        s.AddGap(389);
+        s.SetDataBars(data);
+        return s;
+    };
+    const char* const kFormulas[] = {
+        "k:=ema(c,4);d:=sma(k,3,1);s:(ref(c,1)*0)+ref(d,1)+cross(k,d);",
+        "k:=ema(c,4);s:ref(c,0)+cross(c,k);",
+        "k:=ema(c,4);d:=sma(ref(c,0),3,1);s:cross(k,d);t:ref(d,1);",
+        // References of references: each reaches one bar further back.
+        "r:=ref(ref(c,0),0);s:cross(r,ema(c,3));",
+        "s:ref(c,c*0)+ref(o,1);",
+        // The gap bar's own line value comes from the appended bar.
+        "s:ref(c,0);t:ref(c,0)+ref(c,2);",
+    };
+    for (const char* formula : kFormulas) {
+        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+        CCalculateInfo* info = nullptr;
+        parser->GetCalculateInfo(&info);
+        const int lines = static_cast<int>(info->outputs.size());
+        auto moving = source(390);
+        IIndexCalculator* inc = IndexObjCreator::CreateIndexCalculatorObj();
+        inc->SetParser(parser);
+        inc->SetDataSource(&moving);
+        ASSERT_TRUE(inc->Calculate(0, kLong - 1, false));
+        ASSERT_TRUE(inc->Calculate(389, kLong - 1, true));
+        ASSERT_TRUE(inc->PublishResult());
+        moving = source(391);
+        ASSERT_TRUE(inc->Calculate(390, kLong - 1, false));
+        // What readers see: the bars computed again are published too.
+        ASSERT_TRUE(inc->PublishResult());
+        auto now = source(391);
+        IIndexCalculator* whole = IndexObjCreator::CreateIndexCalculatorObj();
+        whole->SetParser(parser);
+        whole->SetDataSource(&now);
+        ASSERT_TRUE(whole->Calculate(0, kLong - 1, false));
+        ExpectLinesEqual(inc, whole, lines, 391, formula, "bar 390 appended");
+        IndexObjCreator::ReleaseIndexCalculatorObj(&whole);
+        IndexObjCreator::ReleaseIndexCalculatorObj(&inc);
+        IndexObjCreator::ReleaseIndexParserObj(&parser);
+        if (HasFatalFailure()) return;
     }
 }
 

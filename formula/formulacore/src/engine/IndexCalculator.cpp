@@ -45,6 +45,30 @@ const DrawArgs* ArgsOf(int code) {
 
 using Store = std::map<Key, Column>;
 
+// REF calls whose period is not a fixed whole number of at least 1: at an
+// invalid bar they may read the bar after.
+int ReferencesThatMayReadTheNextBar(const CCalculateInfo* program) {
+    constexpr int kRefCode = 126;
+    if (!program) return 0;
+    int count = 0;
+    for (const ExprNode& node : program->nodes) {
+        if ((node.op != NodeCall && node.op != NodeCallState) || node.count < 2) continue;
+        const auto id = static_cast<std::uint32_t>(program->Value(node, 0));
+        const int kind = program->Kind(node, 0);
+        const bool ref = (kind == OpndFunc && id == kRefCode) ||
+                         (kind == OpndRow && id < static_cast<std::uint32_t>(kDispatchRows) &&
+                          DispatchTable()[id].code == kRefCode);
+        if (!ref) continue;
+        const int last = node.count - 1;
+        if (program->Kind(node, last) == OpndConst) {
+            const double n = PackWord(static_cast<std::uint32_t>(program->Value(node, last)));
+            if (n == n && Whole(n) >= 1) continue;
+        }
+        ++count;
+    }
+    return count;
+}
+
 class CIndexCalculator final : public IIndexCalculator {
 public:
     virtual ~CIndexCalculator() = default;
@@ -71,6 +95,7 @@ public:
                         (kind == OpndRow && id < static_cast<std::uint32_t>(kDispatchRows) &&
                          DispatchTable()[id].code == kRandCode);
                 }
+        readsNextBar_ = ReferencesThatMayReadTheNextBar(program_);
         FullReset();
         needsPriceCache_ = false;
         if (program_)
@@ -442,10 +467,18 @@ private:
             !wholeSeries_ && !lookAhead_ && !lastBar_ && !usesRandom_ && facts_.partlyRead != 1;
         if (!keep || memory_.rangeFrom != rangeFrom_) memory_.Clear();
         const int bars = std::min(storeBars_, std::max(rangeTo_.load() + 2, n));
-        const int resumeAt =
+        int resumeAt =
             memory_.bars > 0 && from >= 1 && from <= memory_.bars && bars >= memory_.bars ? from
                                                                                           : 0;
         if (resumeAt == 0) memory_.Clear();
+        // A reference over an invalid bar reads the bar after it, so with a
+        // period of 0 the bar before `from` reads `from` itself (a newest bar
+        // that was a gap takes the appended bar's value): each such reference
+        // may reach one bar further back, and those bars are computed again.
+        if (resumeAt > 0 && readsNextBar_ > 0) {
+            resumeAt = std::max(1, resumeAt - readsNextBar_);
+            if (resumeAt < from) dirty_.push_back({resumeAt, from - 1});
+        }
         ColumnContext ctx;
         if (keep) {
             ctx.memory = &memory_;
@@ -509,6 +542,7 @@ private:
     ProgramFacts facts_;                     // of program_, kept between passes
     PassMemory memory_;                      // the last pass's columns, under calcLock
     bool usesRandom_ = false;                // RAND draws anew at every pass
+    int readsNextBar_ = 0;                   // references whose period may be 0
     bool wholeSeries_ = false;               // the running request is for the whole series
     int publishedDataBars_ = -1;
     Store store_;
