@@ -262,6 +262,29 @@ TEST_F(StockSearchTest, RefusedAndCancelledRequestsDeliverNothing) {
     EXPECT_EQ(later, got[0].serial);
 }
 
+// A request's wake-up can land after the worker took the request (the serial
+// is written first): the request is still served once.
+TEST_F(StockSearchTest, AWakeUpLeftByATakenRequestServesItOnce) {
+    unsigned notices311 = 0;
+    std::vector<unsigned> codes;
+    qv_common::IMessageDispatch::Bind(
+        311, [&](unsigned, unsigned code, qv_common::MsgBodyPtr) { codes.push_back(code); },
+        &notices311);
+    auto worker = std::make_shared<stocklist::CStockSearchThread>();
+    worker->SetDBPath(Primary(), Backup());
+    ASSERT_EQ(1, worker->StartSearch(u"tencent", 7, 41, 0, 0));
+    ASSERT_TRUE(vltest::PumpUntil([&] { return !codes.empty(); }));
+    worker->WakeForTesting();
+    vltest::PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(std::vector<unsigned>{41}, codes);
+    unsigned serial = 0;
+    EXPECT_FALSE(worker->GetSearchResult(serial)->empty());
+    EXPECT_EQ(41u, serial);
+    worker->Stop();
+    EXPECT_TRUE(worker->WaitForExit(10000));
+    qv_common::IMessageDispatch::UnBind(&notices311);
+}
+
 TEST_F(StockSearchTest, TwoRequestsWithinTheDebounceCostOneSearch) {
     unsigned notices311 = 0;
     std::vector<unsigned> codes;

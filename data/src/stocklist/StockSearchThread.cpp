@@ -305,6 +305,8 @@ int CStockSearchThread::Stop() {
     return result;
 }
 
+void CStockSearchThread::WakeForTesting() { SetEvent(m_hStartEvent); }
+
 void CStockSearchThread::Cancel(unsigned serial) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (serial == 0 || m_serial == serial) m_serial = 0;
@@ -316,6 +318,10 @@ unsigned CStockSearchThread::Serial() {
 }
 
 void CStockSearchThread::OnRunning() {
+    // A request's serial is written before its wake-up is raised, so the
+    // worker can take the request and then see its wake-up again: serials
+    // only grow, and one already served is never searched twice.
+    unsigned served = 0;
     while (!IsStopRequested()) {
         try {
             if (WaitForSingleObject(m_hStartEvent, INFINITE) != WAIT_OBJECT_0) continue;
@@ -326,7 +332,8 @@ void CStockSearchThread::OnRunning() {
             ResetEvent(StopEvent());
             WaitForSingleObject(StopEvent(), 20);
             if (IsStopRequested()) break;
-            if (Serial() != serial || serial == 0) continue;
+            if (Serial() != serial || serial == 0 || serial == served) continue;
+            served = serial;
             std::string primary, backup;
             {
                 std::lock_guard<std::mutex> guard(m_lock);

@@ -145,6 +145,9 @@ public:
     // Drops the pending request when it is still `serial` (0 drops any).
     void Cancel(unsigned serial);
     unsigned Serial();
+    // The wake-up a request's start leaves behind when it lands after the
+    // worker already took that request.
+    void WakeForTesting();
 
     // Runs on the caller's thread over its connection; never null when the
     // keyword is not empty. `error` is -1 when the database failed.
