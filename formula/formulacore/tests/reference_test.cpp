@@ -227,7 +227,11 @@ public:
     // Conditions over the last bars, most carrying a run or a count from
     // the bar before.
     std::string Counting(const std::string& x, const std::string& p) {
-        switch (rng_() % 18) {
+        switch (rng_() % 20) {
+            case 18:
+                return "avedev(" + x + "," + p + ")";
+            case 19:
+                return "devsq(" + x + "," + p + ")";
             case 15:
                 return "stdp(" + x + "," + p + ")";
             case 16:
@@ -466,22 +470,31 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "a:ref(wma(c,4),1)+wma(ref(c,1),(3+c*0));b:sum(wma(c,3),2);",
              "a:ref(var(c,4),1)+stdp(ref(c,1),(3+c*0));b:sum(varp(c,3),2)+ref(stdp(c,1),1);",
              "a:ref(avedev(c,4),1)+devsq(ref(c,1),(3+c*0));b:sum(devsq(c,3),2);",
+             // ACOS beyond 1 is invalid and keeps a LOG(0) infinity from
+             // reaching the sum; MA over one bar passes it on unchanged.
+             "x0:=longcross(abs(l),c,(4+c*0));x1:=dma(rand(1),0.3);x2:=sma(if(x1>c,x0,c),5,2);"
+             "x3:=ma(acos(l/20)+log(x0),(1+c*0));o0:x0;o1:x1;o2:x2;o3:x3;"
+             "a0:ref(not(acos(l/20)+log(h)),4);a1:sign(h-10);",
          })
         ExpectSameAsReference(formula, source);
-    FormulaMaker maker(2468, true, true, true);
-    int walked = 0;
-    for (int round = 0; round < 300; ++round) {
-        const std::string formula = round % 2 ? maker.Formula() : maker.SharedLines();
-        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
-        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
-        CCalculateInfo* info = nullptr;
-        parser->GetCalculateInfo(&info);
-        walked += fc::NeedsBarWalk(*info) ? 1 : 0;
-        IndexObjCreator::ReleaseIndexParserObj(&parser);
-        ExpectSameAsReference(formula, source);
-        if (HasFatalFailure()) return;
+    // Seeds whose draws once set the walk and the rules apart.
+    for (unsigned seed : {2468u, 62u, 73u}) {
+        SCOPED_TRACE(seed);
+        FormulaMaker maker(seed, true, true, true);
+        int walked = 0;
+        for (int round = 0; round < 300; ++round) {
+            const std::string formula = round % 2 ? maker.Formula() : maker.SharedLines();
+            IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+            ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+            CCalculateInfo* info = nullptr;
+            parser->GetCalculateInfo(&info);
+            walked += fc::NeedsBarWalk(*info) ? 1 : 0;
+            IndexObjCreator::ReleaseIndexParserObj(&parser);
+            ExpectSameAsReference(formula, source);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(walked, 50);
     }
-    EXPECT_GT(walked, 50);
 }
 
 // Variables holding state first reached out of bar order: at a bar after one
