@@ -453,6 +453,8 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "a:sqrt(rand(100))+rand(50);",
              "a:mod(ref(c,3),rand(7))+rand(90);",
              "a:round2(rand(1000)/7,rand(3));b:rand(10);",
+             // A digit count past the largest int.
+             "a:round2(c,3000000000)+round2(c,2147483647);",
              "a:between(ref(c,2),rand(20),rand(30)+5);",
              "a:ref(intpart(ma(c,3)*3),1)+ref(pow(sum(c,2),2),2);",
              "a:cross(fracpart(ema(c,3)),0.5);",
