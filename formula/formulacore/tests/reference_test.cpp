@@ -477,6 +477,12 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "x0:=longcross(abs(l),c,(4+c*0));x1:=dma(rand(1),0.3);x2:=sma(if(x1>c,x0,c),5,2);"
              "x3:=ma(acos(l/20)+log(x0),(1+c*0));o0:x0;o1:x1;o2:x2;o3:x3;"
              "a0:ref(not(acos(l/20)+log(h)),4);a1:sign(h-10);",
+             // Conditions behind guards whose order is settled on the first
+             // bars, then carried over the whole series.
+             "x0:=nday((ref(c,0)>hhvbars(abs(c),(1+c*0))),(ref(c,3)>count(every(cross(o,c)>not(c),5)"
+             ">min(c,l),1)),4);x1:=between(round(h),c,(ref(c,3)=downnday(count(sma(not(h),6,2)"
+             ">exp(o/10),(4+c*0)),2)));x2:=downnday(between(c,o,o),2);a0:ceiling(ceiling(min(c,o)));"
+             "a1:atan(h)+asin((ref(c,2)=ema(sqrt(l-10),2))/20);",
          })
         ExpectSameAsReference(formula, source);
     // Seeds whose draws once set the walk and the rules apart.
