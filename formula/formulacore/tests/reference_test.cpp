@@ -227,7 +227,11 @@ public:
     // Conditions over the last bars, most carrying a run or a count from
     // the bar before.
     std::string Counting(const std::string& x, const std::string& p) {
-        switch (rng_() % 18) {
+        switch (rng_() % 20) {
+            case 18:
+                return "avedev(" + x + "," + p + ")";
+            case 19:
+                return "devsq(" + x + "," + p + ")";
             case 15:
                 return "stdp(" + x + "," + p + ")";
             case 16:
@@ -449,6 +453,8 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "a:sqrt(rand(100))+rand(50);",
              "a:mod(ref(c,3),rand(7))+rand(90);",
              "a:round2(rand(1000)/7,rand(3));b:rand(10);",
+             // A digit count past the largest int.
+             "a:round2(c,3000000000)+round2(c,2147483647);",
              "a:between(ref(c,2),rand(20),rand(30)+5);",
              "a:ref(intpart(ma(c,3)*3),1)+ref(pow(sum(c,2),2),2);",
              "a:cross(fracpart(ema(c,3)),0.5);",
@@ -466,22 +472,37 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "a:ref(wma(c,4),1)+wma(ref(c,1),(3+c*0));b:sum(wma(c,3),2);",
              "a:ref(var(c,4),1)+stdp(ref(c,1),(3+c*0));b:sum(varp(c,3),2)+ref(stdp(c,1),1);",
              "a:ref(avedev(c,4),1)+devsq(ref(c,1),(3+c*0));b:sum(devsq(c,3),2);",
+             // ACOS beyond 1 is invalid and keeps a LOG(0) infinity from
+             // reaching the sum; MA over one bar passes it on unchanged.
+             "x0:=longcross(abs(l),c,(4+c*0));x1:=dma(rand(1),0.3);x2:=sma(if(x1>c,x0,c),5,2);"
+             "x3:=ma(acos(l/20)+log(x0),(1+c*0));o0:x0;o1:x1;o2:x2;o3:x3;"
+             "a0:ref(not(acos(l/20)+log(h)),4);a1:sign(h-10);",
+             // Conditions behind guards whose order is settled on the first
+             // bars, then carried over the whole series.
+             "x0:=nday((ref(c,0)>hhvbars(abs(c),(1+c*0))),(ref(c,3)>count(every(cross(o,c)>not(c),5)"
+             ">min(c,l),1)),4);x1:=between(round(h),c,(ref(c,3)=downnday(count(sma(not(h),6,2)"
+             ">exp(o/10),(4+c*0)),2)));x2:=downnday(between(c,o,o),2);a0:ceiling(ceiling(min(c,o)));"
+             "a1:atan(h)+asin((ref(c,2)=ema(sqrt(l-10),2))/20);",
          })
         ExpectSameAsReference(formula, source);
-    FormulaMaker maker(2468, true, true, true);
-    int walked = 0;
-    for (int round = 0; round < 300; ++round) {
-        const std::string formula = round % 2 ? maker.Formula() : maker.SharedLines();
-        IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
-        ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
-        CCalculateInfo* info = nullptr;
-        parser->GetCalculateInfo(&info);
-        walked += fc::NeedsBarWalk(*info) ? 1 : 0;
-        IndexObjCreator::ReleaseIndexParserObj(&parser);
-        ExpectSameAsReference(formula, source);
-        if (HasFatalFailure()) return;
+    // Seeds whose draws once set the walk and the rules apart.
+    for (unsigned seed : {2468u, 62u, 73u}) {
+        SCOPED_TRACE(seed);
+        FormulaMaker maker(seed, true, true, true);
+        int walked = 0;
+        for (int round = 0; round < 300; ++round) {
+            const std::string formula = round % 2 ? maker.Formula() : maker.SharedLines();
+            IIndexParser* parser = IndexObjCreator::CreateIndexParserObj();
+            ASSERT_TRUE(parser->Compile(formula, {}, {})) << formula;
+            CCalculateInfo* info = nullptr;
+            parser->GetCalculateInfo(&info);
+            walked += fc::NeedsBarWalk(*info) ? 1 : 0;
+            IndexObjCreator::ReleaseIndexParserObj(&parser);
+            ExpectSameAsReference(formula, source);
+            if (HasFatalFailure()) return;
+        }
+        EXPECT_GT(walked, 50);
     }
-    EXPECT_GT(walked, 50);
 }
 
 // Variables holding state first reached out of bar order: at a bar after one

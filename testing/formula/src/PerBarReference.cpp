@@ -103,7 +103,7 @@ double Math(int code, const double* v) {
                 if (e & 1) scale *= base;
                 base *= base;
             }
-            double r = std::fabs(x) + 5 / std::pow(10.0, d + 1);
+            double r = std::fabs(x) + 5 / std::pow(10.0, d + 1.0);
             r = std::floor(r * scale + 1e-7) / scale;
             return x < 0 ? -r : r;
         }
@@ -807,6 +807,9 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
                 if (code == 119 || code == 122) return arg(2, k, out);
                 if (code == 120 || code == 123) return *out = 0.0, kOk;  // X not read
                 if (code == 132) return arg(2, k, out);
+                // One bar: X itself, with no sum kept, so an infinity comes
+                // through as it is instead of cancelling to NaN.
+                if (code == 140) return arg(2, k, out);
             }
             if (code == 140 && k + 1 < w) {
                 if (int s = arg(2, k, &x)) return s;

@@ -215,7 +215,8 @@ int KRound2(Kcall& k) {
     return Binary2(k, [](double a, double n) {
         int d = Whole(n);
         if (d < 0) d = 0;
-        double v = std::fabs(a) + 5.0 / std::pow(10.0, d + 1);
+        // In doubles: a digit count near INT_MAX must not overflow.
+        double v = std::fabs(a) + 5.0 / std::pow(10.0, d + 1.0);
         // 10^d by repeated squaring.
         double p = 1.0, base = 10.0;
         for (int e = d; e > 0; e >>= 1) {

@@ -901,7 +901,10 @@ private:
                 if (int s = arg(0, k, &x)) return s;
                 return *out = Truth(x) ? 1.0 : 0.0, kOk;
             }
-            if (code == 119 || code == 122 || code == 132) return arg(0, k, out);
+            // MA over one bar is X itself, read once and with no sum kept: a
+            // running sum would turn an infinity into NaN, and a second read
+            // would draw RAND again.
+            if (code == 119 || code == 122 || code == 132 || code == 140) return arg(0, k, out);
             if (code == 120 || code == 123) return *out = 0.0, kOk;
         }
         if (code == 140 && k + 1 < w) return arg(0, k, &x);
