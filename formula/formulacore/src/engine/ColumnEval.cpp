@@ -1013,14 +1013,7 @@ bool ColumnContext::RunDemanded(std::uint32_t randomAtStart) {
     }
     if (demandOf.empty()) return true;
     // The bars demanded depend on the data: nothing of this pass is kept.
-    if (memory) {
-        memory->Clear();
-        memory = nullptr;
-    }
-    vars.clear();
-    fields_.clear();
-    fieldsRead_.clear();
-    *randomState = randomAtStart;
+    RunAnew(randomAtStart);
     return RunStatements(&demandOf);
 }
 

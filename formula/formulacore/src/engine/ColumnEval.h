@@ -12,6 +12,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -300,6 +301,9 @@ private:
     // Whether an operand holds a call that keeps state from bar to bar.
     bool KeepsState(int kind, std::int64_t value);
     bool CallKeepsState(const ExprNode& node) const;
+    // Whether every call that keeps state within the operand (kind, value)
+    // is one of `codes`.
+    bool StatefulCallsAmong(int kind, std::int64_t value, std::initializer_list<int> codes) const;
     std::vector<signed char> keepsState_;  // per node: -1 unknown, 0 or 1
     std::map<int, Column> fields_;         // field columns read in this pass
     const Column* FieldColumn(int code);

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <tuple>
@@ -993,6 +994,21 @@ int CallCodeOf(const CCalculateInfo& p, const ExprNode& n) {
 }
 }  // namespace
 
+bool ColumnContext::StatefulCallsAmong(int kind, std::int64_t value,
+                                       std::initializer_list<int> codes) const {
+    const CCalculateInfo& p = *program;
+    if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(p.nodes.size()))
+        return true;
+    const ExprNode& n = p.nodes[static_cast<std::size_t>(value)];
+    const bool call = n.op == NodeCall || n.op == NodeCallState;
+    if (call && CallKeepsState(n) &&
+        std::find(codes.begin(), codes.end(), CallCodeOf(p, n)) == codes.end())
+        return false;
+    for (int i = call ? 1 : 0; i < n.count; ++i)
+        if (!StatefulCallsAmong(p.Kind(n, i), p.Value(n, i), codes)) return false;
+    return true;
+}
+
 const VisitSetup& ColumnContext::OrderSetup() {
     const bool kept = facts && facts->For(program);
     if (kept && facts->visitSetup) return *facts->visitSetup;
@@ -1001,18 +1017,8 @@ const VisitSetup& ColumnContext::OrderSetup() {
     // HHV, LLV and COUNT give the same value whether their window state
     // carries over or is scanned afresh: a variable stepping only those may
     // be computed in any order.
-    auto orderFree = [&](auto&& self, int kind, std::int64_t value) -> bool {
-        if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(p.nodes.size()))
-            return true;
-        const ExprNode& n = p.nodes[static_cast<std::size_t>(value)];
-        const bool call = n.op == NodeCall || n.op == NodeCallState;
-        if (call && CallKeepsState(n)) {
-            const int code = CallCodeOf(p, n);
-            if (code != 119 && code != 122 && code != 117) return false;
-        }
-        for (int i = call ? 1 : 0; i < n.count; ++i)
-            if (!self(self, p.Kind(n, i), p.Value(n, i))) return false;
-        return true;
+    auto orderFree = [&](int kind, std::int64_t value) {
+        return StatefulCallsAmong(kind, value, {119, 122, 117});
     };
     auto setup = std::make_shared<VisitSetup>();
     std::map<Key, int> slotOfKey;
@@ -1040,7 +1046,7 @@ const VisitSetup& ColumnContext::OrderSetup() {
                 sl.defIndex = d->second.second;
                 sl.key = key;
                 sl.stepping = KeepsState(def->exprKind, def->expr) &&
-                              !orderFree(orderFree, def->exprKind, def->expr);
+                              !orderFree(def->exprKind, def->expr);
                 setup->slots.push_back(sl);
             }
             table[e] = it->second;
@@ -1294,22 +1300,11 @@ int ColumnContext::SettleAtStart(std::uint32_t randomAtStart) {
 // late from its kept own results (EMA, SMA, DMA): a later pass from a bar
 // past the settled start then continues them in bar order.
 bool ColumnContext::OrderResumes(const std::map<Key, VisitList>& order) {
-    const CCalculateInfo& p = *program;
-    auto resumes = [&](auto&& self, int kind, std::int64_t value) -> bool {
-        if (kind != OpndNode || value < 0 || value >= static_cast<std::int64_t>(p.nodes.size()))
-            return true;
-        const ExprNode& n = p.nodes[static_cast<std::size_t>(value)];
-        const bool call = n.op == NodeCall || n.op == NodeCallState;
-        if (call && CallKeepsState(n)) {
-            const int code = CallCodeOf(p, n);
-            if (code != 144 && code != 141 && code != 148) return false;
-        }
-        for (int i = call ? 1 : 0; i < n.count; ++i)
-            if (!self(self, p.Kind(n, i), p.Value(n, i))) return false;
-        return true;
+    auto resumes = [&](int kind, std::int64_t value) {
+        return StatefulCallsAmong(kind, value, {144, 141, 148});
     };
     for (const auto& [st, key] : Definitions())
-        if (order.count(key) && !resumes(resumes, st->exprKind, st->expr)) return false;
+        if (order.count(key) && !resumes(st->exprKind, st->expr)) return false;
     return true;
 }
 
