@@ -472,6 +472,13 @@ TEST(FormulaReference, SameBarFunctionsInTheWalkMatchTheBarByBarRules) {
              "a:ref(wma(c,4),1)+wma(ref(c,1),(3+c*0));b:sum(wma(c,3),2);",
              "a:ref(var(c,4),1)+stdp(ref(c,1),(3+c*0));b:sum(varp(c,3),2)+ref(stdp(c,1),1);",
              "a:ref(avedev(c,4),1)+devsq(ref(c,1),(3+c*0));b:sum(devsq(c,3),2);",
+             // Own-series averages read at bars behind the one computed,
+             // seeded at the range start, clamped factors, gapped inputs.
+             "a:ref(tma(c,0.5,0.5),1)+tma(ref(c,1),2,-1);b:cross(tma(c,0.3,0.7),c);",
+             "a:ref(expma(c,3),2)+expma(ref(c,1),(3+c*0));b:cross(c,expma(c,4));",
+             "a:ref(mema(c,3),1)+mema(ref(c,2),(2+c*0));b:sum(mema(c,4),2);",
+             "a:ref(expmema(ma(c,3),4),1)+expmema(ref(c,1),3);b:cross(c,expmema(c,2));",
+             "a:ref(valuewhen(c>11,h),1)+valuewhen(ref(c,1)>o,l);b:cross(c,valuewhen(c>h-1,o));",
              // ACOS beyond 1 is invalid and keeps a LOG(0) infinity from
              // reaching the sum; MA over one bar passes it on unchanged.
              "x0:=longcross(abs(l),c,(4+c*0));x1:=dma(rand(1),0.3);x2:=sma(if(x1>c,x0,c),5,2);"

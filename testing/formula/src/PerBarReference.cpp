@@ -149,6 +149,11 @@ bool PerBarReference::Covered(int code) const {
         case 144:
         case 141:
         case 148:
+        case 142:
+        case 143:
+        case 145:
+        case 146:
+        case 72:
         case 119:
         case 122:
         case 117:
@@ -1012,6 +1017,96 @@ int PerBarReference::Call(int nodeIndex, double* out, int offset) {
             store(r);
             *out = r;
             return kOk;
+        }
+        case 142:
+        case 143:
+        case 145:
+        case 146:
+        case 72: {
+            // Own result at operand 1; the user's arguments from operand 2.
+            int cat = 0;
+            std::int64_t idx = 0;
+            if (!p_->VarKey(p_->Value(n, 1), false, &cat, &idx)) return kFail;
+            auto store = [&](double r) {
+                (*Buffer(cat, idx))[static_cast<std::size_t>(k)] = r;
+                *out = r;
+                return kOk;
+            };
+            double y = 0;
+            auto before = [&]() { return Evaluate(OpndVar, p_->Value(n, 1), &y, offset + 1); };
+            if (code == 72) {
+                double cond = 0;
+                if (int s = arg(2, k, &cond)) return s;
+                if (int s = arg(3, k, &x)) return s;
+                if (IsInvalid(cond)) return kOk;
+                if (True(cond)) return store(x);
+                if (k <= 0) return store(Invalid());
+                if (int s = before()) return s;
+                return store(y);
+            }
+            if (code == 142) {
+                double a = 0, b = 0;
+                if (int s = arg(3, k, &a)) return s;
+                if (IsInvalid(a)) return kOk;
+                if (int s = arg(4, k, &b)) return s;
+                if (IsInvalid(b)) return kOk;
+                a = std::max(std::min(a, 1.0), 0.0);
+                b = std::max(std::min(b, 1.0), 0.0);
+                if (int s = arg(2, k, &x)) return s;
+                if (IsInvalid(x)) return kOk;
+                if (k <= 0) return store(x);
+                if (int s = before()) return s;
+                if (!IsNumber(y)) y = x;
+                return store(x * b + y * a);
+            }
+            double nv = 0;
+            if (int s = arg(3, k, &nv)) return s;
+            if (IsInvalid(nv)) return kOk;
+            const int w = Whole(nv);
+            if (w <= 0) return kOk;
+            if (int s = arg(2, k, &x)) return s;
+            if (IsInvalid(x)) return kOk;
+            if (code == 145) {
+                if (k <= 0) return store(x);
+                if (int s = before()) return s;
+                if (!IsNumber(y)) y = x;
+                return store(((w - 1) * y + 2 * x) / (w + 1));
+            }
+            // Mean of X(k) ... X(k - w + 1); false when one is invalid.
+            double mean = 0;
+            auto simple = [&](bool* ok) {
+                double sum = x, v = 0;  // X(k) as already read
+                *ok = false;
+                for (int i = 1; i < w; ++i) {
+                    if (int s = arg(2, k - i, &v)) return s;
+                    if (IsInvalid(v)) return kOk;
+                    sum += v;
+                }
+                mean = sum / w;
+                *ok = true;
+                return kOk;
+            };
+            bool ok = false;
+            const long long first = static_cast<long long>(w) - 1;
+            if (code == 143) {
+                if (k < first) return kOk;
+                if (k == first) {
+                    if (int s = simple(&ok)) return s;
+                    return ok ? store(mean) : kOk;
+                }
+                if (int s = before()) return s;
+                return store(IsNumber(y) ? ((w - 1) * y + x) / w : Invalid());
+            }
+            double outgoing = 0, last = 0;
+            if (int s = arg(2, k - w, &outgoing)) return s;
+            if (int s = arg(2, k - w + 1, &last)) return s;
+            if (IsInvalid(last)) return kOk;
+            if (IsInvalid(outgoing) || k <= first) {
+                if (int s = simple(&ok)) return s;
+                return ok ? store(mean) : kOk;
+            }
+            if (int s = before()) return s;
+            return store(IsNumber(y) ? ((w - 1) * y + 2 * x) / (w + 1) : Invalid());
         }
         default:
             return kFail;

@@ -637,6 +637,12 @@ private:
             case 141:
             case 148:
                 return Recursive(n, code, k, offset, arg, out);
+            case 142:
+            case 143:
+            case 145:
+            case 146:
+            case 72:
+                return OwnSeries(n, code, k, offset, arg, out);
             default:
                 if (Filler(code)) return *out = 1.0, kOk;
                 if (BarOnly(code)) return BarColumn(n, node, k, out);
@@ -1105,6 +1111,99 @@ private:
         return kOk;
     }
 
+    // TMA, MEMA, EXPMA, EXPMEMA and VALUEWHEN: each bar from the call's own
+    // value at the bar before, which the own series computes on demand.
+    template <typename Arg>
+    int OwnSeries(const ExprNode& n, int code, int k, int offset, Arg& arg, double* out) {
+        int cat = 0;
+        std::int64_t idx = 0;
+        if (n.count < 2 || p_.Kind(n, 1) != OpndVar ||
+            !p_.VarKey(p_.Value(n, 1), false, &cat, &idx))
+            return kFail;
+        auto store = [&](double r) {
+            Buffer({cat, idx})[static_cast<std::size_t>(k)] = r;
+            *out = r;
+            return kOk;
+        };
+        auto previous = [&](double* y) {
+            return Evaluate(OpndVar, p_.Value(n, 1), y, offset + 1);
+        };
+        const std::int64_t from = c_.rangeFrom;
+        double x = 0, y = 0;
+        if (code == 72) {  // VALUEWHEN
+            double cond = 0;
+            if (int s = arg(0, k, &cond)) return s;
+            if (int s = arg(1, k, &x)) return s;
+            if (IsInvalid(cond)) return kOk;
+            if (Truth(cond)) return store(x);
+            if (k <= from) return store(InvalidValue());
+            if (int s = previous(&y)) return s;
+            return store(y);
+        }
+        if (code == 142) {  // TMA
+            double f[2];
+            for (int i = 0; i < 2; ++i) {
+                if (int s = arg(1 + i, k, &f[i])) return s;
+                if (IsInvalid(f[i])) return kOk;
+                f[i] = f[i] > 1 ? 1.0 : f[i];
+                f[i] = f[i] < 0 ? 0.0 : f[i];
+            }
+            if (int s = arg(0, k, &x)) return s;
+            if (IsInvalid(x)) return kOk;
+            if (k <= from) return store(x);
+            if (int s = previous(&y)) return s;
+            const double yy = IsNumber(y) ? y : x;
+            return store(x * f[1] + yy * f[0]);
+        }
+        double nn = 0;
+        if (int s = arg(1, k, &nn)) return s;
+        if (IsInvalid(nn) || Whole(nn) <= 0) return kOk;
+        const int w = Whole(nn);
+        if (int s = arg(0, k, &x)) return s;
+        if (IsInvalid(x)) return kOk;
+        // The simple average of X(k) back to X(k - w + 1); any invalid one
+        // leaves the bar invalid and unstored.
+        auto average = [&](double* r) {
+            double sum = x, v = 0;
+            for (int i = 1; i < w; ++i) {
+                if (int s = arg(0, k - i, &v)) return s;
+                if (IsInvalid(v)) return *r = InvalidValue(), kOk;
+                sum += v;
+            }
+            *r = sum / w;
+            return kOk;
+        };
+        if (code == 145) {  // EXPMA
+            if (k <= from) return store(x);
+            if (int s = previous(&y)) return s;
+            const double yy = IsNumber(y) ? y : x;
+            return store(((w - 1) * yy + 2 * x) / (w + 1));
+        }
+        const std::int64_t seed = from + w - 1;
+        double r = 0;
+        if (code == 143) {  // MEMA
+            if (k < seed) return kOk;
+            if (k == seed) {
+                if (int s = average(&r)) return s;
+                return IsInvalid(r) ? kOk : store(r);
+            }
+            if (int s = previous(&y)) return s;
+            return store(IsNumber(y) ? ((w - 1) * y + x) / w : InvalidValue());
+        }
+        // EXPMEMA
+        if (k < from) return store(InvalidValue());
+        double leaving = 0, oldest = 0;
+        if (int s = arg(0, k - w, &leaving)) return s;
+        if (int s = arg(0, k - w + 1, &oldest)) return s;
+        if (IsInvalid(oldest)) return kOk;
+        if (IsInvalid(leaving) || k <= seed) {
+            if (int s = average(&r)) return s;
+            return IsInvalid(r) ? kOk : store(r);
+        }
+        if (int s = previous(&y)) return s;
+        return store(IsNumber(y) ? ((w - 1) * y + 2 * x) / (w + 1) : InvalidValue());
+    }
+
     ColumnContext& c_;
     const CCalculateInfo& p_;
     int current_ = -1;
@@ -1169,6 +1268,11 @@ bool BarWalkCovers(const CCalculateInfo& program) {
             case 144:
             case 141:
             case 148:
+            case 142:
+            case 143:
+            case 145:
+            case 146:
+            case 72:
             case 499:
                 break;
             default:
