@@ -481,12 +481,20 @@ private:
     // Whether reading an operand at bar t computes nothing new for this line.
     bool Settled(int kind, std::int64_t value, int t) {
         if (t < 0 || t >= n_) return true;
-        if (kind == OpndVar) {
-            const int s = SlotOf(value, false);
+        return SettledThrough(kind, value, t, [&](std::int64_t var, int bar) {
+            const int s = SlotOf(var, false);
             if (s < 0) return true;
             const Slot& sl = slots_[static_cast<std::size_t>(s)];
-            return sl.seen[static_cast<std::size_t>(t)] || sl.reach[static_cast<std::size_t>(t)];
-        }
+            return sl.seen[static_cast<std::size_t>(bar)] || sl.reach[static_cast<std::size_t>(bar)];
+        });
+    }
+
+    // The walk both questions share: calls that compute nothing new at a bar
+    // (same-bar operators, RAND, own results) are looked through; a
+    // variable is settled as `varSettled` says.
+    template <class VarSettled>
+    bool SettledThrough(int kind, std::int64_t value, int t, const VarSettled& varSettled) {
+        if (kind == OpndVar) return varSettled(value, t);
         if (kind != OpndNode || !Reaches(kind, value)) return true;
         const ExprNode& n = p_.nodes[static_cast<std::size_t>(value)];
         const bool call = n.op == NodeCall || n.op == NodeCallState;
@@ -497,7 +505,7 @@ private:
             return false;
         for (int i = call ? 1 : 0; i < n.count; ++i) {
             if (call && i == 1 && code >= 0 && ReadsOwnResult(code)) continue;
-            if (!Settled(p_.Kind(n, i), p_.Value(n, i), t)) return false;
+            if (!SettledThrough(p_.Kind(n, i), p_.Value(n, i), t, varSettled)) return false;
         }
         return true;
     }
@@ -941,20 +949,8 @@ private:
 
     // Whether reading an operand at bar t now computes nothing new.
     bool SettledNow(int kind, std::int64_t value, int t) {
-        if (kind == OpndVar) return SeenVar(value, t);
-        if (kind != OpndNode || !Reaches(kind, value)) return true;
-        const ExprNode& n = p_.nodes[static_cast<std::size_t>(value)];
-        const bool call = n.op == NodeCall || n.op == NodeCallState;
-        const int code = CallCode(n);
-        if (call && !(code == 0 || code == 1 || code == 13 || code == 48 || code == 70 ||
-                      code == 71 || code == 499 || code == kRandCode ||
-                      (code >= 0 && ReadsOwnResult(code))))
-            return false;
-        for (int i = call ? 1 : 0; i < n.count; ++i) {
-            if (call && i == 1 && code >= 0 && ReadsOwnResult(code)) continue;
-            if (!SettledNow(p_.Kind(n, i), p_.Value(n, i), t)) return false;
-        }
-        return true;
+        return SettledThrough(kind, value, t,
+                              [&](std::int64_t var, int bar) { return SeenVar(var, bar); });
     }
 
     ColumnContext& c_;
