@@ -103,7 +103,7 @@ bool CC_TradeAccList::GetAccList(unsigned* serial, std::uint64_t userId) {
         OM_WARN();
         return false;
     }
-    OMCriticalSectionAutoEL guard(&m_lock);
+    OMCriticalSectionAutoEL guard(&m_lock, false);
     m_vtAccList.clear();
     int slot = static_cast<int>(*serial);
     const bool sent = SendPage(&slot, userId, 0);
@@ -116,7 +116,7 @@ bool CC_TradeAccList::GetAccList(unsigned* serial, std::uint64_t userId) {
 }
 
 void CC_TradeAccList::OnGetAccList(unsigned serial, int result, const char* body, int length) {
-    OMCriticalSectionAutoEL guard(&m_lock);
+    OMCriticalSectionAutoEL guard(&m_lock, false);
     if (static_cast<int>(serial) != m_nCookieInner) {
         MainLog("CC_TradeAccList::OnGetAccList", __LINE__)
             << "On_GetAccList Ret=" << std::to_string(result) << " PID=" << std::to_string(serial)
@@ -140,7 +140,7 @@ void CC_TradeAccList::OnGetAccList(unsigned serial, int result, const char* body
 
 bool CC_TradeAccList::OnTabAccListMsg(std::shared_ptr<vlqv_msg::msg_body> msg) {
     if (!msg || msg->exdata().empty()) return false;
-    OMCriticalSectionAutoEL guard(&m_lock);
+    OMCriticalSectionAutoEL guard(&m_lock, false);
     const int listSeq = static_cast<int>(static_cast<std::uint32_t>(msg->p2()));
     if (msg->p3() != 0) {
         m_vtAccList.clear();
@@ -157,7 +157,7 @@ bool CC_TradeAccList::OnTabAccListMsg(std::shared_ptr<vlqv_msg::msg_body> msg) {
 
 bool CC_TradeAccList::OnGetAccList_Result(int result, const char* data, int length, int listSeq,
                                           int* requestId) {
-    OMCriticalSectionAutoEL guard(&m_lock);
+    OMCriticalSectionAutoEL guard(&m_lock, false);
     int ret = result;
     std::uint64_t userId = 0;
     std::int64_t errHash = 0;
@@ -214,21 +214,21 @@ bool CC_TradeAccList::OnGetAccList_Result(int result, const char* data, int leng
 }
 
 bool CC_TradeAccList::IsSvrRetSucceed() {
-    OMCriticalSectionAutoEL guard(&m_lock);
+    OMCriticalSectionAutoEL guard(&m_lock, false);
     return m_bSucceeded;
 }
 
 int CC_TradeAccList::ListSeqForTesting() {
-    OMCriticalSectionAutoEL guard(&m_lock);
+    OMCriticalSectionAutoEL guard(&m_lock, false);
     return m_nListSeq;
 }
 
 int CC_TradeAccList::CookieInnerForTesting() {
-    OMCriticalSectionAutoEL guard(&m_lock);
+    OMCriticalSectionAutoEL guard(&m_lock, false);
     return m_nCookieInner;
 }
 
 size_t CC_TradeAccList::AccountCountForTesting() {
-    OMCriticalSectionAutoEL guard(&m_lock);
+    OMCriticalSectionAutoEL guard(&m_lock, false);
     return m_vtAccList.size();
 }

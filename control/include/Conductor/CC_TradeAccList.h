@@ -70,8 +70,9 @@ protected:
     // awaited one.
     bool SendPage(int* slot, std::uint64_t userId, int pageFlag);
 
-    // Re-entrant: the answer and the relayed-page handler both hold it while
-    // they handle a page.
+    // Entered but never engaged: requests, answers and relayed pages all run
+    // on the user-interface thread, and the store, the event and the tab
+    // relay are called from inside a page's handling, never under a lock.
     OMCriticalSection m_lock;
     int m_nListSeq = 0;
     int m_nCookieInner = 0;
