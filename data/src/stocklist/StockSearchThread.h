@@ -147,7 +147,7 @@ public:
     unsigned Serial();
     // The wake-up a request's start leaves behind when it lands after the
     // worker already took that request.
-    void WakeForTesting();
+    LEDGERBANK_TEST_ONLY void WakeForTesting();
 
     // Runs on the caller's thread over its connection; never null when the
     // keyword is not empty. `error` is -1 when the database failed.
